@@ -1,0 +1,17 @@
+# `ninja ulvane_header_check` compiles every public header on its own, without the
+# precompiled header, so a header that relies on another's includes is caught.
+file(GLOB_RECURSE ULVANE_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ulvane/*.h)
+list(FILTER ULVANE_HEADERS EXCLUDE REGEX "/pch\\.h$")
+set(_check_sources "")
+foreach(header IN LISTS ULVANE_HEADERS)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
+  string(MAKE_C_IDENTIFIER ${rel} id)
+  set(src ${CMAKE_BINARY_DIR}/header_check/${id}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "#include \"${rel}\"\n")
+  endif()
+  list(APPEND _check_sources ${src})
+endforeach()
+add_library(ulvane_header_check OBJECT EXCLUDE_FROM_ALL ${_check_sources})
+target_include_directories(ulvane_header_check PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(ulvane_header_check SYSTEM PRIVATE ${Boost_INCLUDE_DIRS} ${CEREAL_INCLUDE_DIR})

@@ -1,0 +1,208 @@
+#include "ulvane/core/entities/event_dispatcher_i.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using ulvane::core::event_dispatcher_interface_t;
+using ulvane::core::entities::event_dispatcher_i;
+
+// A dispatcher that counts its own reactions.
+struct counting_dispatcher : event_dispatcher_i {
+    int state_changes = 0;
+    int value_changes = 0;
+    void on_state_changed() override { ++state_changes; }
+    void on_value_changed() override { ++value_changes; }
+    counting_dispatcher* clone() const override { return new counting_dispatcher(*this); }
+};
+
+// The smallest handle over a dispatcher, enough to be the peer of bind_to.
+struct test_handle : event_dispatcher_interface_t {
+    std::shared_ptr<counting_dispatcher> impl = std::make_shared<counting_dispatcher>();
+
+    void dispatch(int id) const override { impl->dispatch(id); }
+    void dispatch_state_changed() const override { impl->dispatch_state_changed(); }
+    void dispatch_value_changed() const override { impl->dispatch_value_changed(); }
+    void register_event_type(int id, std::function<void()> c) const override { impl->register_event_type(id, c); }
+    void register_event_type(int id) const override { impl->register_event_type(id); }
+    boost::signals2::scoped_connection bind(int id, std::function<void()> c) const override { return impl->bind(id, c); }
+    std::uint64_t bind_to(const event_dispatcher_interface_t& o, int id, std::function<void()> c) const override {
+        return impl->bind_to(o, id, c);
+    }
+    std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& o, std::function<void()> c) const override {
+        return impl->bind_to_state_changed(o, c);
+    }
+    std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& o) const override {
+        return impl->bind_to_state_changed(o);
+    }
+    std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& o, std::function<void()> c) const override {
+        return impl->bind_to_value_changed(o, c);
+    }
+    std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& o) const override {
+        return impl->bind_to_value_changed(o);
+    }
+    void unbind_all(int id) const override { impl->unbind_all(id); }
+    void remove_disconnected() const override { impl->remove_disconnected(); }
+    void disconnect(std::uint64_t key) const override { impl->disconnect(key); }
+    void disconnect_all() const override { impl->disconnect_all(); }
+    void disconnect_from(std::uint64_t owner) const override { impl->disconnect_from(owner); }
+    std::uint64_t get_hash_int() const override { return impl->identity(); }
+    test_handle* clone() const override { return new test_handle; }
+};
+
+template <class E>
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& error) {
+        return error.what();
+    }
+    return "<no exception>";
+}
+
+TEST(event_dispatcher, own_events_reach_own_reactions_once) {
+    counting_dispatcher d;
+    d.dispatch(100);
+    d.dispatch(101);
+    EXPECT_EQ(d.state_changes, 1);
+    EXPECT_EQ(d.value_changes, 1);
+}
+
+TEST(event_dispatcher, error_texts) {
+    counting_dispatcher d;
+    EXPECT_EQ(message_of<std::runtime_error>([&] { d.register_event_type(100); }), "Signal ID already registered: 100");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(7); }), "Unknown event id: 7 invalid map<K, T> key");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)d.bind(7, [] {}); }), "Unknown event id: 7 invalid map<K, T> key");
+    EXPECT_EQ(message_of<std::out_of_range>([&] { d.unbind_all(7); }), "invalid map<K, T> key");
+    EXPECT_EQ(message_of<std::out_of_range>([&] { d.disconnect(12345); }), "invalid map<K, T> key");
+}
+
+TEST(event_dispatcher, slot_errors) {
+    counting_dispatcher d;
+    auto out_of_range = d.bind(101, [] { throw std::out_of_range("x"); });
+    EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 101 x");
+    out_of_range.disconnect();
+    auto logic = d.bind(101, [] { throw std::logic_error("plain"); });
+    EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "plain");
+}
+
+TEST(event_dispatcher, failed_register_with_callback_keeps_the_signal_only) {
+    counting_dispatcher d;
+    EXPECT_THROW(d.register_event_type(100, [] {}), std::runtime_error);
+    d.register_event_type(1000, [] {});
+    EXPECT_THROW(d.register_event_type(1000), std::runtime_error);
+}
+
+TEST(event_dispatcher, disconnect_all_and_unbind_all_silence_own_reactions) {
+    counting_dispatcher d;
+    d.disconnect_all();
+    d.dispatch(100);
+    d.dispatch(101);
+    EXPECT_EQ(d.state_changes + d.value_changes, 0);
+
+    counting_dispatcher e;
+    e.unbind_all(100);
+    e.dispatch(100);
+    e.dispatch(101);
+    EXPECT_EQ(e.state_changes, 0);
+    EXPECT_EQ(e.value_changes, 1);
+}
+
+TEST(event_dispatcher, forwarded_value_change_reaches_own_reaction_and_listeners) {
+    test_handle child, parent;
+    parent.impl->bind_to_value_changed(child);
+    int listener = 0;
+    auto connection = parent.bind(101, [&] { ++listener; });
+    child.dispatch(101);
+    EXPECT_EQ(child.impl->value_changes, 1);
+    EXPECT_EQ(parent.impl->value_changes, 1);
+    EXPECT_EQ(listener, 1);
+}
+
+TEST(event_dispatcher, disconnect_by_key) {
+    test_handle child, parent;
+    int calls = 0;
+    const auto key = parent.impl->bind_to_state_changed(child, [&] { ++calls; });
+    child.dispatch(100);
+    parent.impl->disconnect(key);
+    child.dispatch(100);
+    EXPECT_EQ(calls, 1);
+    EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+}
+
+TEST(event_dispatcher, disconnect_from_removes_one_owner_for_every_event) {
+    test_handle a, b, parent;
+    int from_a = 0, from_b = 0;
+    parent.impl->bind_to_state_changed(a, [&] { ++from_a; });
+    parent.impl->bind_to_value_changed(a, [&] { ++from_a; });
+    parent.impl->bind_to_value_changed(b, [&] { ++from_b; });
+    parent.impl->disconnect_from(a.get_hash_int());
+    a.dispatch(100);
+    a.dispatch(101);
+    b.dispatch(101);
+    EXPECT_EQ(from_a, 0);
+    EXPECT_EQ(from_b, 1);
+
+    parent.impl->disconnect_from(parent.get_hash_int());
+    parent.dispatch(100);
+    EXPECT_EQ(parent.impl->state_changes, 0);
+}
+
+TEST(event_dispatcher, records_of_a_destroyed_peer_are_dropped) {
+    test_handle parent;
+    std::uint64_t key = 0;
+    {
+        test_handle child;
+        key = parent.impl->bind_to_state_changed(child);
+    }
+    parent.impl->remove_disconnected();
+    EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+}
+
+TEST(event_dispatcher, discarded_bind_never_fires) {
+    counting_dispatcher d;
+    int calls = 0;
+    (void)d.bind(100, [&] { ++calls; });
+    d.dispatch(100);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(event_dispatcher, copy_starts_fresh) {
+    test_handle child;
+    counting_dispatcher original;
+    original.bind_to_state_changed(child);
+    std::unique_ptr<counting_dispatcher> copy(original.clone());
+    child.dispatch(100);
+    EXPECT_EQ(original.state_changes, 1);
+    EXPECT_EQ(copy->state_changes, 0);
+    copy->dispatch(100);
+    EXPECT_EQ(copy->state_changes, 1);
+}
+
+TEST(event_dispatcher, key_collision_never_drops_a_subscription) {
+    test_handle a, b, parent;
+    static int draws = 0;
+    // The same key three times in a row, then distinct keys.
+    const auto previous =
+        event_dispatcher_i::set_key_source(+[]() -> std::uint64_t { return ++draws <= 3 ? 42 : 1000 + draws; });
+    int from_a = 0, from_b = 0;
+    const auto key_a = parent.impl->bind_to_state_changed(a, [&] { ++from_a; });
+    const auto key_b = parent.impl->bind_to_state_changed(b, [&] { ++from_b; });
+    event_dispatcher_i::set_key_source(previous);
+    EXPECT_EQ(key_a, 42u);
+    EXPECT_NE(key_b, 42u);
+    a.dispatch(100);
+    b.dispatch(100);
+    EXPECT_EQ(from_a, 1);
+    EXPECT_EQ(from_b, 1);
+}
+
+TEST(event_dispatcher, identity_is_the_dispatcher_address) {
+    counting_dispatcher d;
+    EXPECT_EQ(d.identity(), reinterpret_cast<std::uint64_t>(static_cast<event_dispatcher_i*>(&d)));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ulvane::core {
+
+template <class T>
+struct array_delete;
+
+// Deleter of array storage: frees what the array allocated, leaves a viewed buffer alone.
+template <class T>
+struct array_delete<T[]> {
+    bool view = false;
+    void operator()(T* p) const {
+        if (!view) delete[] p;
+    }
+};
+
+// Numbers, flags or strings over shared storage with a rows x cols shape. Copies share
+// the elements; `copy` makes them independent. A view wraps a buffer owned elsewhere
+// and must not outlive it.
+template <class T>
+class array_t {
+public:
+    explicit array_t(std::size_t n = 0);
+    array_t(const array_t& other) = default;
+    array_t(array_t&& other) noexcept;
+    array_t& operator=(const array_t& other) = default;
+    array_t& operator=(array_t&& other) noexcept;
+    virtual ~array_t() = default;
+
+    // A view over p; the array never frees it.
+    static array_t make_from_buffer(std::size_t n, T* p);
+    // Every element equal to value; n must not be 0.
+    static array_t make_filled(std::size_t n, const T& value);
+    static array_t make_from_vector(const std::vector<T>& values);
+
+    std::size_t size() const { return m_size; }
+    std::size_t rows() const { return m_rows; }
+    std::size_t cols() const { return m_cols; }
+    bool empty() const { return m_size == 0; }
+    T* data() const { return m_data.get(); }
+    T* begin() const { return m_data.get(); }
+    T* end() const { return m_data.get() + m_size; }
+    T& operator[](std::size_t i) const { return m_data.get()[i]; }
+
+    // Checked access.
+    T& at(std::size_t i) const;
+    void set_at(std::size_t i, const T& value) const;
+
+    void set_shape(std::size_t rows, std::size_t cols);
+    // Element-wise copy of other's elements into this array's own storage.
+    void copy(const array_t& other) const;
+    void fill(const T& value) const;
+    // New owning storage of n elements; size and shape are left to the caller.
+    void allocate(std::size_t n);
+    // Sets size and shape together (1 x n), as a loader or allocator's caller does.
+    void set_size(std::size_t n) { m_size = n, m_rows = 1, m_cols = n; }
+
+private:
+    static std::shared_ptr<T> own(std::size_t n);
+
+    std::shared_ptr<T> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_rows = 1;
+    std::size_t m_cols = 0;
+};
+
+extern template class array_t<double>;
+extern template class array_t<int>;
+extern template class array_t<bool>;
+extern template class array_t<std::size_t>;
+extern template class array_t<std::string>;
+
+}  // namespace ulvane::core

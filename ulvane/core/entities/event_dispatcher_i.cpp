@@ -1,0 +1,138 @@
+#include "ulvane/core/entities/event_dispatcher_i.h"
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <boost/signals2/signal.hpp>
+
+namespace ulvane::core::entities {
+
+namespace {
+
+// The text of a failed map lookup, worded as the system reports it on every platform.
+constexpr const char* failed_lookup = "invalid map<K, T> key";
+
+event_dispatcher_i::key_source_t key_source = &random_connection_id;
+
+[[noreturn]] void throw_unknown_event(int id, const char* detail) {
+    throw std::runtime_error("Unknown event id: " + std::to_string(id) + " " + detail);
+}
+
+}  // namespace
+
+class event_dispatcher_i::signal_t : public boost::signals2::signal<void()> {};
+
+std::uint64_t random_connection_id() {
+    std::random_device device;
+    std::mt19937_64 engine(device());
+    return std::uniform_int_distribution<std::uint64_t>()(engine);
+}
+
+event_dispatcher_i::key_source_t event_dispatcher_i::set_key_source(key_source_t source) {
+    auto previous = key_source;
+    key_source = source;
+    return previous;
+}
+
+event_dispatcher_i::event_dispatcher_i() { register_own_reactions(); }
+
+event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) { register_own_reactions(); }
+
+event_dispatcher_i::~event_dispatcher_i() = default;
+
+void event_dispatcher_i::register_own_reactions() {
+    register_event_type(state_changed_event, [this] { on_state_changed(); });
+    register_event_type(value_changed_event, [this] { on_value_changed(); });
+}
+
+event_dispatcher_i::signal_t& event_dispatcher_i::signal_of(int id) {
+    auto it = m_signals.find(id);
+    if (it == m_signals.end()) throw_unknown_event(id, failed_lookup);
+    return *it->second;
+}
+
+std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner,
+                                                   boost::signals2::scoped_connection connection) {
+    // A key already in use would replace a live subscription, so draw again.
+    std::uint64_t key = key_source();
+    while (m_connections.contains(key)) key = key_source();
+    m_connections.emplace(key, connection_record{owner, std::move(connection)});
+    return key;
+}
+
+void event_dispatcher_i::register_event_type(int id) {
+    if (m_signals.contains(id)) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
+    m_signals.emplace(id, std::make_unique<signal_t>());
+}
+
+void event_dispatcher_i::register_event_type(int id, std::function<void()> callback) {
+    register_event_type(id);
+    store_connection(identity(), bind(id, std::move(callback)));
+}
+
+boost::signals2::scoped_connection event_dispatcher_i::bind(int id, std::function<void()> callback) {
+    boost::signals2::scoped_connection connection(signal_of(id).connect(std::move(callback)));
+    if (!connection.connected()) throw std::runtime_error("Failed to bind signal");
+    return connection;
+}
+
+std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
+                                          std::function<void()> callback) {
+    auto connection = other.bind(id, std::move(callback));
+    if (!connection.connected()) throw std::runtime_error("Failed to bind signal");
+    return store_connection(other.get_hash_int(), std::move(connection));
+}
+
+std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,
+                                                        std::function<void()> callback) {
+    return bind_to(other, state_changed_event, std::move(callback));
+}
+
+std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other) {
+    return bind_to(other, state_changed_event, [this] { dispatch(state_changed_event); });
+}
+
+std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_interface_t& other,
+                                                        std::function<void()> callback) {
+    return bind_to(other, value_changed_event, std::move(callback));
+}
+
+std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_interface_t& other) {
+    return bind_to(other, value_changed_event, [this] { dispatch(value_changed_event); });
+}
+
+void event_dispatcher_i::unbind_all(int id) {
+    auto it = m_signals.find(id);
+    if (it == m_signals.end()) throw std::out_of_range(failed_lookup);
+    it->second->disconnect_all_slots();
+    remove_disconnected();
+}
+
+void event_dispatcher_i::remove_disconnected() {
+    std::erase_if(m_connections, [](const auto& entry) { return !entry.second.connection.connected(); });
+}
+
+void event_dispatcher_i::disconnect(std::uint64_t key) {
+    auto it = m_connections.find(key);
+    if (it == m_connections.end()) throw std::out_of_range(failed_lookup);
+    it->second.connection.disconnect();
+    remove_disconnected();
+}
+
+void event_dispatcher_i::disconnect_all() { m_connections.clear(); }
+
+void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
+    std::erase_if(m_connections, [owner](const auto& entry) { return entry.second.owner == owner; });
+}
+
+void event_dispatcher_i::dispatch(int id) {
+    // An out_of_range escaping a slot is reported like an unknown id.
+    try {
+        signal_of(id)();
+    } catch (const std::out_of_range& error) {
+        throw_unknown_event(id, error.what());
+    }
+}
+
+}  // namespace ulvane::core::entities

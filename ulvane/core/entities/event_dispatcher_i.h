@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <boost/signals2/connection.hpp>
+
+#include "ulvane/core/entities/event_dispatcher_interface_t.h"
+
+namespace ulvane::core::entities {
+
+// A subscription this object made: the identity of the entity whose signal it is
+// attached to, and the connection (erasing the record disconnects it).
+struct connection_record {
+    std::uint64_t owner;
+    boost::signals2::scoped_connection connection;
+};
+
+// Draws a connection key from a freshly seeded engine.
+std::uint64_t random_connection_id();
+
+// The registry of an implementation object's integer events and of the subscriptions it
+// has made. First base of every implementation class, so its address is the entity's
+// identity. Used by one thread at a time; each signal guards its own slot list.
+class event_dispatcher_i {
+public:
+    event_dispatcher_i();
+    // A copy gets a fresh dispatcher: events 100 and 101 and no other records.
+    event_dispatcher_i(const event_dispatcher_i&);
+    event_dispatcher_i& operator=(const event_dispatcher_i&) = delete;
+    virtual ~event_dispatcher_i();
+
+    virtual void on_state_changed() {}
+    virtual void on_value_changed() {}
+    virtual event_dispatcher_i* clone() const = 0;
+
+    void register_event_type(int id);
+    void register_event_type(int id, std::function<void()> callback);
+    boost::signals2::scoped_connection bind(int id, std::function<void()> callback);
+    std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id, std::function<void()> callback);
+    std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
+    std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other);
+    std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
+    std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other);
+    void unbind_all(int id);
+    void remove_disconnected();
+    void disconnect(std::uint64_t key);
+    void disconnect_all();
+    void disconnect_from(std::uint64_t owner);
+    void dispatch(int id);
+    void dispatch_state_changed() { dispatch(state_changed_event); }
+    void dispatch_value_changed() { dispatch(value_changed_event); }
+
+    std::uint64_t identity() const { return reinterpret_cast<std::uint64_t>(this); }
+
+    // Replaces the key source (tests force collisions with it); returns the previous one.
+    using key_source_t = std::uint64_t (*)();
+    static key_source_t set_key_source(key_source_t source);
+
+private:
+    class signal_t;
+
+    void register_own_reactions();
+    std::uint64_t store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection);
+    signal_t& signal_of(int id);
+
+    // Declared in this order so that the subscriptions die before the signals.
+    std::map<int, std::unique_ptr<signal_t>> m_signals;
+    std::map<std::uint64_t, connection_record> m_connections;
+};
+
+}  // namespace ulvane::core::entities

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ulvane::core {
+
+// A named independent variable of a functor. Copies share one value cell, and the cell
+// is the variable's identity: writing through any copy is seen by every holder.
+class variable_t {
+public:
+    variable_t() : m_value(std::make_shared<double>(0.0)) {}
+    explicit variable_t(std::string name) : m_name(std::move(name)), m_value(std::make_shared<double>(0.0)) {}
+
+    const std::string& name() const { return m_name; }
+    void set_name(std::string name) { m_name = std::move(name); }
+
+    double value() const { return *m_value; }
+    void set_value(double value) const { *m_value = value; }
+
+    // Hidden variables (internal integration variables) are not listed among a functor's variables.
+    bool visible() const { return m_visible; }
+    void set_visible(bool visible) { m_visible = visible; }
+
+    const std::shared_ptr<double>& cell() const { return m_value; }
+    void set_cell(std::shared_ptr<double> cell) { m_value = std::move(cell); }
+
+    // Same cell, same variable; the name plays no part.
+    bool same_as(const variable_t& other) const { return m_value == other.m_value; }
+    const double* identity() const { return m_value.get(); }
+
+private:
+    std::string m_name;
+    std::shared_ptr<double> m_value;
+    bool m_visible = true;
+};
+
+}  // namespace ulvane::core
