@@ -1,0 +1,122 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <cereal/archives/binary.hpp>
+
+#include "ulvane/core/serialization/archive_fwd.h"
+
+static_assert(std::endian::native == std::endian::little, "archives are written as in-memory little-endian bytes");
+
+namespace ulvane::core::serialization {
+
+// Binary output archive: cereal's byte stream and pointer table, plus the per-archive set of
+// classes whose version has been written (one table for static and run-time type hashes).
+class output_archive_t : public cereal::BinaryOutputArchive {
+public:
+    explicit output_archive_t(std::ostream& stream) : cereal::BinaryOutputArchive(stream) {}
+
+    // Writes the class version of the class with this hash at its first occurrence;
+    // returns the version either way.
+    std::uint32_t class_version(std::size_t type_hash, std::uint32_t registered_default);
+
+private:
+    std::unordered_set<std::size_t> m_versioned;
+};
+
+// Binary input archive with the system's two pieces of context: the directory of the file
+// being read, and an optional Python object that every loaded handle attaches.
+class input_archive_t : public cereal::BinaryInputArchive {
+public:
+    explicit input_archive_t(std::istream& stream);
+
+    std::uint32_t class_version(std::size_t type_hash);
+
+    const std::string& directory() const { return m_directory; }
+    void set_directory(std::string directory) { m_directory = std::move(directory); }
+    PyObject* py_object() const { return m_py_object; }
+    void set_py_object(PyObject* object) { m_py_object = object; }
+
+    // Pointer table with the pointee's type recorded, so that an id is never handed out as a
+    // pointer of another type than the one it was loaded as.
+    void record_pointer(std::uint32_t id, std::shared_ptr<void> pointer, const std::type_info& type);
+    std::shared_ptr<void> recorded_pointer(std::uint32_t id, const std::type_info& type);
+
+    // Bytes left in the stream, or SIZE_MAX when the stream cannot tell.
+    std::uint64_t remaining_bytes();
+
+private:
+    std::istream& m_stream;
+    std::unordered_map<std::size_t, std::uint32_t> m_versions;
+    std::unordered_map<std::uint32_t, const std::type_info*> m_pointer_types;
+    std::string m_directory;
+    PyObject* m_py_object = nullptr;
+};
+
+inline constexpr std::uint32_t first_occurrence_bit = 0x80000000u;
+
+// Raw values: their in-memory little-endian bytes.
+template <class T>
+void save_value(output_archive_t& ar, const T& value) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    ar.saveBinary(&value, sizeof(T));
+}
+
+template <class T>
+void load_value(input_archive_t& ar, T& value) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    ar.loadBinary(&value, sizeof(T));
+}
+
+template <class T>
+T load_value(input_archive_t& ar) {
+    T value{};
+    load_value(ar, value);
+    return value;
+}
+
+// A u64 count read from an archive, refused when the stream cannot hold that many elements
+// of at least min_element_bytes each (a crafted count must not make us allocate).
+std::uint64_t load_count(input_archive_t& ar, std::uint64_t min_element_bytes);
+
+void save_string(output_archive_t& ar, const std::string& text);
+void load_string(input_archive_t& ar, std::string& text);
+
+// Version registered for a class (the Versions map, default taken and stored when absent).
+std::uint32_t registered_version(std::size_t type_hash, std::uint32_t fallback);
+void register_class_version(std::size_t type_hash, std::uint32_t version);
+
+template <class T>
+std::size_t type_hash() {
+    return std::type_index(typeid(T)).hash_code();
+}
+
+// Class-version record of a statically known type: written (read) at its first occurrence only.
+template <class T>
+std::uint32_t save_class_version(output_archive_t& ar) {
+    return ar.class_version(type_hash<T>(), cereal::detail::Version<T>::version);
+}
+
+template <class T>
+std::uint32_t load_class_version(input_archive_t& ar) {
+    return ar.class_version(type_hash<T>());
+}
+
+// A shared double cell (a variable's value): pointer id, then the value at first occurrence.
+void save_shared_value(output_archive_t& ar, const std::shared_ptr<double>& cell);
+void load_shared_value(input_archive_t& ar, std::shared_ptr<double>& cell);
+
+// Readable platform name of a type, for messages.
+std::string readable_type_name(const std::type_info& type);
+
+}  // namespace ulvane::core::serialization
