@@ -239,6 +239,8 @@ void csg_t::orient_polygons_outward() {
     welder_t welder(extent);
     pieces_t pieces = connect(polygons, faces, welder);
 
+    // Every piece is judged on the polygons as given; the turns come after.
+    std::vector<char> turn(polygons.size(), 0);
     for (std::vector<std::size_t>& piece : pieces.members) {
         const std::size_t tries = std::min(tried_polygons, piece.size());
         std::partial_sort(piece.begin(), piece.begin() + tries, piece.end(),
@@ -246,12 +248,13 @@ void csg_t::orient_polygons_outward() {
         for (std::size_t t = 0; t < tries; ++t) {
             const std::optional<bool> inward = faces_inward(polygons, faces, piece[t], tol);
             if (!inward) continue;
-            const bool turn_all = *inward != static_cast<bool>(pieces.turned[piece[t]]);
-            for (std::size_t i : piece) {
-                if (static_cast<bool>(pieces.turned[i]) != turn_all) polygons[i].flip();
-            }
+            const char turn_all = *inward != static_cast<bool>(pieces.turned[piece[t]]);
+            for (std::size_t i : piece) turn[i] = pieces.turned[i] ^ turn_all;
             break;
         }
+    }
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        if (turn[i]) polygons[i].flip();
     }
 }
 

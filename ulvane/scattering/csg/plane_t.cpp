@@ -21,13 +21,6 @@ void plane_t::flip() {
     w = -w;
 }
 
-classification plane_t::classify(const vector_t& p) const {
-    const double t = dot(normal, p) - w;
-    if (t < -EPSILON) return BACK;
-    if (t > EPSILON) return FRONT;
-    return COPLANAR;
-}
-
 void plane_t::split_polygon(polygon_t polygon, std::vector<polygon_t>& coplanar_front,
                             std::vector<polygon_t>& coplanar_back, std::vector<polygon_t>& front,
                             std::vector<polygon_t>& back) const {

@@ -28,7 +28,12 @@ struct plane_t {
 
     void flip();
 
-    classification classify(const vector_t& p) const;
+    classification classify(const vector_t& p) const {
+        const double t = dot(normal, p) - w;
+        if (t < -EPSILON) return BACK;
+        if (t > EPSILON) return FRONT;
+        return COPLANAR;
+    }
 
     // Appends the polygon, or the two pieces it is cut into, to the list of its side.
     // A polygon in the plane goes to coplanar_front when it faces the same way, else to
