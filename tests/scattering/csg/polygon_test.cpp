@@ -23,6 +23,12 @@ TEST(polygon, needs_three_vertices) {
     }
 }
 
+TEST(polygon, plane_update_refuses_a_polygon_cut_below_three_vertices) {
+    polygon_t p = polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    p.vertices.pop_back();
+    EXPECT_THROW(p.update_plane(), ulvane::ulvane_exc);
+}
+
 TEST(polygon, plane_comes_from_the_first_three_vertices) {
     const polygon_t p = polygon({{0, 0, 1}, {0, 2, 1}, {-2, 2, 1}, {-2, 0, 1}});
     EXPECT_DOUBLE_EQ(p.plane.normal.z, 1.0);

@@ -18,7 +18,7 @@ namespace {
 
 // What the orientation needs of a polygon: its area vector (the sum of its fan
 // triangles' cross products, twice its area along its normal, following its vertex
-// order) and its centroid.
+// order) and its centroid. A size of 0 marks a polygon without area, which is left out.
 struct face_t {
     vector_t area;
     double size = 0.0;
@@ -28,6 +28,7 @@ struct face_t {
 face_t describe(const polygon_t& polygon) {
     const std::vector<vertex_t>& vs = polygon.vertices;
     face_t face;
+    if (vs.size() < 3) return face;
     for (std::size_t k = 1; k + 1 < vs.size(); ++k) face.area = face.area + cross(vs[k].pos - vs[0].pos, vs[k + 1].pos - vs[0].pos);
     face.size = polygon.plane.has_direction() ? length(face.area) : 0.0;
     for (const vertex_t& v : vs) face.centroid = face.centroid + v.pos;
@@ -35,6 +36,8 @@ face_t describe(const polygon_t& polygon) {
     return face;
 }
 
+// The size of the mesh; a diagonal that is not a positive finite number means there is
+// nothing to orient.
 struct extent_t {
     double diagonal = 0.0;
     double largest = 0.0;  // largest absolute coordinate
@@ -46,6 +49,7 @@ extent_t measure(const std::vector<polygon_t>& polygons) {
     vector_t hi{-inf, -inf, -inf};
     for (const polygon_t& p : polygons) {
         for (const vertex_t& v : p.vertices) {
+            if (!std::isfinite(v.pos.x) || !std::isfinite(v.pos.y) || !std::isfinite(v.pos.z)) return {inf, inf};
             lo = {std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y), std::min(lo.z, v.pos.z)};
             hi = {std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y), std::max(hi.z, v.pos.z)};
         }
@@ -54,9 +58,10 @@ extent_t measure(const std::vector<polygon_t>& polygons) {
     return {length(hi - lo), largest};
 }
 
-// Numbers positions so that positions closer than a few rounding steps share a number.
-// Positions straddling a cell boundary get two numbers; that only splits a piece of
-// surface in two, each of which is then oriented on its own.
+// Numbers positions by the cell of a fine grid (2^-40 of the mesh's size) they fall in,
+// so that copies of one point that differ by rounding share a number. Copies straddling
+// a cell boundary get two numbers; that only splits a piece of surface in two, each of
+// which is then oriented on its own.
 class welder_t {
 public:
     explicit welder_t(const extent_t& extent)

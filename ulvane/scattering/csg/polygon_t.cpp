@@ -34,11 +34,11 @@ plane_t area_plane(const std::vector<vertex_t>& vertices) {
 }  // namespace
 
 polygon_t::polygon_t(std::vector<vertex_t> vertices, color_t color) : vertices(std::move(vertices)), color(color) {
-    if (this->vertices.size() < 3) throw_ulvane_exc("wrong number of vertices, expected >=3");
     update_plane();
 }
 
 void polygon_t::update_plane() {
+    if (vertices.size() < 3) throw_ulvane_exc("wrong number of vertices, expected >=3");
     const vector_t& a = vertices[0].pos;
     const vector_t ab = vertices[1].pos - a;
     const vector_t ac = vertices[2].pos - a;

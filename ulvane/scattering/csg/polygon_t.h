@@ -20,7 +20,8 @@ struct polygon_t {
 
     // The plane through the first three vertices. Where those are collinear (the sine of
     // their angle below 1e-9), the plane of the whole polygon's area vector instead; a
-    // polygon without area gets the plane without direction.
+    // polygon without area gets the plane without direction. Throws as the constructor
+    // when the vertices have been cut below three.
     void update_plane();
 
     // Turns the polygon over: reversed vertex order, flipped vertex normals and plane.
