@@ -30,6 +30,18 @@ double append_key(std::string& key, double coordinate) {
     return value - key_offset;
 }
 
+// Makes a the tree of the union of both solids: each loses what lies inside the other,
+// and b's surface parts move into a. The second inversion pair also drops b's pieces
+// that lie on a's surface facing the same way, so shared faces are kept once.
+void join(bsp_node_t& a, bsp_node_t& b) {
+    a.clip_to(b);
+    b.clip_to(a);
+    b.invert();
+    b.clip_to(a);
+    b.invert();
+    a.build(b.all_polygons());
+}
+
 }  // namespace
 
 csg_t::csg_t(std::vector<polygon_t> polygons) : polygons(std::move(polygons)) {}
@@ -39,27 +51,18 @@ csg_t csg_t::unite(const csg_t& other) const {
     if (!bounds_volume(other.polygons)) return *this;
     bsp_node_t a(polygons);
     bsp_node_t b(other.polygons);
-    a.clip_to(b);
-    b.clip_to(a);
-    b.invert();
-    b.clip_to(a);
-    b.invert();
-    a.build(b.all_polygons());
+    join(a, b);
     return csg_t(a.all_polygons());
 }
 
+// This minus other is the complement of the union of this one's complement and other.
 csg_t csg_t::subtract(const csg_t& other) const {
     if (!bounds_volume(polygons)) return {};
     if (!bounds_volume(other.polygons)) return *this;
     bsp_node_t a(polygons);
     bsp_node_t b(other.polygons);
     a.invert();
-    a.clip_to(b);
-    b.clip_to(a);
-    b.invert();
-    b.clip_to(a);
-    b.invert();
-    a.build(b.all_polygons());
+    join(a, b);
     a.invert();
     return csg_t(a.all_polygons());
 }
