@@ -1,0 +1,147 @@
+#include "ulvane/scattering/csg/csg_t.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scattering/csg/test_solids.h"
+
+namespace {
+
+using namespace ulvane::scattering::csg;
+using namespace csg_test;
+
+using operation_t = csg_t (csg_t::*)(const csg_t&) const;
+constexpr operation_t unite = &csg_t::unite;
+constexpr operation_t subtract = &csg_t::subtract;
+constexpr operation_t intersect = &csg_t::intersect;
+
+csg_t l_shape() { return box({0, 0, 0}, {2, 1, 1}).unite(box({0, 0, 0}, {1, 2, 1})); }
+bool in_l_shape(const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 1, 1}) || in_box(p, {0, 0, 0}, {1, 2, 1}); }
+csg_t hollow_cube() { return cube(0, 0, 0, 2).subtract(cube(0.5, 0.5, 0.5, 1)); }
+
+struct boolean_case {
+    std::string name;
+    csg_t a, b;
+    operation_t operation;
+    double volume;
+    region_t inside;
+};
+
+std::vector<boolean_case> boolean_cases() {
+    auto a = [](const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 2, 2}); };
+    auto b = [](const vector_t& p) { return in_box(p, {1, 1, 1}, {3, 3, 3}); };
+    auto cavity = [](const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 2, 2}) && !in_box(p, {0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}); };
+    auto inner = [](const vector_t& p) { return in_box(p, {0.5, 0.5, -1}, {1.5, 1.5, 2}); };
+    return {
+        {"overlapping union", cube(0, 0, 0, 2), cube(1, 1, 1, 2), unite, 15, [=](const vector_t& p) { return a(p) || b(p); }},
+        {"overlapping difference", cube(0, 0, 0, 2), cube(1, 1, 1, 2), subtract, 7, [=](const vector_t& p) { return a(p) && !b(p); }},
+        {"overlapping intersection", cube(0, 0, 0, 2), cube(1, 1, 1, 2), intersect, 1, [=](const vector_t& p) { return a(p) && b(p); }},
+        {"disjoint union", cube(0, 0, 0, 1), cube(3, 0, 0, 1), unite, 2,
+         [](const vector_t& p) { return in_box(p, {0, 0, 0}, {1, 1, 1}) || in_box(p, {3, 0, 0}, {4, 1, 1}); }},
+        {"touching union", cube(0, 0, 0, 1), cube(1, 0, 0, 1), unite, 2, [](const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 1, 1}); }},
+        {"cavity", cube(0, 0, 0, 2), cube(0.5, 0.5, 0.5, 1), subtract, 7, cavity},
+        {"filled cavity", hollow_cube(), cube(0.5, 0.5, 0.5, 1), unite, 8, a},
+        {"L by union", box({0, 0, 0}, {2, 1, 1}), box({0, 0, 0}, {1, 2, 1}), unite, 3, in_l_shape},
+        {"L by difference", box({0, 0, 0}, {2, 2, 1}), box({1, 1, -1}, {3, 3, 2}), subtract, 3, in_l_shape},
+        {"L by flush difference", box({0, 0, 0}, {2, 2, 1}), box({1, 1, 0}, {2, 2, 1}), subtract, 3, in_l_shape},
+        {"L intersected", l_shape(), box({0.5, 0.5, -1}, {1.5, 1.5, 2}), intersect, 0.75,
+         [=](const vector_t& p) { return in_l_shape(p) && inner(p); }},
+        {"contained difference", cube(1, 1, 1, 1), cube(0, 0, 0, 3), subtract, 0, [](const vector_t&) { return false; }},
+        {"disjoint intersection", cube(0, 0, 0, 1), cube(3, 0, 0, 1), intersect, 0, [](const vector_t&) { return false; }},
+    };
+}
+
+TEST(csg_boolean, volumes_and_outward_faces) {
+    for (const boolean_case& c : boolean_cases()) {
+        SCOPED_TRACE(c.name);
+        const csg_t result = (c.a.*c.operation)(c.b);
+        EXPECT_NEAR(signed_volume(result), c.volume, 1e-12);
+        expect_bounds(result, c.inside);
+    }
+}
+
+TEST(csg_boolean, disjoint_union_keeps_all_twelve_faces) {
+    EXPECT_EQ(cube(0, 0, 0, 1).unite(cube(3, 0, 0, 1)).polygons.size(), 12u);
+}
+
+TEST(csg_boolean, operands_stay_unchanged) {
+    const csg_t a = cube(0, 0, 0, 2);
+    const csg_t b = cube(1, 1, 1, 2);
+    for (operation_t operation : {unite, subtract, intersect}) {
+        (a.*operation)(b);
+        ASSERT_EQ(a.polygons.size(), 6u);
+        ASSERT_EQ(b.polygons.size(), 6u);
+        EXPECT_DOUBLE_EQ(signed_volume(a), 8.0);
+        EXPECT_DOUBLE_EQ(signed_volume(b), 8.0);
+        EXPECT_EQ(b.polygons[0].vertices[0].pos.x, 1.0);
+    }
+}
+
+TEST(csg_boolean, pieces_keep_the_colour_of_their_operand) {
+    const color_t red{1, 0, 0}, blue{0, 0, 1};
+    const csg_t result = box({0, 0, 0}, {2, 2, 2}, red).unite(box({1, 1, 1}, {3, 3, 3}, blue));
+    int reds = 0, blues = 0;
+    for (const polygon_t& p : result.polygons) {
+        const bool is_blue = p.color.b == 1.0f && p.color.r == 0.0f;
+        const bool is_red = p.color.r == 1.0f && p.color.b == 0.0f;
+        ASSERT_TRUE(is_red || is_blue);
+        // Blue pieces lie on the second box's faces, red ones on the first's.
+        const double w = p.plane.w;
+        EXPECT_TRUE(is_blue ? (w == 3.0 || w == -1.0) : (w == 2.0 || w == 0.0)) << w;
+        (is_blue ? blues : reds) += 1;
+    }
+    EXPECT_GT(reds, 0);
+    EXPECT_GT(blues, 0);
+}
+
+TEST(csg_boolean, operand_without_polygons_is_the_empty_solid) {
+    const csg_t empty;
+    const csg_t flat({polygon({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}})});  // no area: bounds nothing
+    const csg_t a = cube(0, 0, 0, 2);
+    const struct {
+        const csg_t &first, &second;
+        operation_t operation;
+        double volume;
+        std::size_t polygons;
+    } cases[] = {
+        {empty, a, unite, 8, 6},     {a, empty, unite, 8, 6},     {empty, empty, unite, 0, 0},
+        {empty, a, subtract, 0, 0},  {a, empty, subtract, 8, 6},  {empty, empty, subtract, 0, 0},
+        {empty, a, intersect, 0, 0}, {a, empty, intersect, 0, 0}, {empty, empty, intersect, 0, 0},
+        {flat, a, unite, 8, 6},      {a, flat, subtract, 8, 6},   {a, flat, intersect, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const csg_t result = (c.first.*c.operation)(c.second);
+        EXPECT_EQ(result.polygons.size(), c.polygons);
+        EXPECT_DOUBLE_EQ(signed_volume(result), c.volume);
+    }
+}
+
+TEST(csg_boolean, polygons_without_area_are_left_out) {
+    csg_t a = cube(0, 0, 0, 2);
+    a.polygons.push_back(polygon({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}));
+    const csg_t result = a.unite(cube(1, 1, 1, 2));
+    EXPECT_NEAR(signed_volume(result), 15, 1e-12);
+    for (const polygon_t& p : result.polygons) EXPECT_TRUE(p.plane.has_direction());
+}
+
+TEST(csg_translate, moves_vertices_and_planes) {
+    csg_t solid = cube(0, 0, 0, 1);
+    const csg_t before = solid;
+    solid.translate(1, 0, 0);
+    for (std::size_t i = 0; i < solid.polygons.size(); ++i) {
+        const polygon_t &p = solid.polygons[i], &q = before.polygons[i];
+        for (std::size_t k = 0; k < p.vertices.size(); ++k) {
+            EXPECT_EQ(p.vertices[k].pos.x, q.vertices[k].pos.x + 1);
+            EXPECT_EQ(p.vertices[k].pos.y, q.vertices[k].pos.y);
+            EXPECT_EQ(p.vertices[k].pos.z, q.vertices[k].pos.z);
+        }
+        EXPECT_EQ(p.plane.normal.x, q.plane.normal.x);
+        EXPECT_EQ(p.plane.normal.y, q.plane.normal.y);
+        EXPECT_EQ(p.plane.normal.z, q.plane.normal.z);
+        EXPECT_DOUBLE_EQ(p.plane.w, q.plane.w + q.plane.normal.x);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "ulvane/scattering/csg/csg_t.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "ulvane/scattering/csg/bsp_node_t.h"
+
+namespace ulvane::scattering::csg {
+
+namespace {
+
+bool bounds_volume(const std::vector<polygon_t>& polygons) {
+    return std::any_of(polygons.begin(), polygons.end(), [](const polygon_t& p) { return p.plane.has_direction(); });
+}
+
+// Vertex keys print each coordinate, shifted so that -0 and 0 print alike, with 10
+// decimals; the same text is read back as the merged coordinate.
+constexpr double key_offset = 1.23456789;
+
+// Appends the key text of one coordinate and returns the coordinate it stands for.
+double append_key(std::string& key, double coordinate) {
+    char text[400];  // the longest fixed-point double with 10 decimals has 321 characters
+    const auto printed = std::to_chars(text, text + sizeof text, coordinate + key_offset, std::chars_format::fixed, 10);
+    key.append(text, printed.ptr);
+    double value = 0.0;
+    std::from_chars(text, printed.ptr, value);
+    return value - key_offset;
+}
+
+// Makes a the tree of the union of both solids: each loses what lies inside the other,
+// and b's surface parts move into a. The second inversion pair also drops b's pieces
+// that lie on a's surface facing the same way, so shared faces are kept once.
+void join(bsp_node_t& a, bsp_node_t& b) {
+    a.clip_to(b);
+    b.clip_to(a);
+    b.invert();
+    b.clip_to(a);
+    b.invert();
+    a.build(b.all_polygons());
+}
+
+}  // namespace
+
+csg_t::csg_t(std::vector<polygon_t> polygons) : polygons(std::move(polygons)) {}
+
+csg_t csg_t::unite(const csg_t& other) const {
+    if (!bounds_volume(polygons)) return other;
+    if (!bounds_volume(other.polygons)) return *this;
+    bsp_node_t a(polygons);
+    bsp_node_t b(other.polygons);
+    join(a, b);
+    return csg_t(a.all_polygons());
+}
+
+// This minus other is the complement of the union of this one's complement and other.
+csg_t csg_t::subtract(const csg_t& other) const {
+    if (!bounds_volume(polygons)) return {};
+    if (!bounds_volume(other.polygons)) return *this;
+    bsp_node_t a(polygons);
+    bsp_node_t b(other.polygons);
+    a.invert();
+    join(a, b);
+    a.invert();
+    return csg_t(a.all_polygons());
+}
+
+csg_t csg_t::intersect(const csg_t& other) const {
+    if (!bounds_volume(polygons) || !bounds_volume(other.polygons)) return {};
+    bsp_node_t a(polygons);
+    bsp_node_t b(other.polygons);
+    a.invert();
+    b.clip_to(a);
+    b.invert();
+    a.clip_to(b);
+    b.clip_to(a);
+    a.build(b.all_polygons());
+    a.invert();
+    return csg_t(a.all_polygons());
+}
+
+void csg_t::translate(double dx, double dy, double dz) {
+    const vector_t shift{dx, dy, dz};
+    for (polygon_t& p : polygons) {
+        for (vertex_t& v : p.vertices) v.pos = v.pos + shift;
+        p.update_plane();
+    }
+}
+
+std::int64_t csg_t::build_indexed_mesh(std::vector<vector_t>& vertices, std::vector<std::vector<std::size_t>>& faces,
+                                       std::vector<vector_t>& normals) const {
+    vertices.clear();
+    faces.clear();
+    normals.clear();
+    faces.reserve(polygons.size());
+    normals.reserve(polygons.size());
+    std::unordered_map<std::string, std::size_t> index;
+    std::string key;
+    std::int64_t references = 0;
+    for (const polygon_t& p : polygons) {
+        std::vector<std::size_t> face;
+        face.reserve(p.vertices.size());
+        for (const vertex_t& v : p.vertices) {
+            key.clear();
+            vector_t merged;
+            merged.x = append_key(key, v.pos.x);
+            key += ',';
+            merged.y = append_key(key, v.pos.y);
+            key += ',';
+            merged.z = append_key(key, v.pos.z);
+            const auto [entry, added] = index.try_emplace(key, vertices.size());
+            if (added) vertices.push_back(merged);
+            face.push_back(entry->second);
+            ++references;
+        }
+        faces.push_back(std::move(face));
+        const double len = length(p.plane.normal);
+        normals.push_back(len > 0.0 ? p.plane.normal / len : vector_t{});
+    }
+    return references;
+}
+
+}  // namespace ulvane::scattering::csg

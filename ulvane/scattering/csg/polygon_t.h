@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "ulvane/scattering/csg/color_t.h"
+#include "ulvane/scattering/csg/plane_t.h"
+#include "ulvane/scattering/csg/vertex_t.h"
+
+namespace ulvane::scattering::csg {
+
+// A planar convex polygon of at least three vertices, in order around it; nothing checks
+// planarity or convexity. `plane` is set at construction and by `update_plane`.
+struct polygon_t {
+    std::vector<vertex_t> vertices;
+    color_t color;
+    plane_t plane;
+
+    // Throws ulvane_exc "wrong number of vertices, expected >=3" for fewer than three vertices.
+    polygon_t(std::vector<vertex_t> vertices, color_t color);
+
+    // The plane through the first three vertices. Where those are collinear (the sine of
+    // their angle below 1e-9), the plane of the whole polygon's area vector instead; a
+    // polygon without area gets the plane without direction. Throws as the constructor
+    // when the vertices have been cut below three.
+    void update_plane();
+
+    // Turns the polygon over: reversed vertex order, flipped vertex normals and plane.
+    void flip();
+};
+
+}  // namespace ulvane::scattering::csg
