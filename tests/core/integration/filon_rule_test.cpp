@@ -1,0 +1,232 @@
+#include "ulvane/core/integration/filon_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/integration/gauss_legendre.h"
+
+namespace {
+
+using namespace ulvane::core::integration;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+template <class Member>
+class filon_family : public ::testing::Test {};
+
+template <filon_kernel K, std::size_t N>
+struct member {
+    static constexpr filon_kernel kernel = K;
+    static constexpr std::size_t points = N;
+};
+using all_members =
+    ::testing::Types<member<filon_kernel::sine, 61>, member<filon_kernel::sine, 51>, member<filon_kernel::sine, 31>,
+                     member<filon_kernel::sine, 21>, member<filon_kernel::sine, 15>, member<filon_kernel::sine, 7>,
+                     member<filon_kernel::cosine, 61>, member<filon_kernel::cosine, 51>,
+                     member<filon_kernel::cosine, 31>, member<filon_kernel::cosine, 21>,
+                     member<filon_kernel::cosine, 15>, member<filon_kernel::cosine, 7>>;
+TYPED_TEST_SUITE(filon_family, all_members);
+
+template <class M>
+double rule(const std::function<double(double)>& f, double a, double b, double omega) {
+    return evaluate_filon_rule<M::kernel, M::points>(f, a, b, omega);
+}
+
+struct bisection {
+    double result = 0.0;
+    bool not_converged = false;
+    double error_sum = 0.0;
+};
+
+template <class M>
+bisection bisect(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
+                 int depth) {
+    bisection out;
+    const double whole = rule<M>(f, a, b, omega);
+    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, a, b, omega, tolerance, whole, depth,
+                                                                out.not_converged, out.error_sum);
+    return out;
+}
+
+long double kernel_value(filon_kernel k, long double x) { return k == filon_kernel::sine ? std::sin(x) : std::cos(x); }
+
+TYPED_TEST(filon_family, quadratics_are_integrated_exactly_at_every_frequency) {
+    using M = TypeParam;
+    const auto quadratic = [](auto x) { return 1.5 - 2.0 * x + 0.75 * x * x; };
+    const double a = -0.3, b = 1.7;
+    const auto gauss = ulvane::test::golub_welsch(30);
+    const long double size = ulvane::test::gauss_legendre_integral(
+        [&](long double x) { return std::fabs(quadratic(x)); }, a, b, 200, gauss);
+    for (const double omega : {0.0, 1e-3, 0.05, 0.4, 0.5, 1.0, 3.0, 10.0, 47.5, 200.0, 2000.0}) {
+        const long double exact = ulvane::test::gauss_legendre_integral(
+            [&](long double x) { return quadratic(x) * kernel_value(M::kernel, omega * x); }, a, b,
+            200 + static_cast<std::size_t>(2 * omega), gauss);
+        // Where 6 |theta| <= 1 the coefficients are truncated series, exact to about 1e-12.
+        const double theta = (b - a) / (M::points - 1) * omega;
+        const double tolerance = (6 * theta <= 1.0 ? 2e-12 : 1e-14) * static_cast<double>(size);
+        const double result = rule<M>([&](double x) { return quadratic(x); }, a, b, omega);
+        EXPECT_NEAR(result, static_cast<double>(exact), tolerance) << "omega " << omega;
+    }
+}
+
+TYPED_TEST(filon_family, empty_interval_samples_nothing) {
+    using M = TypeParam;
+    int calls = 0;
+    const std::function<double(double)> f = [&](double x) { return ++calls, x; };
+    EXPECT_EQ(rule<M>(f, 0.75, 0.75, 3.0), 0.0);
+    bisection out{0.0, false, 0.5};
+    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 0.0, 1000,
+                                                                out.not_converged, out.error_sum);
+    EXPECT_EQ(out.result, 0.0);
+    EXPECT_FALSE(out.not_converged);
+    EXPECT_EQ(out.error_sum, 0.5);
+    EXPECT_EQ(calls, 0);
+}
+
+TYPED_TEST(filon_family, zero_frequency_gives_zero_or_simpson) {
+    using M = TypeParam;
+    const auto f = [](double x) { return std::exp(x); };
+    const double result = rule<M>(f, 0.0, 1.0, 0.0);
+    if (M::kernel == filon_kernel::sine) {
+        EXPECT_EQ(result, 0.0);
+        return;
+    }
+    const double h = 1.0 / (M::points - 1);
+    double simpson = f(0.0) + f(1.0);
+    for (std::size_t i = 1; i + 1 < M::points; ++i) simpson += (i % 2 == 1 ? 4.0 : 2.0) * f(i * h);
+    EXPECT_NEAR(result, h / 3.0 * simpson, 4e-16 * simpson * h);
+}
+
+TYPED_TEST(filon_family, reversed_limits_negate) {
+    using M = TypeParam;
+    const auto f = [](double x) { return std::exp(-x) / (1.0 + x); };
+    const double forward = rule<M>(f, 0.2, 3.1, 4.5);
+    EXPECT_NEAR(rule<M>(f, 3.1, 0.2, 4.5), -forward, 1e-15);
+    const bisection down = bisect<M>(f, 3.1, 0.2, 4.5, 1e-12, 1000);
+    EXPECT_NEAR(down.result, -bisect<M>(f, 0.2, 3.1, 4.5, 1e-12, 1000).result, 1e-14);
+}
+
+TYPED_TEST(filon_family, bisection_reaches_the_tolerance) {
+    using M = TypeParam;
+    // f = exp(-x) on [0, 4] at omega = 7: the integral has a closed form.
+    const auto f = [](double x) { return std::exp(-x); };
+    const double omega = 7.0, e = std::exp(-4.0), s = std::sin(4.0 * omega), c = std::cos(4.0 * omega);
+    const double exact = M::kernel == filon_kernel::sine ? (omega - e * (s + omega * c)) / 50.0
+                                                         : (1.0 - e * (c - omega * s)) / 50.0;
+    const bisection out = bisect<M>(f, 0.0, 4.0, omega, 1e-11, 1000);
+    EXPECT_FALSE(out.not_converged);
+    EXPECT_NEAR(out.result, exact, 1e-10);
+    EXPECT_LE(out.error_sum, 1e-10);
+}
+
+TEST(filon_rule, passing_interval_is_corrected_by_a_fifteenth) {
+    using M = member<filon_kernel::cosine, 15>;
+    const auto f = [](double x) { return std::exp(2.0 * x); };
+    const double whole = rule<M>(f, 0.0, 2.0, 5.0);
+    const double left = rule<M>(f, 0.0, 1.0, 5.0), right = rule<M>(f, 1.0, 2.0, 5.0);
+    const double d = (right + left) - whole;
+    ASSERT_NE(d, 0.0);
+    // The smallest tolerance that still passes: 15 tolerance equal to |d| passes.
+    double tolerance = std::fabs(d) / 15.0;
+    while (15.0 * tolerance < std::fabs(d)) tolerance = std::nextafter(tolerance, 1.0);
+    const bisection passed = bisect<M>(f, 0.0, 2.0, 5.0, tolerance, 1000);
+    EXPECT_FALSE(passed.not_converged);
+    EXPECT_EQ(passed.result, (right + left) + d / 15.0);
+    EXPECT_EQ(passed.error_sum, std::fabs(d) / 15.0);
+    for (const int depth : {0, -3}) {
+        const bisection exhausted = bisect<M>(f, 0.0, 2.0, 5.0, 0.0, depth);
+        EXPECT_TRUE(exhausted.not_converged);
+        EXPECT_EQ(exhausted.result, passed.result);
+        EXPECT_EQ(exhausted.error_sum, passed.error_sum);
+    }
+}
+
+TEST(filon_rule, flag_and_error_sum_accumulate_across_calls) {
+    using M = member<filon_kernel::sine, 7>;
+    const std::function<double(double)> f = [](double x) { return std::cos(x); };
+    bool not_converged = false;
+    double error_sum = 0.0;
+    for (int call = 0; call < 2; ++call) {
+        integrate_filon_adaptive<M::kernel, M::points>(f, 0.0, 1.0, 2.0, 0.0, rule<M>(f, 0.0, 1.0, 2.0), 0,
+                                                        not_converged, error_sum);
+    }
+    const bisection once = bisect<M>(f, 0.0, 1.0, 2.0, 0.0, 0);
+    EXPECT_TRUE(not_converged);
+    EXPECT_EQ(error_sum, once.error_sum + once.error_sum);
+}
+
+TEST(filon_rule, nan_at_the_lower_limit_spoils_the_result_and_convergence) {
+    using M = member<filon_kernel::cosine, 21>;
+    const auto f = [](double x) { return x == 0.0 ? nan : 1.0 / (1.0 + x); };
+    const bisection out = bisect<M>(f, 0.0, 1.0, 3.0, 1e-10, 30);
+    EXPECT_TRUE(std::isnan(out.result));
+    EXPECT_TRUE(std::isnan(out.error_sum));
+    EXPECT_TRUE(out.not_converged);
+}
+
+TEST(filon_rule, samples_in_ascending_order_right_half_descended_first) {
+    using M = member<filon_kernel::sine, 7>;
+    std::vector<double> calls;
+    const std::function<double(double)> recorded = [&](double x) { return calls.push_back(x), 1.0 + x * x * x; };
+    const double whole = rule<M>(recorded, 0.0, 8.0, 1.0);
+    calls.clear();
+    bool not_converged = false;
+    double error_sum = 0.0;
+    integrate_filon_adaptive<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, whole, 1, not_converged,
+                                                    error_sum);
+    std::vector<double> expected;
+    for (const auto& [a, b] : {std::pair{0.0, 4.0}, {4.0, 8.0}, {4.0, 6.0}, {6.0, 8.0}, {0.0, 2.0}, {2.0, 4.0}}) {
+        for (int i = 0; i < 7; ++i) expected.push_back(i * ((b - a) / 6.0) + a);
+    }
+    EXPECT_EQ(calls, expected);
+}
+
+// Integrals whose bisection would fail everywhere without an end: the work stops at the
+// budget and the outcome says so.
+TEST(integrate_filon, unreachable_tolerances_end_within_the_budget) {
+    constexpr std::size_t n = 61;
+    const std::size_t bound = 2 * (filon_subinterval_budget + 1) * n + n;
+    struct row {
+        const char* name;
+        std::function<double(double)> f;
+        double tolerance;
+    };
+    const row rows[] = {
+        {"tolerance 0", [](double x) { return std::exp(x); }, 0.0},
+        {"rounding-level tolerance", [](double x) { return std::exp(x); }, 1e-300},
+        {"NaN integrand", [](double) { return nan; }, 1e-8},
+    };
+    for (const row& r : rows) {
+        std::size_t calls = 0;
+        const std::function<double(double)> counted = [&](double x) { return ++calls, r.f(x); };
+        double abserr = 0.0;
+        bool ok = true;
+        std::string message;
+        integrate_filon<filon_kernel::cosine, n>(counted, 0.0, 3.0, 10.0, r.tolerance, 1000, abserr, ok, message);
+        EXPECT_FALSE(ok) << r.name;
+        EXPECT_EQ(message, "maximum number of iterations reached") << r.name;
+        EXPECT_LE(calls, bound) << r.name;
+    }
+}
+
+TEST(integrate_filon, converged_integral_reports_success) {
+    const std::function<double(double)> f = [](double x) { return x * x; };
+    double abserr = 1.0;
+    bool ok = false;
+    std::string message = "stale";
+    const double result =
+        integrate_filon<filon_kernel::sine, 21>(f, 0.0, 1.0, 2.0, 1e-12, 1000, abserr, ok, message);
+    // [-x^2 cos(2x) / 2 + x sin(2x) / 2 + cos(2x) / 4] from 0 to 1.
+    const double exact = std::sin(2.0) / 2.0 - std::cos(2.0) / 4.0 - 0.25;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(message, "");
+    EXPECT_NEAR(result, exact, 1e-12);
+    EXPECT_LE(abserr, 1e-11);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "ulvane/core/integration/integrate_filon_fourier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "core/integration/driver_outcome.h"
+
+namespace {
+
+using namespace ulvane::core::integration;
+
+using outcome = ulvane::test::driver_outcome;
+
+using engine_t = double (&)(const std::function<double(double)>&, double, double, integration_workspace_t<1000>&,
+                            double&, bool&, std::string&);
+
+outcome run(engine_t engine, const std::function<double(double)>& f, double omega, double epsabs) {
+    static integration_workspace_t<1000> workspace;
+    outcome out;
+    out.message = "stale";
+    const std::function<double(double)> counted = [&](double x) { return ++out.calls, f(x); };
+    out.result = engine(counted, omega, epsabs, workspace, out.abserr, out.ok, out.message);
+    out.intervals = workspace.m_size;
+    return out;
+}
+
+struct engine_row {
+    const char* name;
+    engine_t engine;
+    bool sine;
+};
+#define ULVANE_ENGINE_ROW(N, kernel, name) \
+    engine_row{#name "_s" #N, integrate_filon_fourier_##name##_s##N, kernel == filon_kernel::sine},
+const engine_row engines[] = {ULVANE_FILON_MEMBERS(ULVANE_ENGINE_ROW)};
+#undef ULVANE_ENGINE_ROW
+
+double decay(double x) { return std::exp(-x); }
+
+TEST(integrate_filon_fourier, exponential_decay_gives_the_laplace_transform) {
+    // The integrals of exp(-x) cos(wx) and exp(-x) sin(wx) over [0, inf): 1/(1+w^2) and w/(1+w^2).
+    for (const engine_row& e : engines) {
+        for (const double omega : {1.0, 2.5}) {
+            const outcome out = run(e.engine, decay, omega, 1e-10);
+            const double exact = (e.sine ? omega : 1.0) / (1.0 + omega * omega);
+            EXPECT_TRUE(out.ok) << e.name << " " << omega << ": " << out.message;
+            EXPECT_EQ(out.message, "") << e.name;
+            EXPECT_NEAR(out.result, exact, 1e-10) << e.name << " " << omega;
+        }
+    }
+    EXPECT_EQ(1.0 / (1.0 + 2.5 * 2.5), 0.13793103448275862);
+    EXPECT_EQ(2.5 / (1.0 + 2.5 * 2.5), 0.3448275862068966);
+}
+
+TEST(integrate_filon_fourier, negative_frequency_mirrors_the_kernel) {
+    for (const engine_row& e : engines) {
+        const outcome positive = run(e.engine, decay, 2.5, 1e-10);
+        const outcome negative = run(e.engine, decay, -2.5, 1e-10);
+        EXPECT_EQ(negative.result, e.sine ? -positive.result : positive.result) << e.name;
+        EXPECT_EQ(negative.abserr, positive.abserr) << e.name;
+        EXPECT_EQ(negative.intervals, positive.intervals) << e.name;
+    }
+}
+
+TEST(integrate_filon_fourier, zero_frequency) {
+    for (const engine_row& e : engines) {
+        const outcome out = run(e.engine, decay, 0.0, 1e-10);
+        EXPECT_TRUE(out.ok) << e.name;
+        EXPECT_EQ(out.message, "") << e.name;
+        if (e.sine) {
+            EXPECT_EQ(out.result, 0.0) << e.name;
+            EXPECT_EQ(out.abserr, 0.0) << e.name;
+            EXPECT_EQ(out.calls, 0) << e.name;
+        } else {
+            integration_workspace_t<1000> workspace;
+            double abserr = 0.0;
+            bool ok = false;
+            std::string message;
+            const std::function<double(double)> f = decay;
+            const double half_line = integrate_agk_semi_infinite(half_line_integrand_t{&f, 0.0}, 0.0, 1.0, 1e-10, 0.0,
+                                                                 workspace, abserr, ok, message);
+            EXPECT_EQ(out.result, half_line) << e.name;
+            EXPECT_EQ(out.abserr, abserr) << e.name;
+        }
+    }
+}
+
+TEST(integrate_filon_fourier, zero_integrand_converges_after_three_cycles) {
+    for (const engine_row& e : engines) {
+        const outcome out = run(e.engine, [](double) { return 0.0; }, 1.0, 1e-10);
+        EXPECT_EQ(out.result, 0.0) << e.name;
+        EXPECT_EQ(out.abserr, 0.0) << e.name;
+        EXPECT_TRUE(out.ok) << e.name;
+        EXPECT_EQ(out.intervals, 3u) << e.name;
+    }
+}
+
+TEST(integrate_filon_fourier, non_positive_tolerance_integrates_nothing) {
+    for (const double epsabs : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        const outcome out = run(integrate_filon_fourier_cos_s21, decay, 1.0, epsabs);
+        EXPECT_FALSE(out.ok) << epsabs;
+        EXPECT_EQ(out.message, "tolerance cannot be achieved with given epsabs and epsrel") << epsabs;
+        EXPECT_EQ(out.result, 0.0);
+        EXPECT_EQ(out.calls, 0);
+    }
+}
+
+// All 1000 cycles without convergence: whatever value is picked, the call has failed.
+TEST(integrate_filon_fourier, exhausted_cycles_are_never_a_success) {
+    struct row {
+        const char* name;
+        std::function<double(double)> f;
+    };
+    const row rows[] = {
+        {"NaN samples (no extrapolation)", [](double) { return std::numeric_limits<double>::quiet_NaN(); }},
+        {"beat with the kernel", [](double x) { return std::sin(1.001 * x); }},
+    };
+    for (const row& r : rows) {
+        const outcome out = run(integrate_filon_fourier_sin_s7, r.f, 1.0, 1e-10);
+        EXPECT_EQ(out.intervals, 1000u) << r.name;
+        EXPECT_FALSE(out.ok) << r.name;
+        EXPECT_EQ(out.message, "number of iterations was insufficient") << r.name;
+    }
+}
+
+}  // namespace

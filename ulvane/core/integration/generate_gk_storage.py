@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Writes gk_storage.h: the Gauss-Kronrod rules on [-1, 1], non-negative half, rounded to doubles.
+
+The Gauss nodes are the zeros of the Legendre polynomial P_n; the n + 1 Kronrod nodes are the
+zeros of the Stieltjes polynomial E_(n+1), orthogonal to every polynomial of degree <= n under
+the sign-changing weight P_n. Everything is computed from exact rational moments and refined in
+200-digit decimal arithmetic, so only the final rounding to double loses anything.
+
+Usage: generate_gk_storage.py > gk_storage.h
+"""
+from decimal import Decimal, getcontext
+from fractions import Fraction
+
+getcontext().prec = 200
+RULES = (7, 15, 21, 31, 51, 61)
+
+
+def legendre(n):
+    """Monomial coefficients (lowest first) of P_n as Fractions."""
+    prev, cur = [Fraction(1)], [Fraction(0), Fraction(1)]
+    if n == 0:
+        return prev
+    for k in range(1, n):
+        nxt = [Fraction(0)] * (k + 2)
+        for i, c in enumerate(cur):
+            nxt[i + 1] += Fraction(2 * k + 1, k + 1) * c
+        for i, c in enumerate(prev):
+            nxt[i] -= Fraction(k, k + 1) * c
+        prev, cur = cur, nxt
+    return cur
+
+
+def moment(k):
+    """Integral of x^k over [-1, 1]."""
+    return Fraction(0) if k % 2 else Fraction(2, k + 1)
+
+
+def solve(matrix, rhs):
+    """Gaussian elimination with partial pivoting; works for Fractions and Decimals."""
+    n = len(rhs)
+    a = [row[:] + [r] for row, r in zip(matrix, rhs)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(a[r][col]))
+        a[col], a[pivot] = a[pivot], a[col]
+        for r in range(col + 1, n):
+            factor = a[r][col] / a[col][col]
+            for c in range(col, n + 1):
+                a[r][c] -= factor * a[col][c]
+    x = [0] * n
+    for r in reversed(range(n)):
+        x[r] = (a[r][n] - sum(a[r][c] * x[c] for c in range(r + 1, n))) / a[r][r]
+    return x
+
+
+def stieltjes(n):
+    """Monomial coefficients of the monic E_(n+1)."""
+    p = legendre(n)
+    weight_moment = lambda k: sum(c * moment(i + k) for i, c in enumerate(p))
+    powers = [n + 1 - 2 * i for i in range(1, (n + 1) // 2 + 1)]
+    rows = [j for j in range(n + 1) if j % 2 == 1]
+    matrix = [[weight_moment(d + j) for d in powers] for j in rows]
+    rhs = [-weight_moment(n + 1 + j) for j in rows]
+    coeffs = [Fraction(0)] * (n + 2)
+    coeffs[n + 1] = Fraction(1)
+    for d, c in zip(powers, solve(matrix, rhs)):
+        coeffs[d] = c
+    return coeffs
+
+
+def evaluate(coeffs, x):
+    value = Decimal(0)
+    for c in reversed(coeffs):
+        value = value * x + c
+    return value
+
+
+def refine_root(coeffs, lo, hi):
+    """Bisection to a bracket of 1e-60, then Newton to full working precision."""
+    dcoeffs = [Decimal(c.numerator) / Decimal(c.denominator) for c in coeffs]
+    deriv = [i * c for i, c in enumerate(dcoeffs)][1:]
+    flo = evaluate(dcoeffs, lo)
+    while hi - lo > Decimal("1e-60"):
+        mid = (lo + hi) / 2
+        fmid = evaluate(dcoeffs, mid)
+        if (fmid < 0) == (flo < 0):
+            lo, flo = mid, fmid
+        else:
+            hi = mid
+    x = (lo + hi) / 2
+    for _ in range(4):
+        x -= evaluate(dcoeffs, x) / evaluate(deriv, x)
+    return x
+
+
+def positive_roots(coeffs, brackets):
+    return [refine_root(coeffs, lo, hi) for lo, hi in brackets]
+
+
+def rule(n):
+    """(xgk, wgk, wg) of the (2n+1)-point rule, non-negative half, decreasing abscissae."""
+    p = legendre(n)
+    dp = [Decimal(c.numerator) / Decimal(c.denominator) for c in p]
+    # Sign changes of P_n on a fine grid bracket its positive zeros; for odd n, 0 is one.
+    grid = [Decimal(i) / 4000 for i in range(1, 4001)]
+    signs = [evaluate(dp, x) < 0 for x in grid]
+    brackets = [(grid[i], grid[i + 1]) for i in range(len(grid) - 1) if signs[i] != signs[i + 1]]
+    gauss = sorted(positive_roots(p, brackets), reverse=True)
+    if n % 2:
+        gauss.append(Decimal(0))
+    # The Kronrod zeros interlace with the Gauss zeros and 1; for even n, 0 is one.
+    edges = [Decimal(1)] + gauss
+    kronrod = positive_roots(stieltjes(n), [(edges[i + 1], edges[i]) for i in range(len(gauss))])
+    if n % 2 == 0:
+        kronrod.append(Decimal(0))
+    xgk = [kronrod[i // 2] if i % 2 == 0 else gauss[i // 2] for i in range(n + 1)]
+    # Kronrod weights: exact for the even powers up to 2n (the odd ones hold by symmetry).
+    def row(k):
+        return [(Decimal(1) if k == 0 else Decimal(0)) if x == 0 else 2 * x ** (2 * k) for x in xgk]
+    wgk = solve([row(k) for k in range(n + 1)], [Decimal(2) / (2 * k + 1) for k in range(n + 1)])
+    # Gauss weights 2 / ((1 - x^2) P_n'(x)^2), in the order of the odd xgk positions.
+    deriv = [i * c for i, c in enumerate(dp)][1:]
+    wg = [2 / ((1 - x * x) * evaluate(deriv, x) ** 2) for x in gauss]
+    return xgk, wgk, wg
+
+
+def emit(name, values):
+    body = ",\n        ".join(repr(float(v)) for v in values)
+    return f"    static constexpr std::array<double, {len(values)}> {name}{{\n        {body}}};\n"
+
+
+def main():
+    out = ["// Generated by generate_gk_storage.py; do not edit.",
+           "#pragma once", "", "#include <array>", "#include <cstddef>", "",
+           "namespace ulvane::core::integration {", "",
+           "// Tag and tables of the N-point Gauss-Kronrod rule on [-1, 1], non-negative half:",
+           "// xgk decreasing with the centre last (odd positions are the Gauss abscissae), wgk",
+           "// the Kronrod weights, wg the Gauss weights of the odd positions, then the Gauss",
+           "// centre weight when the Gauss rule has an odd number of points.",
+           "template <std::size_t N>", "struct gk_storage;", "",
+           "// The point counts of the rules, for lists that name every rule once: X(7) X(15) ...",
+           "#define ULVANE_GK_RULES(X) " + " ".join(f"X({p})" for p in RULES), ""]
+    for points in RULES:
+        xgk, wgk, wg = rule((points - 1) // 2)
+        out.append(f"template <>\nstruct gk_storage<{points}> {{")
+        out.append(f"    static constexpr std::size_t points = {points};")
+        out.append(emit("xgk", xgk) + emit("wgk", wgk) + emit("wg", wg) + "};\n")
+    out.append("}  // namespace ulvane::core::integration")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

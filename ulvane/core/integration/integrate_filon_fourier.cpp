@@ -1,0 +1,47 @@
+#include "ulvane/core/integration/integrate_filon_fourier.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace ulvane::core::integration {
+
+namespace detail {
+
+double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double& abserr, bool& ok,
+                                   std::string& message) {
+    if (cycles_ran_out) sums.kind = 1;
+    double result = sums.partial;
+    abserr = sums.last_error;
+    if (sums.extrapolated_error != DBL_MAX) {
+        const double xerr = sums.extrapolated_error + 10.0 * sums.largest_cycle_error;
+        const double x = sums.extrapolated, s = sums.partial;
+        if (sums.kind == 0) {
+            result = x;
+            abserr = xerr;
+        } else if (x != 0.0 && s != 0.0) {
+            if (!(xerr / std::fabs(x) > sums.errors / std::fabs(s))) result = x;
+        } else if (!(xerr > sums.errors)) {
+            result = x;
+            abserr = xerr;
+            ok = false;
+            message = sums.kind > 2 ? messages::bad_integrand : messages::iterations_insufficient;
+        }
+    }
+    // Without a converged exit the value is only the best available: never a success.
+    if (cycles_ran_out) {
+        ok = false;
+        message = messages::iterations_insufficient;
+    }
+    return result;
+}
+
+}  // namespace detail
+
+#define ULVANE_FILON_FOURIER_DEFINITION(N, kernel, name)                                                           \
+    template double integrate_filon_fourier<kernel, N, 1000>(const std::function<double(double)>&, double, double, \
+                                                             integration_workspace_t<1000>&, double&, bool&,       \
+                                                             std::string&);
+ULVANE_FILON_MEMBERS(ULVANE_FILON_FOURIER_DEFINITION)
+#undef ULVANE_FILON_FOURIER_DEFINITION
+
+}  // namespace ulvane::core::integration

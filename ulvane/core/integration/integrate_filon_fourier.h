@@ -1,0 +1,126 @@
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "ulvane/core/integration/extrapolation_table_t.h"
+#include "ulvane/core/integration/filon_rule.h"
+#include "ulvane/core/integration/integrate_agk_semi_infinite.h"
+#include "ulvane/core/integration/integration_messages.h"
+#include "ulvane/core/integration/integration_workspace_t.h"
+
+namespace ulvane::core::integration {
+
+namespace detail {
+
+// Running values of a cycle-by-cycle half-line integration.
+struct filon_fourier_sums {
+    double partial = 0.0;                // the sum of the cycle results
+    double errors = 0.0;                 // the sum of the cycle errors
+    double last_error = 0.0;             // errors plus 50 times the latest cycle result
+    double extrapolated = 0.0;           // the best extrapolated sum
+    double extrapolated_error = DBL_MAX;  // its error estimate
+    double largest_cycle_error = 0.0;
+    int kind = 0;  // 0 none, 1 cycles ran out, 4 rounding in the extrapolation table
+};
+
+// The outcome once the cycle loop has ended without a partial-sum exit.
+double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double& abserr, bool& ok,
+                                   std::string& message);
+
+}  // namespace detail
+
+// Integral over [0, infinity) of f(x) K(omega x) (QUADPACK's QAWF scheme with Filon cycles):
+// the half-line is cut into cycles of an odd number of half periods, each integrated by the
+// Filon bisection of N samples (depth 1000) to a tolerance shrinking by 0.9 a cycle, and
+// the partial sums are extrapolated by the epsilon algorithm, for at most 1000 cycles (and
+// no more than the workspace holds, one record a cycle). omega = 0 integrates f itself by
+// the semi-infinite driver (cosine) or gives 0 (sine). Never throws on numerical failure:
+// ok false and message say why; message is emptied on success. Exceptions of f pass through.
+template <filon_kernel Kernel, std::size_t N, std::size_t Capacity>
+double integrate_filon_fourier(const std::function<double(double)>& f, double omega, double epsabs,
+                               integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+                               std::string& message) {
+    ok = true;
+    message.clear();
+    abserr = 0.0;
+    if (omega == 0.0) {
+        if constexpr (Kernel == filon_kernel::cosine) {
+            const half_line_integrand_t g{&f, 0.0};
+            return integrate_agk_semi_infinite(g, 0.0, 1.0, epsabs, 0.0, workspace, abserr, ok, message);
+        }
+        return 0.0;
+    }
+    workspace.reset_range(0.0, 0.0);
+    if (!(epsabs > 0.0)) {
+        ok = false;
+        message = messages::tolerance_unreachable;
+        return 0.0;
+    }
+
+    const double one_minus_p = 1.0 - 0.9;
+    const double eps0 = epsabs > 2.2250738585072018e-307 ? epsabs * one_minus_p : epsabs;
+    double eps = eps0;
+    const double abs_omega = std::fabs(omega);
+    const double cycle = (2.0 * std::floor(abs_omega) + 1.0) * 3.141592653589793 / abs_omega;
+    const std::size_t cycles = std::min<std::size_t>(1000, Capacity);
+
+    detail::filon_fourier_sums sums;
+    extrapolation_table_t table;
+    double scale = 1.0;
+    std::size_t stalls = 0;
+    const auto finish_with_partial_sum = [&] {
+        abserr = sums.last_error;
+        return sums.partial;
+    };
+    for (std::size_t k = 0; k < cycles; ++k) {
+        const double a_k = static_cast<double>(k) * cycle;
+        const double b_k = a_k + cycle;
+        const double whole = evaluate_filon_rule<Kernel, N>(f, a_k, b_k, omega);
+        bool failed = false;
+        double e_k = 0.0;
+        const double r_k =
+            integrate_filon_adaptive<Kernel, N>(f, a_k, b_k, omega, eps * scale, whole, 1000, failed, e_k);
+        workspace.append_interval(a_k, b_k, r_k, e_k);
+        scale *= 0.9;
+        sums.partial += r_k;
+        sums.errors += e_k;
+        sums.last_error = sums.errors + 50.0 * std::fabs(r_k);
+        if (sums.last_error < epsabs && k > 4) return finish_with_partial_sum();
+        sums.largest_cycle_error = std::max(sums.largest_cycle_error, e_k);
+        const double c10 = 10.0 * sums.largest_cycle_error;
+        if (failed) {
+            eps = std::max(sums.largest_cycle_error * one_minus_p, eps0);
+            if (sums.last_error < c10 && k > 3) return finish_with_partial_sum();
+        }
+        table.append(sums.partial);
+        if (table.n < 2) continue;
+        double x = 0.0, xerr = 0.0;
+        extrapolate_epsilon(table, x, xerr);
+        stalls += 1;
+        if (stalls >= 15 && sums.extrapolated_error < 0.001 * sums.last_error) sums.kind = 4;
+        if (xerr < sums.extrapolated_error) {
+            stalls = 0;
+            sums.extrapolated_error = xerr;
+            sums.extrapolated = x;
+            if (xerr + c10 <= epsabs || (xerr <= epsabs && c10 >= epsabs)) {
+                return detail::select_filon_fourier_result(sums, false, abserr, ok, message);
+            }
+        }
+    }
+    return detail::select_filon_fourier_result(sums, true, abserr, ok, message);
+}
+
+#define ULVANE_FILON_FOURIER_DECLARATION(N, kernel, name)                                                          \
+    extern template double integrate_filon_fourier<kernel, N, 1000>(const std::function<double(double)>&, double, \
+                                                                    double, integration_workspace_t<1000>&,       \
+                                                                    double&, bool&, std::string&);                \
+    inline constexpr auto& integrate_filon_fourier_##name##_s##N = integrate_filon_fourier<kernel, N, 1000>;
+ULVANE_FILON_MEMBERS(ULVANE_FILON_FOURIER_DECLARATION)
+#undef ULVANE_FILON_FOURIER_DECLARATION
+
+}  // namespace ulvane::core::integration
