@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "core/entities/error_text.h"
 #include "core/entities/test_entities.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
@@ -14,16 +15,6 @@ namespace {
 using namespace test_entities;
 using ulvane::core::event_dispatcher_interface_t;
 
-// The text of the ulvane_exc an operation raises, or a marker.
-template <class F>
-std::string error_of(F&& operation) {
-    try {
-        operation();
-    } catch (const ulvane::ulvane_exc& error) {
-        return error.what();
-    }
-    return "<no exception>";
-}
 
 bool names_empty_implementation(const std::string& text, const std::string& operation) {
     const std::regex expected(".*ulvane/core/entities/eventdispatchert\\.h:[0-9]+: " + operation +
@@ -113,13 +104,21 @@ TEST(entity_handle, copies_share_and_clones_deep_copy) {
     EXPECT_TRUE(copy.empty());
     EXPECT_EQ(moved.get_hash_int(), source.get_hash_int());
 
+    // A raw pointer is taken over and wired like a unique one.
+    auto* raw = new node_h;
+    const auto p = test_parameter_t::make("p");
+    raw->m_parameters = {p};
+    const node_t taken_over(raw);
+    p.dispatch_value_changed();
+    EXPECT_EQ(taken_over.h().value_changes, 1);
+
     const node_t deep(ulvane::core::deep_copy, source);
     EXPECT_NE(deep.get_hash_int(), source.get_hash_int());
     EXPECT_TRUE(node_t(ulvane::core::deep_copy, node_t()).empty());
 }
 
 TEST(entity_handle, bare_dispatcher_clone_holds_a_copy) {
-    const ulvane::core::event_dispatcher_t<node_h, std::shared_ptr> bare(std::make_unique<node_h>());
+    const ulvane::core::event_dispatcher_t<node_h, std::shared_ptr> bare(new node_h);
     const std::unique_ptr<ulvane::core::event_dispatcher_t<node_h, std::shared_ptr>> copy(bare.clone());
     EXPECT_NE(copy->get_hash_int(), bare.get_hash_int());
     const std::unique_ptr<ulvane::core::event_dispatcher_t<node_h, std::shared_ptr>> empty_copy(

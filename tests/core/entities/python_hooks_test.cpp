@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entities/error_text.h"
 #include "core/entities/test_entities.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
@@ -96,15 +97,6 @@ TEST_F(python_hooks_test, no_object_or_no_table_calls_nothing) {
     node.h().release_py_object();
 }
 
-template <class F>
-std::string error_of(F&& operation) {
-    try {
-        operation();
-    } catch (const ulvane::ulvane_exc& error) {
-        return error.what();
-    }
-    return "<no exception>";
-}
 
 // A failing hook in the middle of a chain: every implementation still reacts, every cache on
 // the way up is cleared, and then the error is reported.

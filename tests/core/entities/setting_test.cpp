@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/entities/error_text.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
@@ -25,15 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-template <class F>
-std::string error_of(F&& operation) {
-    try {
-        operation();
-    } catch (const ulvane::ulvane_exc& error) {
-        return error.what();
-    }
-    return "<no exception>";
-}
 
 setting_t file_path_setting() { return setting_t(std::make_unique<file_path_h>("File", "", "", false)); }
 

@@ -28,7 +28,6 @@ public:
     // Takes over a new implementation; no wiring is done at this level.
     explicit event_dispatcher_t(std::unique_ptr<I> impl) : m_impl(std::move(impl)) {}
     explicit event_dispatcher_t(I* impl) : m_impl(impl) {}
-    explicit event_dispatcher_t(Ptr<I> impl) : m_impl(std::move(impl)) {}
     event_dispatcher_t(const event_dispatcher_t&) = default;
     event_dispatcher_t(event_dispatcher_t&&) noexcept = default;
     event_dispatcher_t& operator=(const event_dispatcher_t&) = default;

@@ -171,6 +171,16 @@ void setting_h<S, T>::accept_loaded_value() {
 }
 
 template <class S, class T>
+void setting_h<S, T>::save_base_part(output_archive_t& ar) const {
+    setting_h::save(ar, serialization::save_class_version<setting_h>(ar));
+}
+
+template <class S, class T>
+void setting_h<S, T>::load_base_part(input_archive_t& ar) {
+    setting_h::load(ar, serialization::load_class_version<setting_h>(ar));
+}
+
+template <class S, class T>
 bound_setting_h<S, T>::bound_setting_h(std::string name, T value, T min, T max, std::string description,
                                        bool readonly)
     : setting_h<S, T>(name, value, std::move(description), readonly), m_min(min), m_max(max) {
@@ -204,15 +214,14 @@ bool bound_setting_h<S, T>::check(const setting_value_t& value, std::string& mes
 
 template <class S, class T>
 void bound_setting_h<S, T>::save(output_archive_t& ar, std::uint32_t) const {
-    const auto base_version = serialization::save_class_version<setting_h<S, T>>(ar);
-    setting_h<S, T>::save(ar, base_version);
+    this->save_base_part(ar);
     serialization::save_value(ar, m_min);
     serialization::save_value(ar, m_max);
 }
 
 template <class S, class T>
 void bound_setting_h<S, T>::load(input_archive_t& ar, std::uint32_t) {
-    setting_h<S, T>::load(ar, serialization::load_class_version<setting_h<S, T>>(ar));
+    this->load_base_part(ar);
     serialization::load_value(ar, m_min);
     serialization::load_value(ar, m_max);
 }
@@ -245,14 +254,13 @@ bool option_setting_h<S, T>::check(const setting_value_t& value, std::string& me
 
 template <class S, class T>
 void option_setting_h<S, T>::save(output_archive_t& ar, std::uint32_t) const {
-    const auto base_version = serialization::save_class_version<setting_h<S, T>>(ar);
-    setting_h<S, T>::save(ar, base_version);
+    this->save_base_part(ar);
     serialization::save_array_t(ar, m_options);
 }
 
 template <class S, class T>
 void option_setting_h<S, T>::load(input_archive_t& ar, std::uint32_t) {
-    setting_h<S, T>::load(ar, serialization::load_class_version<setting_h<S, T>>(ar));
+    this->load_base_part(ar);
     serialization::load_array_t(ar, m_options);
 }
 

@@ -48,6 +48,9 @@ protected:
     virtual T stored_form(const T& value) const;
     // Puts the loaded value through `check` and stores its stored form; ulvane_exc when rejected.
     void accept_loaded_value();
+    // The part of this class inside a derived setting: its class version (first time), its fields.
+    void save_base_part(serialization::output_archive_t& ar) const;
+    void load_base_part(serialization::input_archive_t& ar);
 
 private:
     void follow_linked_setting();
