@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/serialization/archive_bytes.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -77,7 +78,7 @@ namespace {
 using namespace ulvane::core::serialization;
 using test_classes::abc_node_i;
 using test_classes::node_h;
-using bytes_t = std::vector<unsigned char>;
+using namespace archive_bytes;
 
 class archive_test : public ::testing::Test {
 protected:
@@ -86,37 +87,7 @@ protected:
         cereal::detail::Handler<test_classes::other_h>::registerHandler();
         cereal::detail::Handler<test_classes::plain_value>::registerHandler();
     }
-
-    template <class F>
-    static std::string write(F&& body) {
-        std::ostringstream stream;
-        {
-            output_archive_t ar(stream);
-            body(ar);
-        }
-        return stream.str();
-    }
-
-    static bytes_t bytes(const std::string& s) { return bytes_t(s.begin(), s.end()); }
 };
-
-bytes_t u32(std::uint32_t v) { return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                       static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)}; }
-bytes_t u64(std::uint64_t v) {
-    bytes_t out;
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    return out;
-}
-bytes_t text(const std::string& s) {
-    bytes_t out = u64(s.size());
-    out.insert(out.end(), s.begin(), s.end());
-    return out;
-}
-bytes_t cat(std::initializer_list<bytes_t> parts) {
-    bytes_t out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 TEST_F(archive_test, named_pointer_layout) {
     auto a = std::make_shared<node_h>();

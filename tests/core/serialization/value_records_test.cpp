@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/serialization/archive_bytes.h"
 #include "ulvane/core/serialization/archive.h"
 
 namespace {
@@ -12,30 +13,9 @@ namespace {
 using namespace ulvane::core;
 using namespace ulvane::core::serialization;
 
-template <class F>
-std::string write(F&& body) {
-    std::ostringstream stream;
-    {
-        output_archive_t ar(stream);
-        body(ar);
-    }
-    return stream.str();
-}
-
-template <class F>
-void read(const std::string& bytes, F&& body) {
-    std::istringstream stream(bytes);
-    input_archive_t ar(stream);
-    body(ar);
-}
-
-std::string hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15], ' '};
-    if (!out.empty()) out.pop_back();
-    return out;
-}
+using archive_bytes::hex;
+using archive_bytes::read;
+using archive_bytes::write;
 
 TEST(value_records, variable_layout) {
     variable_t x("x");

@@ -1,8 +1,10 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <boost/signals2/signal.hpp>
 
@@ -18,6 +20,28 @@ event_dispatcher_i::key_source_t key_source = &random_connection_id;
 [[noreturn]] void throw_unknown_event(int id, const char* detail) {
     throw std::runtime_error("Unknown event id: " + std::to_string(id) + " " + detail);
 }
+
+// Reaction errors held back while an event travels; one set per thread, since a change climbs
+// its tree on the thread that made it.
+struct held_back_errors {
+    int depth = 0;
+    std::exception_ptr first;
+};
+thread_local held_back_errors held_back;
+
+class dispatch_level {
+public:
+    dispatch_level() { ++held_back.depth; }
+    dispatch_level(const dispatch_level&) = delete;
+    dispatch_level& operator=(const dispatch_level&) = delete;
+    // Leaving the outermost level forgets what an escaping exception left behind.
+    ~dispatch_level() {
+        if (--held_back.depth == 0) held_back.first = nullptr;
+    }
+    void throw_held_back_if_outermost() {
+        if (held_back.depth == 1 && held_back.first) std::rethrow_exception(std::exchange(held_back.first, nullptr));
+    }
+};
 
 }  // namespace
 
@@ -126,13 +150,26 @@ void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
     std::erase_if(m_connections, [owner](const auto& entry) { return entry.second.owner == owner; });
 }
 
+bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
+    return std::any_of(m_connections.begin(), m_connections.end(), [owner](const auto& entry) {
+        return entry.second.owner == owner && entry.second.connection.connected();
+    });
+}
+
+void event_dispatcher_i::hold_back_reaction_error(std::exception_ptr error) {
+    if (held_back.depth == 0) std::rethrow_exception(error);
+    if (!held_back.first) held_back.first = std::move(error);
+}
+
 void event_dispatcher_i::dispatch(int id) {
+    dispatch_level level;
     // An out_of_range escaping a slot is reported like an unknown id.
     try {
         signal_of(id)();
     } catch (const std::out_of_range& error) {
         throw_unknown_event(id, error.what());
     }
+    level.throw_held_back_if_outermost();
 }
 
 }  // namespace ulvane::core::entities

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,15 @@ public:
     void dispatch_value_changed() { dispatch(value_changed_event); }
 
     std::uint64_t identity() const { return reinterpret_cast<std::uint64_t>(this); }
+
+    // Whether this object holds a live subscription to the entity with this identity.
+    bool is_connected_to(std::uint64_t owner) const;
+
+    // For an object's own reactions: an error that must not stop the event on its way. Inside a
+    // dispatch it is held back until the outermost dispatch on this thread has delivered its event
+    // everywhere, and then thrown from it (the first one, unless another exception stopped the
+    // event); outside any dispatch it is thrown at once.
+    static void hold_back_reaction_error(std::exception_ptr error);
 
     // Replaces the key source (tests force collisions with it); returns the previous one.
     using key_source_t = std::uint64_t (*)();

@@ -1,0 +1,68 @@
+#pragma once
+
+// Helpers of the archive tests: writing and reading through the system's archives, and building
+// the expected bytes of a record.
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ulvane/core/serialization/archive.h"
+
+namespace archive_bytes {
+
+using bytes_t = std::vector<unsigned char>;
+
+// The bytes that `body` writes into a fresh output archive.
+template <class F>
+std::string write(F&& body) {
+    std::ostringstream stream;
+    {
+        ulvane::core::serialization::output_archive_t ar(stream);
+        body(ar);
+    }
+    return stream.str();
+}
+
+// Runs `body` on a fresh input archive over `bytes`.
+template <class F>
+void read(const std::string& bytes, F&& body) {
+    std::istringstream stream(bytes);
+    ulvane::core::serialization::input_archive_t ar(stream);
+    body(ar);
+}
+
+inline std::string hex(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15], ' '};
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+inline bytes_t bytes(const std::string& s) { return bytes_t(s.begin(), s.end()); }
+inline std::string as_string(const bytes_t& b) { return std::string(b.begin(), b.end()); }
+
+// Little-endian words, u64-prefixed strings, and their concatenation.
+inline bytes_t u32(std::uint32_t v) {
+    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 24)};
+}
+inline bytes_t u64(std::uint64_t v) {
+    bytes_t out;
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    return out;
+}
+inline bytes_t text(const std::string& s) {
+    bytes_t out = u64(s.size());
+    out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+inline bytes_t cat(std::initializer_list<bytes_t> parts) {
+    bytes_t out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+}  // namespace archive_bytes

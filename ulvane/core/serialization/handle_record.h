@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/named_pointer.h"
+
+// Handle records: the class version of the handle type H (first time only), then its
+// implementation as a named pointer record (id 0 for an empty handle). Nothing else of a handle
+// is written. Each handle type's save and load is one line over these.
+namespace ulvane::core::serialization {
+
+template <class H>
+void save_handle(output_archive_t& ar, const H& handle) {
+    save_class_version<H>(ar);
+    save_named_pointer(ar, handle.get_shared());
+}
+
+// Reads the record into `handle`, releasing its previous implementation; when the read fails the
+// handle keeps the previous one. Nothing is wired or notified: the whole load of a setting.
+template <class H>
+void load_handle(input_archive_t& ar, H& handle) {
+    load_class_version<H>(ar);
+    std::shared_ptr<typename H::implementation_type> loaded;
+    load_named_pointer(ar, loaded);
+    handle.set_shared(std::move(loaded));
+}
+
+// The load of every entity handle: read, subscribe the implementation to its direct members and
+// to its own settings, then attach the archive's Python object, if any.
+template <class H>
+void load_entity_handle(input_archive_t& ar, H& handle) {
+    load_handle(ar, handle);
+    handle.bind_dependencies();
+    handle.bind_settings();
+    if (PyObject* object = ar.py_object(); object && !handle.empty()) handle.getp()->set_py_object(object);
+}
+
+}  // namespace ulvane::core::serialization
