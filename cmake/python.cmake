@@ -17,6 +17,11 @@ find_package(Python3 3.13 EXACT REQUIRED COMPONENTS Interpreter Development.Modu
 # PYTHONPATH=${ULVANE_PYTHON_TREE} imports them as `ulvane.<...>`.
 set(ULVANE_PYTHON_TREE ${CMAKE_BINARY_DIR}/python)
 
+# The library as one shared object beside the package, found by the modules through their RPATH.
+add_library(ulvane_shared SHARED $<TARGET_OBJECTS:ulvane_objects>)
+target_link_libraries(ulvane_shared PUBLIC ulvane_objects)
+set_target_properties(ulvane_shared PROPERTIES OUTPUT_NAME ulvane LIBRARY_OUTPUT_DIRECTORY ${ULVANE_PYTHON_TREE}/ulvane)
+
 # ulvane_add_python_module(<dotted.name> <sources...>)
 function(ulvane_add_python_module dotted)
   string(REPLACE "." "_" target "pymod_${dotted}")
@@ -30,7 +35,9 @@ function(ulvane_add_python_module dotted)
     endif()
   endforeach()
   Python3_add_library(${target} MODULE WITH_SOABI ${ARGN})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${leaf} LIBRARY_OUTPUT_DIRECTORY ${dir})
-  target_link_libraries(${target} PRIVATE ulvane)
+  file(RELATIVE_PATH to_lib ${dir} ${ULVANE_PYTHON_TREE}/ulvane)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${leaf} LIBRARY_OUTPUT_DIRECTORY ${dir}
+                        BUILD_RPATH "$ORIGIN/${to_lib}")
+  target_link_libraries(${target} PRIVATE ulvane_shared)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
 endfunction()

@@ -108,5 +108,6 @@ template class array_t<int>;
 template class array_t<bool>;
 template class array_t<std::size_t>;
 template class array_t<std::string>;
+template class array_t<std::complex<double>>;
 
 }  // namespace ulvane::core

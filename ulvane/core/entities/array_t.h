@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ struct array_delete<T[]> {
     }
 };
 
-// Numbers, flags or strings over shared storage with a rows x cols shape. Copies share
+// Numbers, complex values, flags or strings over shared storage with a rows x cols shape. Copies share
 // the elements; `copy` makes them independent. A view wraps a buffer owned elsewhere
 // and must not outlive it.
 template <class T>
@@ -74,5 +75,6 @@ extern template class array_t<int>;
 extern template class array_t<bool>;
 extern template class array_t<std::size_t>;
 extern template class array_t<std::string>;
+extern template class array_t<std::complex<double>>;
 
 }  // namespace ulvane::core
