@@ -37,7 +37,8 @@ function(ulvane_add_python_module dotted)
   Python3_add_library(${target} MODULE WITH_SOABI ${ARGN})
   file(RELATIVE_PATH to_lib ${dir} ${ULVANE_PYTHON_TREE}/ulvane)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${leaf} LIBRARY_OUTPUT_DIRECTORY ${dir}
-                        BUILD_RPATH "$ORIGIN/${to_lib}")
-  target_link_libraries(${target} PRIVATE ulvane_shared)
+                        BUILD_RPATH "$ORIGIN/${to_lib}" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # ulvane_python_support (src/CMakeLists.txt): the binding code every module shares.
+  target_link_libraries(${target} PRIVATE ulvane_shared ulvane_python_support)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
 endfunction()

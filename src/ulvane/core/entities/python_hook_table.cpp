@@ -1,0 +1,49 @@
+// The library's way into Python: reference counts, the GIL, and the methods of attached objects
+// called through cy_call_func of ulvane.core.common.
+#include "ulvane/core/entities/python_hooks.h"
+
+#include <string>
+
+#include "ulvane/core/common/common_abi.h"
+#include "ulvane/core/entities/entities_module.h"
+
+namespace ulvane::python {
+
+namespace {
+
+void incref(PyObject* object) { Py_IncRef(object); }
+void decref(PyObject* object) { Py_DecRef(object); }
+int gil_ensure() { return static_cast<int>(PyGILState_Ensure()); }
+void gil_release(int state) { PyGILState_Release(static_cast<PyGILState_STATE>(state)); }
+
+// The function is fetched anew for every call. A failed fetch is reported like a failing method,
+// through sys.unraisablehook, and leaves no Python error set: the library raises its own error.
+bool call_method(PyObject* object, const std::string& method, int* error_flag) {
+    cy_call_func_t* call = import_function(cy_call_func_abi);
+    if (!call) {
+        PyErr_FormatUnraisable("Exception ignored while fetching cy_call_func for the Python '%s' method of %R",
+                               method.c_str(), object);
+        return false;
+    }
+    Py_XDECREF(call(object, method, error_flag));
+    return true;
+}
+
+constexpr core::entities::python_hooks_t table{incref, decref, gil_ensure, gil_release, call_method};
+
+// Entities that outlive the interpreter (statics of the library) must not touch it.
+void uninstall() { core::entities::install_python_hooks(nullptr); }
+
+}  // namespace
+
+int install_python_hook_table() {
+    static const int registered = Py_AtExit(uninstall);
+    if (registered < 0) {
+        PyErr_SetString(PyExc_RuntimeError, "cannot register the removal of the Python hook table at exit");
+        return -1;
+    }
+    core::entities::install_python_hooks(&table);
+    return 0;
+}
+
+}  // namespace ulvane::python

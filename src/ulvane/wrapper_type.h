@@ -1,0 +1,118 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ulvane/sibling_abi.h"
+
+namespace ulvane::python {
+
+// The owning side of a wrapper type around the handle type H: instances start with a null handle,
+// deallocation deletes the handle, the table's common operations, and the creation of the type in
+// its module. Each handle type has one wrapper type; Table is its table of C-level methods.
+//
+// A wrapper type is one file: its `__init__` (which calls `reset`), its getters and methods, and an
+// `init_<type>(module)` function that calls `add_to_module` with those slots (variable_obj.cpp).
+template <class H, class Table = wrapper_vtable_t<H>>
+class wrapper_type_t {
+public:
+    // The type, once its module has been executed.
+    static inline PyTypeObject* type = nullptr;
+
+    static PyObject* adopt(PyObject* self, H* handle);
+    static PyObject* wrap(const H& handle);
+    static constexpr wrapper_vtable_t<H> common_operations{adopt, wrap};
+
+    // Creates the type `name` (module and type name, dotted) from its own slots, with `table` as its
+    // table of C-level methods, and adds it to `module`; 0, or -1 with an error set. Instances are
+    // wrapper objects; subclasses are allowed.
+    static int add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots, const Table& table);
+    static int add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots)
+        requires std::is_same_v<Table, wrapper_vtable_t<H>>
+    {
+        return add_to_module(module, name, std::move(slots), common_operations);
+    }
+
+    // The handle of an instance, or NULL with TypeError for one made by `__new__` alone.
+    static H* handle(PyObject* self) { return handle_of<H>(self); }
+    // Makes `handle` (owned from now on) the handle of the instance `self`, deleting the previous one.
+    static void reset(PyObject* self, H* handle);
+
+private:
+    static PyObject* allocate(PyTypeObject* subtype, PyObject* args, PyObject* kwargs);
+    static void deallocate(PyObject* self);
+
+    static inline const Table* s_table = nullptr;
+};
+
+template <class H, class Table>
+PyObject* wrapper_type_t<H, Table>::allocate(PyTypeObject* subtype, PyObject*, PyObject*) {
+    PyObject* self = subtype->tp_alloc(subtype, 0);
+    if (!self) return nullptr;
+    auto* object = reinterpret_cast<wrapper_object_t*>(self);
+    object->vtable = s_table;
+    object->handle = nullptr;
+    return self;
+}
+
+template <class H, class Table>
+void wrapper_type_t<H, Table>::deallocate(PyObject* self) {
+    PyTypeObject* subtype = Py_TYPE(self);
+    delete static_cast<H*>(reinterpret_cast<wrapper_object_t*>(self)->handle);
+    subtype->tp_free(self);
+    Py_DECREF(subtype);
+}
+
+template <class H, class Table>
+void wrapper_type_t<H, Table>::reset(PyObject* self, H* handle) {
+    auto* object = reinterpret_cast<wrapper_object_t*>(self);
+    // The old handle goes last: its destructor may run Python code that looks at this wrapper.
+    std::unique_ptr<H> previous(static_cast<H*>(object->handle));
+    object->handle = handle;
+}
+
+template <class H, class Table>
+PyObject* wrapper_type_t<H, Table>::adopt(PyObject* self, H* handle) {
+    std::unique_ptr<H> owned(handle);
+    if (!PyObject_TypeCheck(self, type)) {
+        PyErr_Format(PyExc_TypeError, "adopt expects a %N object, got %T", type, self);
+        return nullptr;
+    }
+    reset(self, owned.release());
+    return Py_NewRef(Py_None);
+}
+
+template <class H, class Table>
+PyObject* wrapper_type_t<H, Table>::wrap(const H& handle) {
+    PyObject* self = allocate(type, nullptr, nullptr);
+    if (!self) return nullptr;
+    try {
+        reset(self, new H(handle));
+    } catch (...) {
+        set_error_from_current_exception();
+        Py_DECREF(self);
+        return nullptr;
+    }
+    return self;
+}
+
+template <class H, class Table>
+int wrapper_type_t<H, Table>::add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots,
+                                            const Table& table) {
+    slots.push_back({Py_tp_new, reinterpret_cast<void*>(allocate)});
+    slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(deallocate)});
+    slots.push_back({0, nullptr});
+    PyType_Spec spec{name, static_cast<int>(wrapper_size), 0,
+                     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_IMMUTABLETYPE, slots.data()};
+    s_table = &table;
+    auto* created = reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
+    if (!created) return -1;
+    if (export_vtable(created, &table) < 0 || PyModule_AddType(module, created) < 0) {
+        Py_DECREF(created);
+        return -1;
+    }
+    Py_XSETREF(type, created);
+    return 0;
+}
+
+}  // namespace ulvane::python

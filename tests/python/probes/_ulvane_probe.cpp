@@ -1,0 +1,193 @@
+// _ulvane_probe: C-level probes of the shared binding code for the Python tests. It uses the
+// package's modules the way their other C users do: imported types and tables, handle pointers,
+// an entity of the library with an attached Python object, and the exception translation.
+#include <cstdint>
+#include <ios>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "ulvane/core/array/array_abi.h"
+#include "ulvane/core/entities/entities_abi.h"
+#include "ulvane/core/entities/entity_i_impl.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/sibling_abi.h"
+
+namespace ulvane::python {
+
+namespace {
+
+// The smallest entity of the library: no members, no archive fields.
+struct probe_parameter_t {};
+class probe_h : public core::entities::entity_i<probe_parameter_t, core::variable_t, core::setting_t> {
+public:
+    probe_h* clone() const override { return new probe_h(*this); }
+    void save(core::serialization::output_archive_t&, std::uint32_t) const override {}
+    void load(core::serialization::input_archive_t&, std::uint32_t) override {}
+};
+
+// A wrapper type imported by the probe, with its table.
+template <class H>
+struct imported_t {
+    const char* name;
+    PyTypeObject* type = nullptr;
+    const wrapper_vtable_t<H>* table = nullptr;
+
+    int import(const char* module) { return (type = import_wrapper_type(module, name, wrapper_size, table)) ? 0 : -1; }
+    bool holds(PyObject* object) const { return PyObject_TypeCheck(object, type); }
+};
+
+imported_t<core::variable_t> variable_type{"variable_obj"};
+imported_t<core::setting_t> setting_type{"setting_obj"};
+imported_t<core::array_t<double>> double_array_type{"double_array_obj"};
+imported_t<core::array_t<bool>> mask_array_type{"mask_array_obj"};
+imported_t<core::array_t<std::complex<double>>> cplx_array_type{"cplx_array_obj"};
+
+// import_type(module, name, size, vtable=True): the shared type import; True on success.
+PyObject* probe_import_type(PyObject*, PyObject* args) {
+    const char *module = nullptr, *name = nullptr;
+    Py_ssize_t size = 0;
+    int want_vtable = 1;
+    if (!PyArg_ParseTuple(args, "ssn|p", &module, &name, &size, &want_vtable)) return nullptr;
+    const void* table = nullptr;
+    PyTypeObject* type = import_type(module, name, size, want_vtable ? &table : nullptr);
+    if (!type) return nullptr;
+    Py_DECREF(type);
+    Py_RETURN_TRUE;
+}
+
+// import_function(module, name, signature): the shared C-function import; True on success.
+PyObject* probe_import_function(PyObject*, PyObject* args) {
+    const char *module = nullptr, *name = nullptr, *signature = nullptr;
+    if (!PyArg_ParseTuple(args, "sss", &module, &name, &signature)) return nullptr;
+    if (!import_function(module, name, signature)) return nullptr;
+    Py_RETURN_TRUE;
+}
+
+// variable_value(variable): the value read through the variable's C++ handle.
+PyObject* probe_variable_value(PyObject*, PyObject* variable) {
+    if (!variable_type.holds(variable)) return PyErr_Format(PyExc_TypeError, "expected variable_obj, got %T", variable);
+    const core::variable_t* handle = handle_of<core::variable_t>(variable);
+    return handle ? PyFloat_FromDouble(handle->value()) : nullptr;
+}
+
+template <class H>
+PyObject* share_as(const imported_t<H>& imported, PyObject* wrapper) {
+    const H* handle = handle_of<H>(wrapper);
+    return handle ? imported.table->wrap(*handle) : nullptr;
+}
+
+// share(wrapper): a new wrapper, made by the type's table, around a sharing copy of the handle.
+PyObject* probe_share(PyObject*, PyObject* wrapper) {
+    if (variable_type.holds(wrapper)) return share_as(variable_type, wrapper);
+    if (setting_type.holds(wrapper)) return share_as(setting_type, wrapper);
+    if (double_array_type.holds(wrapper)) return share_as(double_array_type, wrapper);
+    if (mask_array_type.holds(wrapper)) return share_as(mask_array_type, wrapper);
+    if (cplx_array_type.holds(wrapper)) return share_as(cplx_array_type, wrapper);
+    return PyErr_Format(PyExc_TypeError, "share() cannot share a %T", wrapper);
+}
+
+// adopt_double_array(wrapper, values): hands a new array of the float values to the wrapper
+// through the double_array_obj table.
+PyObject* probe_adopt_double_array(PyObject*, PyObject* args) {
+    PyObject *wrapper = nullptr, *values = nullptr;
+    if (!PyArg_ParseTuple(args, "OO!", &wrapper, &PyList_Type, &values)) return nullptr;
+    std::vector<double> numbers;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(values); ++i) {
+        numbers.push_back(PyFloat_AsDouble(PyList_GET_ITEM(values, i)));
+        if (PyErr_Occurred()) return nullptr;
+    }
+    return double_array_type.table->adopt(
+        wrapper, new core::array_t<double>(core::array_t<double>::make_from_vector(numbers)));
+}
+
+// dispatch(object, event): attaches the object to a new entity, dispatches the event to it and
+// drops the entity; the library's error, if any, becomes the Python error.
+PyObject* probe_dispatch(PyObject*, PyObject* args) {
+    PyObject* object = nullptr;
+    int event = 0;
+    if (!PyArg_ParseTuple(args, "Oi", &object, &event)) return nullptr;
+    return guarded(
+        [&] {
+            auto entity = std::make_unique<probe_h>();
+            entity->set_py_object(object);
+            entity->dispatch(event);
+            return Py_NewRef(Py_None);
+        },
+        nullptr);
+}
+
+struct thrower_t {
+    const char* kind;
+    void (*raise)();
+};
+
+const thrower_t throwers[] = {
+    {"bad_alloc", [] { throw std::bad_alloc(); }},
+    {"bad_cast", [] { throw std::bad_cast(); }},
+    {"bad_typeid", [] { throw std::bad_typeid(); }},
+    {"domain_error", [] { throw std::domain_error("domain"); }},
+    {"invalid_argument", [] { throw std::invalid_argument("invalid"); }},
+    {"ios_failure", [] { throw std::ios_base::failure("stream"); }},
+    {"out_of_range", [] { throw std::out_of_range("range"); }},
+    {"overflow_error", [] { throw std::overflow_error("overflow"); }},
+    {"range_error", [] { throw std::range_error("range error"); }},
+    {"underflow_error", [] { throw std::underflow_error("underflow"); }},
+    {"ulvane_exc", [] { throw ulvane_exc("ulvane message"); }},
+    {"logic_error", [] { throw std::logic_error("logic"); }},
+    {"not_utf8", [] { throw std::runtime_error("bad \xff byte"); }},
+    {"not_an_exception", [] { throw 42; }},
+    {"python_error_set",
+     [] {
+         PyErr_SetString(PyExc_KeyError, "kept");
+         throw std::runtime_error("dropped");
+     }},
+};
+
+// throw_exception(kind): throws the C++ exception of that kind and translates it.
+PyObject* probe_throw_exception(PyObject*, PyObject* args) {
+    const char* kind = nullptr;
+    if (!PyArg_ParseTuple(args, "s", &kind)) return nullptr;
+    for (const thrower_t& thrower : throwers) {
+        if (std::string(kind) != thrower.kind) continue;
+        return guarded(
+            [&]() -> PyObject* {
+                thrower.raise();
+                return nullptr;
+            },
+            nullptr);
+    }
+    return PyErr_Format(PyExc_ValueError, "no exception kind %s", kind);
+}
+
+PyMethodDef methods[] = {
+    {"import_type", probe_import_type, METH_VARARGS, nullptr},
+    {"import_function", probe_import_function, METH_VARARGS, nullptr},
+    {"variable_value", probe_variable_value, METH_O, nullptr},
+    {"share", probe_share, METH_O, nullptr},
+    {"adopt_double_array", probe_adopt_double_array, METH_VARARGS, nullptr},
+    {"dispatch", probe_dispatch, METH_VARARGS, nullptr},
+    {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+int exec(PyObject*) {
+    if (variable_type.import(entities_module) < 0 || setting_type.import(entities_module) < 0) return -1;
+    if (double_array_type.import(array_module) < 0 || mask_array_type.import(array_module) < 0 ||
+        cplx_array_type.import(array_module) < 0)
+        return -1;
+    return 0;
+}
+
+PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_ulvane_probe", nullptr, 0, methods, module_slots<exec>,
+                          nullptr, nullptr, nullptr};
+
+}  // namespace
+
+}  // namespace ulvane::python
+
+PyMODINIT_FUNC PyInit__ulvane_probe() { return PyModuleDef_Init(&ulvane::python::definition); }
