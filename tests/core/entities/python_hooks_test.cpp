@@ -101,7 +101,7 @@ TEST_F(python_hooks_test, no_object_or_no_table_calls_nothing) {
 // A failing hook in the middle of a chain: every implementation still reacts, every cache on
 // the way up is cleared, and then the error is reported.
 TEST_F(python_hooks_test, a_failing_hook_lets_the_event_climb_first) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     node_t leaf = node_t::make({p});
     node_t middle = node_t::make({}, {leaf});
     node_t root = node_t::make({}, {middle});
@@ -109,7 +109,7 @@ TEST_F(python_hooks_test, a_failing_hook_lets_the_event_climb_first) {
     leaf.h().set_py_object(object(storage));
     fake_python::failing = {"on_value_changed", "on_state_changed"};
 
-    EXPECT_EQ(error_of([&] { p.h().set_value(1.0); }), "Python 'on_value_changed' method returned error");
+    EXPECT_EQ(error_of([&] { set_raw(p, 1.0); }), "Python 'on_value_changed' method returned error");
     for (node_t* node : {&leaf, &middle, &root}) {
         EXPECT_EQ(node->h().value_changes, 1);
         EXPECT_FALSE(node->h().value_cache_valid);

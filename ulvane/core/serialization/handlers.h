@@ -65,3 +65,15 @@ const char* Handler<T>::registerHandler() {
 }
 
 }  // namespace cereal::detail
+
+// Rows of a class table X(type, name): the registered-name specialisation of a row (expanded
+// inside namespace ulvane::core::serialization) and its registration at start-up (class version
+// 0, then the registry entry).
+#define ULVANE_REGISTERED_NAME_ROW(type, name) \
+    template <>                                \
+    struct registered_name<type> {             \
+        static constexpr const char* value = name; \
+    };
+#define ULVANE_REGISTER_CLASS_ROW(type, name)                                                                    \
+    ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<type>(), 0); \
+    ::cereal::detail::Handler<type>::registerHandler();
