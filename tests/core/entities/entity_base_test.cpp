@@ -97,14 +97,6 @@ TEST(entity_base, replace_variable_takes_name_cell_and_visibility) {
     EXPECT_TRUE(node.get_variables().empty());
 }
 
-// The value events of a parameter: each randomization of a free one is a new value.
-struct draws {
-    explicit draws(const parameter_t& parameter)
-        : connection(parameter.bind(ulvane::core::value_changed_event, [this] { ++count; })) {}
-    int count = 0;
-    boost::signals2::scoped_connection connection;
-};
-
 TEST(entity_base, randomize_skips_fixed_parameters_and_draws_per_visit) {
     auto free = make_parameter("free", 4.0), fixed = make_parameter("fixed", 4.0);
     const auto other = make_parameter("other", 4.0);
@@ -112,16 +104,17 @@ TEST(entity_base, randomize_skips_fixed_parameters_and_draws_per_visit) {
     node_t member = node_t::make({free});
     // `free` is reached twice: as a member of the member and through the member's own visit.
     node_t node = node_t::make({fixed, other}, {member});
-    const draws free_draws(free), fixed_draws(fixed), other_draws(other);
+    // Each randomization of a free parameter is a new value, announced as 101.
+    const event_log free_draws(free), fixed_draws(fixed), other_draws(other);
     node.randomize_parameters();
-    EXPECT_EQ(free_draws.count, 2);
-    EXPECT_EQ(other_draws.count, 1);
-    EXPECT_EQ(fixed_draws.count, 0);
+    EXPECT_EQ(free_draws.events.size(), 2u);
+    EXPECT_EQ(other_draws.events.size(), 1u);
+    EXPECT_EQ(fixed_draws.events.size(), 0u);
     EXPECT_EQ(fixed.getp()->get_raw_value(), 4.0);
     // A given skip replaces the default one.
     node.randomize_parameters([&](const parameter_t& p) { return p.get_hash_int() == other.get_hash_int(); });
-    EXPECT_EQ(free_draws.count, 4);
-    EXPECT_EQ(other_draws.count, 1);
+    EXPECT_EQ(free_draws.events.size(), 4u);
+    EXPECT_EQ(other_draws.events.size(), 1u);
 }
 
 TEST(entity_base, copies_start_without_python_object_and_with_invalid_counts) {

@@ -31,6 +31,15 @@ using ulvane::core::serialization::output_archive_t;
 using test_entity_i = ulvane::core::entities::entity_i<parameter_t, variable_t, setting_t>;
 using entity_interface = ulvane::core::entity_interface_t<parameter_t, variable_t, setting_t>;
 
+// The events 100 and 101 that a handle dispatches, in order.
+struct event_log {
+    explicit event_log(const ulvane::core::event_dispatcher_interface_t& handle)
+        : state(handle.bind(ulvane::core::state_changed_event, [this] { events.push_back(100); })),
+          value(handle.bind(ulvane::core::value_changed_event, [this] { events.push_back(101); })) {}
+    std::vector<int> events;
+    boost::signals2::scoped_connection state, value;
+};
+
 // A free parameter constructed with this value (and so with the initial limits of that value).
 parameter_t make_parameter(std::string name, double value = 0.0);
 // Writes the raw value without any test, announcing it as 101.

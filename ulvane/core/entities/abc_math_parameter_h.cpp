@@ -6,6 +6,11 @@
 namespace ulvane::core::entities {
 
 template <class P>
+void abc_math_parameter_h<P>::visit_parameters(std::function<void(P&)> visitor, bool all) {
+    this->iterate_children([&](auto* operand) { operand->visit_parameters(visitor, all); }, 0);
+}
+
+template <class P>
 void abc_math_parameter_h<P>::save(serialization::output_archive_t& ar, std::uint32_t) const {
     serialization::save_base_part<abc_parameter_i<P>>(ar, *this);
 }

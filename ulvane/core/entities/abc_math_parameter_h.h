@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ulvane/core/entities/abc_parameter_i.h"
 
@@ -17,6 +18,9 @@ public:
     abc_math_parameter_h(const abc_math_parameter_h&) = default;
     abc_math_parameter_h& operator=(const abc_math_parameter_h&) = delete;
 
+    // Each operand's parameters, once per operand: an expression a * a + b reaches a twice and b
+    // once (the entity base would reach the operands' operands once more).
+    void visit_parameters(std::function<void(P&)> visitor, bool all) override;
     // Its content is the versioned interface part.
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
