@@ -15,7 +15,6 @@ namespace {
 using namespace test_entities;
 using ulvane::core::event_dispatcher_interface_t;
 
-
 bool names_empty_implementation(const std::string& text, const std::string& operation) {
     const std::regex expected(".*ulvane/core/entities/eventdispatchert\\.h:[0-9]+: " + operation +
                               ": attempt to call method of class with empty implementation");

@@ -16,9 +16,7 @@ namespace sz = ulvane::core::serialization;
 
 class entity_record_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        register_test_entities();
-    }
+    void SetUp() override { register_test_entities(); }
 
     // Loads the handles in order from the bytes, with an optional Python object in the archive.
     template <class... H>

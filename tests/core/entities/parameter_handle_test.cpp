@@ -29,7 +29,8 @@ std::vector<std::string> visited(parameter_t& p, bool all) {
 }
 
 bool is_empty_implementation_error(const std::string& text) {
-    return std::regex_match(text, std::regex(".*get_hash_int: attempt to call method of class with empty implementation"));
+    return std::regex_match(text,
+                            std::regex(".*get_hash_int: attempt to call method of class with empty implementation"));
 }
 
 // (a + b) * c over free a, b, c.

@@ -146,8 +146,7 @@ TEST(parameter_nodes, edges_of_the_elementary_kinds) {
     EXPECT_EQ(node<en::sinc_parameter_h>(at("x", 1e-15)).getp()->get_value(), std::sin(1e-15) / 1e-15);
     const double small = 5e-7;
     EXPECT_EQ(node<en::j1_over_x_parameter_h>(at("x", small)).getp()->get_value(), (1 - small * small * 0.125) * 0.5);
-    EXPECT_EQ(node<en::j1_over_x_parameter_h>(at("x", 1e-6)).getp()->get_value(),
-              std::cyl_bessel_j(1.0, 1e-6) / 1e-6);
+    EXPECT_EQ(node<en::j1_over_x_parameter_h>(at("x", 1e-6)).getp()->get_value(), std::cyl_bessel_j(1.0, 1e-6) / 1e-6);
     EXPECT_EQ(node<en::arg_parameter_h>(at("x", -0.0)).getp()->get_value(), pi);
     EXPECT_EQ(node<en::arg_parameter_h>(at("x", 0.0)).getp()->get_value(), 0.0);
     EXPECT_TRUE(std::signbit(node<en::unary_minus_parameter_h>(at("x", 0.0)).getp()->get_value()));

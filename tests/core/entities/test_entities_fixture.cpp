@@ -1,5 +1,4 @@
 #include "core/entities/test_entities.h"
-
 #include "ulvane/core/entities/constrained_entity_t_impl.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/entity_t_impl.h"

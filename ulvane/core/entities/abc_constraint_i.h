@@ -4,13 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "ulvane/core/entities/entities_fwd.h"
 #include "ulvane/core/entities/entity_i.h"
-
-namespace ulvane::core {
-class parameter_t;
-class variable_t;
-class setting_t;
-}  // namespace ulvane::core
 
 namespace ulvane::core::entities {
 

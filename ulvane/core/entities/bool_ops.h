@@ -33,32 +33,32 @@ double operand_difference(const L& left, const R& right) {
 
 // Comparisons: kind, operator, measure of the comparison and its test on d = l - r, measure of
 // the negation and its test. The comparison itself is the operator on l and r.
-#define ULVANE_COMPARISONS(X)                                             \
-    X(less, <, strict_measure, d < 0, weak_measure, d >= 0)               \
-    X(less_equal, <=, weak_measure, d <= 0, strict_measure, d > 0)        \
-    X(greater, >, strict_measure, d > 0, weak_measure, d <= 0)            \
-    X(greater_equal, >=, weak_measure, d >= 0, strict_measure, d < 0)     \
-    X(equal_to, ==, weak_measure, d == 0, strict_measure, d != 0)         \
+#define ULVANE_COMPARISONS(X)                                         \
+    X(less, <, strict_measure, d < 0, weak_measure, d >= 0)           \
+    X(less_equal, <=, weak_measure, d <= 0, strict_measure, d > 0)    \
+    X(greater, >, strict_measure, d > 0, weak_measure, d <= 0)        \
+    X(greater_equal, >=, weak_measure, d >= 0, strict_measure, d < 0) \
+    X(equal_to, ==, weak_measure, d == 0, strict_measure, d != 0)     \
     X(not_equal_to, !=, strict_measure, d != 0, weak_measure, d == 0)
 
-#define ULVANE_COMPARISON_OP(kind, op, measure, test, negated_measure, negated_test)   \
-    struct kind##_op {                                                                 \
-        static constexpr const char* formula = "($0 " #op " $1)";                      \
-        template <class L, class R>                                                    \
-        static bool evaluate(const L& left, const R& right) {                          \
-            const std::tuple values{operand_value(left), operand_value(right)};        \
-            return std::get<0>(values) op std::get<1>(values);                         \
-        }                                                                              \
-        template <class L, class R>                                                    \
-        static double violation(const L& left, const R& right) {                       \
-            const double d = operand_difference(left, right);                          \
-            return measure(test, d);                                                   \
-        }                                                                              \
-        template <class L, class R>                                                    \
-        static double negated_violation(const L& left, const R& right) {               \
-            const double d = operand_difference(left, right);                          \
-            return negated_measure(negated_test, d);                                   \
-        }                                                                              \
+#define ULVANE_COMPARISON_OP(kind, op, measure, test, negated_measure, negated_test) \
+    struct kind##_op {                                                               \
+        static constexpr const char* formula = "($0 " #op " $1)";                    \
+        template <class L, class R>                                                  \
+        static bool evaluate(const L& left, const R& right) {                        \
+            const std::tuple values{operand_value(left), operand_value(right)};      \
+            return std::get<0>(values) op std::get<1>(values);                       \
+        }                                                                            \
+        template <class L, class R>                                                  \
+        static double violation(const L& left, const R& right) {                     \
+            const double d = operand_difference(left, right);                        \
+            return measure(test, d);                                                 \
+        }                                                                            \
+        template <class L, class R>                                                  \
+        static double negated_violation(const L& left, const R& right) {             \
+            const double d = operand_difference(left, right);                        \
+            return negated_measure(negated_test, d);                                 \
+        }                                                                            \
     };
 ULVANE_COMPARISONS(ULVANE_COMPARISON_OP)
 #undef ULVANE_COMPARISON_OP
@@ -69,8 +69,8 @@ inline double larger_measure(double right, double left) { return right > left ? 
 inline double smaller_measure(double right, double left) { return right < left ? right : left; }
 
 // and, or: kind, formula, the C++ operator, how the violations and the negated violations combine.
-#define ULVANE_LOGICAL_OPERATORS(X)                                    \
-    X(logical_and, "($0 && $1)", &&, larger_measure, smaller_measure)  \
+#define ULVANE_LOGICAL_OPERATORS(X)                                   \
+    X(logical_and, "($0 && $1)", &&, larger_measure, smaller_measure) \
     X(logical_or, "($0 || $1)", ||, smaller_measure, larger_measure)
 
 #define ULVANE_LOGICAL_OP(kind, text, op, combine, combine_negated)      \
@@ -137,7 +137,9 @@ public:
     // The registry's default instance: empty operands and tolerance settings.
     close_to_h() = default;
     close_to_h(L left, R right, setting_t abs_tol, setting_t rel_tol)
-        : holder_type(std::move(left), std::move(right)), m_abs_tol(std::move(abs_tol)), m_rel_tol(std::move(rel_tol)) {}
+        : holder_type(std::move(left), std::move(right)),
+          m_abs_tol(std::move(abs_tol)),
+          m_rel_tol(std::move(rel_tol)) {}
     close_to_h(const close_to_h&) = default;
     close_to_h& operator=(const close_to_h&) = delete;
 
@@ -160,7 +162,7 @@ public:
     // How far the distance is within the tolerance: 0 while the test fails.
     double negated_violation() const {
         const auto [distance, tolerance] = distance_and_tolerance();
-        return strict_measure(!(distance <= tolerance), distance - tolerance);
+        return strict_measure(distance - tolerance > 0, distance - tolerance);
     }
 
     void save_content(serialization::output_archive_t& ar) const {

@@ -19,24 +19,36 @@ void load_boundary_fields(input_archive_t& ar, entities::abc_boundary_t<double>&
     boundary.active = active;
 }
 
-void save_min_boundary_t(output_archive_t& ar, const min_boundary_t<double>& boundary) {
-    save_class_version<min_boundary_t<double>>(ar);
+namespace {
+
+template <class B>
+void save_versioned_boundary(output_archive_t& ar, const B& boundary) {
+    save_class_version<B>(ar);
     save_boundary_fields(ar, boundary);
+}
+
+template <class B>
+void load_versioned_boundary(input_archive_t& ar, B& boundary) {
+    load_class_version<B>(ar);
+    load_boundary_fields(ar, boundary);
+}
+
+}  // namespace
+
+void save_min_boundary_t(output_archive_t& ar, const min_boundary_t<double>& boundary) {
+    save_versioned_boundary(ar, boundary);
 }
 
 void load_min_boundary_t(input_archive_t& ar, min_boundary_t<double>& boundary) {
-    load_class_version<min_boundary_t<double>>(ar);
-    load_boundary_fields(ar, boundary);
+    load_versioned_boundary(ar, boundary);
 }
 
 void save_max_boundary_t(output_archive_t& ar, const max_boundary_t<double>& boundary) {
-    save_class_version<max_boundary_t<double>>(ar);
-    save_boundary_fields(ar, boundary);
+    save_versioned_boundary(ar, boundary);
 }
 
 void load_max_boundary_t(input_archive_t& ar, max_boundary_t<double>& boundary) {
-    load_class_version<max_boundary_t<double>>(ar);
-    load_boundary_fields(ar, boundary);
+    load_versioned_boundary(ar, boundary);
 }
 
 }  // namespace ulvane::core::serialization

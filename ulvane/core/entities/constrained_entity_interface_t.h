@@ -3,14 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/entities_fwd.h"
 #include "ulvane/core/entities/entity_interface_t.h"
 
 namespace ulvane::core {
-
-class parameter_t;
-class variable_t;
-class setting_t;
-class constraint_t;
 
 // The view of a handle whose entity carries "Name", "Notes" and attached constraints. On an empty
 // handle the names are empty and the operations do nothing.

@@ -1,6 +1,5 @@
 #include "ulvane/core/entities/constraint_nodes.h"
 
-#include "ulvane/core/entities/formula_pattern.h"
 #include "ulvane/core/entities/operand_holder_h_impl.h"
 #include "ulvane/core/serialization/handlers.h"
 
@@ -8,13 +7,11 @@ namespace ulvane::core::entities {
 
 template <class Kernel>
 bool constraint_node_h<Kernel>::write_formula(std::ostream& out, abc_constraint_i::formula_writer_t writer) const {
-    if constexpr (requires { Kernel::op_type::formula; }) {
-        return write_formula_pattern(out, Kernel::op_type::formula, [&](std::size_t index) {
-            return this->with_operand(index, [&](const auto& operand) { return write_operand(out, operand, writer); });
-        });
-    } else {
+    // A kernel without an op (close_to) has no text over a constraint base.
+    if constexpr (requires { Kernel::op_type::formula; })
+        return write_node_formula<Kernel>(out, *this, writer);
+    else
         return false;
-    }
 }
 
 template <class Kernel>
@@ -54,30 +51,18 @@ template class bool_value_h<constraint_t>;
 }  // namespace ulvane::core::entities
 
 // The constraint classes in their registration order, with their registered names.
-#define ULVANE_CONSTRAINT_CLASSES(X)                                                          \
-    X(entities::bool_value_h<constraint_t>, "bool_value_handler")                                       \
-    X(entities::bool_logical_and_operator_h<constraint_t>, "bool_logical_and_operator_handler")         \
-    X(entities::bool_logical_or_operator_h<constraint_t>, "bool_logical_or_operator_handler")           \
-    X(entities::bool_logical_not_operator_h<constraint_t>, "bool_logical_not_operator_handler")         \
-    X(entities::bool_equal_to_operator_h<constraint_t>, "bool_equal_to_operator_handler")               \
-    X(entities::bool_close_to_h<constraint_t>, "bool_close_to_handler")                                 \
-    X(entities::bool_not_equal_to_operator_h<constraint_t>, "bool_not_equal_to_operator_handler")       \
-    X(entities::bool_greater_operator_h<constraint_t>, "bool_greater_operator_handler")                 \
-    X(entities::bool_greater_equal_operator_h<constraint_t>, "bool_greater_equal_operator_handler")     \
-    X(entities::bool_less_operator_h<constraint_t>, "bool_less_operator_handler")                       \
+#define ULVANE_CONSTRAINT_CLASSES(X)                                                                \
+    X(entities::bool_value_h<constraint_t>, "bool_value_handler")                                   \
+    X(entities::bool_logical_and_operator_h<constraint_t>, "bool_logical_and_operator_handler")     \
+    X(entities::bool_logical_or_operator_h<constraint_t>, "bool_logical_or_operator_handler")       \
+    X(entities::bool_logical_not_operator_h<constraint_t>, "bool_logical_not_operator_handler")     \
+    X(entities::bool_equal_to_operator_h<constraint_t>, "bool_equal_to_operator_handler")           \
+    X(entities::bool_close_to_h<constraint_t>, "bool_close_to_handler")                             \
+    X(entities::bool_not_equal_to_operator_h<constraint_t>, "bool_not_equal_to_operator_handler")   \
+    X(entities::bool_greater_operator_h<constraint_t>, "bool_greater_operator_handler")             \
+    X(entities::bool_greater_equal_operator_h<constraint_t>, "bool_greater_equal_operator_handler") \
+    X(entities::bool_less_operator_h<constraint_t>, "bool_less_operator_handler")                   \
     X(entities::bool_less_equal_operator_h<constraint_t>, "bool_less_equal_operator_handler")
 
-namespace ulvane::core::serialization {
-ULVANE_CONSTRAINT_CLASSES(ULVANE_REGISTERED_NAME_ROW)
-}  // namespace ulvane::core::serialization
-
-namespace ulvane::core::entities {
-
-void register_constraint_classes() {
-    ULVANE_CONSTRAINT_CLASSES(ULVANE_REGISTER_CLASS_ROW)
-    serialization::register_class_version(serialization::type_hash<constraint_t>(), 0);
-}
-
-}  // namespace ulvane::core::entities
-
+ULVANE_ENTITY_CLASS_FAMILY(ULVANE_CONSTRAINT_CLASSES, register_constraint_classes, constraint_t)
 #undef ULVANE_CONSTRAINT_CLASSES

@@ -20,9 +20,7 @@ bool operand_value(const constraint_t& constraint) { return constraint.getp()->e
 
 double operand_violation(const constraint_t& constraint) { return constraint.getp()->get_violation(); }
 
-double operand_negated_violation(const constraint_t& constraint) {
-    return constraint.getp()->get_negated_violation();
-}
+double operand_negated_violation(const constraint_t& constraint) { return constraint.getp()->get_negated_violation(); }
 
 bool write_operand(std::ostream& out, const constraint_t& constraint, const constraint_t::formula_writer_t& writer) {
     return constraint.write_formula(out, writer);

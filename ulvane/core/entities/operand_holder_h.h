@@ -22,33 +22,19 @@ enum class version_words { none, holder, kernel_and_holder };
 
 // Operand families: one holder type per family, so that holders with the same operand types
 // (a binary operator and atan2, both over two parameters) keep separate class versions.
-struct unary_operator_family {
-    static constexpr version_words words = version_words::kernel_and_holder;
+template <version_words W>
+struct operand_family {
+    static constexpr version_words words = W;
 };
-struct binary_operator_family {
-    static constexpr version_words words = version_words::kernel_and_holder;
-};
-struct math_function_1_arg_family {
-    static constexpr version_words words = version_words::holder;
-};
-struct math_function_2_arg_family {
-    static constexpr version_words words = version_words::holder;
-};
-struct gamma_family {
-    static constexpr version_words words = version_words::none;
-};
-struct cyl_bessel_j_family {
-    static constexpr version_words words = version_words::none;
-};
-struct conditional_family {
-    static constexpr version_words words = version_words::none;
-};
-struct binary_bool_family {
-    static constexpr version_words words = version_words::none;
-};
-struct unary_bool_family {
-    static constexpr version_words words = version_words::none;
-};
+struct unary_operator_family : operand_family<version_words::kernel_and_holder> {};
+struct binary_operator_family : operand_family<version_words::kernel_and_holder> {};
+struct math_function_1_arg_family : operand_family<version_words::holder> {};
+struct math_function_2_arg_family : operand_family<version_words::holder> {};
+struct gamma_family : operand_family<version_words::none> {};
+struct cyl_bessel_j_family : operand_family<version_words::none> {};
+struct conditional_family : operand_family<version_words::none> {};
+struct binary_bool_family : operand_family<version_words::none> {};
+struct unary_bool_family : operand_family<version_words::none> {};
 
 // Holds the operands by value as handles, in declaration order, which is also the order of
 // copying, visiting, saving and loading. A copy copies each operand by its handle type's deep
@@ -87,7 +73,8 @@ public:
             bool answer = false;
             ((I == index ? (answer = f(std::get<I>(m_operands)), true) : false) || ...);
             return answer;
-        }(std::index_sequence_for<Operands...>{});
+        }
+        (std::index_sequence_for<Operands...>{});
     }
 
     // The versioned part of Base, then each operand's handle record.

@@ -1,8 +1,11 @@
 #pragma once
 
 // Save and load bodies of the operand layer; included by the .cpp files that instantiate nodes.
+#include <cstddef>
+#include <ostream>
 #include <tuple>
 
+#include "ulvane/core/entities/formula_pattern.h"
 #include "ulvane/core/entities/operand_holder_h.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
@@ -48,6 +51,15 @@ template <class Kernel>
 void load_node(serialization::input_archive_t& ar, Kernel& node) {
     load_version_words<Kernel>(ar);
     node.load_content(ar);
+}
+
+// The formula text of a node: its kind's pattern, each operand written by its handle type's
+// `write_operand` (found by argument-dependent lookup).
+template <class Kernel, class Writer>
+bool write_node_formula(std::ostream& out, const Kernel& node, const Writer& writer) {
+    return write_formula_pattern(out, Kernel::op_type::formula, [&](std::size_t index) {
+        return node.with_operand(index, [&](const auto& operand) { return write_operand(out, operand, writer); });
+    });
 }
 
 }  // namespace ulvane::core::entities

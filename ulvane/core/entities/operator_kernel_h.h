@@ -19,7 +19,9 @@ public:
     using holder_type = Holder;
     static constexpr version_words words = Holder::family::words;
 
-    auto value() const { return std::apply([](const auto&... operand) { return Op::evaluate(operand...); }, this->operands()); }
+    auto value() const {
+        return std::apply([](const auto&... operand) { return Op::evaluate(operand...); }, this->operands());
+    }
     double violation() const {
         return std::apply([](const auto&... operand) { return Op::violation(operand...); }, this->operands());
     }

@@ -24,8 +24,7 @@ void refuse_nan_physical_limit(double x, const char* side) {
 }  // namespace
 
 template <class P>
-parameter_h<P>::parameter_h(std::string name, double v)
-    : m_name(std::move(name)), m_value(v), m_reference_value(v) {
+parameter_h<P>::parameter_h(std::string name, double v) : m_name(std::move(name)), m_value(v), m_reference_value(v) {
     if (std::fabs(v) > initial_limits_threshold)
         set_limits(v - std::fabs(v) * 0.5, v + std::fabs(v) * 0.5);
     else
@@ -213,15 +212,13 @@ bool parameter_h<P>::set_limits(double min, double max) {
 
 template <class P>
 double parameter_h<P>::get_min(bool scaled) const {
-    const double min =
-        m_user_min.active ? m_user_min.limit : m_reference_value - std::fabs(m_reference_value) * 0.5;
+    const double min = m_user_min.active ? m_user_min.limit : m_reference_value - std::fabs(m_reference_value) * 0.5;
     return scaled ? min * m_scale : min;
 }
 
 template <class P>
 double parameter_h<P>::get_max(bool scaled) const {
-    const double max =
-        m_user_max.active ? m_user_max.limit : m_reference_value + std::fabs(m_reference_value) * 0.5;
+    const double max = m_user_max.active ? m_user_max.limit : m_reference_value + std::fabs(m_reference_value) * 0.5;
     return scaled ? max * m_scale : max;
 }
 

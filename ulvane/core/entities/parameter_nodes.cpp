@@ -1,6 +1,5 @@
 #include "ulvane/core/entities/parameter_nodes.h"
 
-#include "ulvane/core/entities/formula_pattern.h"
 #include "ulvane/core/entities/operand_holder_h_impl.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/value_h.h"
@@ -10,9 +9,7 @@ namespace ulvane::core::entities {
 
 template <class Kernel>
 bool parameter_node_h<Kernel>::write_formula(std::ostream& out, formula_writer_t writer) const {
-    return write_formula_pattern(out, Kernel::op_type::formula, [&](std::size_t index) {
-        return this->with_operand(index, [&](const auto& operand) { return write_operand(out, operand, writer); });
-    });
+    return write_node_formula<Kernel>(out, *this, writer);
 }
 
 template <class Kernel>
@@ -54,63 +51,51 @@ parameter_t make_node(auto... operands) {
 }  // namespace ulvane::core::entities
 
 // The parameter classes in their registration order, with their registered names.
-#define ULVANE_PARAMETER_CLASSES(X)                                        \
-    X(entities::parameter_h<parameter_t>, "parameter_handler")                       \
-    X(entities::value_h<parameter_t>, "value_handler")                               \
-    X(entities::arg_parameter_h<parameter_t>, "arg_parameter_handler")               \
-    X(entities::imag_parameter_h<parameter_t>, "imag_parameter_handler")             \
-    X(entities::real_parameter_h<parameter_t>, "real_parameter_handler")             \
-    X(entities::norm_parameter_h<parameter_t>, "norm_parameter_handler")             \
-    X(entities::abs_parameter_h<parameter_t>, "abs_parameter_handler")               \
-    X(entities::sin_parameter_h<parameter_t>, "sin_parameter_handler")               \
-    X(entities::sinc_parameter_h<parameter_t>, "sinc_parameter_handler")             \
-    X(entities::j1_over_x_parameter_h<parameter_t>, "j1_over_x_parameter_handler")   \
-    X(entities::cos_parameter_h<parameter_t>, "cos_parameter_handler")               \
-    X(entities::tan_parameter_h<parameter_t>, "tan_parameter_handler")               \
-    X(entities::sinh_parameter_h<parameter_t>, "sinh_parameter_handler")             \
-    X(entities::cosh_parameter_h<parameter_t>, "cosh_parameter_handler")             \
-    X(entities::tanh_parameter_h<parameter_t>, "tanh_parameter_handler")             \
-    X(entities::exp_parameter_h<parameter_t>, "exp_parameter_handler")               \
-    X(entities::log_parameter_h<parameter_t>, "log_parameter_handler")               \
-    X(entities::log10_parameter_h<parameter_t>, "log10_parameter_handler")           \
-    X(entities::sqrt_parameter_h<parameter_t>, "sqrt_parameter_handler")             \
-    X(entities::erf_parameter_h<parameter_t>, "erf_parameter_handler")               \
-    X(entities::erfc_parameter_h<parameter_t>, "erfc_parameter_handler")             \
-    X(entities::asin_parameter_h<parameter_t>, "asin_parameter_handler")             \
-    X(entities::acos_parameter_h<parameter_t>, "acos_parameter_handler")             \
-    X(entities::atan_parameter_h<parameter_t>, "atan_parameter_handler")             \
-    X(entities::atan2_parameter_h<parameter_t>, "atan2_parameter_handler")           \
-    X(entities::asinh_parameter_h<parameter_t>, "asinh_parameter_handler")           \
-    X(entities::acosh_parameter_h<parameter_t>, "acosh_parameter_h")                 \
-    X(entities::atanh_parameter_h<parameter_t>, "atanh_parameter_handler")           \
-    X(entities::log2_parameter_h<parameter_t>, "log2_parameter_handler")             \
-    X(entities::gamma_p_parameter_h<parameter_t>, "gamma_p_parameter_handler")       \
-    X(entities::gamma_q_parameter_h<parameter_t>, "gamma_q_parameter_handler")       \
+#define ULVANE_PARAMETER_CLASSES(X)                                                      \
+    X(entities::parameter_h<parameter_t>, "parameter_handler")                           \
+    X(entities::value_h<parameter_t>, "value_handler")                                   \
+    X(entities::arg_parameter_h<parameter_t>, "arg_parameter_handler")                   \
+    X(entities::imag_parameter_h<parameter_t>, "imag_parameter_handler")                 \
+    X(entities::real_parameter_h<parameter_t>, "real_parameter_handler")                 \
+    X(entities::norm_parameter_h<parameter_t>, "norm_parameter_handler")                 \
+    X(entities::abs_parameter_h<parameter_t>, "abs_parameter_handler")                   \
+    X(entities::sin_parameter_h<parameter_t>, "sin_parameter_handler")                   \
+    X(entities::sinc_parameter_h<parameter_t>, "sinc_parameter_handler")                 \
+    X(entities::j1_over_x_parameter_h<parameter_t>, "j1_over_x_parameter_handler")       \
+    X(entities::cos_parameter_h<parameter_t>, "cos_parameter_handler")                   \
+    X(entities::tan_parameter_h<parameter_t>, "tan_parameter_handler")                   \
+    X(entities::sinh_parameter_h<parameter_t>, "sinh_parameter_handler")                 \
+    X(entities::cosh_parameter_h<parameter_t>, "cosh_parameter_handler")                 \
+    X(entities::tanh_parameter_h<parameter_t>, "tanh_parameter_handler")                 \
+    X(entities::exp_parameter_h<parameter_t>, "exp_parameter_handler")                   \
+    X(entities::log_parameter_h<parameter_t>, "log_parameter_handler")                   \
+    X(entities::log10_parameter_h<parameter_t>, "log10_parameter_handler")               \
+    X(entities::sqrt_parameter_h<parameter_t>, "sqrt_parameter_handler")                 \
+    X(entities::erf_parameter_h<parameter_t>, "erf_parameter_handler")                   \
+    X(entities::erfc_parameter_h<parameter_t>, "erfc_parameter_handler")                 \
+    X(entities::asin_parameter_h<parameter_t>, "asin_parameter_handler")                 \
+    X(entities::acos_parameter_h<parameter_t>, "acos_parameter_handler")                 \
+    X(entities::atan_parameter_h<parameter_t>, "atan_parameter_handler")                 \
+    X(entities::atan2_parameter_h<parameter_t>, "atan2_parameter_handler")               \
+    X(entities::asinh_parameter_h<parameter_t>, "asinh_parameter_handler")               \
+    X(entities::acosh_parameter_h<parameter_t>, "acosh_parameter_h")                     \
+    X(entities::atanh_parameter_h<parameter_t>, "atanh_parameter_handler")               \
+    X(entities::log2_parameter_h<parameter_t>, "log2_parameter_handler")                 \
+    X(entities::gamma_p_parameter_h<parameter_t>, "gamma_p_parameter_handler")           \
+    X(entities::gamma_q_parameter_h<parameter_t>, "gamma_q_parameter_handler")           \
     X(entities::tgamma_lower_parameter_h<parameter_t>, "tgamma_lower_parameter_handler") \
     X(entities::tgamma_upper_parameter_h<parameter_t>, "tgamma_upper_parameter_handler") \
     X(entities::cyl_bessel_j_parameter_h<parameter_t>, "cyl_bessel_j_parameter_handler") \
-    X(entities::plus_parameter_h<parameter_t>, "plus_parameter_handler")             \
-    X(entities::minus_parameter_h<parameter_t>, "minus_parameter_handler")           \
-    X(entities::multiply_parameter_h<parameter_t>, "multiply_parameter_handler")     \
-    X(entities::divide_parameter_h<parameter_t>, "divide_parameter_handler")         \
-    X(entities::power_parameter_h<parameter_t>, "power_parameter_handler")           \
-    X(entities::unary_minus_parameter_h<parameter_t>, "unary_minus_parameter_handler") \
-    X(entities::unary_plus_parameter_h<parameter_t>, "unary_plus_parameter_handler") \
+    X(entities::plus_parameter_h<parameter_t>, "plus_parameter_handler")                 \
+    X(entities::minus_parameter_h<parameter_t>, "minus_parameter_handler")               \
+    X(entities::multiply_parameter_h<parameter_t>, "multiply_parameter_handler")         \
+    X(entities::divide_parameter_h<parameter_t>, "divide_parameter_handler")             \
+    X(entities::power_parameter_h<parameter_t>, "power_parameter_handler")               \
+    X(entities::unary_minus_parameter_h<parameter_t>, "unary_minus_parameter_handler")   \
+    X(entities::unary_plus_parameter_h<parameter_t>, "unary_plus_parameter_handler")     \
     X(entities::conditional_node_h, "conditional_parameter_handler")
 
-namespace ulvane::core::serialization {
-ULVANE_PARAMETER_CLASSES(ULVANE_REGISTERED_NAME_ROW)
-}  // namespace ulvane::core::serialization
-
-namespace ulvane::core::entities {
-
-void register_parameter_classes() {
-    ULVANE_PARAMETER_CLASSES(ULVANE_REGISTER_CLASS_ROW)
-    serialization::register_class_version(serialization::type_hash<parameter_t>(), 0);
-}
-
-}  // namespace ulvane::core::entities
-
+ULVANE_ENTITY_CLASS_FAMILY(ULVANE_PARAMETER_CLASSES, register_parameter_classes, parameter_t)
 #undef ULVANE_PARAMETER_CLASSES
 
 namespace ulvane::core {

@@ -1,9 +1,8 @@
 #include "ulvane/core/entities/special_functions.h"
 
+#include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <limits>
-
-#include <boost/math/special_functions/gamma.hpp>
 
 namespace ulvane::core::entities {
 
