@@ -51,15 +51,29 @@ bytes_t f64(double v) {
 }
 bytes_t flag(bool b) { return {static_cast<unsigned char>(b)}; }
 
-// The fields of a free parameter as constructed from (name, v), its limits [lo, hi], with or
-// without the class versions of the two boundary classes.
-bytes_t constructed_fields(const std::string& name, double v, double lo, double hi, bool boundary_versions) {
-    const bytes_t version = boundary_versions ? u32(0) : bytes_t{};
-    return cat({text(name),  f64(v),      f64(v),      f64(0.0),                          // value, reference, error
-                version,     f64(lo),     flag(true),  version,     f64(hi), flag(true),  // user limits
-                f64(-inf),   flag(false), f64(inf),    flag(false),                       // physical limits
-                flag(false), flag(false),                                                 // hit flags
-                f64(1.0),    f64(1.0),    flag(false), flag(false), text("")});  // scale, factor, fixed, flag, text
+// The fields of a free parameter as constructed from (name, v), with its limits [lo, hi], in an
+// archive that holds no boundary yet.
+bytes_t constructed_fields(const std::string& name, double v, double lo, double hi) {
+    const bytes_t user_limits = cat({u32(0), f64(lo), flag(true), u32(0), f64(hi), flag(true)});
+    const bytes_t physical_limits = cat({f64(-inf), flag(false), f64(inf), flag(false)});
+    const bytes_t hits = {0, 0};
+    // value, reference value, error; the limits; scale, factor, fixed, flag, text
+    return cat({text(name), f64(v), f64(v), f64(0.0), user_limits, physical_limits, hits, f64(1.0), f64(1.0),
+                flag(false), flag(false), text("")});
+}
+
+// n class versions, each 0.
+bytes_t versions(int n) {
+    bytes_t out;
+    for (int i = 0; i < n; ++i) out = cat({out, u32(0)});
+    return out;
+}
+
+// The first occurrence of a free parameter constructed from (name, v) > 0, in an archive that
+// already holds the version of abc_parameter_i but not those of the boundaries.
+bytes_t first_free_parameter(std::uint32_t id, const std::string& name, double v) {
+    return cat({u32(0x80000000 | id), text("parameter_handler"), versions(1), flag(true),
+                constructed_fields(name, v, v * 0.5, v * 1.5)});
 }
 
 std::vector<parameter_t> loaded(const std::string& bytes, std::size_t count) {
@@ -81,7 +95,7 @@ TEST_F(parameter_record_test, a_free_parameter_saved_twice) {
                                 u32(0x80000001), text("parameter_handler"),  // id 1, first occurrence
                                 u32(0),                                      // version of parameter_h
                                 u32(0), flag(true),                          // abc_parameter_i part
-                                constructed_fields("p", 4.0, 2.0, 6.0, true),
+                                constructed_fields("p", 4.0, 2.0, 6.0),
                                 u32(1),  // the second save
                             }))));
     const auto back = loaded(written, 2);
@@ -137,33 +151,13 @@ TEST_F(parameter_record_test, a_sum_of_one_parameter_writes_it_once) {
         save_parameter_t(ar, make_plus_parameter(a, a));
         save_parameter_t(ar, make_minus_parameter(a, a));
     });
-    EXPECT_EQ(hex(written), hex(as_string(cat({
-                                u32(0),  // version of parameter_t
-                                u32(0x80000001),
-                                text("plus_parameter_handler"),
-                                // plus_parameter_h, plus_handler_h, the binary holder,
-                                // abc_math_parameter_h and abc_parameter_i; the visible flag
-                                u32(0),
-                                u32(0),
-                                u32(0),
-                                u32(0),
-                                u32(0),
-                                flag(true),
-                                u32(0x80000002),
-                                text("parameter_handler"),
-                                u32(0),
-                                flag(true),
-                                constructed_fields("a", 4.0, 2.0, 6.0, true),
-                                u32(2),  // the right operand: a again
-                                // Only the versions of minus_parameter_h and minus_handler_h are new.
-                                u32(0x80000003),
-                                text("minus_parameter_handler"),
-                                u32(0),
-                                u32(0),
-                                flag(true),
-                                u32(2),
-                                u32(2),
-                            }))));
+    // plus_parameter_h, plus_handler_h, the binary holder, abc_math_parameter_h, abc_parameter_i.
+    const bytes_t sum_record = cat({u32(0x80000001), text("plus_parameter_handler"), versions(5), flag(true)});
+    // Only minus_parameter_h and minus_handler_h are new.
+    const bytes_t difference_record = cat({u32(0x80000003), text("minus_parameter_handler"), versions(2), flag(true)});
+    EXPECT_EQ(hex(written),
+              hex(as_string(cat({u32(0), sum_record, first_free_parameter(2, "a", 4.0), u32(2),  // a twice
+                                 difference_record, u32(2), u32(2)}))));
 
     const auto back = loaded(written, 2);
     const auto& sum = dynamic_cast<const entities::plus_parameter_h<parameter_t>&>(*back[0].getp());
@@ -182,33 +176,13 @@ TEST_F(parameter_record_test, one_argument_and_gamma_nodes_write_their_layouts) 
             ar, parameter_t::make_from_handler(std::make_unique<entities::gamma_p_parameter_h<parameter_t>>(x, x)));
         save_parameter_t(ar, parameter_t::make_from_value(2.5));
     });
-    EXPECT_EQ(hex(written), hex(as_string(cat({
-                                u32(0),
-                                u32(0x80000001),
-                                text("sqrt_parameter_handler"),
-                                // sqrt_parameter_h, the one-argument holder, abc_math_parameter_h, abc_parameter_i
-                                u32(0),
-                                u32(0),
-                                u32(0),
-                                u32(0),
-                                flag(true),
-                                u32(0x80000002),
-                                text("parameter_handler"),
-                                u32(0),
-                                flag(true),
-                                constructed_fields("x", 4.0, 2.0, 6.0, true),
-                                u32(0x80000003),
-                                text("gamma_p_parameter_handler"),
-                                u32(0),
-                                flag(true),
-                                u32(2),
-                                u32(2),
-                                u32(0x80000004),
-                                text("value_handler"),
-                                u32(0),
-                                flag(true),
-                                f64(2.5),
-                            }))));
+    // sqrt_parameter_h, the one-argument holder, abc_math_parameter_h, abc_parameter_i.
+    const bytes_t root = cat({u32(0x80000001), text("sqrt_parameter_handler"), versions(4), flag(true)});
+    // gamma_p_parameter_h only: the gamma family writes no holder version.
+    const bytes_t gamma = cat({u32(0x80000003), text("gamma_p_parameter_handler"), versions(1), flag(true)});
+    const bytes_t constant = cat({u32(0x80000004), text("value_handler"), versions(1), flag(true), f64(2.5)});
+    EXPECT_EQ(hex(written),
+              hex(as_string(cat({u32(0), root, first_free_parameter(2, "x", 4.0), gamma, u32(2), u32(2), constant}))));
 }
 
 TEST_F(parameter_record_test, a_free_parameter_shared_by_two_owners_is_shared_after_loading) {
