@@ -11,9 +11,9 @@ namespace {
 
 using namespace test_entities;
 
-std::vector<std::string> names(const std::vector<test_parameter_t>& parameters) {
+std::vector<std::string> names(const std::vector<parameter_t>& parameters) {
     std::vector<std::string> out;
-    for (const auto& p : parameters) out.push_back(p.h().m_name);
+    for (const auto& p : parameters) out.push_back(p.getp()->get_name());
     return out;
 }
 
@@ -26,27 +26,27 @@ bool cached(node_t& node, Count count) {
 }
 
 TEST(entity_base, parameters_are_collected_once_each_in_first_seen_order) {
-    const auto a = test_parameter_t::make("a"), b = test_parameter_t::make("b"), c = test_parameter_t::make("c");
+    const auto a = make_parameter("a"), b = make_parameter("b"), c = make_parameter("c");
     node_t inner = node_t::make({b, a});
     node_t outer = node_t::make({a}, {inner, node_t::make({c, b})});
     EXPECT_EQ(names(outer.get_parameters()), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(names(outer.get_parameters([](const test_parameter_t& p) { return p.h().m_name == "b"; })),
+    EXPECT_EQ(names(outer.get_parameters([](const parameter_t& p) { return p.getp()->get_name() == "b"; })),
               (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(outer.count_parameters(), 3u);
 }
 
 TEST(entity_base, hidden_parameters_are_reached_only_by_visits_of_all) {
-    const auto hidden = test_parameter_t::make("hidden");
-    hidden.h().m_visible = false;
-    node_t node = node_t::make({hidden, test_parameter_t::make("shown")});
+    auto hidden = make_parameter("hidden");
+    hidden.getp()->set_visible(false);
+    node_t node = node_t::make({hidden, make_parameter("shown")});
     EXPECT_EQ(names(node.get_parameters()), std::vector<std::string>{"shown"});
     std::size_t all = 0;
-    node.visit_parameters([&](test_parameter_t&) { ++all; }, true);
+    node.visit_parameters([&](parameter_t&) { ++all; }, true);
     EXPECT_EQ(all, 2u);
 }
 
 TEST(entity_base, counts_are_cached_until_a_state_change) {
-    node_t node = node_t::make({test_parameter_t::make("a")}, {}, {variable_t("x")});
+    node_t node = node_t::make({make_parameter("a")}, {}, {variable_t("x")});
     EXPECT_EQ(node.count_parameters(), 1u);
     EXPECT_TRUE(cached(node, [&] { node.count_parameters(); }));
     EXPECT_EQ(node.count_variables(), 1u);
@@ -98,20 +98,27 @@ TEST(entity_base, replace_variable_takes_name_cell_and_visibility) {
 }
 
 TEST(entity_base, randomize_skips_fixed_parameters_and_draws_per_visit) {
-    const auto free = test_parameter_t::make("free"), fixed = test_parameter_t::make("fixed");
-    fixed.h().m_fixed = true;
+    auto free = make_parameter("free", 4.0), fixed = make_parameter("fixed", 4.0);
+    const auto other = make_parameter("other", 4.0);
+    fixed.getp()->set_fixed(true);
     node_t member = node_t::make({free});
     // `free` is reached twice: as a member of the member and through the member's own visit.
-    node_t node = node_t::make({fixed}, {member});
+    node_t node = node_t::make({fixed, other}, {member});
+    // Each randomization of a free parameter is a new value, announced as 101.
+    const event_log free_draws(free), fixed_draws(fixed), other_draws(other);
     node.randomize_parameters();
-    EXPECT_EQ(free.h().m_seeds.size(), 2u);
-    EXPECT_TRUE(fixed.h().m_seeds.empty());
-    node.randomize_parameters([](const test_parameter_t&) { return false; });
-    EXPECT_EQ(fixed.h().m_seeds.size(), 1u);
+    EXPECT_EQ(free_draws.events.size(), 2u);
+    EXPECT_EQ(other_draws.events.size(), 1u);
+    EXPECT_EQ(fixed_draws.events.size(), 0u);
+    EXPECT_EQ(fixed.getp()->get_raw_value(), 4.0);
+    // A given skip replaces the default one.
+    node.randomize_parameters([&](const parameter_t& p) { return p.get_hash_int() == other.get_hash_int(); });
+    EXPECT_EQ(free_draws.events.size(), 4u);
+    EXPECT_EQ(other_draws.events.size(), 1u);
 }
 
 TEST(entity_base, copies_start_without_python_object_and_with_invalid_counts) {
-    node_t node = node_t::make({test_parameter_t::make("a")});
+    node_t node = node_t::make({make_parameter("a")});
     node.count_parameters();
     const std::unique_ptr<node_t> clone(node.clone());
     EXPECT_EQ(clone->h().py_object(), nullptr);

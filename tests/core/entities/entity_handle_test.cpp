@@ -15,7 +15,6 @@ namespace {
 using namespace test_entities;
 using ulvane::core::event_dispatcher_interface_t;
 
-
 bool names_empty_implementation(const std::string& text, const std::string& operation) {
     const std::regex expected(".*ulvane/core/entities/eventdispatchert\\.h:[0-9]+: " + operation +
                               ": attempt to call method of class with empty implementation");
@@ -58,34 +57,34 @@ TEST(entity_handle, empty_handle_event_operations_raise_naming_the_operation) {
 
 TEST(entity_handle, empty_handle_entity_operations_return_empty_results) {
     node_t empty;
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     const variable_t x("x");
     int visits = 0;
     EXPECT_TRUE(empty.get_parameters().empty());
-    EXPECT_TRUE(empty.get_parameters([](const test_parameter_t&) { return false; }).empty());
+    EXPECT_TRUE(empty.get_parameters([](const parameter_t&) { return false; }).empty());
     EXPECT_FALSE(empty.has_variable(x));
     EXPECT_FALSE(empty.has_parameter(p));
     EXPECT_EQ(empty.count_parameters(), 0u);
     EXPECT_TRUE(empty.get_variables().empty());
     EXPECT_EQ(empty.count_variables(), 0u);
     empty.replace_variable(x, variable_t("y"));
-    empty.replace_parameter(p, test_parameter_t::make("q"));
+    empty.replace_parameter(p, make_parameter("q"));
     empty.randomize_parameters();
-    empty.randomize_parameters([](const test_parameter_t&) { return false; });
+    empty.randomize_parameters([](const parameter_t&) { return false; });
     empty.visit_entities([&](entity_interface*) { ++visits; }, -1);
-    empty.visit_parameters([&](test_parameter_t&) { ++visits; }, true);
+    empty.visit_parameters([&](parameter_t&) { ++visits; }, true);
     empty.visit_settings([&](setting_t&) { ++visits; }, -1);
     empty.visit_variables([&](variable_t&) { ++visits; }, true);
     EXPECT_EQ(visits, 0);
-    EXPECT_EQ(p.h().m_seeds.size(), 0u);
+    EXPECT_EQ(p.getp()->get_raw_value(), 0.0);
 
     const std::unique_ptr<node_t> copy(empty.clone());
     EXPECT_TRUE(copy->empty());
 }
 
 TEST(entity_handle, an_empty_parameter_argument_raises_even_on_an_empty_handle) {
-    const test_parameter_t none;
-    const auto p = test_parameter_t::make("p");
+    const parameter_t none;
+    const auto p = make_parameter("p");
     EXPECT_TRUE(names_empty_implementation(error_of([&] { node_t().has_parameter(none); }), "get_hash_int"));
     EXPECT_TRUE(names_empty_implementation(error_of([&] { node_t::make().has_parameter(none); }), "get_hash_int"));
     EXPECT_TRUE(names_empty_implementation(error_of([&] { node_t().replace_parameter(none, p); }), "get_hash_int"));
@@ -106,7 +105,7 @@ TEST(entity_handle, copies_share_and_clones_deep_copy) {
 
     // A raw pointer is taken over and wired like a unique one.
     auto* raw = new node_h;
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     raw->m_parameters = {p};
     const node_t taken_over(raw);
     p.dispatch_value_changed();
@@ -171,60 +170,60 @@ TEST(entity_handle, visit_settings_by_depth) {
 }
 
 TEST(entity_handle, has_parameter_looks_through_the_tree) {
-    const auto p = test_parameter_t::make("p");
-    const auto q = test_parameter_t::make("q");
+    const auto p = make_parameter("p");
+    const auto q = make_parameter("q");
     node_t inner = node_t::make({p});
     node_t outer = node_t::make({}, {inner});
     EXPECT_TRUE(outer.has_parameter(p));
     EXPECT_FALSE(outer.has_parameter(q));
-    // The generic form looks inside the implementation only, and a free parameter has no members.
-    EXPECT_FALSE(p.has_parameter(p));
+    // The parameter handle's own form reports the parameter itself.
+    EXPECT_TRUE(p.has_parameter(p));
 }
 
 TEST(entity_handle, replace_parameter_swaps_handles_and_rewires) {
-    const auto p = test_parameter_t::make("p");
-    const auto q = test_parameter_t::make("q");
-    node_t owner = node_t::make({p, test_parameter_t::make("r")});
+    const auto p = make_parameter("p");
+    const auto q = make_parameter("q");
+    node_t owner = node_t::make({p, make_parameter("r")});
     owner.replace_parameter(p, q);
     EXPECT_EQ(owner.h().m_parameters[0].get_hash_int(), q.get_hash_int());
     EXPECT_FALSE(owner.has_parameter(p));
     EXPECT_TRUE(owner.has_parameter(q));
 
     owner.h().value_changes = 0;
-    p.h().set_value(1.0);
+    set_raw(p, 1.0);
     EXPECT_EQ(owner.h().value_changes, 0);
-    q.h().set_value(2.0);
+    set_raw(q, 2.0);
     EXPECT_EQ(owner.h().value_changes, 1);
 }
 
 TEST(entity_handle, replace_parameter_of_a_members_member_reaches_two_levels) {
-    const auto p = test_parameter_t::make("p");
-    const auto q = test_parameter_t::make("q");
+    const auto p = make_parameter("p");
+    const auto q = make_parameter("q");
     node_t member = node_t::make({p});
     node_t owner = node_t::make({}, {member});
     owner.replace_parameter(p, q);
     EXPECT_EQ(member.h().m_parameters[0].get_hash_int(), q.get_hash_int());
 
-    p.h().set_value(1.0);
+    set_raw(p, 1.0);
     EXPECT_EQ(member.h().value_changes, 0);
     EXPECT_EQ(owner.h().value_changes, 0);
     // The owner subscribes to q directly as well as through the member.
-    q.h().set_value(2.0);
+    set_raw(q, 2.0);
     EXPECT_EQ(member.h().value_changes, 1);
     EXPECT_EQ(owner.h().value_changes, 2);
 }
 
 TEST(entity_handle, replace_parameter_with_itself_changes_no_wiring) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     node_t owner = node_t::make({p});
     owner.replace_parameter(p, p);
-    p.h().set_value(1.0);
+    set_raw(p, 1.0);
     EXPECT_EQ(owner.h().value_changes, 1);
 }
 
 TEST(entity_handle, replacing_through_the_parameter_handle_itself) {
-    auto p = test_parameter_t::make("p");
-    const auto q = test_parameter_t::make("q");
+    auto p = make_parameter("p");
+    const auto q = make_parameter("q");
     node_t owner = node_t::make({p});
     // The argument is the very handle that the visit replaces.
     owner.h().m_parameters[0].replace_parameter(owner.h().m_parameters[0], q);

@@ -7,7 +7,6 @@
 
 #include "core/entities/test_entities.h"
 #include "core/serialization/archive_bytes.h"
-#include "ulvane/core/entities/setting_h.h"
 
 namespace {
 
@@ -17,10 +16,7 @@ namespace sz = ulvane::core::serialization;
 
 class entity_record_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ulvane::core::entities::register_setting_classes();
-        register_test_entities();
-    }
+    void SetUp() override { register_test_entities(); }
 
     // Loads the handles in order from the bytes, with an optional Python object in the archive.
     template <class... H>
@@ -33,18 +29,18 @@ protected:
 };
 
 TEST_F(entity_record_test, loading_restores_the_upward_event_flow) {
-    const auto p = test_parameter_t::make("p", 1.5);
+    const auto p = make_parameter("p", 1.5);
     const node_t source = node_t::make({p}, {node_t::make()});
     node_t loaded;
     read(write([&](output_archive_t& ar) { sz::save_handle(ar, source); }), nullptr, loaded);
 
     ASSERT_FALSE(loaded.empty());
-    test_parameter_t& loaded_p = loaded.h().m_parameters.at(0);
+    parameter_t& loaded_p = loaded.h().m_parameters.at(0);
     node_t& loaded_child = loaded.h().m_children.at(0);
-    EXPECT_EQ(loaded_p.h().m_value, 1.5);
+    EXPECT_EQ(loaded_p.getp()->get_raw_value(), 1.5);
     EXPECT_NE(loaded_p.get_hash_int(), p.get_hash_int());
 
-    loaded_p.h().set_value(2.0);
+    set_raw(loaded_p, 2.0);
     EXPECT_EQ(loaded.h().value_changes, 1);
     loaded_child.dispatch_state_changed();
     EXPECT_EQ(loaded.h().state_changes, 1);
@@ -59,24 +55,24 @@ TEST_F(entity_record_test, loading_restores_the_upward_event_flow) {
 TEST_F(entity_record_test, the_archives_python_object_goes_to_every_entity_but_settings) {
     int storage = 0;
     auto* object = reinterpret_cast<PyObject*>(&storage);
-    const node_t source = node_t::make({test_parameter_t::make("p")}, {node_t::make()});
+    const node_t source = node_t::make({make_parameter("p")}, {node_t::make()});
     const std::string bytes = write([&](output_archive_t& ar) { sz::save_handle(ar, source); });
 
     node_t with, without;
     read(bytes, object, with);
     read(bytes, nullptr, without);
     EXPECT_EQ(with.h().py_object(), object);
-    EXPECT_EQ(with.h().m_parameters.at(0).h().py_object(), object);
+    EXPECT_EQ(with.h().m_parameters.at(0).getp()->py_object(), object);
     EXPECT_EQ(with.h().m_children.at(0).h().py_object(), object);
     EXPECT_EQ(without.h().py_object(), nullptr);
     EXPECT_EQ(without.h().m_children.at(0).h().py_object(), nullptr);
     with.h().release_py_object();
-    with.h().m_parameters.at(0).h().release_py_object();
+    with.h().m_parameters.at(0).getp()->release_py_object();
     with.h().m_children.at(0).h().release_py_object();
 }
 
 TEST_F(entity_record_test, shared_implementations_come_back_shared_and_wired_once) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     const node_t source = node_t::make({p, p});
     const std::string bytes = write([&](output_archive_t& ar) {
         sz::save_handle(ar, source);
@@ -88,7 +84,7 @@ TEST_F(entity_record_test, shared_implementations_come_back_shared_and_wired_onc
     auto& parameters = first.h().m_parameters;
     EXPECT_EQ(parameters.at(0).get_hash_int(), parameters.at(1).get_hash_int());
     // Two member handles and two handle loads, but one subscription to each peer.
-    parameters.at(0).h().set_value(4.0);
+    set_raw(parameters.at(0), 4.0);
     EXPECT_EQ(first.h().value_changes, 1);
     first.h().m_notes.set_string_value("x");
     EXPECT_EQ(first.h().state_changes, 1);

@@ -97,11 +97,10 @@ TEST_F(python_hooks_test, no_object_or_no_table_calls_nothing) {
     node.h().release_py_object();
 }
 
-
 // A failing hook in the middle of a chain: every implementation still reacts, every cache on
 // the way up is cleared, and then the error is reported.
 TEST_F(python_hooks_test, a_failing_hook_lets_the_event_climb_first) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     node_t leaf = node_t::make({p});
     node_t middle = node_t::make({}, {leaf});
     node_t root = node_t::make({}, {middle});
@@ -109,7 +108,7 @@ TEST_F(python_hooks_test, a_failing_hook_lets_the_event_climb_first) {
     leaf.h().set_py_object(object(storage));
     fake_python::failing = {"on_value_changed", "on_state_changed"};
 
-    EXPECT_EQ(error_of([&] { p.h().set_value(1.0); }), "Python 'on_value_changed' method returned error");
+    EXPECT_EQ(error_of([&] { set_raw(p, 1.0); }), "Python 'on_value_changed' method returned error");
     for (node_t* node : {&leaf, &middle, &root}) {
         EXPECT_EQ(node->h().value_changes, 1);
         EXPECT_FALSE(node->h().value_cache_valid);
@@ -146,6 +145,21 @@ TEST_F(python_hooks_test, a_hook_reached_outside_a_dispatch_raises_at_once) {
     EXPECT_EQ(error_of([&] { node.h().on_state_changed(); }), "Python 'on_state_changed' method returned error");
     // No event is travelling, so nothing waits for the error: the rest of the reaction is skipped.
     EXPECT_TRUE(node.h().structure_cache_valid);
+}
+
+// A constrained entity keeps its lists when its hook fails outside an event; inside one, the event
+// clears them on its way and the error comes afterwards.
+TEST_F(python_hooks_test, a_failing_hook_and_the_lists_of_a_constrained_entity) {
+    box_t box = box_t::make({make_parameter("a")});
+    box.h().m_parameters.push_back(make_parameter("b"));
+    int storage = 0;
+    box.h().set_py_object(object(storage));
+    fake_python::failing = {"on_state_changed"};
+    EXPECT_EQ(error_of([&] { box.h().on_state_changed(); }), "Python 'on_state_changed' method returned error");
+    EXPECT_EQ(box.get_parameters().size(), 1u);
+    EXPECT_EQ(error_of([&] { box.dispatch_state_changed(); }), "Python 'on_state_changed' method returned error");
+    EXPECT_EQ(box.get_parameters().size(), 2u);
+    box.h().release_py_object();
 }
 
 TEST_F(python_hooks_test, an_unavailable_cy_call_func_is_reported) {

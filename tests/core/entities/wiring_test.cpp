@@ -27,7 +27,7 @@ reactions taken(node_t& node) {
 
 // parameter p in leaf, leaf in middle, middle in root.
 struct chain {
-    test_parameter_t p = test_parameter_t::make("p");
+    parameter_t p = make_parameter("p");
     node_t leaf = node_t::make({p});
     node_t middle = node_t::make({}, {leaf});
     node_t root = node_t::make({}, {middle});
@@ -45,7 +45,7 @@ TEST(wiring, a_setting_write_climbs_as_state_changes_only) {
 
 TEST(wiring, member_events_climb_unchanged) {
     chain t;
-    t.p.h().set_value(3.0);
+    set_raw(t.p, 3.0);
     for (node_t* node : {&t.leaf, &t.middle, &t.root}) {
         const auto seen = taken(*node);
         EXPECT_EQ(seen.state, 0);
@@ -72,25 +72,25 @@ TEST(wiring, each_implementation_reacts_before_passing_the_event_on) {
     int leaf_reactions_when_middle_heard = -1;
     const auto probe = t.middle.bind(ulvane::core::value_changed_event,
                                      [&] { leaf_reactions_when_middle_heard = t.leaf.h().value_changes; });
-    t.p.h().set_value(1.0);
+    set_raw(t.p, 1.0);
     EXPECT_EQ(order, (std::vector<std::string>{"root", "middle", "leaf"}));
     EXPECT_EQ(leaf_reactions_when_middle_heard, 1);
 }
 
 TEST(wiring, one_subscription_per_peer) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     node_t twice = node_t::make({p, p});
     twice.h().m_extra_settings = {twice.h().m_notes};
     twice.bind_settings();
     twice.bind_dependencies();
-    p.h().set_value(1.0);
+    set_raw(p, 1.0);
     EXPECT_EQ(taken(twice).value, 1);
     twice.h().m_notes.set_string_value("x");
     EXPECT_EQ(taken(twice).state, 1);
 }
 
 TEST(wiring, an_empty_member_is_neither_visited_nor_subscribed) {
-    node_t owner = node_t::make({test_parameter_t()}, {node_t()});
+    node_t owner = node_t::make({parameter_t()}, {node_t()});
     std::size_t visited = 0;
     owner.visit_entities([&](entity_interface*) { ++visited; }, 1);
     EXPECT_EQ(visited, 1u);
@@ -103,32 +103,32 @@ TEST(wiring, an_empty_setting_refuses_the_wiring) {
 }
 
 TEST(wiring, nothing_reaches_a_destroyed_owner) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     setting_t notes;
     {
         node_t owner = node_t::make({p});
         notes = owner.h().m_notes;
     }
-    p.h().set_value(1.0);
+    set_raw(p, 1.0);
     notes.set_string_value("after");
     EXPECT_EQ(notes.get_string_value(), "after");
 }
 
 // A member that is an entity but not an event dispatcher.
 struct bare_entity : entity_interface {
-    std::vector<test_parameter_t> get_parameters() const override { return {}; }
-    std::vector<test_parameter_t> get_parameters(parameter_skip_t) const override { return {}; }
+    std::vector<parameter_t> get_parameters() const override { return {}; }
+    std::vector<parameter_t> get_parameters(parameter_skip_t) const override { return {}; }
     bool has_variable(const variable_t&) const override { return false; }
-    bool has_parameter(const test_parameter_t&) const override { return false; }
+    bool has_parameter(const parameter_t&) const override { return false; }
     void replace_variable(const variable_t&, variable_t) override {}
-    void replace_parameter(const test_parameter_t&, test_parameter_t) override {}
+    void replace_parameter(const parameter_t&, parameter_t) override {}
     std::size_t count_parameters() const override { return 0; }
     void randomize_parameters() override {}
     void randomize_parameters(parameter_skip_t) override {}
     std::vector<variable_t> get_variables() const override { return {}; }
     std::size_t count_variables() const override { return 0; }
     void visit_entities(std::function<void(entity_interface*)> visitor, int) override { visitor(this); }
-    void visit_parameters(std::function<void(test_parameter_t&)>, bool) override {}
+    void visit_parameters(std::function<void(parameter_t&)>, bool) override {}
     void visit_settings(std::function<void(setting_t&)>, int) override {}
     void visit_variables(std::function<void(variable_t&)>, bool) override {}
 };
@@ -151,7 +151,7 @@ TEST(wiring, a_member_without_dispatcher_is_refused) {
 }
 
 TEST(wiring, clone_shares_settings_and_is_wired_anew) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     node_t member = node_t::make();
     node_t source = node_t::make({p}, {member});
     const std::unique_ptr<node_t> clone(source.clone());
@@ -163,7 +163,7 @@ TEST(wiring, clone_shares_settings_and_is_wired_anew) {
     source.h().m_notes.set_string_value("renamed");
     EXPECT_EQ(taken(source).state, 1);
     EXPECT_EQ(taken(*clone).state, 1);
-    p.h().set_value(2.0);
+    set_raw(p, 2.0);
     EXPECT_EQ(taken(source).value, 1);
     EXPECT_EQ(taken(*clone).value, 1);
 
@@ -177,12 +177,12 @@ TEST(wiring, clone_shares_settings_and_is_wired_anew) {
 }
 
 TEST(wiring, sharing_copies_and_assignments_never_rewire) {
-    const auto p = test_parameter_t::make("p");
+    const auto p = make_parameter("p");
     node_t source = node_t::make({p});
     node_t copy = source;
     node_t assigned;
     assigned = copy;
-    p.h().set_value(1.0);
+    set_raw(p, 1.0);
     EXPECT_EQ(taken(source).value, 1);
 }
 

@@ -93,9 +93,12 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
     const parameter_type old_copy = old_parameter;
     const std::uint64_t old_identity = old_copy.get_hash_int();
     const std::uint64_t new_identity = new_parameter.get_hash_int();
+    bool replaced = false;
     visit_parameters(
         [&](parameter_type& visited) {
-            if (visited.get_hash_int() == old_identity) visited.assign_implementation(new_parameter);
+            if (visited.get_hash_int() != old_identity) return;
+            visited.assign_implementation(new_parameter);
+            replaced = true;
         },
         true);
     // For a parameter handle that held the old parameter this is already the new one.
@@ -111,6 +114,9 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
             if (peer && peer->get_hash_int() == new_identity) entities::subscribe_to_member(*impl, *peer);
         },
         1);
+    // Owners keep lists of their parameters, so a replacement is a change of state for them. A
+    // handle that held the old parameter itself now holds the new one, which has not changed.
+    if (replaced && impl->identity() != new_identity) impl->dispatch(state_changed_event);
 }
 
 template <class I>

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <cereal/details/static_object.hpp>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
-
-#include <cereal/details/static_object.hpp>
 
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
@@ -65,3 +64,28 @@ const char* Handler<T>::registerHandler() {
 }
 
 }  // namespace cereal::detail
+
+// Rows of a class table X(type, name): the registered-name specialisation of a row (expanded
+// inside namespace ulvane::core::serialization) and its registration at start-up (class version
+// 0, then the registry entry).
+#define ULVANE_REGISTERED_NAME_ROW(type, name)     \
+    template <>                                    \
+    struct registered_name<type> {                 \
+        static constexpr const char* value = name; \
+    };
+#define ULVANE_REGISTER_CLASS_ROW(type, name)                                                                   \
+    ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<type>(), 0); \
+    ::cereal::detail::Handler<type>::registerHandler();
+
+// A class family of the entity model over a table TABLE(X) of rows X(type, name): the registered
+// names, and the definition of the family's registration function (declared in
+// ulvane::core::entities), which registers the classes in table order and then the version of the
+// family's handle type. Expanded at global scope.
+#define ULVANE_ENTITY_CLASS_FAMILY(TABLE, register_function, handle)                                                  \
+    namespace ulvane::core::serialization {                                                                           \
+    TABLE(ULVANE_REGISTERED_NAME_ROW)                                                                                 \
+    }                                                                                                                 \
+    void ulvane::core::entities::register_function() {                                                                \
+        TABLE(ULVANE_REGISTER_CLASS_ROW)                                                                              \
+        ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<handle>(), 0); \
+    }

@@ -1,0 +1,93 @@
+#include "ulvane/core/entities/parameter_t.h"
+
+#include <random>
+#include <utility>
+
+#include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/entities/value_h.h"
+#include "ulvane/core/serialization/handle_record.h"
+
+namespace ulvane::core {
+
+namespace {
+
+bool shared_by_copy_rule(const parameter_t& parameter) {
+    return parameter.empty() || parameter.getp()->is_independent();
+}
+
+}  // namespace
+
+parameter_t::parameter_t(deep_copy_t, const parameter_t& source)
+    : entity_t(shared_by_copy_rule(source) ? entity_t(source) : entity_t(deep_copy, source)) {}
+
+parameter_t::~parameter_t() = default;
+
+parameter_t parameter_t::make_from_name(std::string name) {
+    return make_from_handler(std::make_unique<entities::parameter_h<parameter_t>>(std::move(name), 0.0));
+}
+
+parameter_t parameter_t::make_from_value(double value) {
+    return make_from_handler(std::make_unique<entities::value_h<parameter_t>>(value));
+}
+
+parameter_t parameter_t::make_from_handler(std::unique_ptr<implementation_type> impl) {
+    return parameter_t(std::move(impl));
+}
+
+parameter_t* parameter_t::clone() const { return new parameter_t(deep_copy, *this); }
+
+bool parameter_t::has_parameter(const parameter_t& parameter) const {
+    const std::uint64_t own = get_hash_int();
+    const std::uint64_t wanted = parameter.get_hash_int();
+    if (own == wanted) return true;
+    bool found = false;
+    m_impl->visit_parameters([&](parameter_t& visited) { found = found || visited.get_hash_int() == wanted; }, false);
+    return found;
+}
+
+void parameter_t::visit_parameters(std::function<void(parameter_t&)> visitor, bool all) {
+    const std::shared_ptr<implementation_type> impl = m_impl;
+    if (!impl) return;
+    if (!impl->is_independent())
+        impl->visit_parameters(std::move(visitor), all);
+    else if (all || impl->is_visible())
+        visitor(*this);
+}
+
+void randomize_parameter(parameter_t& parameter, int seed) {
+    auto* impl = parameter.getp();
+    if (impl->is_fixed()) return;
+    const double lo = impl->get_min(false);
+    const double hi = impl->get_max(false);
+    std::mt19937 engine(static_cast<std::mt19937::result_type>(seed));
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+    impl->set_value(u * (hi - lo) + lo, false, false);
+}
+
+double operand_value(const parameter_t& parameter) { return parameter.getp()->get_value(); }
+
+bool write_operand(std::ostream& out, const parameter_t& parameter, const parameter_t::formula_writer_t& writer) {
+    writer(out, parameter);
+    return true;
+}
+
+}  // namespace ulvane::core
+
+namespace ulvane::core::serialization {
+
+void save_parameter_t(output_archive_t& ar, const parameter_t& parameter) { save_handle(ar, parameter); }
+
+void load_parameter_t(input_archive_t& ar, parameter_t& parameter) { load_entity_handle(ar, parameter); }
+
+void save_parameter_vector(output_archive_t& ar, const std::vector<parameter_t>& parameters) {
+    save_value(ar, static_cast<std::uint64_t>(parameters.size()));
+    for (const auto& parameter : parameters) save_parameter_t(ar, parameter);
+}
+
+void load_parameter_vector(input_archive_t& ar, std::vector<parameter_t>& parameters) {
+    // A handle record is at least a pointer id.
+    parameters.resize(load_count(ar, 4));
+    for (auto& parameter : parameters) load_parameter_t(ar, parameter);
+}
+
+}  // namespace ulvane::core::serialization
