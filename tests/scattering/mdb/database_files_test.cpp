@@ -115,8 +115,29 @@ TEST_F(database_files_test, save_then_load_gives_equal_lookups) {
     const mdb_t database = loaded_from_a();
     EXPECT_EQ(lookups(*database.getp()), lookups(*source.getp()));
     EXPECT_EQ(database.getp()->get_amorphous_names(), std::vector<std::string>{"rust"});
-    // The paths are kept relative to the directory they were loaded from.
+    // The paths are kept relative to the directory they were loaded from, and a clone keeps them.
     EXPECT_EQ(saved(database), database_record("sub/materials.bin", "elements.bin"));
+    const std::unique_ptr<mdb_t> copy(database.clone());
+    EXPECT_EQ(saved(*copy), saved(database));
+    EXPECT_EQ(lookups(*copy->getp()), lookups(*source.getp()));
+}
+
+TEST_F(database_files_test, a_database_object_that_fails_to_load_changes_nothing) {
+    mdb_t other = empty_database();
+    other.getp()->add_element("A", make_oxygen());
+    other.getp()->save_elements_database(at("a/elements.bin"));
+    put(root / "a/m.bin", std::string(2, '\0'));
+    mdb_t database = make_database();
+    const std::string before = lookups(*database.getp());
+    // The database object's own fields: the elements file reads, the material file does not.
+    read(as_string(cat({text("m.bin"), text("elements.bin")})), [&](sz::input_archive_t& ar) {
+        ar.set_directory(at("a"));
+        EXPECT_EQ(error_of([&] { database.getp()->load(ar, 0); }),
+                  "Error while loading material database: Failed to read 4 bytes from input stream! Read 2");
+    });
+    EXPECT_EQ(lookups(*database.getp()), before);
+    EXPECT_THROW(database.getp()->get_element("A"), std::out_of_range);
+    EXPECT_EQ(saved(database), database_record("", ""));
 }
 
 TEST_F(database_files_test, empty_files) {

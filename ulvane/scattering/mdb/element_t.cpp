@@ -4,6 +4,7 @@
 
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/archive.h"
+#include "ulvane/scattering/mdb/sequence_record.h"
 
 namespace ulvane::scattering::mdb {
 
@@ -62,16 +63,12 @@ void load_element_t(input_archive_t& ar, element_t& element) {
 }
 
 void save_vector(output_archive_t& ar, const std::vector<element_t>& elements) {
-    save_value(ar, static_cast<std::uint64_t>(elements.size()));
-    for (const auto& element : elements) save_element_t(ar, element);
+    scattering::mdb::save_sequence(ar, elements, save_element_t);
 }
 
 void load_vector(input_archive_t& ar, std::vector<element_t>& elements) {
     // An entry is at least its name length, charge, isotope, three counts, repeats and occupation.
-    const auto count = load_count(ar, 8 + 4 + 4 + 3 * 8 + 4 + 4);
-    std::vector<element_t> loaded(count);
-    for (auto& element : loaded) load_element_t(ar, element);
-    elements = std::move(loaded);
+    scattering::mdb::load_sequence(ar, elements, 8 + 4 + 4 + 3 * 8 + 4 + 4, load_element_t);
 }
 
 void save_unitcell_record_t(output_archive_t& ar, const unitcell_record_t& cell) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/archive.h"
+#include "ulvane/scattering/mdb/sequence_record.h"
 
 namespace ulvane::scattering::mdb {
 
@@ -52,29 +53,11 @@ void materials_db_t::clear() { *this = materials_db_t(); }
 namespace ulvane::core::serialization {
 
 using scattering::record_t;
+using scattering::mdb::load_sequence;
 using scattering::mdb::materials_db_t;
+using scattering::mdb::save_sequence;
 
 namespace {
-
-void save_records(output_archive_t& ar, const std::vector<record_t>& records) {
-    save_value(ar, static_cast<std::uint64_t>(records.size()));
-    for (const auto& record : records) save_record_t(ar, record);
-}
-
-void load_records(input_archive_t& ar, std::vector<record_t>& records) {
-    records.resize(load_count(ar, 4));  // every record is at least its pointer id
-    for (auto& record : records) load_record_t(ar, record);
-}
-
-void save_names(output_archive_t& ar, const std::vector<std::string>& names) {
-    save_value(ar, static_cast<std::uint64_t>(names.size()));
-    for (const auto& name : names) save_string(ar, name);
-}
-
-void load_names(input_archive_t& ar, std::vector<std::string>& names) {
-    names.resize(load_count(ar, 8));
-    for (auto& name : names) load_string(ar, name);
-}
 
 void check_parallel(const std::vector<record_t>& records, const std::vector<std::string>& names, const char* kind) {
     if (records.size() != names.size())
@@ -86,23 +69,20 @@ void check_parallel(const std::vector<record_t>& records, const std::vector<std:
 
 void save_materials_db_t(output_archive_t& ar, const materials_db_t& materials) {
     save_class_version<materials_db_t>(ar);
-    save_records(ar, materials.crystal_records);
-    save_records(ar, materials.amorphous_records);
-    save_records(ar, materials.other_records);
-    save_names(ar, materials.crystal_names);
-    save_names(ar, materials.amorphous_names);
-    save_names(ar, materials.other_names);
+    for (const auto* records : {&materials.crystal_records, &materials.amorphous_records, &materials.other_records})
+        save_sequence(ar, *records, save_record_t);
+    for (const auto* names : {&materials.crystal_names, &materials.amorphous_names, &materials.other_names})
+        save_sequence(ar, *names, save_string);
 }
 
 void load_materials_db_t(input_archive_t& ar, materials_db_t& materials) {
     load_class_version<materials_db_t>(ar);
     materials_db_t loaded;
-    load_records(ar, loaded.crystal_records);
-    load_records(ar, loaded.amorphous_records);
-    load_records(ar, loaded.other_records);
-    load_names(ar, loaded.crystal_names);
-    load_names(ar, loaded.amorphous_names);
-    load_names(ar, loaded.other_names);
+    // A record is at least its pointer id, a name at least its length.
+    for (auto* records : {&loaded.crystal_records, &loaded.amorphous_records, &loaded.other_records})
+        load_sequence(ar, *records, 4, load_record_t);
+    for (auto* names : {&loaded.crystal_names, &loaded.amorphous_names, &loaded.other_names})
+        load_sequence(ar, *names, 8, load_string);
     check_parallel(loaded.crystal_records, loaded.crystal_names, "crystal");
     check_parallel(loaded.amorphous_records, loaded.amorphous_names, "amorphous");
     check_parallel(loaded.other_records, loaded.other_names, "other");
