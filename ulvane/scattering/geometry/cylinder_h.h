@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/scattering/geometry/abc_geometry_i.h"
+#include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
+
+namespace ulvane::scattering::geometry {
+
+// A cylinder centred on its position, its axis the local z axis turned by the angles
+// (degrees), tessellated with "Number of slices" (at least 5) angular steps: per slice a
+// bottom cap triangle, a side quadrilateral and a top cap triangle, each facing outward.
+template <class G>
+class cylinder_h : public abc_geometry_i {
+public:
+    // Throws the bounded setting's initial-value error for a count outside [5, 2147483647].
+    cylinder_h(core::parameter_t radius, core::parameter_t height, vertex_t position, core::parameter_t alpha,
+               core::parameter_t beta, core::parameter_t gamma, int slices, std::string color);
+    // Shares every parameter and setting.
+    cylinder_h(const cylinder_h& other);
+    cylinder_h& operator=(const cylinder_h&) = delete;
+    ~cylinder_h() override;
+
+    cylinder_h* clone() const override;
+    // The base's settings, then "Number of slices", "Color".
+    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
+    // The radius, the height, the position's x, y, z, then alpha, beta, gamma.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    csg::csg_t build_mesh() const override;
+
+    const core::parameter_t& radius() const { return m_radius; }
+    const core::parameter_t& height() const { return m_height; }
+    const vertex_t& position() const { return m_position; }
+    const core::parameter_t& alpha() const { return m_alpha; }
+    const core::parameter_t& beta() const { return m_beta; }
+    const core::parameter_t& gamma() const { return m_gamma; }
+    const core::setting_t& slices() const { return m_slices; }
+    const core::setting_t& color() const { return m_color; }
+
+private:
+    core::parameter_t m_radius;
+    core::parameter_t m_height;
+    vertex_t m_position;
+    core::parameter_t m_alpha;
+    core::parameter_t m_beta;
+    core::parameter_t m_gamma;
+    core::setting_t m_slices;
+    core::setting_t m_color;
+};
+
+}  // namespace ulvane::scattering::geometry
+
+extern template class ulvane::scattering::geometry::cylinder_h<ulvane::scattering::geometry_t>;

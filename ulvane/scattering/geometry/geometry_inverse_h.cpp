@@ -1,0 +1,39 @@
+#include "ulvane/scattering/geometry/geometry_inverse_h.h"
+
+#include <utility>
+
+namespace ulvane::scattering::geometry {
+
+template <class G>
+geometry_inverse_h<G>::geometry_inverse_h() = default;
+
+template <class G>
+geometry_inverse_h<G>::geometry_inverse_h(G operand) : m_operand(std::move(operand)) {}
+
+template <class G>
+geometry_inverse_h<G>::geometry_inverse_h(const geometry_inverse_h& other)
+    : abc_geometry_i(other), m_operand(other.m_operand) {}
+
+template <class G>
+geometry_inverse_h<G>::~geometry_inverse_h() = default;
+
+template <class G>
+geometry_inverse_h<G>* geometry_inverse_h<G>::clone() const {
+    return new geometry_inverse_h(*this);
+}
+
+template <class G>
+void geometry_inverse_h<G>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_operand.visit_entities(visitor, depth);
+}
+
+template <class G>
+csg::csg_t geometry_inverse_h<G>::build_mesh() const {
+    csg::csg_t mesh = m_operand.getp()->build_mesh();
+    for (csg::polygon_t& p : mesh.polygons) p.flip();
+    return mesh;
+}
+
+template class geometry_inverse_h<geometry_t>;
+
+}  // namespace ulvane::scattering::geometry

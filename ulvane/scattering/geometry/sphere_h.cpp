@@ -1,0 +1,96 @@
+#include "ulvane/scattering/geometry/sphere_h.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "ulvane/scattering/csg/color_t.h"
+#include "ulvane/scattering/geometry/geometry_settings.h"
+
+namespace ulvane::scattering::geometry {
+
+void append_sphere_vertex(std::vector<csg::vertex_t>& vertices, double azimuth, double polar, double radius,
+                          const csg::vector_t& centre) {
+    const csg::vector_t u{std::cos(azimuth) * std::sin(polar), std::cos(polar), std::sin(azimuth) * std::sin(polar)};
+    vertices.push_back({centre + radius * u, u, true});
+}
+
+template <class G>
+sphere_h<G>::sphere_h(core::parameter_t radius, int slices, int stacks, vertex_t position, std::string color)
+    : m_radius(std::move(radius)),
+      m_slices(make_count_setting("Number of slices", slices)),
+      m_stacks(make_count_setting("Number of stacks", stacks)),
+      m_position(std::move(position)),
+      m_color(make_color_setting(std::move(color))) {}
+
+template <class G>
+sphere_h<G>::sphere_h(const sphere_h& other)
+    : abc_geometry_i(other),
+      m_radius(other.m_radius),
+      m_slices(other.m_slices),
+      m_stacks(other.m_stacks),
+      m_position(share_vertex(other.m_position)),
+      m_color(other.m_color) {}
+
+template <class G>
+sphere_h<G>::~sphere_h() = default;
+
+template <class G>
+sphere_h<G>* sphere_h<G>::clone() const {
+    return new sphere_h(*this);
+}
+
+template <class G>
+void sphere_h<G>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
+    abc_geometry_i::visit_settings(visitor, depth);
+    visitor(m_slices);
+    visitor(m_stacks);
+    visitor(m_color);
+}
+
+template <class G>
+void sphere_h<G>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_radius.visit_entities(visitor, depth);
+    m_position.visit_entities(visitor, depth);
+}
+
+template <class G>
+csg::csg_t sphere_h<G>::build_mesh() const {
+    const int n = m_slices.get_int_value();
+    const int m = m_stacks.get_int_value();
+    const double r = core::operand_value(m_radius);
+    const csg::vector_t c{core::operand_value(m_position.x), core::operand_value(m_position.y),
+                          core::operand_value(m_position.z)};
+    if (n <= 0) return {};
+    const csg::color_t color = csg::parse_color(m_color.get_string_value());
+
+    const double g = 6.283185307179586 / n;
+    const double f = 3.141592653589793 / m;
+    std::vector<csg::polygon_t> polygons;
+    const auto slices = static_cast<std::size_t>(n);
+    polygons.reserve(2 * slices + (m > 2 ? 4 * slices * static_cast<std::size_t>(m - 2) : 0));
+    // Each corner is (azimuth step, polar step); the last slice ends at azimuth n·g = 2π.
+    using corner = std::pair<double, double>;
+    auto triangle = [&](corner a, corner b, corner d) {
+        std::vector<csg::vertex_t> vertices;
+        vertices.reserve(3);
+        for (const corner& k : {a, b, d}) append_sphere_vertex(vertices, k.first * g, k.second * f, r, c);
+        polygons.emplace_back(std::move(vertices), color);
+    };
+    for (int i = 0; i < n; ++i) triangle({i, 0}, {i + 1, 1}, {i, 1});
+    for (int i = 0; i < n; ++i) triangle({i, m - 1}, {i + 1, m - 1}, {i, m});
+    for (int j = 1; j <= m - 2; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const corner centre{i + 0.5, j + 0.5};
+            triangle(centre, {i + 1, j + 1}, {i, j + 1});
+            triangle(centre, {i, j}, {i + 1, j});
+            triangle(centre, {i, j + 1}, {i, j});
+            triangle(centre, {i + 1, j}, {i + 1, j + 1});
+        }
+    }
+    return csg::csg_t(std::move(polygons));
+}
+
+template class sphere_h<geometry_t>;
+
+}  // namespace ulvane::scattering::geometry
