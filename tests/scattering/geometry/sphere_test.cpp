@@ -1,0 +1,142 @@
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scattering/geometry/geometries.h"
+#include "ulvane/scattering/geometry/sphere_h.h"
+
+namespace {
+
+using namespace geometry_test;
+using csg_test::signed_volume;
+using mesh_vertex_t = ulvane::scattering::csg::vertex_t;
+using ulvane::scattering::geometry::append_sphere_vertex;
+using ulvane::scattering::geometry::make_sphere_geometry;
+using ulvane::scattering::geometry::sphere_h;
+
+const sphere_h<geometry_t>& handler(const geometry_t& g) { return dynamic_cast<const sphere_h<geometry_t>&>(*g.getp()); }
+
+geometry_t sphere(double radius, int slices, int stacks, vector_t centre = {}) {
+    return make_sphere_geometry(constant(radius), slices, stacks, "FF0000", "Sphere", "",
+                                at(centre.x, centre.y, centre.z));
+}
+
+// The volume of the tessellation's polyhedron, whose vertices lie on the sphere, in closed
+// form: with g = 2π/n, f = π/m and unit radius, each cap triangle spans with the centre a
+// tetrahedron of volume sin²f·sin g / 6, and each band cell between polar angles φ0 = j·f and
+// φ1 = φ0 + f (centre at φm = φ0 + f/2) the four of volume
+//   [sin φm · sin(g/2) · (sin 2φ0 − sin 2φ1 + 2 sin f) + cos φm · sin g · (sin²φ1 − sin²φ0)] / 6,
+// the sum of the edge cross products of the cell, taken against its centre.
+double inscribed_volume(double r, int n, int m) {
+    const double g = 2 * pi / n, f = pi / m;
+    double per_slice = 2 * std::sin(f) * std::sin(f) * std::sin(g);
+    for (int j = 1; j <= m - 2; ++j) {
+        const double p0 = j * f, p1 = p0 + f, pm = p0 + f / 2;
+        per_slice += std::sin(pm) * std::sin(g / 2) * (std::sin(2 * p0) - std::sin(2 * p1) + 2 * std::sin(f)) +
+                     std::cos(pm) * std::sin(g) * (std::sin(p1) * std::sin(p1) - std::sin(p0) * std::sin(p0));
+    }
+    return r * r * r * n * per_slice / 6;
+}
+
+TEST(sphere_vertex, position_and_unit_normal) {
+    std::vector<mesh_vertex_t> vertices;
+    append_sphere_vertex(vertices, 1.3, 0.0, 2.0, {1, 2, 3});
+    append_sphere_vertex(vertices, pi / 2, pi / 2, 2.0, {1, 2, 3});
+    ASSERT_EQ(vertices.size(), 2u);
+    EXPECT_EQ(vertices[0].pos.x, 1.0);
+    EXPECT_EQ(vertices[0].pos.y, 4.0);
+    EXPECT_EQ(vertices[0].pos.z, 3.0);
+    EXPECT_EQ(vertices[0].normal.x, 0.0);
+    EXPECT_EQ(vertices[0].normal.y, 1.0);
+    EXPECT_EQ(vertices[0].normal.z, 0.0);
+    EXPECT_TRUE(vertices[0].has_normal);
+    const double c = 6.123233995736766e-17;  // cos(π/2) in double precision
+    EXPECT_EQ(vertices[1].pos.x, 1 + 2 * c);
+    EXPECT_EQ(vertices[1].pos.y, 2 + 2 * c);
+    EXPECT_EQ(vertices[1].pos.z, 5.0);
+    EXPECT_EQ(vertices[1].normal.x, c);
+    EXPECT_EQ(vertices[1].normal.y, c);
+    EXPECT_EQ(vertices[1].normal.z, 1.0);
+}
+
+TEST(sphere_geometry, five_by_five_is_seventy_outward_triangles_in_order) {
+    const vector_t centre{1, -2, 0.5};
+    const double r = 2;
+    const csg_t solid = mesh(sphere(r, 5, 5, centre));
+    ASSERT_EQ(solid.polygons.size(), 70u);
+    for (std::size_t k = 0; k < solid.polygons.size(); ++k) {
+        const polygon_t& p = solid.polygons[k];
+        ASSERT_EQ(p.vertices.size(), 3u) << k;
+        vector_t mid{};
+        for (const auto& v : p.vertices) {
+            const vector_t d{(v.pos.x - centre.x) / r, (v.pos.y - centre.y) / r, (v.pos.z - centre.z) / r};
+            EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0, 1e-14) << k;
+            expect_near(v.normal, d, 1e-15);
+            mid = {mid.x + d.x, mid.y + d.y, mid.z + d.z};
+        }
+        const vector_t& u = p.plane.normal;
+        EXPECT_GT(u.x * mid.x + u.y * mid.y + u.z * mid.z, 0.0) << "polygon " << k << " faces the centre";
+    }
+    // Caps first (each top triangle starts at the top pole, each bottom one ends at the bottom
+    // pole), then the band triangles, each starting at its cell's centre.
+    for (std::size_t i = 0; i < 5; ++i) {
+        expect_near(solid.polygons[i].vertices[0].pos, {1, 0, 0.5}, 1e-15);
+        expect_near(solid.polygons[5 + i].vertices[2].pos, {1, -4, 0.5}, 1e-15);
+    }
+    const double f = pi / 5;
+    const double first_centre_polar = 1.5 * f;  // band j = 1
+    EXPECT_NEAR(solid.polygons[10].vertices[0].pos.y, centre.y + r * std::cos(first_centre_polar), 1e-14);
+    EXPECT_GT(signed_volume(solid), 0.0);
+}
+
+// The polyhedron's vertices lie on the sphere, so it lies inside it. Every edge spans at most
+// δ = max(2π/n, π/m) of arc, so every edge chord is at most L = 2r·sin(δ/2), and every point of
+// a triangle inscribed in the sphere with edges up to L is at least ρ = √(r² − L²/3) from the
+// centre. The surface, winding once about the centre, therefore encloses the ball of radius ρ:
+// 4/3·π·ρ³ < V < 4/3·π·r³.
+TEST(sphere_geometry, volume_is_the_inscribed_polyhedron_within_the_discretisation_error) {
+    for (const auto [n, m] : {std::pair{5, 5}, std::pair{12, 7}, std::pair{64, 32}}) {
+        SCOPED_TRACE(testing::Message() << n << " x " << m);
+        const double r = 1.5;
+        const double volume = signed_volume(mesh(sphere(r, n, m, {0.3, -0.2, 4})));
+        EXPECT_NEAR(volume, inscribed_volume(r, n, m), 1e-13 * volume);
+        const double chord = 2 * r * std::sin(std::max(2 * pi / n, pi / m) / 2);
+        const double rho = std::sqrt(r * r - chord * chord / 3);
+        EXPECT_LT(volume, 4.0 / 3 * pi * r * r * r);
+        EXPECT_GT(volume, 4.0 / 3 * pi * rho * rho * rho);
+    }
+}
+
+TEST(sphere_geometry, counts_radius_and_position_are_read_at_each_build) {
+    const parameter_t radius = free_parameter(1, "r");
+    const parameter_t y = free_parameter(0, "y");
+    const geometry_t geometry =
+        make_sphere_geometry(radius, 5, 5, "FF0000", "Sphere", "", vertex_t(constant(0), y, constant(0)));
+    set_setting(handler(geometry).slices(), 6);
+    EXPECT_EQ(mesh(geometry).polygons.size(), 2 * 6 + 4 * 6 * 3u);
+    set_setting(handler(geometry).stacks(), 8);
+    EXPECT_EQ(mesh(geometry).polygons.size(), 2 * 6 + 4 * 6 * 6u);
+    set(radius, 2);
+    set(y, 3);
+    const extent_t e = extent(mesh(geometry));
+    EXPECT_NEAR(e.hi.y, 5.0, 1e-15);
+    EXPECT_NEAR(e.lo.y, 1.0, 1e-15);
+}
+
+TEST(sphere_geometry, counts_below_five_are_refused) {
+    EXPECT_THROW(sphere(1, 4, 5), ulvane::ulvane_exc);
+    try {
+        sphere(1, 5, 4);
+        FAIL() << "four stacks were accepted";
+    } catch (const ulvane::ulvane_exc& e) {
+        EXPECT_STREQ(e.what(), "Setting Number of stacks: Initial value is out of boundaries");
+    }
+    const geometry_t geometry = sphere(1, 5, 5);
+    EXPECT_THROW(set_setting(handler(geometry).slices(), 4), ulvane::ulvane_exc);
+    EXPECT_EQ(mesh(geometry).polygons.size(), 70u);
+}
+
+}  // namespace
