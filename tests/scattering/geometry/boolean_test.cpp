@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,16 @@ std::vector<boolean_case> boolean_cases() {
         {"cube with a cavity", diff(cube(0, 2), cube(0.5, 1)), 8 - 1, but_not(a, cavity)},
         {"L-shape", sum(box(2, 1, 1, {1, 0.5, 0.5}), box(1, 2, 1, {0.5, 1, 0.5})), 2 + 2 - 1, either(bar_x, bar_y)},
         {"difference through the complement", intersect(cube(0, 2), inverse(cube(1, 2))), 8 - 1, but_not(a, b)},
+        // The pyramid's top face has no area and no plane; it bounds nothing.
+        {"lower half of a pyramid",
+         intersect(ulvane::scattering::geometry::make_pyramid_geometry(
+                       constant(2), constant(0), constant(2), constant(0), constant(2), "FF0000", "Pyramid", "",
+                       at(0, 0, 0), constant(0), constant(0), constant(0)),
+                   box(4, 4, 1, {0, 0, -0.5})),
+         1.0 / 6 * (4 + 4 * 1.5 * 1.5 + 1), [](const vector_t& p) {
+             const double half = (1 - p.z) / 2;  // half-width of the pyramid at height z
+             return p.z > -1 && p.z < 0 && std::abs(p.x) < half && std::abs(p.y) < half;
+         }},
         {"cavity holding a cube", sum(diff(cube(0, 2), cube(0.5, 1)), cube(0.75, 0.5)), 7 + 0.125,
          either(but_not(a, cavity), box_region({0.75, 0.75, 0.75}, {1.25, 1.25, 1.25}))},
     };
