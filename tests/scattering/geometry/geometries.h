@@ -86,17 +86,23 @@ inline void expect_near(const vector_t& actual, const vector_t& expected, double
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
+// The message of the ulvane_exc that `body` throws (a failure when it throws none).
+template <class F>
+std::string ulvane_error(F&& body) {
+    try {
+        body();
+    } catch (const ulvane::ulvane_exc& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
 // `body` fails with the error of a handle without implementation.
 template <class F>
 void expect_empty_handle_error(F&& body) {
-    try {
-        body();
-        ADD_FAILURE() << "no error";
-    } catch (const ulvane::ulvane_exc& e) {
-        EXPECT_NE(std::string(e.what()).find("attempt to call method of class with empty implementation"),
-                  std::string::npos)
-            << e.what();
-    }
+    const std::string message = ulvane_error(body);
+    EXPECT_NE(message.find("attempt to call method of class with empty implementation"), std::string::npos) << message;
 }
 
 }  // namespace geometry_test

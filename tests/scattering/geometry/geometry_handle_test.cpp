@@ -231,31 +231,25 @@ TEST(geometry_registration, names_factories_and_versions) {
     EXPECT_FALSE(registry.hashToName.contains(sz::type_hash<g::cylinder_h<geometry_t>>()));
 }
 
-template <class F>
-void expect_not_implemented(F&& body) {
-    try {
-        body();
-        ADD_FAILURE() << "no error";
-    } catch (const ulvane::ulvane_exc& e) {
-        EXPECT_STREQ(e.what(), "not implemented");
-    }
-}
-
 TEST(geometry_archive, saving_or_loading_a_geometry_is_not_implemented) {
     g::register_geometry_classes();
     using namespace archive_bytes;
     for (const geometry_t& geometry : {box(1, 1, 1), geometry_t(std::make_unique<g::geometry_sum_h<geometry_t>>())}) {
-        expect_not_implemented([&] { write([&](sz::output_archive_t& ar) { sz::save_geometry_t(ar, geometry); }); });
+        EXPECT_EQ(ulvane_error([&] { write([&](sz::output_archive_t& ar) { sz::save_geometry_t(ar, geometry); }); }),
+                  "not implemented");
     }
-    expect_not_implemented([] {
-        read(as_string(bytes_t{}), [](sz::input_archive_t& ar) { g::geometry_inverse_h<geometry_t>().load(ar, 0); });
-    });
+    EXPECT_EQ(ulvane_error([] {
+                  read(as_string(bytes_t{}),
+                       [](sz::input_archive_t& ar) { g::geometry_inverse_h<geometry_t>().load(ar, 0); });
+              }),
+              "not implemented");
     for (const char* name : {"geometry_handler", "geometry_diff_handler", "geometry_sum_handler",
                              "geometry_intersect_handler", "geometry_inverse_handler"}) {
         SCOPED_TRACE(name);
         const std::string record = as_string(cat({u32(0), u32(0x80000001u), text(name), u32(0)}));
         geometry_t loaded;
-        expect_not_implemented([&] { read(record, [&](sz::input_archive_t& ar) { sz::load_geometry_t(ar, loaded); }); });
+        EXPECT_EQ(ulvane_error([&] { read(record, [&](sz::input_archive_t& ar) { sz::load_geometry_t(ar, loaded); }); }),
+                  "not implemented");
         EXPECT_TRUE(loaded.empty());
     }
 }

@@ -8,7 +8,6 @@
 
 #include "scattering/geometry/geometries.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/scattering/csg/rotation.h"
 #include "ulvane/scattering/geometry/geometry_h.h"
 
 namespace {
@@ -161,18 +160,9 @@ TEST(polyhedron_geometry, without_faces_the_solid_is_empty) {
 }
 
 TEST(polyhedron_geometry, bad_faces_and_colours_are_refused) {
-    try {
-        mesh(tetrahedron({{0, 2, 1}, {0, 1, 7}}));
-        FAIL() << "an index outside the vertex list was accepted";
-    } catch (const ulvane::ulvane_exc& e) {
-        EXPECT_STREQ(e.what(), "face 1 refers to vertex 7, but the polyhedron has 4 vertices");
-    }
-    try {
-        mesh(tetrahedron({{0, 2, 1}, {0, 1}}));
-        FAIL() << "a face of two indices was accepted";
-    } catch (const ulvane::ulvane_exc& e) {
-        EXPECT_STREQ(e.what(), "wrong number of vertices, expected >=3");
-    }
+    EXPECT_EQ(ulvane_error([] { mesh(tetrahedron({{0, 2, 1}, {0, 1, 7}})); }),
+              "face 1 refers to vertex 7, but the polyhedron has 4 vertices");
+    EXPECT_EQ(ulvane_error([] { mesh(tetrahedron({{0, 2, 1}, {0, 1}})); }), "wrong number of vertices, expected >=3");
     try {
         mesh(tetrahedron(outward_faces, "#xyz"));
         FAIL() << "a colour without hexadecimal digits was accepted";
