@@ -299,8 +299,8 @@ TEST(array_evaluation, the_lowest_failing_chunk_reports) {
 }
 
 TEST(array_evaluation, a_nested_evaluation_of_the_same_type_runs_serially) {
-    variable_t u("u");
-    real_t inner_on_caller = probe(u), inner_on_worker = probe(u);
+    // Each over a variable of its own: they run at the same time.
+    real_t inner_on_caller = probe(variable_t("u")), inner_on_worker = probe(variable_t("u"));
     for (real_t* inner : {&inner_on_caller, &inner_on_worker}) inner->getp()->set_num_threads(4);
     std::vector<double> sums(2);
     const auto evaluate_inner = [](real_t& inner) {
