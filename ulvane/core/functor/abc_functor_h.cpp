@@ -363,28 +363,30 @@ std::vector<F> abc_functor_h<F>::worker_copies() const {
     return m_worker_copies;
 }
 
+// A worker copy that fails is passed over: the others still hear of it.
 template <class F>
-void abc_functor_h<F>::cancel() {
-    m_cancelled = true;
+void abc_functor_h<F>::set_cancelled(bool cancelled) {
+    m_cancelled = cancelled;
     const std::lock_guard lock(m_worker_copies_mutex);
     for (const F& copy : m_worker_copies) {
         try {
-            copy.get_shared()->cancel();
+            if (cancelled)
+                copy.get_shared()->cancel();
+            else
+                copy.get_shared()->clear_cancel();
         } catch (...) {
         }
     }
 }
 
 template <class F>
+void abc_functor_h<F>::cancel() {
+    set_cancelled(true);
+}
+
+template <class F>
 void abc_functor_h<F>::clear_cancel() {
-    m_cancelled = false;
-    const std::lock_guard lock(m_worker_copies_mutex);
-    for (const F& copy : m_worker_copies) {
-        try {
-            copy.get_shared()->clear_cancel();
-        } catch (...) {
-        }
-    }
+    set_cancelled(false);
 }
 
 template <class F>

@@ -117,6 +117,7 @@ private:
                            std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
     void prepare_worker_copies(std::size_t thread_count);
     void drop_worker_copies();
+    void set_cancelled(bool cancelled);
     void throw_if_cancelled() const;
     void apply_evaluation_settings();
     void check_device() const;
