@@ -1,5 +1,5 @@
 // Array evaluation of a functor of three variables, (x*y + z) * (x - z) / y, over 10^5 and 10^6
-// points: the node graph at 1, 2 and all hardware threads, beside a hand-written loop of the same
+// points: the node graph at 1, 2, 4 and all hardware threads, beside a hand-written loop of the same
 // expression. "ns_per_point" is wall time per point.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +74,6 @@ void node_graph(benchmark::State& state) {
 }
 
 BENCHMARK(hand_loop)->Arg(100000)->Arg(1000000)->UseRealTime();
-BENCHMARK(node_graph)->ArgsProduct({{100000, 1000000}, {1, 2, 0}})->ArgNames({"points", "threads"})->UseRealTime();
+BENCHMARK(node_graph)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 0}})->ArgNames({"points", "threads"})->UseRealTime();
 
 }  // namespace

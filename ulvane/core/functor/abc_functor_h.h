@@ -75,6 +75,7 @@ public:
     void evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
                          bool cancellable) override;
     value_type evaluate_with(const std::vector<double>& arguments) override;
+    // Final: array evaluation loads its points the same way.
     value_type evaluate_from(std::size_t& position, const double* values) final;
     // T(): 0.0, complex 0 or false.
     value_type evaluate() override;
