@@ -100,7 +100,8 @@ public:
     void emit_gpu_code(std::ostream& out, gpu_codegen_context_t& context) const override;
     void collect_variables(const std::vector<variable_t>& exclude) override;
 
-    // Observers of the parallel evaluation's state: the pool and the worker copies in use.
+    // Observers of the parallel evaluation's state, the pool and the worker copies in use; the pool
+    // is read on the evaluating thread only.
     std::shared_ptr<const functor_thread_pool> thread_pool() const { return m_thread_pool; }
     std::vector<F> worker_copies() const;
 
