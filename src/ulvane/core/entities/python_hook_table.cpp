@@ -6,6 +6,7 @@
 
 #include "ulvane/core/common/common_abi.h"
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/functor/interpreter_lock.h"
 
 namespace ulvane::python {
 
@@ -31,8 +32,21 @@ bool call_method(PyObject* object, const std::string& method, int* error_flag) {
 
 constexpr core::entities::python_hooks_t table{incref, decref, gil_ensure, gil_release, call_method};
 
+// Only a thread that holds the GIL releases it: a thread that never took it (a pool worker, a
+// C++ caller) and an evaluation nested in one that already released it leave it alone.
+void* release_gil() {
+    if (!Py_IsInitialized() || !PyGILState_Check()) return nullptr;
+    return PyEval_SaveThread();
+}
+void restore_gil(void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }
+
+constexpr core::functor::interpreter_lock_hooks_t lock_table{release_gil, restore_gil};
+
 // Entities that outlive the interpreter (statics of the library) must not touch it.
-void uninstall() { core::entities::install_python_hooks(nullptr); }
+void uninstall() {
+    core::entities::install_python_hooks(nullptr);
+    core::functor::install_interpreter_lock_hooks(nullptr);
+}
 
 }  // namespace
 
@@ -43,6 +57,7 @@ int install_python_hook_table() {
         return -1;
     }
     core::entities::install_python_hooks(&table);
+    core::functor::install_interpreter_lock_hooks(&lock_table);
     return 0;
 }
 

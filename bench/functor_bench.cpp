@@ -1,0 +1,79 @@
+// Array evaluation of a functor of three variables, (x*y + z) * (x - z) / y, over 10^5 and 10^6
+// points: the node graph at 1, 2, 4 and all hardware threads, beside a hand-written loop of the same
+// expression. "ns_per_point" is wall time per point.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "tests/core/functor/test_functors.h"
+#include "ulvane/core/entities/array_t.h"
+
+namespace {
+
+using namespace test_functors;
+using ulvane::core::array_t;
+
+// The identity leaf as the real node kind does it: the value of the first listed variable.
+class variable_leaf_h final : public base_h<double> {
+public:
+    explicit variable_leaf_h(variable_t x) : base_h<double>(std::vector<variable_t>{std::move(x)}) {}
+    variable_leaf_h* clone() const override { return new variable_leaf_h(*this); }
+    double evaluate() override { return variable_list().front().value(); }
+    void save(output_archive_t&, std::uint32_t) const override {}
+    void load(input_archive_t&, std::uint32_t) override {}
+};
+
+real_t leaf(const variable_t& v) { return real_t(std::make_unique<variable_leaf_h>(v)); }
+
+array_t<double> coordinates(std::size_t points) {
+    array_t<double> values(3 * points);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = 1.0 + std::fmod(0.37 * static_cast<double>(i), 5.0);
+    return values;
+}
+
+void set_counters(benchmark::State& state, std::size_t points) {
+    state.counters["ns_per_point"] =
+        benchmark::Counter(static_cast<double>(points) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void hand_loop(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const array_t<double> c = coordinates(points);
+    std::vector<double> out(points);
+    for (auto _ : state) {
+        const double* p = c.data();
+        for (std::size_t k = 0; k < points; ++k, p += 3) {
+            const double x = p[0], y = p[1], z = p[2];
+            out[k] = (x * y + z) * (x - z) / y;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state, points);
+}
+
+// Arguments: points, "Number of Threads" (0: all the hardware offers).
+void node_graph(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    variable_t x("x"), y("y"), z("z");
+    const real_t lx = leaf(x), ly = leaf(y), lz = leaf(z);
+    real_t f = (lx * ly + lz) * (lx - lz) / ly;
+    f.getp()->set_num_threads(static_cast<int>(state.range(1)));
+    const array_t<double> c = coordinates(points);
+    array_t<double> out(points);
+    f.getp()->evaluate_array(c, out, true);  // the pool and the worker copies are made once
+    for (auto _ : state) {
+        f.getp()->evaluate_array(c, out, true);
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_counters(state, points);
+}
+
+BENCHMARK(hand_loop)->Arg(100000)->Arg(1000000)->UseRealTime();
+BENCHMARK(node_graph)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 0}})->ArgNames({"points", "threads"})->UseRealTime();
+
+}  // namespace

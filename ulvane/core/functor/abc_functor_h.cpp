@@ -1,0 +1,498 @@
+#include "ulvane/core/functor/abc_functor_h.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/functor_thread_pool.h"
+#include "ulvane/core/functor/interpreter_lock.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/value_records.h"
+
+namespace ulvane::core::functor {
+
+namespace {
+
+constexpr int cancel_poll_interval = 1024;
+constexpr int max_thread_count = 128;
+
+// Set while this thread takes part in a parallel evaluation of a functor of value type T; array
+// evaluations of that type then run serially on it.
+template <class T>
+thread_local bool t_in_parallel_evaluation = false;
+
+template <class T>
+class parallel_section {
+public:
+    parallel_section() : m_previous(std::exchange(t_in_parallel_evaluation<T>, true)) {}
+    parallel_section(const parallel_section&) = delete;
+    parallel_section& operator=(const parallel_section&) = delete;
+    ~parallel_section() { t_in_parallel_evaluation<T> = m_previous; }
+
+private:
+    bool m_previous;
+};
+
+setting_t make_device_setting() {
+    return setting_t::make_string_option("Device", "cpu",
+                                         array_t<std::string>::make_from_vector({"cpu", "gpu", "cluster"}), "");
+}
+
+setting_t make_endpoint_setting() { return setting_t::make_from_strings("Endpoint", "tcp://127.0.0.1:12345", ""); }
+
+setting_t make_thread_count_setting() {
+    return setting_t::make_int_option("Number of Threads",
+                                      array_t<int>::make_from_vector({0, 1, 2, 3, 4, 6, 8, 12, 16, 32, 64, 128}), "");
+}
+
+// The thread count that "Number of Threads" asks for: 0 means the hardware's (1 when it cannot
+// tell), at most 128.
+int requested_threads(int setting) {
+    if (setting == 0) setting = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min(setting, max_thread_count);
+}
+
+std::string message_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    } catch (...) {
+        return "Unknown exception in worker thread";
+    }
+}
+
+// One chunk of a parallel evaluation, run on a pool worker over a worker copy, which it keeps
+// alive even if the copies are dropped meanwhile.
+template <class F>
+struct chunk_task {
+    F copy;
+    std::size_t coordinate_count;
+    const double* coordinates;
+    typename F::value_type* out;
+    bool cancellable;
+    std::exception_ptr* error;
+
+    void operator()() const {
+        const parallel_section<typename F::value_type> section;
+        try {
+            copy.get_shared()->evaluate_points(coordinate_count, coordinates, out, cancellable);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    }
+};
+
+// Waits for every future, in order, and records what a task could not record itself.
+void wait_for_all(std::vector<std::future<void>>& futures, std::vector<std::exception_ptr>& errors) {
+    for (std::size_t i = 0; i < futures.size(); ++i) {
+        try {
+            futures[i].get();
+        } catch (...) {
+            if (!errors[i + 1]) errors[i + 1] = std::current_exception();
+        }
+    }
+}
+
+}  // namespace
+
+template <class F>
+abc_functor_h<F>::abc_functor_h()
+    : m_device(make_device_setting()),
+      m_endpoint(make_endpoint_setting()),
+      m_thread_count(make_thread_count_setting()),
+      m_applied_thread_count(INT_MIN) {
+    apply_evaluation_settings();
+}
+
+template <class F>
+abc_functor_h<F>::abc_functor_h(std::vector<variable_t> variables) : abc_functor_h() {
+    m_variables = std::move(variables);
+}
+
+// The list of a stale source (rebuilt on its next use) stays stale in the copy.
+template <class F>
+abc_functor_h<F>::abc_functor_h(const abc_functor_h& other)
+    : interface_type(other),
+      m_variables(other.m_variables),
+      m_variables_cached(other.m_variables_cached),
+      m_reserved_int(other.m_reserved_int),
+      m_device(other.m_device),
+      m_endpoint(other.m_endpoint),
+      m_thread_count(other.m_thread_count),
+      m_applied_device(other.m_applied_device),
+      m_applied_thread_count(other.m_applied_thread_count) {}
+
+template <class F>
+abc_functor_h<F>::~abc_functor_h() = default;
+
+template <class F>
+void abc_functor_h<F>::on_state_changed() {
+    interface_type::on_state_changed();
+    m_variables_cached = false;
+    drop_worker_copies();
+}
+
+template <class F>
+void abc_functor_h<F>::visit_variables(std::function<void(variable_t&)> visitor, bool all) {
+    ensure_variables();
+    bool replaced = false;
+    for (variable_t& variable : m_variables) {
+        const double* cell = variable.identity();
+        visitor(variable);
+        replaced = replaced || variable.identity() != cell;
+    }
+    const auto by_name = [](const variable_t& a, const variable_t& b) { return a.name() < b.name(); };
+    if (replaced || !std::is_sorted(m_variables.begin(), m_variables.end(), by_name)) {
+        // Two entries may now share a cell, and the names their order: keep the first of each
+        // cell and rebuild the list on its next use.
+        std::vector<variable_t> distinct;
+        distinct.reserve(m_variables.size());
+        for (const variable_t& variable : m_variables)
+            if (std::none_of(distinct.begin(), distinct.end(),
+                             [&](const variable_t& d) { return d.same_as(variable); }))
+                distinct.push_back(variable);
+        m_variables = std::move(distinct);
+        m_variables_cached = false;
+        this->invalidate_counts();
+    }
+    interface_type::visit_variables(std::move(visitor), all);
+}
+
+template <class F>
+void abc_functor_h<F>::ensure_variables() {
+    if (!m_variables_cached) rebuild_variables({});
+}
+
+template <class F>
+void abc_functor_h<F>::rebuild_variables(const std::vector<variable_t>& exclude) {
+    collect_variables(exclude);
+    // Stable, so that variables of equal names keep their order in every copy of the functor.
+    std::stable_sort(m_variables.begin(), m_variables.end(),
+                     [](const variable_t& a, const variable_t& b) { return a.name() < b.name(); });
+    m_variables_cached = true;
+}
+
+template <class F>
+void abc_functor_h<F>::update_variables(std::vector<variable_t> exclude) {
+    if (!m_variables_cached) rebuild_variables(exclude);
+}
+
+template <class F>
+void abc_functor_h<F>::collect_variables(const std::vector<variable_t>& exclude) {
+    const auto listed = [](const std::vector<variable_t>& list, const variable_t& variable) {
+        return std::any_of(list.begin(), list.end(), [&](const variable_t& v) { return v.same_as(variable); });
+    };
+    this->iterate_children(
+        [&](entity_interface_type* child) {
+            for (const variable_t& variable : child->get_variables())
+                if (variable.cell() && variable.visible() && !listed(exclude, variable) &&
+                    !listed(m_variables, variable))
+                    m_variables.push_back(variable);
+        },
+        1);
+}
+
+template <class F>
+void abc_functor_h<F>::detach_variables() {
+    ensure_variables();
+    const std::vector<variable_t> shared = m_variables;
+    for (const variable_t& variable : shared) this->replace_variable(variable, variable_t(variable.name()));
+    ensure_variables();
+}
+
+template <class F>
+typename abc_functor_h<F>::value_type abc_functor_h<F>::evaluate_point(std::size_t& position, const double* values) {
+    for (const variable_t& variable : m_variables) variable.set_value(values[position++]);
+    return evaluate();
+}
+
+template <class F>
+typename abc_functor_h<F>::value_type abc_functor_h<F>::evaluate_from(std::size_t& position, const double* values) {
+    ensure_variables();
+    return evaluate_point(position, values);
+}
+
+template <class F>
+typename abc_functor_h<F>::value_type abc_functor_h<F>::evaluate_with(const std::vector<double>& arguments) {
+    ensure_variables();
+    if (arguments.size() != m_variables.size())
+        throw_ulvane_exc("number of variables doesn't match to number of arguments");
+    std::size_t position = 0;
+    return evaluate_point(position, arguments.data());
+}
+
+template <class F>
+typename abc_functor_h<F>::value_type abc_functor_h<F>::evaluate() {
+    return value_type();
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_array(const array_t<double>& coordinates, array_t<value_type>& out, bool cancellable) {
+    ensure_variables();
+    const std::size_t n = m_variables.size();
+    const std::size_t c = coordinates.size();
+    if (n > 0 && c % n != 0)
+        throw_ulvane_exc("Functor: mismatch between coordinates array length and functor number of variables");
+    if ((n > 0 ? c / n : c) != out.size()) throw_ulvane_exc("Functor: input and output arrays length mismatch");
+    evaluate_points(c, c ? coordinates.data() : nullptr, out.empty() ? nullptr : out.data(), cancellable);
+}
+
+// The point stride is the length of the variable list, which `evaluate_from` consumes per point.
+template <class F>
+void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
+                                       bool cancellable) {
+    const int threads = requested_threads(m_thread_count.get_int_value());
+    ensure_variables();
+    const std::size_t n = m_variables.size();
+    const std::size_t points = n > 0 ? coordinate_count / n : coordinate_count;
+    if (!t_in_parallel_evaluation<value_type> && threads > 1 && points >= 2 * static_cast<std::size_t>(threads))
+        evaluate_parallel(coordinate_count, coordinates, out, cancellable, n, points,
+                          static_cast<std::size_t>(threads));
+    else
+        evaluate_serial(coordinate_count, coordinates, out, cancellable);
+}
+
+template <class F>
+void abc_functor_h<F>::throw_if_cancelled() const {
+    if (m_cancelled.load(std::memory_order_relaxed)) throw_ulvane_exc("Functor evaluation cancelled");
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_serial(std::size_t coordinate_count, const double* coordinates, value_type* out,
+                                       bool cancellable) {
+    ensure_variables();
+    const std::size_t n = m_variables.size();
+    const std::size_t points = n > 0 ? coordinate_count / n : coordinate_count;
+    std::size_t position = 0;
+    if (!cancellable) {
+        for (std::size_t k = 0; k < points; ++k) out[k] = evaluate_point(position, coordinates);
+        return;
+    }
+    int countdown = cancel_poll_interval;
+    for (std::size_t k = 0; k < points; ++k) {
+        if (--countdown == 0) {
+            throw_if_cancelled();
+            countdown = cancel_poll_interval;
+        }
+        out[k] = evaluate_point(position, coordinates);
+    }
+    throw_if_cancelled();
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out,
+                                         bool cancellable, std::size_t n, std::size_t points, std::size_t threads) {
+    const interpreter_lock_release unlocked;
+    if (n == 0) {
+        std::fill_n(out, coordinate_count, evaluate());
+        return;
+    }
+    // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
+    if (cancellable) throw_if_cancelled();
+    prepare_worker_copies(threads);
+    if (!m_thread_pool || m_thread_pool->worker_count() != threads - 1) {
+        m_thread_pool.reset();
+        m_thread_pool = functor_thread_pool::make_with_workers(threads - 1);
+    }
+    const std::vector<F> copies = worker_copies();
+    const parallel_section<value_type> section;
+    const std::size_t base = points / threads;
+    const std::size_t rest = points % threads;
+    const auto chunk_size = [&](std::size_t i) { return base + (i < rest ? 1 : 0); };
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::future<void>> futures;
+    futures.reserve(threads - 1);
+    try {
+        std::size_t first = chunk_size(0);
+        for (std::size_t i = 1; i < threads; ++i) {
+            const std::size_t size = chunk_size(i);
+            futures.push_back(m_thread_pool->submit(
+                chunk_task<F>{copies[i - 1], size * n, coordinates + first * n, out + first, cancellable, &errors[i]}));
+            first += size;
+        }
+    } catch (...) {
+        wait_for_all(futures, errors);
+        throw;
+    }
+    try {
+        evaluate_serial(chunk_size(0) * n, coordinates, out, cancellable);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    wait_for_all(futures, errors);
+    for (const auto& error : errors)
+        if (error) throw_ulvane_exc(message_of(error));
+}
+
+template <class F>
+void abc_functor_h<F>::prepare_worker_copies(std::size_t thread_count) {
+    const std::size_t wanted = thread_count - 1;
+    {
+        const std::lock_guard lock(m_worker_copies_mutex);
+        if (m_worker_copies.size() == wanted) return;
+    }
+    drop_worker_copies();
+    std::vector<F> copies;
+    copies.reserve(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) {
+        F copy(std::unique_ptr<interface_type>(this->clone()));
+        copy.get_shared()->detach_variables();
+        copies.push_back(std::move(copy));
+    }
+    const std::lock_guard lock(m_worker_copies_mutex);
+    m_worker_copies.swap(copies);
+}
+
+template <class F>
+void abc_functor_h<F>::drop_worker_copies() {
+    std::vector<F> dropped;
+    const std::lock_guard lock(m_worker_copies_mutex);
+    dropped.swap(m_worker_copies);
+}
+
+template <class F>
+std::vector<F> abc_functor_h<F>::worker_copies() const {
+    const std::lock_guard lock(m_worker_copies_mutex);
+    return m_worker_copies;
+}
+
+// A worker copy that fails is passed over: the others still hear of it.
+template <class F>
+void abc_functor_h<F>::set_cancelled(bool cancelled) {
+    m_cancelled = cancelled;
+    const std::lock_guard lock(m_worker_copies_mutex);
+    for (const F& copy : m_worker_copies) {
+        try {
+            if (cancelled)
+                copy.get_shared()->cancel();
+            else
+                copy.get_shared()->clear_cancel();
+        } catch (...) {
+        }
+    }
+}
+
+template <class F>
+void abc_functor_h<F>::cancel() {
+    set_cancelled(true);
+}
+
+template <class F>
+void abc_functor_h<F>::clear_cancel() {
+    set_cancelled(false);
+}
+
+template <class F>
+int abc_functor_h<F>::get_num_threads() const {
+    return m_thread_count.get_int_value();
+}
+
+template <class F>
+void abc_functor_h<F>::set_num_threads(int count) {
+    m_thread_count.getp()->set_value(count, false);
+    apply_evaluation_settings();
+}
+
+template <class F>
+std::string abc_functor_h<F>::get_formula() const {
+    return "<unknown>";
+}
+
+template <class F>
+std::string abc_functor_h<F>::get_device() const {
+    return m_device.get_string_value();
+}
+
+template <class F>
+std::string abc_functor_h<F>::get_endpoint() const {
+    return m_endpoint.get_string_value();
+}
+
+template <class F>
+void abc_functor_h<F>::set_endpoint(std::string endpoint) {
+    m_endpoint.set_string_value(std::move(endpoint));
+}
+
+template <class F>
+void abc_functor_h<F>::set_device(std::string device) {
+    std::string previous = get_device();
+    m_device.set_string_value(std::move(device));
+    try {
+        check_device();
+    } catch (...) {
+        m_device.set_string_value(std::move(previous));
+        throw;
+    }
+    apply_evaluation_settings();
+}
+
+template <class F>
+void abc_functor_h<F>::emit_gpu_code(std::ostream&, gpu_codegen_context_t&) const {
+    throw_ulvane_exc("GPU JIT: this functor type does not support CUDA codegen yet");
+}
+
+// A device is remembered as applied only once it has passed the check.
+template <class F>
+void abc_functor_h<F>::apply_evaluation_settings() {
+    const std::string device = m_device.get_string_value();
+    if (device != m_applied_device) {
+        check_device();
+        m_applied_device = device;
+    }
+    const int count = m_thread_count.get_int_value();
+    if (count != m_applied_thread_count) {
+        m_applied_thread_count = count;
+        drop_worker_copies();
+        m_thread_pool.reset();
+    }
+}
+
+template <class F>
+void abc_functor_h<F>::check_device() const {
+    const std::string device = m_device.get_string_value();
+    if (device == "cpu") return;
+    if (device == "gpu")
+        throw_ulvane_exc(
+            "GPU JIT is not enabled in this build (compile with ULVANE_WITH_GPU_JIT; CUDA is loaded at runtime)");
+    if (device == "cluster" && m_endpoint.get_string_value().empty())
+        throw_ulvane_exc("cluster device requires a non-empty endpoint (e.g. \"tcp://host:port\")");
+    throw_ulvane_exc("Invalid device: " + device);
+}
+
+template <class F>
+void abc_functor_h<F>::save(serialization::output_archive_t& ar, std::uint32_t) const {
+    serialization::save_base_part<interface_type>(ar, *this);
+    serialization::save_vector(ar, m_variables);
+    serialization::save_value(ar, m_variables_cached);
+    serialization::save_setting_t(ar, m_thread_count);
+    serialization::save_value(ar, m_reserved_int);
+    serialization::save_setting_t(ar, m_device);
+    serialization::save_setting_t(ar, m_endpoint);
+}
+
+template <class F>
+void abc_functor_h<F>::load(serialization::input_archive_t& ar, std::uint32_t) {
+    serialization::load_base_part<interface_type>(ar, *this);
+    serialization::load_vector(ar, m_variables);
+    m_variables_cached = serialization::load_value<std::uint8_t>(ar) != 0;
+    serialization::load_setting_t(ar, m_thread_count);
+    serialization::load_value(ar, m_reserved_int);
+    serialization::load_setting_t(ar, m_device);
+    serialization::load_setting_t(ar, m_endpoint);
+    m_applied_device.clear();
+    m_applied_thread_count = INT_MIN;
+    apply_evaluation_settings();
+}
+
+template class abc_functor_h<functor_t<double>>;
+template class abc_functor_h<functor_t<std::complex<double>>>;
+template class abc_functor_h<functor_t<bool>>;
+
+}  // namespace ulvane::core::functor

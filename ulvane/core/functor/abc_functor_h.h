@@ -1,0 +1,146 @@
+#pragma once
+
+#include <atomic>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/abc_functor_i.h"
+#include "ulvane/core/functor/functor_t.h"
+
+namespace ulvane::core::functor {
+
+// The base of every functor implementation over the handle type F = functor_t<T>. It implements
+// the whole interface but the node's own value, text and copy: the variable list (collected from
+// the members, one per value cell, hidden ones skipped, sorted by name in byte order), the
+// evaluation settings "Device", "Endpoint" and "Number of Threads", the cancel flag, array
+// evaluation (serial, or one contiguous chunk per thread on a pool of its own with a private
+// deep copy of the functor per further thread), and its own part of the archive.
+//
+// Nodes derive it and override `evaluate`, `get_formula`, `emit_gpu_code`, `clone`,
+// `iterate_children`, `save` and `load`. A node's copy constructor runs this one first, then
+// deep-copies its functor operands (functor_t's deep_copy constructor); its save and load write
+// and read this base's versioned part first (serialization::save_base_part).
+//
+// One caller evaluates an implementation at a time, and its settings are not changed while it
+// evaluates; `cancel` may come from any thread.
+template <class F>
+class abc_functor_h : public abc_functor_i<typename F::value_type, variable_t> {
+public:
+    using functor_type = F;
+    using value_type = typename F::value_type;
+    using interface_type = abc_functor_i<value_type, variable_t>;
+    using typename interface_type::entity_interface_type;
+
+    // "Name" and "Notes", then "Device" ("cpu"), "Endpoint" and "Number of Threads" (0: as many
+    // as the hardware offers), applied; an empty variable list, built on first use.
+    abc_functor_h();
+    // As the default, with this variable list taken over unchanged; the first use completes and
+    // sorts it.
+    explicit abc_functor_h(std::vector<variable_t> variables);
+    // Copies the variable list (the copies share value cells) and the applied values; shares the
+    // "Name", "Notes" and evaluation settings; no worker copies, no pool, cancel flag clear.
+    abc_functor_h(const abc_functor_h& other);
+    abc_functor_h& operator=(const abc_functor_h&) = delete;
+    ~abc_functor_h() override;
+
+    abc_functor_h* clone() const override = 0;
+
+    // The constrained entity's reaction, then the variable list is stale and the worker copies
+    // are dropped, so that no later parallel evaluation runs on a copy of the old structure.
+    void on_state_changed() override;
+    // The own list (built first), then the members' variables as the entity base visits them. A
+    // visit that renames or replaces entries (replace_variable) leaves the list to be rebuilt.
+    void visit_variables(std::function<void(variable_t&)> visitor, bool all) override;
+    // Class version of abc_functor_i<T, variable_t> (first time), the constrained-entity part, the
+    // variable list, its built flag, "Number of Threads", the reserved int32, "Device", "Endpoint".
+    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
+    // The same fields, then the loaded settings are applied afresh.
+    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
+
+    // Checks the lengths: coordinates a multiple of n (the length of the variable list) and n
+    // values per output element, or one per output element without variables.
+    void evaluate_array(const array_t<double>& coordinates, array_t<value_type>& out, bool cancellable) override;
+    // Parallel with more than one thread and at least two points per thread, unless this thread
+    // already takes part in a parallel evaluation of this value type; serial otherwise.
+    void evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
+                         bool cancellable) override;
+    value_type evaluate_with(const std::vector<double>& arguments) override;
+    // Final: array evaluation loads its points the same way.
+    value_type evaluate_from(std::size_t& position, const double* values) final;
+    // T(): 0.0, complex 0 or false.
+    value_type evaluate() override;
+    // Builds the list, skipping `exclude`, unless it is built.
+    void update_variables(std::vector<variable_t> exclude) override;
+    void detach_variables() override;
+    // Sets (clears) the own flag, then that of every worker copy.
+    void cancel() override;
+    void clear_cancel() override;
+    int get_num_threads() const override;
+    // Through the option setting (its message for a count it does not offer), then applied.
+    void set_num_threads(int count) override;
+    // "<unknown>".
+    std::string get_formula() const override;
+    std::string get_device() const override;
+    std::string get_endpoint() const override;
+    void set_endpoint(std::string endpoint) override;
+    // Through the option setting, then checked and applied; a refused device leaves the setting
+    // as it was.
+    void set_device(std::string device) override;
+    // Refuses: "GPU JIT: this functor type does not support CUDA codegen yet".
+    void emit_gpu_code(std::ostream& out, gpu_codegen_context_t& context) const override;
+    void collect_variables(const std::vector<variable_t>& exclude) override;
+
+    // Observers of the parallel evaluation's state, the pool and the worker copies in use; the pool
+    // is read on the evaluating thread only.
+    std::shared_ptr<const functor_thread_pool> thread_pool() const { return m_thread_pool; }
+    std::vector<F> worker_copies() const;
+
+protected:
+    // The variable list as it stands. A wrapped functor's list is built; a rebuild appends and
+    // reorders, and keeps the first entry of each value cell.
+    const std::vector<variable_t>& variable_list() const { return m_variables; }
+
+private:
+    void ensure_variables();
+    void rebuild_variables(const std::vector<variable_t>& exclude);
+    value_type evaluate_point(std::size_t& position, const double* values);
+    void evaluate_serial(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable);
+    void evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
+                           std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
+    void prepare_worker_copies(std::size_t thread_count);
+    void drop_worker_copies();
+    void set_cancelled(bool cancelled);
+    void throw_if_cancelled() const;
+    void apply_evaluation_settings();
+    void check_device() const;
+
+    std::vector<variable_t> m_variables;
+    bool m_variables_cached = false;
+    std::atomic<bool> m_cancelled{false};
+    std::int32_t m_reserved_int = 3;
+    setting_t m_device;
+    setting_t m_endpoint;
+    setting_t m_thread_count;
+    std::string m_applied_device;
+    std::int32_t m_applied_thread_count;
+    // Guards the list against `cancel` from another thread while the evaluating thread changes it.
+    mutable std::mutex m_worker_copies_mutex;
+    std::vector<F> m_worker_copies;
+    std::shared_ptr<functor_thread_pool> m_thread_pool;
+};
+
+extern template class abc_functor_h<functor_t<double>>;
+extern template class abc_functor_h<functor_t<std::complex<double>>>;
+extern template class abc_functor_h<functor_t<bool>>;
+
+}  // namespace ulvane::core::functor
