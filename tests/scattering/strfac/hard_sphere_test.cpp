@@ -44,9 +44,9 @@ quad hard_sphere_reference(quad x, quad eta) {
     const quad beta = -6 * eta * (1 + eta / 2) * (1 + eta / 2) / fourth_power(1 - eta);
     const quad gamma = eta * alpha / 2;
     const auto [s, c] = quad_sin_cos(x);
-    const quad g = alpha * (s - x * c) / (x * x) + beta * (2 * x * s + (2 - x * x) * c - 2) / (x * x * x) +
-                   gamma * (4 * ((x * x * x - 6 * x) * s + (3 * x * x - 6) * c + 6) - x * x * x * x * c) /
-                       (x * x * x * x * x);
+    const quad g =
+        alpha * (s - x * c) / (x * x) + beta * (2 * x * s + (2 - x * x) * c - 2) / (x * x * x) +
+        gamma * (4 * ((x * x * x - 6 * x) * s + (3 * x * x - 6) * c + 6) - x * x * x * x * c) / (x * x * x * x * x);
     return 1 / (1 + 24 * eta * g / x);
 }
 
@@ -82,7 +82,7 @@ double relative_error(double value, quad reference) {
 
 // Around the switch between the series and the closed form at x = 2, and on both sides of it.
 const std::vector<double> xs{0.01, 0.1, 0.5, 1.0, 1.5, std::nextafter(2.0, 0.0), 2.0, std::nextafter(2.0, 3.0),
-                             2.5, 4.0, 7.0, 12.0};
+                             2.5,  4.0, 7.0, 12.0};
 
 // A radius of 0.5 makes x = 2 R q equal to q.
 constexpr double unit_diameter = 0.5;
@@ -105,12 +105,14 @@ TEST(hard_sphere, small_x_follows_the_two_term_expansion) {
         for (const double x : {2e-6, 1e-4, 1e-3}) {
             const double p = 1 + 2 * eta;
             const double w = std::pow(1 - eta, 4);
-            const double expected = w / (p * p) + eta * w * (16 - 11 * eta + 4 * eta * eta) / (20 * std::pow(p, 4)) * x * x +
+            const double expected = w / (p * p) +
+                                    eta * w * (16 - 11 * eta + 4 * eta * eta) / (20 * std::pow(p, 4)) * x * x +
                                     eta * w *
                                         (-20 + 386 * eta - 627 * eta * eta + 494 * std::pow(eta, 3) -
                                          173 * std::pow(eta, 4) + 21 * std::pow(eta, 5)) /
                                         (700 * std::pow(p, 6)) * std::pow(x, 4);
-            EXPECT_NEAR(hard_sphere(x, unit_diameter, eta), expected, tolerance * expected) << "eta = " << eta << ", x = " << x;
+            EXPECT_NEAR(hard_sphere(x, unit_diameter, eta), expected, tolerance * expected)
+                << "eta = " << eta << ", x = " << x;
         }
     // The closed form alone gives about -8e-21 here.
     EXPECT_NEAR(hard_sphere(2e-6, unit_diameter, 0.2), 0.2089795918, 1e-10);
@@ -149,20 +151,24 @@ TEST(steaky_hard_sphere, at_q_zero_gives_baxters_compressibility_limit) {
     // S(0) = (1 - eta)^4 / (1 + 2 eta - mu)^2, mu = lambda eta (1 - eta), with lambda the smaller root of
     // (eta / 12) lambda^2 - (tau + eta / (1 - eta)) lambda + (1 + eta / 2) / (1 - eta)^2 = 0.
     for (const auto [eta, tau] : sticky_cases) {
-        const long double a = eta / 12.0L, b = tau + eta / (1.0L - eta), c = (1 + eta / 2.0L) / ((1.0L - eta) * (1.0L - eta));
+        const long double a = eta / 12.0L, b = tau + eta / (1.0L - eta),
+                          c = (1 + eta / 2.0L) / ((1.0L - eta) * (1.0L - eta));
         const long double lambda = 2 * c / (b + std::sqrt(b * b - 4 * a * c));
         const long double mu = lambda * eta * (1 - eta);
-        const double expected = static_cast<double>(std::pow(1.0L - eta, 4) / ((1 + 2 * eta - mu) * (1 + 2 * eta - mu)));
+        const double expected =
+            static_cast<double>(std::pow(1.0L - eta, 4) / ((1 + 2 * eta - mu) * (1 + 2 * eta - mu)));
         // S(x) - S(0) is of order x^2 = 1e-16 at x = 1e-8.
         for (const double x : {0.0, 1e-8})
-            EXPECT_NEAR(steaky_hard_sphere(x, 0.5, eta, tau), expected, tolerance * expected) << eta << " " << tau << " " << x;
+            EXPECT_NEAR(steaky_hard_sphere(x, 0.5, eta, tau), expected, tolerance * expected)
+                << eta << " " << tau << " " << x;
     }
 }
 
 TEST(steaky_hard_sphere, agrees_with_quad_precision_across_the_series_switch) {
     for (const auto [eta, tau] : sticky_cases)
         for (const double x : xs)
-            EXPECT_LT(relative_error(steaky_hard_sphere(x, unit_diameter, eta, tau), sticky_reference(x, eta, tau)), tolerance)
+            EXPECT_LT(relative_error(steaky_hard_sphere(x, unit_diameter, eta, tau), sticky_reference(x, eta, tau)),
+                      tolerance)
                 << "eta = " << eta << ", tau = " << tau << ", x = " << x;
 }
 
@@ -171,8 +177,10 @@ TEST(steaky_hard_sphere, keeps_its_digits_for_weak_stickiness) {
     for (const double tau : {1e4, 1e8, 1e12})
         for (const double x : {0.5, 3.0, 7.0}) {
             const quad reference = sticky_reference(x, 0.2, tau);
-            EXPECT_LT(relative_error(steaky_hard_sphere(x, unit_diameter, 0.2, tau), reference), tolerance) << tau << " " << x;
-            EXPECT_NEAR(static_cast<double>(reference), hard_sphere(x, unit_diameter, 0.2), 10.0 / tau) << tau << " " << x;
+            EXPECT_LT(relative_error(steaky_hard_sphere(x, unit_diameter, 0.2, tau), reference), tolerance)
+                << tau << " " << x;
+            EXPECT_NEAR(static_cast<double>(reference), hard_sphere(x, unit_diameter, 0.2), 10.0 / tau)
+                << tau << " " << x;
         }
 }
 

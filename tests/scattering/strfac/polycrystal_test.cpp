@@ -35,8 +35,8 @@ void expect_pair_sum(const point& p, double tolerance) {
     const long double expected = pair_sum(p.q, p.spacing, p.count, p.disorder);
     const double value = polycrystal(p.q, p.spacing, p.count, p.disorder, true);
     EXPECT_LT(std::fabs(static_cast<double>((value - expected) / expected)), tolerance)
-        << "q = " << p.q << ", d = " << p.spacing << ", N = " << p.count << ", sigma = " << p.disorder
-        << ": " << value << " for " << static_cast<double>(expected);
+        << "q = " << p.q << ", d = " << p.spacing << ", N = " << p.count << ", sigma = " << p.disorder << ": " << value
+        << " for " << static_cast<double>(expected);
 }
 
 TEST(polycrystal, gives_the_quoted_values) {

@@ -26,7 +26,8 @@ double closed_form(double x, const direct_correlation& c) {
     const double co = std::cos(x);
     const double x2 = x * x;
     const double p = (4.0 * x2 * x - 24.0 * x) * s - (x2 * x2 - 12.0 * x2 + 24.0) * co + 24.0;
-    const double core = c.gamma * p + c.beta * x2 * (2.0 * x * s - (x2 - 2.0) * co - 2.0) + c.alpha * x2 * x * (s - x * co);
+    const double core =
+        c.gamma * p + c.beta * x2 * (2.0 * x * s - (x2 - 2.0) * co - 2.0) + c.alpha * x2 * x * (s - x * co);
     const double adhesion = -2.0 * c.lambda_eta * c.lambda_eta * (1.0 - co) / x2 + 2.0 * c.lambda_eta * s / x;
     return -24.0 * c.eta * core / (x2 * x2 * x2) + adhesion;
 }
