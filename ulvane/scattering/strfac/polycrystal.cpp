@@ -41,7 +41,7 @@ complex excess_over_square(complex w, double n) {
     return sum;
 }
 
-// The sum near a Bragg point, where z = y e^{i q d} is close to 1: with z = e^w,
+// S = N + 2 Re sum near a Bragg point, where z = y e^{i q d} is close to 1: with z = e^w,
 //   sum_{m=1}^{N-1} (N - m) z^m = z (z^N - 1 - N (z - 1)) / (z - 1)^2,
 // whose numerator and denominator both come from expm1 (and the series above once the two terms
 // of the numerator would cancel), so nothing of size 1/|z - 1|^2 is subtracted.
