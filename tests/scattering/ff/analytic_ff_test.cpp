@@ -1,0 +1,135 @@
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "ulvane/scattering/ff/analytic_ff.h"
+#include "ulvane/scattering/ff/phase_factor.h"
+
+namespace {
+
+using namespace ulvane::scattering::ff;
+
+using std::numbers::pi;
+
+constexpr double eps = std::numeric_limits<double>::epsilon();
+constexpr long double pi_l = 3.141592653589793238462643383279502884L;
+
+long double sinc_l(long double t) { return t == 0 ? 1.0L : std::sin(t) / t; }
+
+// 3 (sin x − x cos x) / x³ in extended precision: its Taylor series, which converges fast
+// and without cancellation for |x| <= 1.5, and the closed form beyond, where its
+// cancellation costs less than 10 extended-precision ulp.
+long double sphere_shape_l(long double x) {
+    if (std::abs(x) > 1.5L) return 3 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
+    long double sum = 0;
+    long double power = 1;      // x^2n
+    long double factorial = 6;  // (2n + 3)!
+    for (int n = 0; n < 40; ++n) {
+        sum += (n % 2 == 0 ? 6 : -6) * (n + 1) * power / factorial;
+        power *= x * x;
+        factorial *= (2 * n + 4) * (2 * n + 5);
+    }
+    return sum;
+}
+
+// J1(x)/x by its power series in extended precision, for |x| <= 6.
+long double bessel_shape_l(long double x) {
+    long double sum = 0;
+    long double term = 0.5L;
+    for (int k = 0; k < 60; ++k) {
+        sum += term;
+        term *= -(x * x / 4) / ((k + 1) * (k + 2.0L));
+    }
+    return sum;
+}
+
+double relative_error(double actual, long double expected) {
+    return static_cast<double>(std::abs((actual - expected) / expected));
+}
+
+TEST(box_ff, matches_the_product_of_sincs) {
+    const double f = box_ff(0.1, 0.2, 0.3, 10, 20, 30, 0, 0, 0);
+    EXPECT_NEAR(f, -568.1931718945, 5e-11);
+    EXPECT_LT(relative_error(f, 6000 * sinc_l(0.5L) * sinc_l(2) * sinc_l(4.5L)), 4 * eps);
+}
+
+TEST(box_ff, volume_tiny_arguments_negative_widths_and_damping) {
+    EXPECT_EQ(box_ff(0, 0, 0, 1, 2, 3, 0, 0, 0), 6.0);
+    EXPECT_EQ(box_ff(2e-17, 0, 0, 1, 2, 3, 0, 0, 0), 6.0);  // qx wx / 2 = 1e-17: sinc exactly 1
+    EXPECT_EQ(box_ff(0, 0, 0, -1, 2, 3, 0, 0, 0), -6.0);
+    const double undamped = box_ff(0.7, -0.4, 0.2, 1, 2, 3, 0, 0, 0);
+    EXPECT_NEAR(box_ff(0.7, -0.4, 0.2, 1, 2, 3, 1, 0.5, 2) / undamped,
+                std::exp(-0.7 * 0.7 / 2) * std::exp(-0.16 * 0.25 / 2) * std::exp(-0.04 * 4 / 2), 4 * eps);
+}
+
+TEST(sphere_ff, volume_at_zero_and_four_over_pi_at_x_pi) {
+    EXPECT_EQ(sphere_ff(0, 0, 0, 2, 0), 4.1887902047863905 * 8);
+    EXPECT_NEAR(sphere_ff(0, 0, pi, 1, 0), 1.2732395447, 1e-10);
+    EXPECT_LT(relative_error(sphere_ff(0, pi, 0, 1, 0), 4 / pi_l), 4 * eps);
+    EXPECT_LT(relative_error(sphere_ff(1e-7, 0, 0, 1, 0), 4.1887902047863905L * (1 - 0.1L * 1e-14L)), 2 * eps);
+}
+
+TEST(sphere_ff, scattering_width_damps_by_a_gaussian) {
+    EXPECT_NEAR(sphere_ff(0, 2, 0, 1, 0.5) / sphere_ff(0, 2, 0, 1, 0), std::exp(-0.5), 4 * eps);
+}
+
+// The closed form cancels at small x (some 3e4 ulp at x = 1e-2); the series that takes over
+// below x = 1 keeps every x, on both sides of the switch, within a few ulp.
+TEST(sphere_ff, stays_within_a_few_ulp_across_the_series_switch) {
+    for (const double x : {1e-9, 1e-6, 1e-4, 1e-2, 0.1, 0.5, 0.9, 1.0 - 1e-12, 1.0, 1.0 + 1e-12, 1.1, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(x);
+        const double radius = 1.5;
+        const double qx = 0.6 * x / radius;
+        const double qz = 0.8 * x / radius;
+        const double f = sphere_ff(qx, 0, qz, radius, 0);
+        const long double q = std::sqrt(static_cast<long double>(qx) * qx + static_cast<long double>(qz) * qz);
+        const long double expected = 4 * pi_l / 3 * radius * radius * radius * sphere_shape_l(q * radius);
+        EXPECT_LT(relative_error(f, expected), 6 * eps);
+    }
+}
+
+TEST(sphere_ff, negative_radius_gives_the_negated_amplitude) {
+    for (const double q : {1e-3, 0.5, 5.0}) EXPECT_EQ(sphere_ff(q, 0, 0, -1.2, 0), -sphere_ff(q, 0, 0, 1.2, 0));
+}
+
+TEST(cylinder_ff, volume_at_zero_and_radial_dependence) {
+    EXPECT_NEAR(cylinder_ff(0, 0, 0, 2, 3, 0, 0), pi * 4 * 3, 4 * eps * pi * 12);
+    EXPECT_DOUBLE_EQ(cylinder_ff(1, 0, 0.3, 2, 3, 0.1, 0.2), cylinder_ff(0.6, 0.8, 0.3, 2, 3, 0.1, 0.2));
+}
+
+TEST(cylinder_ff, matches_the_bessel_series_on_both_sides_of_the_small_argument_branch) {
+    for (const double x : {1e-8, 1e-6 * (1 - 1e-9), 1e-6 * (1 + 1e-9), 1e-3, 0.5, 2.0, 5.0}) {
+        SCOPED_TRACE(x);
+        const double radius = 0.8;
+        const double height = 2.5;
+        const double qz = 0.7;
+        const double f = cylinder_ff(x / radius, 0, qz, radius, height, 0, 0);
+        const long double expected =
+            2 * pi_l * radius * radius * height * bessel_shape_l(static_cast<long double>(x / radius) * radius) *
+            sinc_l(static_cast<long double>(qz) * height / 2);
+        EXPECT_LT(relative_error(f, expected), 16 * eps);
+    }
+}
+
+TEST(cylinder_ff, damping_and_negative_radius) {
+    const double undamped = cylinder_ff(0.3, 0.4, 0.2, 1, 2, 0, 0);
+    EXPECT_NEAR(cylinder_ff(0.3, 0.4, 0.2, 1, 2, 2, 1) / undamped, std::exp(-0.25 * 4 / 2) * std::exp(-0.04 / 2),
+                4 * eps);
+    EXPECT_EQ(cylinder_ff(3, 4, 0.2, -1, 2, 0, 0), cylinder_ff(3, 4, 0.2, 1, 2, 0, 0));
+}
+
+TEST(phase_factor, is_exp_of_minus_i_q_dot_r) {
+    EXPECT_EQ(phase_factor(1.3, -2.0, 7.0, 0, 0, 0), std::complex<double>(1.0, 0.0));
+    const std::complex<double> minus_i = phase_factor(pi / 2, 0, 0, 1, 0, 0);
+    EXPECT_NEAR(minus_i.real(), 0.0, eps);
+    EXPECT_EQ(minus_i.imag(), -1.0);
+    const std::complex<double> p = phase_factor(0.5, -0.25, 2.0, 1.0, 2.0, -0.5);
+    const double a = -(0.5 - 0.5 - 1.0);
+    EXPECT_NEAR(p.real(), std::cos(a), eps);
+    EXPECT_NEAR(p.imag(), std::sin(a), eps);
+}
+
+}  // namespace
