@@ -57,21 +57,23 @@ TEST(lookup_energy, from_the_constants) {
     EXPECT_DOUBLE_EQ(neutron_energy(1.8), 0.025248210603618555);
 }
 
-TEST_F(source_factor_test, xray_lookup_energy_in_angstrom_and_nm) {
-    const double e = xray_energy(1.54);
-    const std::complex<double> expected = std::complex<double>(e, -e) * electron_radius_angstrom;
-    for (const source_t& source : {make_source(0, 1.54, "A"), make_source(0, 0.154, "nm")}) {
-        expect_relative(db.get_forward_scattering_factor(entry, source), expected);
-        expect_relative(db.get_scattering_factor(entry, 2.0, source), expected);
-    }
-}
-
-TEST_F(source_factor_test, neutron_lookup_energy_in_angstrom_and_nm) {
-    const double e = neutron_energy(1.8);
-    const std::complex<double> expected = std::complex<double>(e, -e) * femtometre_in_angstrom;
-    for (const source_t& source : {make_source(1, 1.8, "A"), make_source(1, 0.18, "nm")}) {
-        expect_relative(db.get_forward_scattering_factor(entry, source), expected);
-        expect_relative(db.get_scattering_factor(entry, 2.0, source), expected);
+// The same source in ångström and in "nm" looks the tables up at the same energy: X-ray factors
+// are f1 − i f2 in electron radii, neutron factors b' − i b'' in femtometres.
+TEST_F(source_factor_test, lookup_energy_in_angstrom_and_nm) {
+    struct row {
+        int kind;
+        double angstrom;
+        double energy;
+        double unit;
+    };
+    for (const row& r : {row{0, 1.54, xray_energy(1.54), electron_radius_angstrom},
+                         row{1, 1.8, neutron_energy(1.8), femtometre_in_angstrom}}) {
+        const std::complex<double> expected = std::complex<double>(r.energy, -r.energy) * r.unit;
+        for (const source_t& source :
+             {make_source(r.kind, r.angstrom, "A"), make_source(r.kind, r.angstrom / 10, "nm")}) {
+            expect_relative(db.get_forward_scattering_factor(entry, source), expected);
+            expect_relative(db.get_scattering_factor(entry, 2.0, source), expected);
+        }
     }
 }
 
@@ -86,8 +88,9 @@ TEST_F(source_factor_test, the_seams_agree_with_the_radiation_forms) {
 }
 
 TEST_F(source_factor_test, an_empty_source_fails_as_the_element_factor) {
-    const std::string message = "Error while calculating scattering factor for 'Ee': source has not been "
-                                "initialized or provided";
+    const std::string message =
+        "Error while calculating scattering factor for 'Ee': source has not been "
+        "initialized or provided";
     EXPECT_EQ(error_of([&] { db.get_forward_scattering_factor(entry, source_t()); }), message);
     EXPECT_EQ(error_of([&] { db.get_scattering_factor(entry, 1.0, source_t()); }), message);
 }

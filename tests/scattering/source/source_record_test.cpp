@@ -44,18 +44,18 @@ source_t round_trip(const source_t& source) {
 TEST_F(source_record_test, fixed_wavelength_record_ends_with_the_kind) {
     const source_t source = make_source(2, 0.5, "nm");
     constexpr std::uint32_t first = 0x80000000u;
-    const bytes_t expected = cat({
-        u32(0), u32(first | 1), text("source_handler"), u32(0),  // source_t, the handler
-        u32(0),                                                   // abc_source_i
-        u32(0), u32(first | 2), text("setting_handler_string"), u32(0), setting_fields("Name", text("")),
-        u32(first | 3), text("setting_handler_string"), setting_fields("Notes", text("")),
-        u64(0),  // no constraints
-        u32(first | 4), text("setting_handler_double"), u32(0), setting_fields("Wavelength", f64(0.5)),
-        u32(first | 5), text("setting_handler_string"), setting_fields("Wavelength units", text("nm")),
-        u32(2),
-    });
-    EXPECT_EQ(hex(write([&](sz::output_archive_t& ar) { sz::save_source_t(ar, source); })),
-              hex(as_string(expected)));
+    // The versions of source_t, source_h and abc_source_i; then "Name" (with the version of
+    // setting_t), "Notes", no constraints, the wavelength, its unit and the kind.
+    const bytes_t opening = cat({u32(0), u32(first | 1), text("source_handler"), u32(0), u32(0)});
+    const bytes_t name =
+        cat({u32(0), u32(first | 2), text("setting_handler_string"), u32(0), setting_fields("Name", text(""))});
+    const bytes_t notes = cat({u32(first | 3), text("setting_handler_string"), setting_fields("Notes", text(""))});
+    const bytes_t wavelength =
+        cat({u32(first | 4), text("setting_handler_double"), u32(0), setting_fields("Wavelength", f64(0.5))});
+    const bytes_t units =
+        cat({u32(first | 5), text("setting_handler_string"), setting_fields("Wavelength units", text("nm"))});
+    const bytes_t expected = cat({opening, name, notes, u64(0), wavelength, units, u32(2)});
+    EXPECT_EQ(hex(write([&](sz::output_archive_t& ar) { sz::save_source_t(ar, source); })), hex(as_string(expected)));
 
     const source_t loaded = round_trip(source);
     EXPECT_EQ(loaded.get_radiation_type(), 2);

@@ -69,7 +69,8 @@ inline void set(parameter_t parameter, double value) { parameter.getp()->set_val
 inline void set(setting_t setting, ulvane::core::setting_value_t value) { setting.getp()->set_value(value, false); }
 
 inline setting_t double_setting(std::string name, double value) {
-    return setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>(std::move(name), value, ""));
+    return setting_t(
+        std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>(std::move(name), value, ""));
 }
 
 inline setting_t string_setting(std::string name, std::string value) {

@@ -21,8 +21,8 @@ cell_values read_cell(const abc_unitcell_i& cell) {
     const double a = cell.get_a();
     const double b = cell.get_b();
     const double c = cell.get_c();
-    return {std::cos(alpha), std::cos(beta), std::cos(gamma), std::sin(alpha), std::sin(beta), std::sin(gamma),
-            a,           b,  c};
+    return {
+        std::cos(alpha), std::cos(beta), std::cos(gamma), std::sin(alpha), std::sin(beta), std::sin(gamma), a, b, c};
 }
 
 // 1 − cos²α − cos²β − cos²γ + 2 cos α cos β cos γ: the squared volume of the cell of unit edges.

@@ -43,8 +43,8 @@ double abc_amorphous_material_h<M, P>::get_magnetic_sld(const source_t&) const {
 }
 
 template <class M, class P>
-void abc_amorphous_material_h<M, P>::get_structure_factor(const source_t&, int, int, int, double* sf_re,
-                                                          double* sf_im, double* phase) const {
+void abc_amorphous_material_h<M, P>::get_structure_factor(const source_t&, int, int, int, double* sf_re, double* sf_im,
+                                                          double* phase) const {
     update();
     *sf_re = 0.0;
     *sf_im = 0.0;
@@ -80,8 +80,7 @@ std::unique_ptr<abc_material_i> abc_amorphous_material_h<M, P>::make_slice(std::
 }
 
 template <class M, class P>
-void abc_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                      int depth) {
+void abc_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     m_sld_re.visit_entities(visitor, depth);
     m_sld_im.visit_entities(visitor, depth);
     if (!m_magnetic_sld.empty()) m_magnetic_sld.visit_entities(visitor, depth);

@@ -55,8 +55,8 @@ double abc_generic_material_h<M, P>::get_magnetic_sld(const source_t&) const {
 }
 
 template <class M, class P>
-void abc_generic_material_h<M, P>::get_structure_factor(const source_t&, int, int, int, double* sf_re,
-                                                        double* sf_im, double* phase) const {
+void abc_generic_material_h<M, P>::get_structure_factor(const source_t&, int, int, int, double* sf_re, double* sf_im,
+                                                        double* phase) const {
     update();
     *sf_re = core::operand_value(m_sf_re);
     update();

@@ -28,8 +28,8 @@ class abc_generic_material_h : public abc_material_i {
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_generic_material_h() = default;
-    abc_generic_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im, core::setting_t sf_phase, P gx,
-                           P gy, P gz, bool magnetic);
+    abc_generic_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im, core::setting_t sf_phase, P gx, P gy,
+                           P gz, bool magnetic);
     // Members by their kind's copy rule (a free parameter is shared, an expression or a functor
     // is cloned); the phase setting is shared.
     abc_generic_material_h(const abc_generic_material_h& other);

@@ -23,14 +23,14 @@ using gradient_strained_unitcell_handler = strained_unitcell_h<unitcell_t, core:
 }  // namespace ulvane::scattering::material
 
 // The registered classes of each family in their registration order, with their names.
-#define ULVANE_MATERIAL_CLASSES(X)                                                           \
+#define ULVANE_MATERIAL_CLASSES(X)                                                        \
     X(ulvane::scattering::material::generic_material_handler, "generic_material_handler") \
     X(ulvane::scattering::material::amorphous_material_handler, "amorphous_material_handler")
 
-#define ULVANE_UNITCELL_CLASSES(X)                                                                           \
-    X(ulvane::scattering::material::unitcell_handler, "unitcell_handler")                                   \
-    X(ulvane::scattering::material::gradient_unitcell_handler, "gradient_unitcell_handler")                 \
-    X(ulvane::scattering::material::strained_unitcell_handler, "strained_unitcell_handler")                 \
+#define ULVANE_UNITCELL_CLASSES(X)                                                          \
+    X(ulvane::scattering::material::unitcell_handler, "unitcell_handler")                   \
+    X(ulvane::scattering::material::gradient_unitcell_handler, "gradient_unitcell_handler") \
+    X(ulvane::scattering::material::strained_unitcell_handler, "strained_unitcell_handler") \
     X(ulvane::scattering::material::gradient_strained_unitcell_handler, "gradient_strained_unitcell_handler")
 
 namespace ulvane::core::serialization {

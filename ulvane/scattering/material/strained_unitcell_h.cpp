@@ -10,7 +10,8 @@ namespace ulvane::scattering::material {
 namespace sz = core::serialization;
 
 template <class U, class P>
-strained_unitcell_h<U, P>::strained_unitcell_h(P strain, U cell) : m_strain(std::move(strain)), m_cell(std::move(cell)) {}
+strained_unitcell_h<U, P>::strained_unitcell_h(P strain, U cell)
+    : m_strain(std::move(strain)), m_cell(std::move(cell)) {}
 
 template <class U, class P>
 strained_unitcell_h<U, P>::strained_unitcell_h(const strained_unitcell_h& other)

@@ -6,8 +6,8 @@
 #include "ulvane/scattering/source/source_h.h"
 
 // The registered classes in their registration order, with their names.
-#define ULVANE_SOURCE_CLASSES(X)                                                                            \
-    X(ulvane::scattering::source::source_h<ulvane::scattering::source_t>, "source_handler")                 \
+#define ULVANE_SOURCE_CLASSES(X)                                                            \
+    X(ulvane::scattering::source::source_h<ulvane::scattering::source_t>, "source_handler") \
     X(ulvane::scattering::source::inelastic_source_h<ulvane::scattering::source_t>, "inelastic_source_handler")
 
 namespace ulvane::core::serialization {
