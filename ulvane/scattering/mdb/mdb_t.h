@@ -44,6 +44,12 @@ public:
                                                        const radiation_t& radiation) const = 0;
     virtual std::complex<double> get_forward_scattering_factor(const element_t& entry,
                                                                const radiation_t& radiation) const = 0;
+    // The same for a source, whose radiation is taken inside the computation: an empty source is
+    // reported as a failure of the element's factor.
+    virtual std::complex<double> get_scattering_factor(const element_t& entry, double q,
+                                                       const source_t& source) const = 0;
+    virtual std::complex<double> get_forward_scattering_factor(const element_t& entry,
+                                                               const source_t& source) const = 0;
     // The entry's isotope mass less its ion's electrons (u); an unknown isotope is an ulvane_exc.
     virtual float get_element_mass(const element_t& entry) const = 0;
     // std::out_of_range "invalid unordered_map<K, T> key" for an unknown symbol.

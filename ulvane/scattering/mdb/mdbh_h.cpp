@@ -98,6 +98,16 @@ std::complex<double> mdbh_h<H>::get_forward_scattering_factor(const element_t& e
 }
 
 template <class H>
+std::complex<double> mdbh_h<H>::get_scattering_factor(const element_t& e, double q, const source_t& s) const {
+    return factor_of(e, [&] { return m_element_table.scattering_factor(e, q, radiation_of(s)); });
+}
+
+template <class H>
+std::complex<double> mdbh_h<H>::get_forward_scattering_factor(const element_t& e, const source_t& s) const {
+    return factor_of(e, [&] { return m_element_table.forward_scattering_factor(e, radiation_of(s)); });
+}
+
+template <class H>
 float mdbh_h<H>::get_element_mass(const element_t& entry) const {
     return m_element_table.element_mass(entry);
 }

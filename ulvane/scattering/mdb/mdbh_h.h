@@ -34,6 +34,8 @@ public:
                                                const radiation_t& radiation) const override;
     std::complex<double> get_forward_scattering_factor(const element_t& entry,
                                                        const radiation_t& radiation) const override;
+    std::complex<double> get_scattering_factor(const element_t& entry, double q, const source_t& source) const override;
+    std::complex<double> get_forward_scattering_factor(const element_t& entry, const source_t& source) const override;
     float get_element_mass(const element_t& entry) const override;
     element_info_t get_element(const std::string& symbol) const override;
     record_t get_record(const std::string& name, int kind) const override;

@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace ulvane::scattering {
+class source_t;
+}  // namespace ulvane::scattering
+
 namespace ulvane::scattering::mdb {
 
 inline constexpr int xray_radiation = 0;
@@ -17,5 +21,9 @@ struct radiation_t {
     // ångström, any other unit string is read as ångström.
     static radiation_t from_source_values(int type, double wavelength, const std::string& units);
 };
+
+// The radiation of a source, from its kind, wavelength and unit; an empty source throws
+// "source has not been initialized or provided".
+radiation_t radiation_of(const source_t& source);
 
 }  // namespace ulvane::scattering::mdb

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <memory>
+
+#include "ulvane/core/entities/constrained_entity_i.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace ulvane::scattering::material {
+
+// A material: the complex scattering length density of a substance for a radiation source, and
+// for crystals the reciprocal-lattice vector and the structure factor of a reflection (h, k, l).
+// Graded materials are cut into slices, each a plain material. Materials keep no cached results:
+// every call computes from the current member values. Only materials that compute from a
+// composition read the source; the others accept an empty one. The archive part of the interface
+// is the constrained-entity part under the class version of abc_material_i.
+class abc_material_i : public core::entities::constrained_entity_i {
+public:
+    abc_material_i* clone() const override = 0;
+
+    virtual std::complex<double> get_sld(const source_t& source) const = 0;
+    // 0 when the material has none.
+    virtual double get_magnetic_sld(const source_t& source) const = 0;
+    // The magnitudes of the real-part and imaginary-part structure factors and their relative
+    // phase in units of π; three zeros for amorphous materials.
+    virtual void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
+                                      double* phase) const = 0;
+    // Three zeros for amorphous materials.
+    virtual void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const = 0;
+    virtual int count_slices() const = 0;
+    virtual bool is_crystal() const = 0;
+    virtual bool is_magnetic() const = 0;
+    // A new material for slice `index`; a non-graded material has the one slice 0, a copy made as
+    // `clone` makes it. Any other index throws "Index is out of range" and makes nothing.
+    virtual std::unique_ptr<abc_material_i> make_slice(std::size_t index) const = 0;
+};
+
+// ulvane_exc "Index is out of range": a slice index the material does not have.
+[[noreturn]] void throw_slice_index_out_of_range();
+
+// The slice rule of a non-graded material: slice 0 is its clone.
+std::unique_ptr<abc_material_i> make_single_slice(const abc_material_i& material, std::size_t index);
+
+}  // namespace ulvane::scattering::material

@@ -1,0 +1,116 @@
+#include "ulvane/scattering/material/amorphous_material_h.h"
+
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/scattering/material/member_record.h"
+
+namespace ulvane::scattering::material {
+
+namespace sz = core::serialization;
+
+template <class M, class P>
+abc_amorphous_material_h<M, P>::abc_amorphous_material_h(P sld_re, P sld_im, P magnetic_sld, bool magnetic)
+    : m_sld_re(std::move(sld_re)),
+      m_sld_im(std::move(sld_im)),
+      m_magnetic_sld(std::move(magnetic_sld)),
+      m_magnetic(magnetic) {}
+
+template <class M, class P>
+abc_amorphous_material_h<M, P>::abc_amorphous_material_h(const abc_amorphous_material_h& other)
+    : abc_material_i(other),
+      m_sld_re(core::deep_copy, other.m_sld_re),
+      m_sld_im(core::deep_copy, other.m_sld_im),
+      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
+      m_magnetic(other.m_magnetic) {}
+
+template <class M, class P>
+abc_amorphous_material_h<M, P>::~abc_amorphous_material_h() = default;
+
+template <class M, class P>
+std::complex<double> abc_amorphous_material_h<M, P>::get_sld(const source_t&) const {
+    update();
+    const double re = core::operand_value(m_sld_re);
+    update();
+    return {re, core::operand_value(m_sld_im)};
+}
+
+template <class M, class P>
+double abc_amorphous_material_h<M, P>::get_magnetic_sld(const source_t&) const {
+    if (!m_magnetic) return 0.0;
+    update();
+    return core::operand_value(m_magnetic_sld);
+}
+
+template <class M, class P>
+void abc_amorphous_material_h<M, P>::get_structure_factor(const source_t&, int, int, int, double* sf_re, double* sf_im,
+                                                          double* phase) const {
+    update();
+    *sf_re = 0.0;
+    *sf_im = 0.0;
+    *phase = 0.0;
+}
+
+template <class M, class P>
+void abc_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, double* gx, double* gy, double* gz) const {
+    update();
+    *gx = 0.0;
+    *gy = 0.0;
+    *gz = 0.0;
+}
+
+template <class M, class P>
+int abc_amorphous_material_h<M, P>::count_slices() const {
+    return 1;
+}
+
+template <class M, class P>
+bool abc_amorphous_material_h<M, P>::is_crystal() const {
+    return false;
+}
+
+template <class M, class P>
+bool abc_amorphous_material_h<M, P>::is_magnetic() const {
+    return m_magnetic;
+}
+
+template <class M, class P>
+std::unique_ptr<abc_material_i> abc_amorphous_material_h<M, P>::make_slice(std::size_t index) const {
+    return make_single_slice(*this, index);
+}
+
+template <class M, class P>
+void abc_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_sld_re.visit_entities(visitor, depth);
+    m_sld_im.visit_entities(visitor, depth);
+    if (!m_magnetic_sld.empty()) m_magnetic_sld.visit_entities(visitor, depth);
+}
+
+template <class M, class P>
+void abc_amorphous_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_material_i>(ar, *this);
+    save_member(ar, m_sld_re);
+    save_member(ar, m_sld_im);
+    save_member(ar, m_magnetic_sld);
+    sz::save_value(ar, m_magnetic);
+}
+
+template <class M, class P>
+void abc_amorphous_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_material_i>(ar, *this);
+    load_member(ar, m_sld_re);
+    load_member(ar, m_sld_im);
+    load_member(ar, m_magnetic_sld);
+    sz::load_value(ar, m_magnetic);
+}
+
+template <class M>
+amorphous_material_h<M>* amorphous_material_h<M>::clone() const {
+    return new amorphous_material_h(*this);
+}
+
+template class abc_amorphous_material_h<material_t, core::parameter_t>;
+template class abc_amorphous_material_h<material_t, core::functor_t<double>>;
+template class amorphous_material_h<material_t>;
+
+}  // namespace ulvane::scattering::material

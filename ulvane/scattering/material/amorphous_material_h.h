@@ -1,0 +1,75 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/material/abc_material_i.h"
+#include "ulvane/scattering/material/material_t.h"
+
+namespace ulvane::scattering::material {
+
+// The amorphous family over members of kind P (parameter_t, or functor_t<double> for the graded
+// material): a complex SLD given as two numbers, and an optional magnetic SLD (an empty handle
+// means none) that counts only while the magnetic flag is set. The source is not read. The
+// family's operations call `update` before they read a member, so that a graded subclass can set
+// its position first.
+template <class M, class P>
+class abc_amorphous_material_h : public abc_material_i {
+public:
+    // The registry's default instance: empty members, flag false, left to `load`.
+    abc_amorphous_material_h() = default;
+    abc_amorphous_material_h(P sld_re, P sld_im, P magnetic_sld, bool magnetic);
+    // Members by their kind's copy rule: a free parameter is shared, an expression or a functor
+    // is cloned.
+    abc_amorphous_material_h(const abc_amorphous_material_h& other);
+    abc_amorphous_material_h& operator=(const abc_amorphous_material_h&) = delete;
+    ~abc_amorphous_material_h() override;
+
+    std::complex<double> get_sld(const source_t& source) const override;
+    // 0 while the flag is clear; otherwise the magnetic member (object_impl_exc when it is empty).
+    double get_magnetic_sld(const source_t& source) const override;
+    void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
+                              double* phase) const override;
+    void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
+    int count_slices() const override;
+    bool is_crystal() const override;
+    bool is_magnetic() const override;
+    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
+    // The real and imaginary SLD, then the magnetic SLD when there is one.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_material_i part, the three members (an empty one as such), the flag (1 byte).
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+protected:
+    // Runs before members are read; nothing to do for a material that is not graded.
+    virtual void update() const {}
+
+    P m_sld_re;
+    P m_sld_im;
+    P m_magnetic_sld;
+    bool m_magnetic = false;
+};
+
+// "amorphous_material_handler".
+template <class M>
+class amorphous_material_h : public abc_amorphous_material_h<M, core::parameter_t> {
+public:
+    using abc_amorphous_material_h<M, core::parameter_t>::abc_amorphous_material_h;
+
+    amorphous_material_h* clone() const override;
+};
+
+}  // namespace ulvane::scattering::material
+
+extern template class ulvane::scattering::material::abc_amorphous_material_h<ulvane::scattering::material_t,
+                                                                             ulvane::core::parameter_t>;
+extern template class ulvane::scattering::material::abc_amorphous_material_h<ulvane::scattering::material_t,
+                                                                             ulvane::core::functor_t<double>>;
+extern template class ulvane::scattering::material::amorphous_material_h<ulvane::scattering::material_t>;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/material/abc_unitcell_h.h"
+#include "ulvane/scattering/material/unitcell_t.h"
+
+namespace ulvane::scattering::material {
+
+// A cell strained along c by a relative strain ε of kind P: c becomes (ε + 1)·c of the inner
+// cell, which gives every other value unchanged ("strained_unitcell_handler" over parameters,
+// "gradient_strained_unitcell_handler" over real functors). The inner cell may be any cell, a
+// strained one included.
+template <class U, class P>
+class strained_unitcell_h : public abc_unitcell_h<P> {
+public:
+    using typename abc_unitcell_h<P>::entity_interface_type;
+
+    // The registry's default instance: empty members, left to `load`.
+    strained_unitcell_h() = default;
+    strained_unitcell_h(P strain, U cell);
+    // The strain by its kind's copy rule (a free parameter is shared, an expression or a functor
+    // is cloned); the inner cell is cloned.
+    strained_unitcell_h(const strained_unitcell_h& other);
+    strained_unitcell_h& operator=(const strained_unitcell_h&) = delete;
+    ~strained_unitcell_h() override;
+
+    strained_unitcell_h* clone() const override;
+    double get_a() const override;
+    double get_b() const override;
+    // Reads the inner c, then the strain.
+    double get_c() const override;
+    double get_alpha() const override;
+    double get_beta() const override;
+    double get_gamma() const override;
+    // The strain, then the inner cell.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_unitcell_h<P> part, the strain, then the inner cell.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    P m_strain;
+    U m_cell;
+};
+
+}  // namespace ulvane::scattering::material
+
+extern template class ulvane::scattering::material::strained_unitcell_h<ulvane::scattering::unitcell_t,
+                                                                        ulvane::core::parameter_t>;
+extern template class ulvane::scattering::material::strained_unitcell_h<ulvane::scattering::unitcell_t,
+                                                                        ulvane::core::functor_t<double>>;

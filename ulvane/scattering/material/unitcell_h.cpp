@@ -1,0 +1,98 @@
+#include "ulvane/scattering/material/unitcell_h.h"
+
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/scattering/material/member_record.h"
+
+namespace ulvane::scattering::material {
+
+namespace sz = core::serialization;
+
+namespace {
+
+template <class P>
+double radians(const P& degrees) {
+    return core::operand_value(degrees) * 3.141592653589793 / 180.0;
+}
+
+}  // namespace
+
+template <class U, class P>
+unitcell_h<U, P>::unitcell_h(P a, P b, P c, P alpha, P beta, P gamma)
+    : m_a(std::move(a)),
+      m_b(std::move(b)),
+      m_c(std::move(c)),
+      m_alpha(std::move(alpha)),
+      m_beta(std::move(beta)),
+      m_gamma(std::move(gamma)) {}
+
+template <class U, class P>
+unitcell_h<U, P>::unitcell_h(const unitcell_h& other)
+    : abc_unitcell_h<P>(other),
+      m_a(core::deep_copy, other.m_a),
+      m_b(core::deep_copy, other.m_b),
+      m_c(core::deep_copy, other.m_c),
+      m_alpha(core::deep_copy, other.m_alpha),
+      m_beta(core::deep_copy, other.m_beta),
+      m_gamma(core::deep_copy, other.m_gamma) {}
+
+template <class U, class P>
+unitcell_h<U, P>::~unitcell_h() = default;
+
+template <class U, class P>
+unitcell_h<U, P>* unitcell_h<U, P>::clone() const {
+    return new unitcell_h(*this);
+}
+
+template <class U, class P>
+double unitcell_h<U, P>::get_a() const {
+    return core::operand_value(m_a);
+}
+
+template <class U, class P>
+double unitcell_h<U, P>::get_b() const {
+    return core::operand_value(m_b);
+}
+
+template <class U, class P>
+double unitcell_h<U, P>::get_c() const {
+    return core::operand_value(m_c);
+}
+
+template <class U, class P>
+double unitcell_h<U, P>::get_alpha() const {
+    return radians(m_alpha);
+}
+
+template <class U, class P>
+double unitcell_h<U, P>::get_beta() const {
+    return radians(m_beta);
+}
+
+template <class U, class P>
+double unitcell_h<U, P>::get_gamma() const {
+    return radians(m_gamma);
+}
+
+template <class U, class P>
+void unitcell_h<U, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    for (P* member : {&m_a, &m_b, &m_c, &m_alpha, &m_beta, &m_gamma}) member->visit_entities(visitor, depth);
+}
+
+template <class U, class P>
+void unitcell_h<U, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_unitcell_h<P>>(ar, *this);
+    for (const P* member : {&m_a, &m_b, &m_c, &m_alpha, &m_beta, &m_gamma}) save_member(ar, *member);
+}
+
+template <class U, class P>
+void unitcell_h<U, P>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_unitcell_h<P>>(ar, *this);
+    for (P* member : {&m_a, &m_b, &m_c, &m_alpha, &m_beta, &m_gamma}) load_member(ar, *member);
+}
+
+template class unitcell_h<unitcell_t, core::parameter_t>;
+template class unitcell_h<unitcell_t, core::functor_t<double>>;
+
+}  // namespace ulvane::scattering::material

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/material/abc_unitcell_h.h"
+#include "ulvane/scattering/material/unitcell_t.h"
+
+namespace ulvane::scattering::material {
+
+// A cell given by its six values of kind P: the lengths a, b, c and the angles α, β, γ in degrees
+// ("unitcell_handler" over parameters, "gradient_unitcell_handler" over real functors).
+template <class U, class P>
+class unitcell_h : public abc_unitcell_h<P> {
+public:
+    using typename abc_unitcell_h<P>::entity_interface_type;
+
+    // The registry's default instance: empty members, left to `load`.
+    unitcell_h() = default;
+    unitcell_h(P a, P b, P c, P alpha, P beta, P gamma);
+    // Members by their kind's copy rule: a free parameter is shared, an expression or a functor
+    // is cloned.
+    unitcell_h(const unitcell_h& other);
+    unitcell_h& operator=(const unitcell_h&) = delete;
+    ~unitcell_h() override;
+
+    unitcell_h* clone() const override;
+    double get_a() const override;
+    double get_b() const override;
+    double get_c() const override;
+    // The angles in radians: degrees × π / 180.
+    double get_alpha() const override;
+    double get_beta() const override;
+    double get_gamma() const override;
+    // a, b, c, α, β, γ.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_unitcell_h<P> part, then a, b, c, α, β, γ.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    P m_a;
+    P m_b;
+    P m_c;
+    P m_alpha;
+    P m_beta;
+    P m_gamma;
+};
+
+}  // namespace ulvane::scattering::material
+
+extern template class ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t,
+                                                               ulvane::core::parameter_t>;
+extern template class ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t,
+                                                               ulvane::core::functor_t<double>>;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/source/abc_source_i.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace ulvane::scattering::source {
+
+// A source whose wavelength is a real functor, evaluated at the current values of its own
+// variables whenever the wavelength is asked for. The functor's parameters and variables belong
+// to the source.
+template <class S>
+class inelastic_source_h : public abc_source_i {
+public:
+    // The registry's default instance: kind 0, an empty functor and setting, left to `load`.
+    inelastic_source_h() = default;
+    inelastic_source_h(int radiation_type, core::functor_t<double> wavelength, core::setting_t wavelength_units);
+    // Deep-copies the functor and shares the unit setting.
+    inelastic_source_h(const inelastic_source_h& other);
+    inelastic_source_h& operator=(const inelastic_source_h&) = delete;
+    ~inelastic_source_h() override;
+
+    inelastic_source_h* clone() const override;
+    double get_wavelength() const override;
+    // std::bad_variant_access when the unit setting does not hold a string.
+    std::string get_wavelength_units() const override;
+    int get_radiation_type() const override;
+    // The base's settings, then the unit.
+    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
+    // The wavelength functor.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_source_i part, the functor, the unit setting, then the kind (4 bytes).
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    std::int32_t m_radiation_type = 0;
+    core::functor_t<double> m_wavelength_functor;
+    core::setting_t m_wavelength_units;
+};
+
+}  // namespace ulvane::scattering::source
+
+extern template class ulvane::scattering::source::inelastic_source_h<ulvane::scattering::source_t>;
