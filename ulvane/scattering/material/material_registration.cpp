@@ -3,7 +3,12 @@
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
+#include "ulvane/scattering/material/crystal_material_h.h"
 #include "ulvane/scattering/material/generic_material_h.h"
+#include "ulvane/scattering/material/gradient_material_h.h"
+#include "ulvane/scattering/material/mdb_amorphous_keyed_material_h.h"
+#include "ulvane/scattering/material/mdb_amorphous_material_h.h"
+#include "ulvane/scattering/material/mdb_crystal_material_h.h"
 #include "ulvane/scattering/material/strained_unitcell_h.h"
 #include "ulvane/scattering/material/unitcell_h.h"
 
@@ -12,7 +17,26 @@ namespace ulvane::scattering::material {
 namespace {
 
 using generic_material_handler = generic_material_h<material_t>;
+using gradient_generic_material_handler = gradient_generic_material_h<material_t>;
+using crystal_material_handler = crystal_material_h<material_t>;
+using gradient_crystal_material_handler = gradient_crystal_material_h<material_t>;
 using amorphous_material_handler = amorphous_material_h<material_t>;
+using gradient_amorphous_material_handler = gradient_amorphous_material_h<material_t>;
+using mdb_amorphous_material_handler = mdb_amorphous_material_h<material_t>;
+using gradient_mdb_amorphous_material_handler = gradient_mdb_amorphous_material_h<material_t>;
+using mdb_amorphous_by_mid_density_material_handler = mdb_amorphous_by_mid_density_material_h<material_t>;
+using gradient_mdb_amorphous_by_mid_density_material_handler =
+    gradient_mdb_amorphous_by_mid_density_material_h<material_t>;
+using mdb_amorphous_by_mid_sld_material_handler = mdb_amorphous_by_mid_sld_material_h<material_t>;
+using gradient_mdb_amorphous_by_mid_sld_material_handler = gradient_mdb_amorphous_by_mid_sld_material_h<material_t>;
+using mdb_amorphous_by_formula_density_material_handler = mdb_amorphous_by_formula_density_material_h<material_t>;
+using gradient_mdb_amorphous_by_formula_density_material_handler =
+    gradient_mdb_amorphous_by_formula_density_material_h<material_t>;
+using mdb_amorphous_by_formula_sld_material_handler = mdb_amorphous_by_formula_sld_material_h<material_t>;
+using gradient_mdb_amorphous_by_formula_sld_material_handler =
+    gradient_mdb_amorphous_by_formula_sld_material_h<material_t>;
+using mdb_crystal_material_handler = mdb_crystal_material_h<material_t>;
+using gradient_mdb_crystal_material_handler = gradient_mdb_crystal_material_h<material_t>;
 using unitcell_handler = unitcell_h<unitcell_t, core::parameter_t>;
 using gradient_unitcell_handler = unitcell_h<unitcell_t, core::functor_t<double>>;
 using strained_unitcell_handler = strained_unitcell_h<unitcell_t, core::parameter_t>;
@@ -23,9 +47,34 @@ using gradient_strained_unitcell_handler = strained_unitcell_h<unitcell_t, core:
 }  // namespace ulvane::scattering::material
 
 // The registered classes of each family in their registration order, with their names.
-#define ULVANE_MATERIAL_CLASSES(X)                                                        \
-    X(ulvane::scattering::material::generic_material_handler, "generic_material_handler") \
-    X(ulvane::scattering::material::amorphous_material_handler, "amorphous_material_handler")
+#define ULVANE_MATERIAL_CLASSES(X)                                                                              \
+    X(ulvane::scattering::material::generic_material_handler, "generic_material_handler")                       \
+    X(ulvane::scattering::material::gradient_generic_material_handler, "gradient_generic_material_handler")     \
+    X(ulvane::scattering::material::crystal_material_handler, "crystal_material_handler")                       \
+    X(ulvane::scattering::material::gradient_crystal_material_handler, "gradient_crystal_material_handler")     \
+    X(ulvane::scattering::material::amorphous_material_handler, "amorphous_material_handler")                   \
+    X(ulvane::scattering::material::gradient_amorphous_material_handler, "gradient_amorphous_material_handler") \
+    X(ulvane::scattering::material::mdb_amorphous_material_handler, "mdb_amorphous_material_handler")           \
+    X(ulvane::scattering::material::gradient_mdb_amorphous_material_handler,                                    \
+      "gradient_mdb_amorphous_material_handler")                                                                \
+    X(ulvane::scattering::material::mdb_amorphous_by_mid_density_material_handler,                              \
+      "mdb_amorphous_by_mid_density_material_handler")                                                          \
+    X(ulvane::scattering::material::gradient_mdb_amorphous_by_mid_density_material_handler,                     \
+      "gradient_mdb_amorphous_by_mid_density_material_handler")                                                 \
+    X(ulvane::scattering::material::mdb_amorphous_by_mid_sld_material_handler,                                  \
+      "mdb_amorphous_by_mid_sld_material_handler")                                                              \
+    X(ulvane::scattering::material::gradient_mdb_amorphous_by_mid_sld_material_handler,                         \
+      "gradient_mdb_amorphous_by_mid_sld_material_handler")                                                     \
+    X(ulvane::scattering::material::mdb_amorphous_by_formula_density_material_handler,                          \
+      "mdb_amorphous_by_formula_density_material_handler")                                                      \
+    X(ulvane::scattering::material::gradient_mdb_amorphous_by_formula_density_material_handler,                 \
+      "gradient_mdb_amorphous_by_formula_density_material_handler")                                             \
+    X(ulvane::scattering::material::mdb_amorphous_by_formula_sld_material_handler,                              \
+      "mdb_amorphous_by_formula_sld_material_handler")                                                          \
+    X(ulvane::scattering::material::gradient_mdb_amorphous_by_formula_sld_material_handler,                     \
+      "gradient_mdb_amorphous_by_formula_sld_material_handler")                                                 \
+    X(ulvane::scattering::material::mdb_crystal_material_handler, "mdb_crystal_material_handler")               \
+    X(ulvane::scattering::material::gradient_mdb_crystal_material_handler, "gradient_mdb_crystal_material_handler")
 
 #define ULVANE_UNITCELL_CLASSES(X)                                                          \
     X(ulvane::scattering::material::unitcell_handler, "unitcell_handler")                   \

@@ -1,0 +1,142 @@
+#pragma once
+
+// A small material database of hydrogen, oxygen and silicon, and builders of the database-backed,
+// crystal and graded materials over it, for the material tests.
+#include <array>
+#include <complex>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scattering/material/materials.h"
+#include "ulvane/scattering/material/crystal_material_h.h"
+#include "ulvane/scattering/material/gradient_material_h.h"
+#include "ulvane/scattering/material/mdb_amorphous_keyed_material_h.h"
+#include "ulvane/scattering/material/mdb_amorphous_material_h.h"
+#include "ulvane/scattering/material/mdb_crystal_material_h.h"
+#include "ulvane/scattering/mdb/cromermann_h.h"
+#include "ulvane/scattering/mdb/element_info_h.h"
+#include "ulvane/scattering/mdb/mdb_registration.h"
+#include "ulvane/scattering/mdb/mdbh_h.h"
+#include "ulvane/scattering/mdb/nsf_const_h.h"
+#include "ulvane/scattering/mdb/record_h.h"
+#include "ulvane/scattering/mdb/tabulated_sf_h.h"
+
+namespace test_mdb_materials {
+
+using namespace test_materials;
+using ulvane::scattering::mdb_t;
+using ulvane::scattering::record_t;
+using ulvane::scattering::sf_t;
+using ulvane::scattering::sfq_t;
+using ulvane::scattering::mdb::element_info_t;
+using ulvane::scattering::mdb::element_t;
+namespace mdb = ulvane::scattering::mdb;
+
+// The elements' masses (u), coherent neutron scattering lengths (fm) and constant X-ray factors
+// f1 + i f2 (electrons) over 100 eV to 100 keV.
+struct element_data {
+    const char* symbol;
+    int z;
+    float mass;
+    double b;
+    double f1, f2;
+};
+inline constexpr element_data hydrogen{"H", 1, 1.008f, -3.739, 1.0, 2e-6};
+inline constexpr element_data oxygen{"O", 8, 15.999f, 5.803, 8.05, 0.03};
+inline constexpr element_data silicon{"Si", 14, 28.085f, 4.1491, 14.2, 0.35};
+
+inline element_info_t make_element(const element_data& e) {
+    element_info_t element(std::make_unique<mdb::element_info_h<element_info_t>>(e.symbol, "", e.z));
+    auto& h = *element.getp();
+    h.set_xray_factor(sf_t(std::make_unique<mdb::xsf_h<sf_t>>(
+        std::vector<double>{100.0, 100000.0}, std::vector<double>{e.f1, e.f1}, std::vector<double>{e.f2, e.f2})));
+    // The form factor of the neutral atom is its Z at every q: the X-ray factor is q-independent.
+    h.add_ion(0, sfq_t(std::make_unique<mdb::cromermann_h<sfq_t>>(std::vector<double>{double(e.z)})));
+    h.add_isotope(0, e.mass, sf_t(std::make_unique<mdb::nsf_const_h<sf_t>>(e.b)));
+    return element;
+}
+
+inline element_t entry(const element_data& e, int repeats, float occupation = 1.0f) {
+    return element_t(e.symbol, 0, 0, occupation, repeats);
+}
+
+inline record_t amorphous_record(std::string name, double density, std::vector<element_t> elements) {
+    return record_t(std::make_unique<mdb::amorphous_record_h<record_t>>(std::move(name), density, std::move(elements)));
+}
+
+// Silicon atoms at the given fractional positions, one entry.
+inline record_t crystal_record(std::string name, double density, std::vector<std::array<float, 3>> positions) {
+    element_t atoms = entry(silicon, static_cast<int>(positions.size()));
+    for (const auto& p : positions) {
+        atoms.x.push_back(p[0]);
+        atoms.y.push_back(p[1]);
+        atoms.z.push_back(p[2]);
+    }
+    return record_t(std::make_unique<mdb::crystal_record_h<record_t>>(
+        std::move(name), density, std::vector<element_t>{atoms}, mdb::unitcell_record_t{}));
+}
+
+// H, O and Si; the amorphous records "water" (H2O, 0.997 g/cm³) and "silica" (SiO2, 2.2 g/cm³).
+inline mdb_t make_database() {
+    mdb_t database(std::make_unique<mdb::mdbh_h<mdb_t>>());
+    auto& h = *database.getp();
+    for (const element_data* e : {&hydrogen, &oxygen, &silicon}) h.add_element(e->symbol, make_element(*e));
+    h.add_record(amorphous_record("water", 0.997, {entry(hydrogen, 2), entry(oxygen, 1)}));
+    h.add_record(amorphous_record("silica", 2.2, {entry(silicon, 1), entry(oxygen, 2)}));
+    return database;
+}
+
+inline void register_mdb_material_test_classes() {
+    register_material_test_classes();
+    mdb::register_mdb_classes();
+    mdb::register_mdb_handler_class();
+}
+
+// The numeric members of a database-backed material: density, SLD scales (1, 1) and a magnetic
+// SLD 0.5 that counts whatever the flag.
+struct mdb_members {
+    parameter_t density = free_parameter(1.0, "density");
+    parameter_t re_scale = free_parameter(1.0, "re scale");
+    parameter_t im_scale = free_parameter(1.0, "im scale");
+    parameter_t magnetic = free_parameter(0.5, "magnetic");
+    bool flag = false;
+};
+
+using mdb_amorphous_h = m::mdb_amorphous_material_h<material_t>;
+using by_formula_density_h = m::mdb_amorphous_by_formula_density_material_h<material_t>;
+using by_formula_sld_h = m::mdb_amorphous_by_formula_sld_material_h<material_t>;
+using by_mid_density_h = m::mdb_amorphous_by_mid_density_material_h<material_t>;
+using by_mid_sld_h = m::mdb_amorphous_by_mid_sld_material_h<material_t>;
+
+inline material_t fixed_record(mdb_t db, record_t record, const mdb_members& p = {}) {
+    return material_t(std::make_unique<mdb_amorphous_h>(std::move(db), std::move(record), p.density, p.re_scale,
+                                                        p.im_scale, p.magnetic, p.flag));
+}
+
+template <class H = by_formula_density_h>
+material_t by_formula(mdb_t db, std::string formula, const mdb_members& p = {}) {
+    return material_t(std::make_unique<H>(string_setting("Formula", std::move(formula)), std::move(db), p.density,
+                                          p.re_scale, p.im_scale, p.magnetic, p.flag));
+}
+
+inline material_t by_mid_density(mdb_t db, std::string id, const mdb_members& p = {}) {
+    return material_t(std::make_unique<by_mid_density_h>(string_setting("Material", std::move(id)), std::move(db),
+                                                         p.density, p.re_scale, p.im_scale, p.magnetic, p.flag));
+}
+
+inline material_t by_mid_sld(mdb_t db, std::string id, const mdb_members& p = {}) {
+    return material_t(std::make_unique<by_mid_sld_h>(string_setting("Material", std::move(id)), std::move(db),
+                                                     p.re_scale, p.im_scale, p.magnetic, p.flag));
+}
+
+// Sources of both kinds at 1.8 Å, the neutron one also in "nm".
+inline source_t xrays() { return make_source(0, 1.8, "A"); }
+inline source_t neutrons() { return make_source(1, 1.8, "A"); }
+inline source_t neutrons_in_nm() { return make_source(1, 0.18, "nm"); }
+
+// The volume of one formula unit (Å³) of molar mass M (g/mol) at density ρ (g/cm³).
+inline double volume(double mass, double density) { return mass / (density * 6.02214179e23) * 1e24; }
+
+}  // namespace test_mdb_materials

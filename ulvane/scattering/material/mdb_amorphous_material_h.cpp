@@ -1,0 +1,173 @@
+#include "ulvane/scattering/material/mdb_amorphous_material_h.h"
+
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/scattering/material/composition_sld.h"
+#include "ulvane/scattering/material/member_record.h"
+
+namespace ulvane::scattering::material {
+
+namespace sz = core::serialization;
+
+template <class M, class P>
+abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(mdb_t mdb, record_t record, P sld_re_scale,
+                                                                 P sld_im_scale, P magnetic_sld, bool magnetic)
+    : m_mdb(std::move(mdb)),
+      m_record(std::move(record)),
+      m_sld_re_scale(std::move(sld_re_scale)),
+      m_sld_im_scale(std::move(sld_im_scale)),
+      m_magnetic_sld(std::move(magnetic_sld)),
+      m_magnetic(magnetic) {}
+
+template <class M, class P>
+abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other)
+    : abc_material_i(other),
+      m_mdb(other.m_mdb),
+      m_record(other.m_record),
+      m_sld_re_scale(core::deep_copy, other.m_sld_re_scale),
+      m_sld_im_scale(core::deep_copy, other.m_sld_im_scale),
+      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
+      m_magnetic(other.m_magnetic) {}
+
+template <class M, class P>
+abc_mdb_amorphous_material_h<M, P>::~abc_mdb_amorphous_material_h() = default;
+
+template <class M, class P>
+std::complex<double> abc_mdb_amorphous_material_h<M, P>::get_sld(const source_t& source) const {
+    const composition_sums_t sums = sum_composition(m_mdb, m_record, source);
+    update();
+    const double density = get_density();
+    const double re_scale = core::operand_value(m_sld_re_scale);
+    const double im_scale = core::operand_value(m_sld_im_scale);
+    return composition_sld(sums, density, re_scale, im_scale, m_record, source);
+}
+
+template <class M, class P>
+double abc_mdb_amorphous_material_h<M, P>::get_magnetic_sld(const source_t&) const {
+    update();
+    return core::operand_value(m_magnetic_sld);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_material_h<M, P>::get_structure_factor(const source_t&, int, int, int, double* sf_re,
+                                                              double* sf_im, double* phase) const {
+    update();
+    *sf_re = 0.0;
+    *sf_im = 0.0;
+    *phase = 0.0;
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, double* gx, double* gy,
+                                                               double* gz) const {
+    update();
+    *gx = 0.0;
+    *gy = 0.0;
+    *gz = 0.0;
+}
+
+template <class M, class P>
+int abc_mdb_amorphous_material_h<M, P>::count_slices() const {
+    return 1;
+}
+
+template <class M, class P>
+bool abc_mdb_amorphous_material_h<M, P>::is_crystal() const {
+    return false;
+}
+
+template <class M, class P>
+bool abc_mdb_amorphous_material_h<M, P>::is_magnetic() const {
+    return m_magnetic;
+}
+
+template <class M, class P>
+std::unique_ptr<abc_material_i> abc_mdb_amorphous_material_h<M, P>::make_slice(std::size_t index) const {
+    return make_single_slice(*this, index);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
+                                                          int depth) {
+    m_sld_re_scale.visit_entities(visitor, depth);
+    m_sld_im_scale.visit_entities(visitor, depth);
+    m_magnetic_sld.visit_entities(visitor, depth);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_material_i>(ar, *this);
+    sz::save_mdb_t(ar, m_mdb);
+    sz::save_record_t(ar, m_record);
+    for (const P* member : {&m_sld_re_scale, &m_sld_im_scale, &m_magnetic_sld}) save_member(ar, *member);
+    sz::save_value(ar, m_magnetic);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_material_i>(ar, *this);
+    sz::load_mdb_t(ar, m_mdb);
+    sz::load_record_t(ar, m_record);
+    for (P* member : {&m_sld_re_scale, &m_sld_im_scale, &m_magnetic_sld}) load_member(ar, *member);
+    sz::load_value(ar, m_magnetic);
+}
+
+template <class M, class P>
+abc_mdb_amorphous_explicit_density_material_h<M, P>::abc_mdb_amorphous_explicit_density_material_h(
+    mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale, P magnetic_sld, bool magnetic)
+    : abc_mdb_amorphous_material_h<M, P>(std::move(mdb), std::move(record), std::move(sld_re_scale),
+                                         std::move(sld_im_scale), std::move(magnetic_sld), magnetic),
+      m_density(std::move(density)) {}
+
+template <class M, class P>
+abc_mdb_amorphous_explicit_density_material_h<M, P>::abc_mdb_amorphous_explicit_density_material_h(
+    const abc_mdb_amorphous_explicit_density_material_h& other)
+    : abc_mdb_amorphous_material_h<M, P>(other), m_density(core::deep_copy, other.m_density) {}
+
+template <class M, class P>
+abc_mdb_amorphous_explicit_density_material_h<M, P>::~abc_mdb_amorphous_explicit_density_material_h() = default;
+
+template <class M, class P>
+double abc_mdb_amorphous_explicit_density_material_h<M, P>::get_density() const {
+    return core::operand_value(m_density);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_explicit_density_material_h<M, P>::iterate_children(
+    std::function<void(entity_interface_type*)> visitor, int depth) {
+    abc_mdb_amorphous_material_h<M, P>::iterate_children(visitor, depth);
+    m_density.visit_entities(visitor, depth);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_explicit_density_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_mdb_amorphous_material_h<M, P>>(ar, *this);
+    save_member(ar, m_density);
+}
+
+template <class M, class P>
+void abc_mdb_amorphous_explicit_density_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_mdb_amorphous_material_h<M, P>>(ar, *this);
+    load_member(ar, m_density);
+}
+
+template <class M, class P>
+double abc_mdb_amorphous_record_density_material_h<M, P>::get_density() const {
+    return this->m_record.getp()->get_density();
+}
+
+template <class M>
+mdb_amorphous_material_h<M>* mdb_amorphous_material_h<M>::clone() const {
+    return new mdb_amorphous_material_h(*this);
+}
+
+template class abc_mdb_amorphous_material_h<material_t, core::parameter_t>;
+template class abc_mdb_amorphous_material_h<material_t, core::functor_t<double>>;
+template class abc_mdb_amorphous_explicit_density_material_h<material_t, core::parameter_t>;
+template class abc_mdb_amorphous_explicit_density_material_h<material_t, core::functor_t<double>>;
+template class abc_mdb_amorphous_record_density_material_h<material_t, core::parameter_t>;
+template class abc_mdb_amorphous_record_density_material_h<material_t, core::functor_t<double>>;
+template class mdb_amorphous_material_h<material_t>;
+
+}  // namespace ulvane::scattering::material

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/material/abc_material_i.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/mdb/record_t.h"
+
+namespace ulvane::scattering::material {
+
+// The database-backed amorphous family over members of kind P (parameter_t, or functor_t<double>
+// for the graded materials): the SLD of a composition record, from the database's scattering
+// factors and masses for the source and a mass density (in g/cm³) that each variant finds its own
+// way, times two scales. The magnetic SLD is required and counted whatever the magnetic flag. The
+// database and the record are shared by copies. The family's operations call `update` before they
+// read a member, so that a graded subclass can set its position first.
+template <class M, class P>
+class abc_mdb_amorphous_material_h : public abc_material_i {
+public:
+    // The registry's default instance: empty members, flag false, left to `load`.
+    abc_mdb_amorphous_material_h() = default;
+    abc_mdb_amorphous_material_h(mdb_t mdb, record_t record, P sld_re_scale, P sld_im_scale, P magnetic_sld,
+                                 bool magnetic);
+    // Shares the database and the record; members by their kind's copy rule (a free parameter is
+    // shared, an expression or a functor is cloned).
+    abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other);
+    abc_mdb_amorphous_material_h& operator=(const abc_mdb_amorphous_material_h&) = delete;
+    ~abc_mdb_amorphous_material_h() override;
+
+    // The composition SLD: the entry sums, `update`, then the density and the two scales, in Å⁻²
+    // (nm⁻² for a source in "nm"). An empty record entry list gives 0; errors of the database
+    // name the element, and an empty source fails as the first element's factor (or, without
+    // entries, as "source has not been initialized or provided").
+    std::complex<double> get_sld(const source_t& source) const override;
+    double get_magnetic_sld(const source_t& source) const override;
+    void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
+                              double* phase) const override;
+    void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
+    int count_slices() const override;
+    bool is_crystal() const override;
+    bool is_magnetic() const override;
+    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
+    // The mass density in g/cm³.
+    virtual double get_density() const = 0;
+    // The two scales and the magnetic SLD; the database and the record are not visited.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_material_i part, the database, the record, the two scales, the magnetic SLD, the
+    // flag (1 byte).
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+protected:
+    // Runs before members are read; nothing to do for a material that is not graded.
+    virtual void update() const {}
+
+    mdb_t m_mdb;
+    record_t m_record;
+    P m_sld_re_scale;
+    P m_sld_im_scale;
+    P m_magnetic_sld;
+    bool m_magnetic = false;
+};
+
+// The variants whose density is a member of its own.
+template <class M, class P>
+class abc_mdb_amorphous_explicit_density_material_h : public abc_mdb_amorphous_material_h<M, P> {
+public:
+    using typename abc_mdb_amorphous_material_h<M, P>::entity_interface_type;
+
+    abc_mdb_amorphous_explicit_density_material_h() = default;
+    abc_mdb_amorphous_explicit_density_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale,
+                                                  P magnetic_sld, bool magnetic);
+    abc_mdb_amorphous_explicit_density_material_h(const abc_mdb_amorphous_explicit_density_material_h& other);
+    ~abc_mdb_amorphous_explicit_density_material_h() override;
+
+    // The value of the density member.
+    double get_density() const override;
+    // As the family, then the density.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The family's part (its version first), then the density.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+protected:
+    P m_density;
+};
+
+// The variants that take the density stored in their record. Their record is the family's, with
+// no version of its own base.
+template <class M, class P>
+class abc_mdb_amorphous_record_density_material_h : public abc_mdb_amorphous_material_h<M, P> {
+public:
+    using abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h;
+
+    // The record's density.
+    double get_density() const override;
+};
+
+// "mdb_amorphous_material_handler": a fixed record, never replaced, and a density member.
+template <class M>
+class mdb_amorphous_material_h : public abc_mdb_amorphous_explicit_density_material_h<M, core::parameter_t> {
+public:
+    using abc_mdb_amorphous_explicit_density_material_h<
+        M, core::parameter_t>::abc_mdb_amorphous_explicit_density_material_h;
+
+    mdb_amorphous_material_h* clone() const override;
+};
+
+}  // namespace ulvane::scattering::material
+
+#define ULVANE_MDB_AMORPHOUS_FAMILY_EXTERN(P)                                                                        \
+    extern template class ulvane::scattering::material::abc_mdb_amorphous_material_h<ulvane::scattering::material_t, \
+                                                                                     P>;                             \
+    extern template class ulvane::scattering::material::abc_mdb_amorphous_explicit_density_material_h<               \
+        ulvane::scattering::material_t, P>;                                                                          \
+    extern template class ulvane::scattering::material::abc_mdb_amorphous_record_density_material_h<                 \
+        ulvane::scattering::material_t, P>;
+ULVANE_MDB_AMORPHOUS_FAMILY_EXTERN(ulvane::core::parameter_t)
+ULVANE_MDB_AMORPHOUS_FAMILY_EXTERN(ulvane::core::functor_t<double>)
+#undef ULVANE_MDB_AMORPHOUS_FAMILY_EXTERN
+extern template class ulvane::scattering::material::mdb_amorphous_material_h<ulvane::scattering::material_t>;

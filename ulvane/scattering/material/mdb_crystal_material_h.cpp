@@ -1,0 +1,193 @@
+#include "ulvane/scattering/material/mdb_crystal_material_h.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/scattering/material/composition_sld.h"
+#include "ulvane/scattering/material/member_record.h"
+
+namespace ulvane::scattering::material {
+
+namespace sz = core::serialization;
+
+namespace {
+
+struct vector3_t {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// Σ exp(−i G·R) over the entry's atoms, R the Cartesian position of each fractional position.
+std::complex<double> phase_sum(const abc_unitcell_i& cell, const mdb::element_t& entry, const vector3_t& g) {
+    if (entry.y.size() < entry.x.size() || entry.z.size() < entry.x.size())
+        throw std::out_of_range("invalid vector subscript");
+    std::complex<double> sum = 0.0;
+    for (std::size_t i = 0; i < entry.x.size(); ++i) {
+        vector3_t r;
+        cell.to_cartesian(entry.x[i], entry.y[i], entry.z[i], &r.x, &r.y, &r.z);
+        const double phase = g.x * r.x + g.y * r.y + g.z * r.z;
+        sum += std::complex<double>(std::cos(phase), -std::sin(phase));
+    }
+    return sum;
+}
+
+// A graded material's cell may follow its own position variable, so each graded copy takes a
+// cell of its own; plain copies share theirs.
+template <class P>
+unitcell_t copy_cell(const unitcell_t& cell) {
+    if constexpr (std::is_same_v<P, core::functor_t<double>>)
+        return unitcell_t(core::deep_copy, cell);
+    else
+        return cell;
+}
+
+}  // namespace
+
+template <class M, class P>
+abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale,
+                                                             P sld_im_scale, P sf_re_scale, P sf_im_scale,
+                                                             P magnetic_sld, unitcell_t cell, bool magnetic)
+    : m_mdb(std::move(mdb)),
+      m_record(std::move(record)),
+      m_density(std::move(density)),
+      m_sld_re_scale(std::move(sld_re_scale)),
+      m_sld_im_scale(std::move(sld_im_scale)),
+      m_sf_re_scale(std::move(sf_re_scale)),
+      m_sf_im_scale(std::move(sf_im_scale)),
+      m_magnetic_sld(std::move(magnetic_sld)),
+      m_cell(std::move(cell)),
+      m_magnetic(magnetic) {}
+
+template <class M, class P>
+abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other)
+    : abc_material_i(other),
+      m_mdb(other.m_mdb),
+      m_record(other.m_record),
+      m_density(core::deep_copy, other.m_density),
+      m_sld_re_scale(core::deep_copy, other.m_sld_re_scale),
+      m_sld_im_scale(core::deep_copy, other.m_sld_im_scale),
+      m_sf_re_scale(core::deep_copy, other.m_sf_re_scale),
+      m_sf_im_scale(core::deep_copy, other.m_sf_im_scale),
+      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
+      m_cell(copy_cell<P>(other.m_cell)),
+      m_magnetic(other.m_magnetic) {}
+
+template <class M, class P>
+abc_mdb_crystal_material_h<M, P>::~abc_mdb_crystal_material_h() = default;
+
+template <class M, class P>
+std::complex<double> abc_mdb_crystal_material_h<M, P>::get_sld(const source_t& source) const {
+    const composition_sums_t sums = sum_composition(m_mdb, m_record, source);
+    const double density = core::operand_value(m_density);
+    const double re_scale = core::operand_value(m_sld_re_scale);
+    const double im_scale = core::operand_value(m_sld_im_scale);
+    return composition_sld(sums, density, re_scale, im_scale, m_record, source);
+}
+
+template <class M, class P>
+double abc_mdb_crystal_material_h<M, P>::get_magnetic_sld(const source_t&) const {
+    return core::operand_value(m_magnetic_sld);
+}
+
+template <class M, class P>
+void abc_mdb_crystal_material_h<M, P>::get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re,
+                                                            double* sf_im, double* phase) const {
+    const abc_unitcell_i& cell = *m_cell.getp();
+    vector3_t g;
+    cell.get_reciprocal_vector(h, k, l, &g.x, &g.y, &g.z);
+    const double q = std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z);
+    // F′ and F″: the structure factors of the real and of the imaginary parts of the factors.
+    std::complex<double> f_re = 0.0, f_im = 0.0;
+    double mass = 0.0;
+    for (const mdb::element_t& entry : m_record.getp()->get_elements()) {
+        const mdb::abc_mdbi_h& database = database_of(m_mdb);
+        const std::complex<double> f = database.get_scattering_factor(entry, q, source);
+        const double o = entry.occupation;
+        mass += weighed_mass(database, entry);
+        const std::complex<double> p = phase_sum(cell, entry, g);
+        f_re += f.real() * p * o;
+        f_im += f.imag() * p * o;
+    }
+    const double density = core::operand_value(m_density);
+    f_re = per_formula_volume(f_re, mass, density, m_record);
+    f_im = per_formula_volume(f_im, mass, density, m_record);
+    const double relative_phase =
+        (std::atan2(f_re.imag(), f_re.real()) - std::atan2(f_im.imag(), f_im.real())) / std::numbers::pi;
+    const double re = std::hypot(f_re.real(), f_re.imag()) * core::operand_value(m_sf_re_scale);
+    const double im = std::hypot(f_im.real(), f_im.imag()) * core::operand_value(m_sf_im_scale);
+    const double unit = inverse_area_unit_factor(source);
+    *sf_re = re * unit;
+    *sf_im = im * unit;
+    *phase = relative_phase;
+}
+
+template <class M, class P>
+void abc_mdb_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l, double* gx, double* gy,
+                                                             double* gz) const {
+    m_cell.getp()->get_reciprocal_vector(h, k, l, gx, gy, gz);
+}
+
+template <class M, class P>
+int abc_mdb_crystal_material_h<M, P>::count_slices() const {
+    return 1;
+}
+
+template <class M, class P>
+bool abc_mdb_crystal_material_h<M, P>::is_crystal() const {
+    return true;
+}
+
+template <class M, class P>
+bool abc_mdb_crystal_material_h<M, P>::is_magnetic() const {
+    return m_magnetic;
+}
+
+template <class M, class P>
+std::unique_ptr<abc_material_i> abc_mdb_crystal_material_h<M, P>::make_slice(std::size_t index) const {
+    return make_single_slice(*this, index);
+}
+
+template <class M, class P>
+void abc_mdb_crystal_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
+                                                        int depth) {
+    for (P* member : {&m_density, &m_sld_re_scale, &m_sld_im_scale, &m_sf_re_scale, &m_sf_im_scale, &m_magnetic_sld})
+        member->visit_entities(visitor, depth);
+    m_cell.visit_entities(visitor, depth);
+}
+
+template <class M, class P>
+void abc_mdb_crystal_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_material_i>(ar, *this);
+    sz::save_mdb_t(ar, m_mdb);
+    sz::save_record_t(ar, m_record);
+    for (const P* member :
+         {&m_density, &m_sld_re_scale, &m_sld_im_scale, &m_sf_re_scale, &m_sf_im_scale, &m_magnetic_sld})
+        save_member(ar, *member);
+    sz::save_unitcell_t(ar, m_cell);
+    sz::save_value(ar, m_magnetic);
+}
+
+template <class M, class P>
+void abc_mdb_crystal_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_material_i>(ar, *this);
+    sz::load_mdb_t(ar, m_mdb);
+    sz::load_record_t(ar, m_record);
+    for (P* member : {&m_density, &m_sld_re_scale, &m_sld_im_scale, &m_sf_re_scale, &m_sf_im_scale, &m_magnetic_sld})
+        load_member(ar, *member);
+    sz::load_unitcell_t(ar, m_cell);
+    sz::load_value(ar, m_magnetic);
+}
+
+template <class M>
+mdb_crystal_material_h<M>* mdb_crystal_material_h<M>::clone() const {
+    return new mdb_crystal_material_h(*this);
+}
+
+template class abc_mdb_crystal_material_h<material_t, core::parameter_t>;
+template class abc_mdb_crystal_material_h<material_t, core::functor_t<double>>;
+template class mdb_crystal_material_h<material_t>;
+
+}  // namespace ulvane::scattering::material

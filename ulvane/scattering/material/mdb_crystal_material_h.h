@@ -1,0 +1,89 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/material/abc_material_i.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/material/unitcell_t.h"
+#include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/mdb/record_t.h"
+
+namespace ulvane::scattering::material {
+
+// The database crystal family over members of kind P (parameter_t, or functor_t<double> for the
+// graded material): a crystal record lists the atoms of the unit cell by element with their
+// fractional positions. The SLD is the record's composition SLD at the density member; the
+// structure factor of (h, k, l) sums each atom's scattering factor at |G| times its occupation
+// times exp(−i G·r) over the cell, per volume of one formula unit. Both are scaled by members of
+// their own. The magnetic SLD is required and counted whatever the magnetic flag. The database and
+// the record are shared by copies; so is the cell of a plain material, while a graded copy clones
+// its cell, whose values may follow the copy's own position. The family calls no `update`.
+template <class M, class P>
+class abc_mdb_crystal_material_h : public abc_material_i {
+public:
+    // The registry's default instance: empty members, flag false, left to `load`.
+    abc_mdb_crystal_material_h() = default;
+    abc_mdb_crystal_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale, P sf_re_scale,
+                               P sf_im_scale, P magnetic_sld, unitcell_t cell, bool magnetic);
+    abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other);
+    abc_mdb_crystal_material_h& operator=(const abc_mdb_crystal_material_h&) = delete;
+    ~abc_mdb_crystal_material_h() override;
+
+    // The composition SLD with the density member and the two SLD scales.
+    std::complex<double> get_sld(const source_t& source) const override;
+    double get_magnetic_sld(const source_t& source) const override;
+    // |F′| × the real scale, |F″| × the imaginary scale (× 100 for a source in "nm") and their
+    // relative phase in units of π. A record without entries gives three zeros. An entry with
+    // fewer y or z coordinates than x coordinates is std::out_of_range "invalid vector subscript",
+    // and nothing is written.
+    void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
+                              double* phase) const override;
+    void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
+    int count_slices() const override;
+    bool is_crystal() const override;
+    bool is_magnetic() const override;
+    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
+    // The density, the four scales, the magnetic SLD, the cell; the database and the record are not
+    // visited.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_material_i part, the database, the record, the density, the four scales, the magnetic
+    // SLD, the cell, the flag (1 byte).
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+protected:
+    mdb_t m_mdb;
+    record_t m_record;
+    P m_density;
+    P m_sld_re_scale;
+    P m_sld_im_scale;
+    P m_sf_re_scale;
+    P m_sf_im_scale;
+    P m_magnetic_sld;
+    unitcell_t m_cell;
+    bool m_magnetic = false;
+};
+
+// "mdb_crystal_material_handler".
+template <class M>
+class mdb_crystal_material_h : public abc_mdb_crystal_material_h<M, core::parameter_t> {
+public:
+    using abc_mdb_crystal_material_h<M, core::parameter_t>::abc_mdb_crystal_material_h;
+
+    mdb_crystal_material_h* clone() const override;
+};
+
+}  // namespace ulvane::scattering::material
+
+extern template class ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t,
+                                                                               ulvane::core::parameter_t>;
+extern template class ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t,
+                                                                               ulvane::core::functor_t<double>>;
+extern template class ulvane::scattering::material::mdb_crystal_material_h<ulvane::scattering::material_t>;
