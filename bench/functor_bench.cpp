@@ -6,27 +6,33 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "tests/core/functor/test_functors.h"
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 
 namespace {
 
-using namespace test_functors;
 using ulvane::core::array_t;
+using ulvane::core::variable_t;
+using real_t = ulvane::core::functor_t<double>;
+namespace fn = ulvane::core::functor;
 
-// The identity leaf as the real node kind does it: the value of the first listed variable.
-class variable_leaf_h final : public base_h<double> {
-public:
-    explicit variable_leaf_h(variable_t x) : base_h<double>(std::vector<variable_t>{std::move(x)}) {}
-    variable_leaf_h* clone() const override { return new variable_leaf_h(*this); }
-    double evaluate() override { return variable_list().front().value(); }
-    void save(output_archive_t&, std::uint32_t) const override {}
-    void load(input_archive_t&, std::uint32_t) override {}
-};
+real_t leaf(const variable_t& v) { return real_t(std::make_unique<fn::identity_functor_h<real_t>>(v)); }
 
-real_t leaf(const variable_t& v) { return real_t(std::make_unique<variable_leaf_h>(v)); }
+template <template <class, class, class> class Node>
+real_t node(real_t left, real_t right) {
+    return real_t(std::make_unique<Node<real_t, real_t, real_t>>(std::move(left), std::move(right)));
+}
+
+real_t operator+(real_t a, real_t b) { return node<fn::plus_functor_h>(std::move(a), std::move(b)); }
+real_t operator-(real_t a, real_t b) { return node<fn::minus_functor_h>(std::move(a), std::move(b)); }
+real_t operator*(real_t a, real_t b) { return node<fn::multiply_functor_h>(std::move(a), std::move(b)); }
+real_t operator/(real_t a, real_t b) { return node<fn::divide_functor_h>(std::move(a), std::move(b)); }
 
 array_t<double> coordinates(std::size_t points) {
     array_t<double> values(3 * points);

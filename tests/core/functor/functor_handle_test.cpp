@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/entities/error_text.h"
 #include "core/functor/test_functors.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/node_text.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ TEST(functor_handle, an_empty_handle) {
     EXPECT_NE(message.find("attempt to call method of class with empty implementation"), std::string::npos) << message;
     EXPECT_NE(error_of([&] { ulvane::core::operand_value(empty); }).find("empty implementation"), std::string::npos);
     std::ostringstream text;
-    EXPECT_TRUE(ulvane::core::write_operand(text, empty, parameter_t::formula_writer_t(write_name)));
+    EXPECT_TRUE(ulvane::core::write_operand(text, empty, ulvane::core::functor::parameter_name_writer()));
     EXPECT_EQ(text.str(), "");
 }
 

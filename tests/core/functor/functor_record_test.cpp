@@ -20,14 +20,12 @@ namespace {
 
 using real_probe_h = test_functors::probe_node_h<double>;
 using complex_probe_h = test_functors::probe_node_h<std::complex<double>>;
-using plus_h = test_functors::plus_node_h<test_functors::real_t, test_functors::real_t>;
 
 }  // namespace
 
-#define TEST_FUNCTOR_CLASSES(X)                           \
-    X(real_probe_h, "test_probe_functor_handler")         \
-    X(complex_probe_h, "test_probe_cplx_functor_handler") \
-    X(plus_h, "test_plus_functor_handler")
+#define TEST_FUNCTOR_CLASSES(X)                   \
+    X(real_probe_h, "test_probe_functor_handler") \
+    X(complex_probe_h, "test_probe_cplx_functor_handler")
 
 namespace ulvane::core::serialization {
 TEST_FUNCTOR_CLASSES(ULVANE_REGISTERED_NAME_ROW)

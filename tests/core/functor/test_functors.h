@@ -1,22 +1,19 @@
 #pragma once
 
-// Small functor nodes for the tests and the benchmark of the functor base: a leaf over one
-// variable with an optional per-point action, a leaf that answers which implementation object
-// evaluated it, and arithmetic nodes over the operator-node layer of the entity model.
+// Small functor nodes for the tests of the functor base: a leaf over one variable with an
+// optional per-point action and a leaf that answers which implementation object evaluated it,
+// with the arithmetic nodes of the functor engine over them.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
-#include "ulvane/core/entities/math_ops.h"
-#include "ulvane/core/entities/operand_holder_h_impl.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/base_part.h"
 
@@ -80,35 +77,14 @@ private:
     int m_id;
 };
 
-inline void write_name(std::ostream& out, const parameter_t& parameter) { out << parameter.getp()->get_name(); }
-
-// A node of a kernel of the operator-node layer over the real functor base.
-template <class Kernel>
-class arithmetic_node_h final : public Kernel {
-public:
-    using Kernel::Kernel;
-
-    arithmetic_node_h* clone() const override { return new arithmetic_node_h(*this); }
-    double evaluate() override { return this->value(); }
-    std::string get_formula() const override {
-        std::ostringstream out;
-        ulvane::core::entities::write_node_formula<Kernel>(out, *this, parameter_t::formula_writer_t(write_name));
-        return out.str();
-    }
-    void save(output_archive_t& ar, std::uint32_t) const override {
-        ulvane::core::entities::save_node<Kernel>(ar, *this);
-    }
-    void load(input_archive_t& ar, std::uint32_t) override { ulvane::core::entities::load_node<Kernel>(ar, *this); }
-};
-
 template <class L, class R>
-using plus_node_h = arithmetic_node_h<ulvane::core::entities::plus_handler_h<base_h<double>, L, R>>;
+using plus_node_h = ulvane::core::functor::plus_functor_h<real_t, L, R>;
 template <class L, class R>
-using minus_node_h = arithmetic_node_h<ulvane::core::entities::minus_handler_h<base_h<double>, L, R>>;
+using minus_node_h = ulvane::core::functor::minus_functor_h<real_t, L, R>;
 template <class L, class R>
-using multiply_node_h = arithmetic_node_h<ulvane::core::entities::multiply_handler_h<base_h<double>, L, R>>;
+using multiply_node_h = ulvane::core::functor::multiply_functor_h<real_t, L, R>;
 template <class L, class R>
-using divide_node_h = arithmetic_node_h<ulvane::core::entities::divide_handler_h<base_h<double>, L, R>>;
+using divide_node_h = ulvane::core::functor::divide_functor_h<real_t, L, R>;
 
 template <class T = double>
 functor_t<T> probe(variable_t x, typename probe_node_h<T>::action_t action = {}) {

@@ -17,6 +17,7 @@
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_registration.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/source/inelastic_source_h.h"
 #include "ulvane/scattering/source/source_h.h"
@@ -29,17 +30,15 @@ using ulvane::core::setting_t;
 using ulvane::core::variable_t;
 using ulvane::scattering::source_t;
 using real_t = ulvane::core::functor_t<double>;
-// x, x·p and p·q: nodes with a variable, and nodes over parameters only.
+// x and x·p: nodes with a variable; p·q is a node over parameters only.
 using probe_h = test_functors::probe_node_h<double>;
 using times_parameter_h = test_functors::multiply_node_h<real_t, parameter_t>;
-using parameter_product_h = test_functors::multiply_node_h<parameter_t, parameter_t>;
 
 }  // namespace test_sources
 
 #define TEST_SOURCE_FUNCTOR_CLASSES(X)                                      \
     X(test_sources::probe_h, "test_probe_functor_handler")                  \
-    X(test_sources::times_parameter_h, "test_multiply_functor_par_handler") \
-    X(test_sources::parameter_product_h, "test_multiply_par_par_handler")
+    X(test_sources::times_parameter_h, "test_multiply_functor_par_handler")
 
 namespace ulvane::core::serialization {
 TEST_SOURCE_FUNCTOR_CLASSES(ULVANE_REGISTERED_NAME_ROW)
@@ -89,7 +88,8 @@ inline real_t times(variable_t x, parameter_t p) {
 
 // p·q: a functor over two parameters.
 inline real_t product(parameter_t p, parameter_t q) {
-    return real_t(std::make_unique<parameter_product_h>(std::move(p), std::move(q)));
+    real_t left(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(std::move(p)));
+    return real_t(std::make_unique<times_parameter_h>(std::move(left), std::move(q)));
 }
 
 inline source_t make_inelastic_source(int kind, real_t wavelength, std::string units) {

@@ -165,6 +165,9 @@ public:
         return strict_measure(distance - tolerance > 0, distance - tolerance);
     }
 
+    const setting_t& abs_tol() const { return m_abs_tol; }
+    const setting_t& rel_tol() const { return m_rel_tol; }
+
     void save_content(serialization::output_archive_t& ar) const {
         holder_type::save_content(ar);
         serialization::save_setting_t(ar, m_abs_tol);

@@ -39,9 +39,13 @@ void constrained_entity_i::visit_settings(std::function<void(setting_t&)> visito
     visitor(m_notes);
 }
 
-void constrained_entity_i::visit_constraints(std::function<bool(constraint_t&)> visitor) {
+void constrained_entity_i::visit_own_constraints(const std::function<bool(constraint_t&)>& visitor) {
     for (auto& [key, constraint] : m_constraints)
         if (!visitor(constraint)) break;
+}
+
+void constrained_entity_i::visit_constraints(std::function<bool(constraint_t&)> visitor) {
+    visit_own_constraints(visitor);
     iterate_children(
         [&visitor](entity_interface_type* entity) {
             if (auto* constrained = dynamic_cast<constrained_entity_interface_t*>(entity))

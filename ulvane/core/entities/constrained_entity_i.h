@@ -54,6 +54,9 @@ public:
 protected:
     // Constraints are attached under 64-bit keys that save and load keep.
     std::unordered_map<std::uint64_t, constraint_t>& constraint_map() { return m_constraints; }
+    // The first part of `visit_constraints`: the own constraints in map order until the visitor
+    // answers false. Entities that reach the constraints below them in their own way call it first.
+    void visit_own_constraints(const std::function<bool(constraint_t&)>& visitor);
 
 private:
     setting_t m_name;

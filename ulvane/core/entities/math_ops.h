@@ -110,6 +110,13 @@ struct cyl_bessel_j_op : value_op<cyl_bessel_j_op> {
     static double apply(double x, double nu) { return std::cyl_bessel_j(nu, x); }
 };
 
+// The complex conjugate, a kind of functors only; their nodes compute it on complex values.
+struct conj_op {
+    static constexpr const char* formula = "conj($0)";
+};
+template <class Base, class A>
+using conj_handler_h = operator_kernel_h<conj_op, abc_base_math_function_1_arg_handler_h<Base, A>>;
+
 // The condition, then the value of the branch it selects; the other branch is not evaluated.
 struct conditional_op {
     static constexpr const char* formula = "($0 ? $1 : $2)";

@@ -141,6 +141,12 @@ void abc_functor_h<F>::on_state_changed() {
 
 template <class F>
 void abc_functor_h<F>::visit_variables(std::function<void(variable_t&)> visitor, bool all) {
+    visit_listed_variables(visitor);
+    interface_type::visit_variables(std::move(visitor), all);
+}
+
+template <class F>
+void abc_functor_h<F>::visit_listed_variables(const std::function<void(variable_t&)>& visitor) {
     ensure_variables();
     bool replaced = false;
     for (variable_t& variable : m_variables) {
@@ -162,7 +168,6 @@ void abc_functor_h<F>::visit_variables(std::function<void(variable_t&)> visitor,
         m_variables_cached = false;
         this->invalidate_counts();
     }
-    interface_type::visit_variables(std::move(visitor), all);
 }
 
 template <class F>

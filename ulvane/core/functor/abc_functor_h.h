@@ -109,6 +109,9 @@ protected:
     // The variable list as it stands. A wrapped functor's list is built; a rebuild appends and
     // reorders, and keeps the first entry of each value cell.
     const std::vector<variable_t>& variable_list() const { return m_variables; }
+    // The first part of `visit_variables`: the own list (built first), then its bookkeeping of
+    // renamed or replaced entries. Nodes that visit their members in their own way call it first.
+    void visit_listed_variables(const std::function<void(variable_t&)>& visitor);
 
 private:
     void ensure_variables();

@@ -14,7 +14,7 @@ namespace {
 
 // The index i of the first argument not below x: x lies in [xs[i-1], xs[i]], or i is 0 and x is
 // the first argument. Everything else is refused before any value is read.
-std::size_t bracket(double x, const std::vector<double>& xs, const std::vector<double>& ys) {
+std::size_t bracket(double x, std::span<const double> xs, std::span<const double> ys) {
     if (xs.empty() || ys.size() < xs.size())
         throw_ulvane_exc("interpolation error: table of " + std::to_string(xs.size()) + " arguments and " +
                          std::to_string(ys.size()) + " values");
@@ -31,18 +31,26 @@ std::size_t bracket(double x, const std::vector<double>& xs, const std::vector<d
 
 }  // namespace
 
-double interpolate_linear(double x, const std::vector<double>& xs, const std::vector<double>& ys) {
+double interpolate_linear(double x, std::span<const double> xs, std::span<const double> ys) {
     const std::size_t i = bracket(x, xs, ys);
     if (i == 0) return ys[0];
     return ys[i - 1] + (ys[i] - ys[i - 1]) * ((x - xs[i - 1]) / (xs[i] - xs[i - 1]));
 }
 
-double interpolate_log_log(double x, const std::vector<double>& xs, const std::vector<double>& ys) {
+double interpolate_log_log(double x, std::span<const double> xs, std::span<const double> ys) {
     const std::size_t i = bracket(x, xs, ys);
     if (i == 0) return ys[0];
     const double lower = std::log(xs[i - 1]);
     return std::exp((std::log(x) - lower) / (std::log(xs[i]) - lower) * (std::log(ys[i]) - std::log(ys[i - 1])) +
                     std::log(ys[i - 1]));
+}
+
+double interpolate_linear(double x, const std::vector<double>& xs, const std::vector<double>& ys) {
+    return interpolate_linear(x, std::span<const double>(xs), std::span<const double>(ys));
+}
+
+double interpolate_log_log(double x, const std::vector<double>& xs, const std::vector<double>& ys) {
+    return interpolate_log_log(x, std::span<const double>(xs), std::span<const double>(ys));
 }
 
 }  // namespace ulvane::core::functor

@@ -1,0 +1,125 @@
+#include "ulvane/core/functor/gpu_codegen_context_t.h"
+
+#include <locale>
+#include <ostream>
+#include <utility>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+
+namespace ulvane::core::functor {
+
+void gpu_codegen_context_t::map_variable(const variable_t& variable, int index) {
+    m_variable_index[variable.identity()] = index;
+}
+
+int gpu_codegen_context_t::get_variable_index(const variable_t& variable) const {
+    const void* key = variable.identity();
+    if (m_bindings.count(key)) return -1;
+    const auto found = m_variable_index.find(key);
+    if (found == m_variable_index.end()) throw_ulvane_exc("GPU codegen: variable not in kernel scope");
+    return found->second;
+}
+
+int gpu_codegen_context_t::get_parameter_index(const parameter_t& parameter) {
+    const void* key = parameter.getp();
+    const auto [entry, added] = m_parameter_index.emplace(key, static_cast<int>(m_parameters.size()));
+    if (added) m_parameters.push_back(parameter);
+    return entry->second;
+}
+
+void gpu_codegen_context_t::require_gk_rule(int points) { m_gk_rules.insert(points); }
+
+std::string gpu_codegen_context_t::make_tau_name() { return "_tau_" + std::to_string(next_name_number()); }
+
+int gpu_codegen_context_t::next_name_number() { return m_name_counter++; }
+
+std::ostream& gpu_codegen_context_t::current_statements() {
+    if (m_statement_stack.empty()) return m_body;
+    return *m_statement_stack.back();
+}
+
+void gpu_codegen_context_t::push_statements(std::ostream& stream) { m_statement_stack.push_back(&stream); }
+
+void gpu_codegen_context_t::pop_statements() {
+    if (!m_statement_stack.empty()) m_statement_stack.pop_back();
+}
+
+void gpu_codegen_context_t::bind_name(const void* key, std::string text) { m_bindings[key] = std::move(text); }
+
+void gpu_codegen_context_t::unbind_name(const void* key) { m_bindings.erase(key); }
+
+std::optional<std::string> gpu_codegen_context_t::binding(const void* key) const {
+    const auto found = m_bindings.find(key);
+    if (found == m_bindings.end()) return std::nullopt;
+    return found->second;
+}
+
+gpu_codegen_context_t::statement_capture::statement_capture(gpu_codegen_context_t& context, std::ostream& stream)
+    : m_context(context), m_depth(context.m_statement_stack.size()) {
+    m_context.push_statements(stream);
+}
+
+gpu_codegen_context_t::statement_capture::~statement_capture() { m_context.m_statement_stack.resize(m_depth); }
+
+gpu_codegen_context_t::scoped_binding::scoped_binding(gpu_codegen_context_t& context, const void* key,
+                                                      std::string text)
+    : m_context(context), m_key(key), m_previous(context.binding(key)) {
+    m_context.bind_name(key, std::move(text));
+}
+
+gpu_codegen_context_t::scoped_binding::~scoped_binding() {
+    if (m_previous)
+        m_context.bind_name(m_key, std::move(*m_previous));
+    else
+        m_context.unbind_name(m_key);
+}
+
+void emit_gpu_variable(std::ostream& out, gpu_codegen_context_t& context, const variable_t& variable) {
+    if (const auto bound = context.binding(variable.identity())) {
+        out << *bound;
+        return;
+    }
+    out << "var_" << std::to_string(context.get_variable_index(variable));
+}
+
+namespace {
+
+// Whether the parameter is, or its expression reaches, a bound parameter.
+bool reaches_binding(const gpu_codegen_context_t& context, const parameter_t& parameter) {
+    bool found = false;
+    parameter_t visited = parameter;
+    visited.visit_parameters(
+        [&](parameter_t& operand) { found = found || context.binding(operand.getp()).has_value(); }, true);
+    return found;
+}
+
+}  // namespace
+
+void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const parameter_t& parameter) {
+    const auto* implementation = parameter.getp();
+    if (const auto bound = context.binding(implementation)) {
+        out << *bound;
+        return;
+    }
+    if (context.has_bindings() && reaches_binding(context, parameter)) {
+        const auto writer = [&context](std::ostream& operand_out, const parameter_t& operand) {
+            emit_gpu_parameter(operand_out, context, operand);
+        };
+        if (implementation->write_formula(out, writer)) return;
+    }
+    out << "(float)params[" << std::to_string(context.get_parameter_index(parameter)) << "]";
+}
+
+std::string format_gpu_float(float value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.setf(std::ios::showpoint);
+    text << value << 'f';
+    return text.str();
+}
+
+std::string make_gpu_local_name(const char* name, const std::string& suffix) {
+    return std::string("_") + name + "_" + suffix;
+}
+
+}  // namespace ulvane::core::functor
