@@ -145,4 +145,33 @@ TEST(gradient_material, copies_clone_every_member) {
     }
 }
 
+// A graded cell over the same position: each slice's reciprocal vector follows its own depth, and
+// slicing leaves the material's cell as it was.
+TEST(gradient_material, crystal_slices_carry_cells_of_their_own_depth) {
+    const graded_materials g(3);
+    const real_t edge = constant(4.0) + g.position();  // 4 at the top, 5 at the bottom
+    const auto graded_cell = [&] {
+        return unitcell_t(std::make_unique<gradient_cell_h>(edge, edge, edge, constant(90), constant(90), constant(90)));
+    };
+    const material_t crystal =
+        g.make<m::gradient_crystal_material_h<material_t>>(constant(1.0), constant(2.0), real_t(), constant(3.0),
+                                                           constant(4.0), phase_setting(0.25), graded_cell(), false);
+    const material_t database_crystal = g.make<m::gradient_mdb_crystal_material_h<material_t>>(
+        g.db, crystal_record("Si", 2.329, {{0, 0, 0}}), constant(2.329), constant(1.0), constant(1.0), constant(1.0),
+        constant(1.0), constant(0.0), graded_cell(), false);
+    const auto gx = [](const material_t& material) {
+        double x, y, z;
+        material.getp()->get_reciprocal_vector(1, 0, 0, &x, &y, &z);
+        return x;
+    };
+    constexpr double two_pi = 2 * 3.141592653589793;
+    for (const material_t& material : {crystal, database_crystal}) {
+        const material_t bottom = slice(material, 2), middle = slice(material, 1);
+        EXPECT_NEAR(gx(bottom), two_pi / 5.0, 1e-15);
+        EXPECT_NEAR(gx(middle), two_pi / 4.5, 1e-15);
+        EXPECT_NEAR(gx(material), two_pi / 4.0, 1e-15);
+        EXPECT_NEAR(gx(bottom), two_pi / 5.0, 1e-15);
+    }
+}
+
 }  // namespace
