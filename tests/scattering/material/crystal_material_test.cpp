@@ -37,16 +37,10 @@ void expect_near_relative(double actual, double expected, double tolerance) {
     EXPECT_NEAR(actual, expected, tolerance * std::abs(expected));
 }
 
-// A crystal of free parameters: SLD (1, 2), magnitudes 3 and 4 with phase 0.25 in a cube of edge 5.
-struct crystal_members {
-    parameter_t sld_re = free_parameter(1.0, "re");
-    parameter_t sld_im = free_parameter(2.0, "im");
-    parameter_t magnetic_sld;
-    parameter_t sf_re = free_parameter(3.0, "sf re");
-    parameter_t sf_im = free_parameter(4.0, "sf im");
-    setting_t sf_phase = phase_setting(0.25);
+// A crystal with the numbers of a generic material, SLD (1, 2), magnitudes 3 and 4 with phase
+// 0.25, in a cube of edge 5.
+struct crystal_members : generic_members {
     unitcell_t cell = cube(5.0);
-    bool magnetic = false;
 
     material_t make() const {
         return material_t(

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
-#include "scattering/material/materials.h"
-#include "ulvane/core/serialization/named_pointer.h"
+#include "scattering/material/material_records.h"
 
 namespace {
 
@@ -42,24 +41,6 @@ H round_trip(const H& handle) {
             sz::load_unitcell_t(ar, loaded);
     });
     return loaded;
-}
-
-// Reads the opening of a handle record of a new object and checks the registered name: the
-// handle's version, the pointer id, the name and the class's version.
-template <class Handle, class Class>
-void read_opening(sz::input_archive_t& ar, const std::string& name) {
-    sz::load_class_version<Handle>(ar);
-    EXPECT_EQ(sz::load_value<std::uint32_t>(ar), 0x80000001u);
-    std::string read_name;
-    sz::load_string(ar, read_name);
-    EXPECT_EQ(read_name, name);
-    ar.class_version(sz::type_hash<Class>());
-}
-
-// The constrained-entity part, read into a scratch entity.
-void read_constrained_part(sz::input_archive_t& ar) {
-    amorphous_h scratch;
-    scratch.ulvane::core::entities::constrained_entity_i::load(ar, 0);
 }
 
 double value_of(sz::input_archive_t& ar) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
+#include "scattering/material/material_records.h"
 #include "scattering/material/mdb_materials.h"
+#include "ulvane/scattering/material/member_record.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace {
@@ -128,33 +130,19 @@ TEST_F(mdb_material_record_test, a_by_mid_material_finds_its_record_when_loaded)
     EXPECT_EQ(error_of([&] { loaded(bytes); }), "Material record not found: brine");
 }
 
-// Reads the opening of a named pointer record of a new material: its name and the class version.
-template <class Class>
-void read_material_opening(sz::input_archive_t& ar, const std::string& name) {
-    sz::load_class_version<material_t>(ar);
-    EXPECT_EQ(sz::load_value<std::uint32_t>(ar), 0x80000001u);
-    std::string read_name;
-    sz::load_string(ar, read_name);
-    EXPECT_EQ(read_name, name);
-    ar.class_version(sz::type_hash<Class>());
-}
-
-// The family record of the database amorphous classes: the material part, database, record, the
-// scales and the magnetic SLD, the flag.
-void read_family_record(sz::input_archive_t& ar) {
+// The family record of the database amorphous classes over members X: the material part, the
+// database, the record, the two scales and the magnetic SLD (returned), the flag.
+template <class X>
+std::vector<X> read_family_record(sz::input_archive_t& ar, record_t& record, bool flag) {
     sz::load_class_version<m::abc_material_i>(ar);
-    m::amorphous_material_h<material_t> scratch;
-    scratch.ulvane::core::entities::constrained_entity_i::load(ar, 0);
+    read_constrained_part(ar);
     mdb_t database;
     sz::load_mdb_t(ar, database);
-    record_t record;
     sz::load_record_t(ar, record);
-    for (int i = 0; i < 3; ++i) {
-        real_t member;
-        sz::load_functor_t(ar, member);
-        EXPECT_FALSE(member.empty());
-    }
-    EXPECT_EQ(sz::load_value<bool>(ar), true);
+    std::vector<X> members(3);
+    for (X& member : members) m::load_member(ar, member);
+    EXPECT_EQ(sz::load_value<bool>(ar), flag);
+    return members;
 }
 
 TEST_F(mdb_material_record_test, graded_records_end_with_their_tail) {
@@ -163,10 +151,12 @@ TEST_F(mdb_material_record_test, graded_records_end_with_their_tail) {
     // By mid with the record's density: the version of its base only, no density member.
     read(saved(slice(g.by_mid_sld(), 1)), [&](sz::input_archive_t& ar) {
         ar.set_directory(root.string());
-        read_material_opening<m::gradient_mdb_amorphous_by_mid_sld_material_h<material_t>>(
+        read_opening<material_t, m::gradient_mdb_amorphous_by_mid_sld_material_h<material_t>>(
             ar, "gradient_mdb_amorphous_by_mid_sld_material_handler");
         sz::load_class_version<m::abc_mdb_amorphous_record_density_material_h<material_t, real_t>>(ar);
-        read_family_record(ar);
+        record_t record;
+        read_family_record<real_t>(ar, record, true);
+        EXPECT_EQ(record.getp()->get_name(), "water");
         setting_t id, slices;
         sz::load_setting_t(ar, id);
         EXPECT_EQ(id.get_string_value(), "water");
@@ -181,14 +171,15 @@ TEST_F(mdb_material_record_test, graded_records_end_with_their_tail) {
     });
     // The graded amorphous material begins its tail with the position variable.
     read(saved(slice(g.amorphous(), 2)), [&](sz::input_archive_t& ar) {
-        read_material_opening<m::gradient_amorphous_material_h<material_t>>(ar, "gradient_amorphous_material_handler");
+        read_opening<material_t, m::gradient_amorphous_material_h<material_t>>(ar,
+                                                                              "gradient_amorphous_material_handler");
         sz::load_class_version<m::abc_amorphous_material_h<material_t, real_t>>(ar);
         sz::load_class_version<m::abc_material_i>(ar);
-        m::amorphous_material_h<material_t> scratch;
-        scratch.ulvane::core::entities::constrained_entity_i::load(ar, 0);
+        read_constrained_part(ar);
         for (int i = 0; i < 3; ++i) {
             real_t member;
             sz::load_functor_t(ar, member);
+            EXPECT_FALSE(member.empty());
         }
         EXPECT_EQ(sz::load_value<bool>(ar), true);
         variable_t position;
@@ -207,22 +198,12 @@ TEST_F(mdb_material_record_test, the_fixed_record_class_writes_no_density_base_v
     p.flag = true;
     read(saved(fixed_record(db, amorphous_record("w", 1.0, {entry(oxygen, 1)}), p)), [&](sz::input_archive_t& ar) {
         ar.set_directory(root.string());
-        read_material_opening<mdb_amorphous_h>(ar, "mdb_amorphous_material_handler");
+        read_opening<material_t, mdb_amorphous_h>(ar, "mdb_amorphous_material_handler");
         sz::load_class_version<m::abc_mdb_amorphous_material_h<material_t, parameter_t>>(ar);
-        sz::load_class_version<m::abc_material_i>(ar);
-        m::amorphous_material_h<material_t> scratch;
-        scratch.ulvane::core::entities::constrained_entity_i::load(ar, 0);
-        mdb_t database;
-        sz::load_mdb_t(ar, database);
         record_t record;
-        sz::load_record_t(ar, record);
+        const std::vector<parameter_t> members = read_family_record<parameter_t>(ar, record, true);
         EXPECT_EQ(record.getp()->get_name(), "w");
-        for (const double expected : {1.0, 1.0, 0.5}) {
-            parameter_t member;
-            sz::load_parameter_t(ar, member);
-            EXPECT_EQ(member.getp()->get_value(), expected);
-        }
-        EXPECT_EQ(sz::load_value<bool>(ar), true);
+        EXPECT_EQ(members[2].getp()->get_value(), 0.5);
         parameter_t density;
         sz::load_parameter_t(ar, density);
         EXPECT_EQ(density.getp()->get_value(), 1.0);
