@@ -42,4 +42,23 @@ public:
 // The slice rule of a non-graded material: slice 0 is its clone.
 std::unique_ptr<abc_material_i> make_single_slice(const abc_material_i& material, std::size_t index);
 
+// What every material family answers alike before grading: one slice, a crystal or not by family,
+// and a magnetic flag (which gates nothing here; each family says what it does with it).
+template <bool Crystal>
+class abc_homogeneous_material_h : public abc_material_i {
+public:
+    abc_homogeneous_material_h() = default;
+    explicit abc_homogeneous_material_h(bool magnetic) : m_magnetic(magnetic) {}
+
+    int count_slices() const override { return 1; }
+    bool is_crystal() const override { return Crystal; }
+    bool is_magnetic() const override { return m_magnetic; }
+    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override {
+        return make_single_slice(*this, index);
+    }
+
+protected:
+    bool m_magnetic = false;
+};
+
 }  // namespace ulvane::scattering::material

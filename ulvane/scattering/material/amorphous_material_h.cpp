@@ -11,18 +11,17 @@ namespace sz = core::serialization;
 
 template <class M, class P>
 abc_amorphous_material_h<M, P>::abc_amorphous_material_h(P sld_re, P sld_im, P magnetic_sld, bool magnetic)
-    : m_sld_re(std::move(sld_re)),
+    : abc_homogeneous_material_h<false>(magnetic),
+      m_sld_re(std::move(sld_re)),
       m_sld_im(std::move(sld_im)),
-      m_magnetic_sld(std::move(magnetic_sld)),
-      m_magnetic(magnetic) {}
+      m_magnetic_sld(std::move(magnetic_sld)) {}
 
 template <class M, class P>
 abc_amorphous_material_h<M, P>::abc_amorphous_material_h(const abc_amorphous_material_h& other)
-    : abc_material_i(other),
+    : abc_homogeneous_material_h<false>(other),
       m_sld_re(core::deep_copy, other.m_sld_re),
       m_sld_im(core::deep_copy, other.m_sld_im),
-      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
-      m_magnetic(other.m_magnetic) {}
+      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld) {}
 
 template <class M, class P>
 abc_amorphous_material_h<M, P>::~abc_amorphous_material_h() = default;
@@ -57,26 +56,6 @@ void abc_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, double
     *gx = 0.0;
     *gy = 0.0;
     *gz = 0.0;
-}
-
-template <class M, class P>
-int abc_amorphous_material_h<M, P>::count_slices() const {
-    return 1;
-}
-
-template <class M, class P>
-bool abc_amorphous_material_h<M, P>::is_crystal() const {
-    return false;
-}
-
-template <class M, class P>
-bool abc_amorphous_material_h<M, P>::is_magnetic() const {
-    return m_magnetic;
-}
-
-template <class M, class P>
-std::unique_ptr<abc_material_i> abc_amorphous_material_h<M, P>::make_slice(std::size_t index) const {
-    return make_single_slice(*this, index);
 }
 
 template <class M, class P>

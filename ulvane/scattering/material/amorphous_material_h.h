@@ -20,7 +20,7 @@ namespace ulvane::scattering::material {
 // family's operations call `update` before they read a member, so that a graded subclass can set
 // its position first.
 template <class M, class P>
-class abc_amorphous_material_h : public abc_material_i {
+class abc_amorphous_material_h : public abc_homogeneous_material_h<false> {
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_amorphous_material_h() = default;
@@ -37,10 +37,6 @@ public:
     void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
                               double* phase) const override;
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    int count_slices() const override;
-    bool is_crystal() const override;
-    bool is_magnetic() const override;
-    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
     // The real and imaginary SLD, then the magnetic SLD when there is one.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // The abc_material_i part, the three members (an empty one as such), the flag (1 byte).
@@ -54,7 +50,6 @@ protected:
     P m_sld_re;
     P m_sld_im;
     P m_magnetic_sld;
-    bool m_magnetic = false;
 };
 
 // "amorphous_material_handler".

@@ -12,26 +12,25 @@ namespace sz = core::serialization;
 template <class M, class P>
 abc_crystal_material_h<M, P>::abc_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im,
                                                      core::setting_t sf_phase, unitcell_t cell, bool magnetic)
-    : m_sld_re(std::move(sld_re)),
+    : abc_homogeneous_material_h<true>(magnetic),
+      m_sld_re(std::move(sld_re)),
       m_sld_im(std::move(sld_im)),
       m_magnetic_sld(std::move(magnetic_sld)),
       m_sf_re(std::move(sf_re)),
       m_sf_im(std::move(sf_im)),
       m_sf_phase(std::move(sf_phase)),
-      m_cell(std::move(cell)),
-      m_magnetic(magnetic) {}
+      m_cell(std::move(cell)) {}
 
 template <class M, class P>
 abc_crystal_material_h<M, P>::abc_crystal_material_h(const abc_crystal_material_h& other)
-    : abc_material_i(other),
+    : abc_homogeneous_material_h<true>(other),
       m_sld_re(core::deep_copy, other.m_sld_re),
       m_sld_im(core::deep_copy, other.m_sld_im),
       m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
       m_sf_re(core::deep_copy, other.m_sf_re),
       m_sf_im(core::deep_copy, other.m_sf_im),
       m_sf_phase(other.m_sf_phase),
-      m_cell(core::deep_copy, other.m_cell),
-      m_magnetic(other.m_magnetic) {}
+      m_cell(core::deep_copy, other.m_cell) {}
 
 template <class M, class P>
 abc_crystal_material_h<M, P>::~abc_crystal_material_h() = default;
@@ -66,26 +65,6 @@ void abc_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l, do
                                                          double* gz) const {
     update();
     m_cell.getp()->get_reciprocal_vector(h, k, l, gx, gy, gz);
-}
-
-template <class M, class P>
-int abc_crystal_material_h<M, P>::count_slices() const {
-    return 1;
-}
-
-template <class M, class P>
-bool abc_crystal_material_h<M, P>::is_crystal() const {
-    return true;
-}
-
-template <class M, class P>
-bool abc_crystal_material_h<M, P>::is_magnetic() const {
-    return m_magnetic;
-}
-
-template <class M, class P>
-std::unique_ptr<abc_material_i> abc_crystal_material_h<M, P>::make_slice(std::size_t index) const {
-    return make_single_slice(*this, index);
 }
 
 template <class M, class P>

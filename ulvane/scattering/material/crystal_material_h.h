@@ -25,7 +25,7 @@ namespace ulvane::scattering::material {
 // family's operations call `update` before they read a member, so that a graded subclass can set
 // its position first.
 template <class M, class P>
-class abc_crystal_material_h : public abc_material_i {
+class abc_crystal_material_h : public abc_homogeneous_material_h<true> {
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_crystal_material_h() = default;
@@ -45,10 +45,6 @@ public:
                               double* phase) const override;
     // The cell's reciprocal-lattice vector of (h, k, l).
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    int count_slices() const override;
-    bool is_crystal() const override;
-    bool is_magnetic() const override;
-    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
     // The SLD parts, the structure-factor magnitudes, the magnetic SLD when there is one, the cell.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // The abc_material_i part; the SLD parts, the magnetic SLD and the magnitudes; the phase
@@ -67,7 +63,6 @@ protected:
     P m_sf_im;
     core::setting_t m_sf_phase;
     unitcell_t m_cell;
-    bool m_magnetic = false;
 };
 
 // "crystal_material_handler".

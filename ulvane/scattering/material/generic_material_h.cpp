@@ -12,7 +12,8 @@ namespace sz = core::serialization;
 template <class M, class P>
 abc_generic_material_h<M, P>::abc_generic_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im,
                                                      core::setting_t sf_phase, P gx, P gy, P gz, bool magnetic)
-    : m_sld_re(std::move(sld_re)),
+    : abc_homogeneous_material_h<true>(magnetic),
+      m_sld_re(std::move(sld_re)),
       m_sld_im(std::move(sld_im)),
       m_magnetic_sld(std::move(magnetic_sld)),
       m_sf_re(std::move(sf_re)),
@@ -20,12 +21,11 @@ abc_generic_material_h<M, P>::abc_generic_material_h(P sld_re, P sld_im, P magne
       m_sf_phase(std::move(sf_phase)),
       m_gx(std::move(gx)),
       m_gy(std::move(gy)),
-      m_gz(std::move(gz)),
-      m_magnetic(magnetic) {}
+      m_gz(std::move(gz)) {}
 
 template <class M, class P>
 abc_generic_material_h<M, P>::abc_generic_material_h(const abc_generic_material_h& other)
-    : abc_material_i(other),
+    : abc_homogeneous_material_h<true>(other),
       m_sld_re(core::deep_copy, other.m_sld_re),
       m_sld_im(core::deep_copy, other.m_sld_im),
       m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
@@ -34,8 +34,7 @@ abc_generic_material_h<M, P>::abc_generic_material_h(const abc_generic_material_
       m_sf_phase(other.m_sf_phase),
       m_gx(core::deep_copy, other.m_gx),
       m_gy(core::deep_copy, other.m_gy),
-      m_gz(core::deep_copy, other.m_gz),
-      m_magnetic(other.m_magnetic) {}
+      m_gz(core::deep_copy, other.m_gz) {}
 
 template <class M, class P>
 abc_generic_material_h<M, P>::~abc_generic_material_h() = default;
@@ -72,26 +71,6 @@ void abc_generic_material_h<M, P>::get_reciprocal_vector(int, int, int, double* 
     *gy = core::operand_value(m_gy);
     update();
     *gz = core::operand_value(m_gz);
-}
-
-template <class M, class P>
-int abc_generic_material_h<M, P>::count_slices() const {
-    return 1;
-}
-
-template <class M, class P>
-bool abc_generic_material_h<M, P>::is_crystal() const {
-    return true;
-}
-
-template <class M, class P>
-bool abc_generic_material_h<M, P>::is_magnetic() const {
-    return m_magnetic;
-}
-
-template <class M, class P>
-std::unique_ptr<abc_material_i> abc_generic_material_h<M, P>::make_slice(std::size_t index) const {
-    return make_single_slice(*this, index);
 }
 
 template <class M, class P>

@@ -24,7 +24,7 @@ namespace ulvane::scattering::material {
 // answers; the source is not read. The family's operations call `update` before they read a
 // member, so that a graded subclass can set its position first.
 template <class M, class P>
-class abc_generic_material_h : public abc_material_i {
+class abc_generic_material_h : public abc_homogeneous_material_h<true> {
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_generic_material_h() = default;
@@ -43,10 +43,6 @@ public:
     void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
                               double* phase) const override;
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    int count_slices() const override;
-    bool is_crystal() const override;
-    bool is_magnetic() const override;
-    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
     // The SLD parts, the structure-factor magnitudes, the magnetic SLD when there is one, then the
     // vector's x, y, z.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
@@ -68,7 +64,6 @@ protected:
     P m_gx;
     P m_gy;
     P m_gz;
-    bool m_magnetic = false;
 };
 
 // "generic_material_handler".

@@ -13,22 +13,21 @@ namespace sz = core::serialization;
 template <class M, class P>
 abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(mdb_t mdb, record_t record, P sld_re_scale,
                                                                  P sld_im_scale, P magnetic_sld, bool magnetic)
-    : m_mdb(std::move(mdb)),
+    : abc_homogeneous_material_h<false>(magnetic),
+      m_mdb(std::move(mdb)),
       m_record(std::move(record)),
       m_sld_re_scale(std::move(sld_re_scale)),
       m_sld_im_scale(std::move(sld_im_scale)),
-      m_magnetic_sld(std::move(magnetic_sld)),
-      m_magnetic(magnetic) {}
+      m_magnetic_sld(std::move(magnetic_sld)) {}
 
 template <class M, class P>
 abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other)
-    : abc_material_i(other),
+    : abc_homogeneous_material_h<false>(other),
       m_mdb(other.m_mdb),
       m_record(other.m_record),
       m_sld_re_scale(core::deep_copy, other.m_sld_re_scale),
       m_sld_im_scale(core::deep_copy, other.m_sld_im_scale),
-      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
-      m_magnetic(other.m_magnetic) {}
+      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld) {}
 
 template <class M, class P>
 abc_mdb_amorphous_material_h<M, P>::~abc_mdb_amorphous_material_h() = default;
@@ -65,26 +64,6 @@ void abc_mdb_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, do
     *gx = 0.0;
     *gy = 0.0;
     *gz = 0.0;
-}
-
-template <class M, class P>
-int abc_mdb_amorphous_material_h<M, P>::count_slices() const {
-    return 1;
-}
-
-template <class M, class P>
-bool abc_mdb_amorphous_material_h<M, P>::is_crystal() const {
-    return false;
-}
-
-template <class M, class P>
-bool abc_mdb_amorphous_material_h<M, P>::is_magnetic() const {
-    return m_magnetic;
-}
-
-template <class M, class P>
-std::unique_ptr<abc_material_i> abc_mdb_amorphous_material_h<M, P>::make_slice(std::size_t index) const {
-    return make_single_slice(*this, index);
 }
 
 template <class M, class P>

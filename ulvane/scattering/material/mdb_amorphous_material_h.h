@@ -23,7 +23,7 @@ namespace ulvane::scattering::material {
 // database and the record are shared by copies. The family's operations call `update` before they
 // read a member, so that a graded subclass can set its position first.
 template <class M, class P>
-class abc_mdb_amorphous_material_h : public abc_material_i {
+class abc_mdb_amorphous_material_h : public abc_homogeneous_material_h<false> {
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_mdb_amorphous_material_h() = default;
@@ -44,10 +44,6 @@ public:
     void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
                               double* phase) const override;
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    int count_slices() const override;
-    bool is_crystal() const override;
-    bool is_magnetic() const override;
-    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
     // The mass density in g/cm³.
     virtual double get_density() const = 0;
     // The two scales and the magnetic SLD; the database and the record are not visited.
@@ -66,7 +62,6 @@ protected:
     P m_sld_re_scale;
     P m_sld_im_scale;
     P m_magnetic_sld;
-    bool m_magnetic = false;
 };
 
 // The variants whose density is a member of its own.

@@ -50,7 +50,8 @@ template <class M, class P>
 abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale,
                                                              P sld_im_scale, P sf_re_scale, P sf_im_scale,
                                                              P magnetic_sld, unitcell_t cell, bool magnetic)
-    : m_mdb(std::move(mdb)),
+    : abc_homogeneous_material_h<true>(magnetic),
+      m_mdb(std::move(mdb)),
       m_record(std::move(record)),
       m_density(std::move(density)),
       m_sld_re_scale(std::move(sld_re_scale)),
@@ -58,12 +59,11 @@ abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(mdb_t mdb, record_t
       m_sf_re_scale(std::move(sf_re_scale)),
       m_sf_im_scale(std::move(sf_im_scale)),
       m_magnetic_sld(std::move(magnetic_sld)),
-      m_cell(std::move(cell)),
-      m_magnetic(magnetic) {}
+      m_cell(std::move(cell)) {}
 
 template <class M, class P>
 abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other)
-    : abc_material_i(other),
+    : abc_homogeneous_material_h<true>(other),
       m_mdb(other.m_mdb),
       m_record(other.m_record),
       m_density(core::deep_copy, other.m_density),
@@ -72,8 +72,7 @@ abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(const abc_mdb_cryst
       m_sf_re_scale(core::deep_copy, other.m_sf_re_scale),
       m_sf_im_scale(core::deep_copy, other.m_sf_im_scale),
       m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
-      m_cell(copy_cell<P>(other.m_cell)),
-      m_magnetic(other.m_magnetic) {}
+      m_cell(copy_cell<P>(other.m_cell)) {}
 
 template <class M, class P>
 abc_mdb_crystal_material_h<M, P>::~abc_mdb_crystal_material_h() = default;
@@ -128,26 +127,6 @@ template <class M, class P>
 void abc_mdb_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l, double* gx, double* gy,
                                                              double* gz) const {
     m_cell.getp()->get_reciprocal_vector(h, k, l, gx, gy, gz);
-}
-
-template <class M, class P>
-int abc_mdb_crystal_material_h<M, P>::count_slices() const {
-    return 1;
-}
-
-template <class M, class P>
-bool abc_mdb_crystal_material_h<M, P>::is_crystal() const {
-    return true;
-}
-
-template <class M, class P>
-bool abc_mdb_crystal_material_h<M, P>::is_magnetic() const {
-    return m_magnetic;
-}
-
-template <class M, class P>
-std::unique_ptr<abc_material_i> abc_mdb_crystal_material_h<M, P>::make_slice(std::size_t index) const {
-    return make_single_slice(*this, index);
 }
 
 template <class M, class P>

@@ -26,7 +26,7 @@ namespace ulvane::scattering::material {
 // the record are shared by copies; so is the cell of a plain material, while a graded copy clones
 // its cell, whose values may follow the copy's own position. The family calls no `update`.
 template <class M, class P>
-class abc_mdb_crystal_material_h : public abc_material_i {
+class abc_mdb_crystal_material_h : public abc_homogeneous_material_h<true> {
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_mdb_crystal_material_h() = default;
@@ -46,10 +46,6 @@ public:
     void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
                               double* phase) const override;
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    int count_slices() const override;
-    bool is_crystal() const override;
-    bool is_magnetic() const override;
-    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
     // The density, the four scales, the magnetic SLD, the cell; the database and the record are not
     // visited.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
@@ -68,7 +64,6 @@ protected:
     P m_sf_im_scale;
     P m_magnetic_sld;
     unitcell_t m_cell;
-    bool m_magnetic = false;
 };
 
 // "mdb_crystal_material_handler".
