@@ -211,4 +211,31 @@ TEST_F(mdb_material_record_test, the_fixed_record_class_writes_no_density_base_v
     });
 }
 
+// Default instances are empty: every member handle empty, so any answer but the flags fails; a
+// graded one has no slice count yet.
+TEST_F(mdb_material_record_test, registered_names_give_empty_default_instances) {
+    const std::string families[] = {"crystal",
+                                    "mdb_amorphous",
+                                    "mdb_amorphous_by_mid_density",
+                                    "mdb_amorphous_by_mid_sld",
+                                    "mdb_amorphous_by_formula_density",
+                                    "mdb_amorphous_by_formula_sld",
+                                    "mdb_crystal"};
+    for (const std::string& family : families)
+        for (const std::string& name : {family + "_material_handler", "gradient_" + family + "_material_handler"}) {
+            std::size_t hash = 0;
+            const auto created = sz::create_registered(name, hash);
+            EXPECT_EQ(sz::registered_name_of(typeid(*created)), name);
+            auto* material = dynamic_cast<m::abc_material_i*>(created.get());
+            ASSERT_NE(material, nullptr) << name;
+            EXPECT_FALSE(material->is_magnetic()) << name;
+            EXPECT_EQ(material->is_crystal(), family.ends_with("crystal")) << name;
+            EXPECT_TRUE(fails_on_empty_handle([&] { material->get_sld(neutrons()); })) << name;
+            if (name.starts_with("gradient_"))
+                EXPECT_TRUE(fails_on_empty_handle([&] { material->count_slices(); })) << name;
+            else
+                EXPECT_EQ(material->count_slices(), 1) << name;
+        }
+}
+
 }  // namespace
