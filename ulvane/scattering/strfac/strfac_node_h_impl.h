@@ -27,8 +27,6 @@ namespace member_rules {
 using real_functor = core::functor_t<double>;
 namespace sz = core::serialization;
 
-template <class M>
-inline constexpr bool is_entity = std::is_same_v<M, real_functor> || std::is_same_v<M, core::parameter_t>;
 
 inline real_functor copied(const real_functor& f) { return real_functor(core::deep_copy, f); }
 inline core::parameter_t copied(const core::parameter_t& p) { return core::parameter_t(core::deep_copy, p); }
@@ -67,34 +65,37 @@ inline void write(std::ostream& out, const core::setting_t& s) {
         s.getp()->get_value());
 }
 
-}  // namespace member_rules
-
 // Calls f on every member, in table order.
 template <class Tuple, class F>
 void for_each_member(Tuple& members, F&& f) {
     std::apply([&](auto&... member) { (f(member), ...); }, members);
 }
 
-template <class M>
-using member_type = std::decay_t<M>;
+// Whether a member (as the type of its reference) is an M.
+template <class M, class T>
+inline constexpr bool is = std::is_same_v<std::decay_t<T>, M>;
+template <class T>
+inline constexpr bool is_entity = is<real_functor, T> || is<core::parameter_t, T>;
 
 // One entry per value cell, as in every variable list.
 template <class Members>
 std::vector<core::variable_t> wave_vectors_of(const Members& members) {
     std::vector<core::variable_t> wave_vectors;
     for_each_member(members, [&](const auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, core::variable_t>)
+        if constexpr (is<core::variable_t, decltype(m)>)
             if (std::none_of(wave_vectors.begin(), wave_vectors.end(), [&](const auto& v) { return v.same_as(m); }))
                 wave_vectors.push_back(m);
     });
     return wave_vectors;
 }
 
+}  // namespace member_rules
+
 template <class Kind>
 strfac_node_h<Kind>::strfac_node_h(members_type members)
-    : linear_visits_h(wave_vectors_of(members)), m_members(std::move(members)) {
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, peak_variable>)
+    : linear_visits_h(member_rules::wave_vectors_of(members)), m_members(std::move(members)) {
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<peak_variable, decltype(m)>)
             hide_and_relink(m, std::exchange(m.variable, core::variable_t()));
     });
 }
@@ -107,7 +108,7 @@ strfac_node_h<Kind>::strfac_node_h(const strfac_node_h& other)
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (
             [&](auto& m, const auto& from) {
-                if constexpr (std::is_same_v<member_type<decltype(m)>, peak_variable>)
+                if constexpr (member_rules::is<peak_variable, decltype(m)>)
                     hide_and_relink(m, from.variable);
             }(std::get<I>(m_members), std::get<I>(other.m_members)),
             ...);
@@ -126,8 +127,8 @@ void strfac_node_h<Kind>::hide_and_relink(peak_variable& peak, const core::varia
 
 template <class Kind>
 void strfac_node_h<Kind>::relink(const core::variable_t& from, const core::variable_t& to) {
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, member_rules::real_functor>)
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<member_rules::real_functor, decltype(m)>)
             if (!m.empty()) m.replace_variable(from, to);
     });
 }
@@ -155,24 +156,24 @@ std::string strfac_node_h<Kind>::get_formula() const {
 
 template <class Kind>
 void strfac_node_h<Kind>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (member_rules::is_entity<member_type<decltype(m)>>) m.visit_entities(visitor, depth);
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is_entity<decltype(m)>) m.visit_entities(visitor, depth);
     });
 }
 
 template <class Kind>
 void strfac_node_h<Kind>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
     base_type::visit_settings(visitor, depth);
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, core::setting_t>) visitor(m);
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<core::setting_t, decltype(m)>) visitor(m);
     });
 }
 
 template <class Kind>
 void strfac_node_h<Kind>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
     this->visit_listed_variables(visitor);
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, core::variable_t>) visitor(m);
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<core::variable_t, decltype(m)>) visitor(m);
     });
     iterate_children([&](entity_interface_type* member) { member->visit_variables(visitor, all); }, 0);
 }
@@ -180,11 +181,11 @@ void strfac_node_h<Kind>::visit_variables(std::function<void(core::variable_t&)>
 template <class Kind>
 void strfac_node_h<Kind>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
     core::serialization::save_base_part<base_type>(ar, *this);
-    for_each_member(m_members, [&](const auto& m) {
-        if constexpr (!std::is_same_v<member_type<decltype(m)>, core::variable_t>) member_rules::save(ar, m);
+    member_rules::for_each_member(m_members, [&](const auto& m) {
+        if constexpr (!member_rules::is<core::variable_t, decltype(m)>) member_rules::save(ar, m);
     });
-    for_each_member(m_members, [&](const auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, core::variable_t>)
+    member_rules::for_each_member(m_members, [&](const auto& m) {
+        if constexpr (member_rules::is<core::variable_t, decltype(m)>)
             core::serialization::save_variable_t(ar, m);
     });
 }
@@ -195,23 +196,22 @@ template <class Kind>
 void strfac_node_h<Kind>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
     core::serialization::load_base_part<base_type>(ar, *this);
     std::vector<core::variable_t> stored_peaks;
-    for_each_member(m_members, [&](auto& m) {
-        using M = member_type<decltype(m)>;
-        if constexpr (std::is_same_v<M, peak_variable>)
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<peak_variable, decltype(m)>)
             core::serialization::load_variable_t(ar, stored_peaks.emplace_back());
-        else if constexpr (!std::is_same_v<M, core::variable_t>)
+        else if constexpr (!member_rules::is<core::variable_t, decltype(m)>)
             member_rules::load(ar, m);
     });
     if (version == 0)
         take_wave_vectors_from_list(stored_peaks);
     else
-        for_each_member(m_members, [&](auto& m) {
-            if constexpr (std::is_same_v<member_type<decltype(m)>, core::variable_t>)
+        member_rules::for_each_member(m_members, [&](auto& m) {
+            if constexpr (member_rules::is<core::variable_t, decltype(m)>)
                 core::serialization::load_variable_t(ar, m);
         });
     std::size_t next = 0;
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, peak_variable>) hide_and_relink(m, stored_peaks[next++]);
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<peak_variable, decltype(m)>) hide_and_relink(m, stored_peaks[next++]);
     });
 }
 
@@ -222,11 +222,11 @@ void strfac_node_h<Kind>::take_wave_vectors_from_list(const std::vector<core::va
         if (std::none_of(internal.begin(), internal.end(), [&](const auto& v) { return v.same_as(listed); }))
             candidates.push_back(listed);
     std::size_t next = 0;
-    for_each_member(m_members, [&](auto& m) {
-        if constexpr (std::is_same_v<member_type<decltype(m)>, core::variable_t>) {
+    member_rules::for_each_member(m_members, [&](auto& m) {
+        if constexpr (member_rules::is<core::variable_t, decltype(m)>) {
             if (next == candidates.size())
                 throw_ulvane_exc("structure factor record of class version 0: " +
-                                 std::to_string(wave_vectors_of(m_members).size()) +
+                                 std::to_string(member_rules::wave_vectors_of(m_members).size()) +
                                  " wave-vector components expected in its variable list, found " +
                                  std::to_string(candidates.size()));
             m = candidates[next++];
