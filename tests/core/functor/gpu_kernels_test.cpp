@@ -60,7 +60,8 @@ std::string gk_tables() {
            "_wgk_full" + size + wk + "};\n" + "static const float " + prefix + "_wg_full" + size + wg + "};\n";
 }
 
-TEST(gpu_gk_tables, weights_of_each_rule_integrate_one_to_two) {
+// The half tables hold the centre once, last: both weight sets of the full rule sum to 2.
+TEST(gpu_gk_tables, half_tables_hold_the_centre_once) {
     using rule = integration::gk_storage<21>;
     double kronrod = rule::wgk.back(), gauss = 0.0;
     for (std::size_t p = 0; p + 1 < rule::wgk.size(); ++p) kronrod += 2.0 * rule::wgk[p];
