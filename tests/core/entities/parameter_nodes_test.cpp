@@ -156,6 +156,15 @@ TEST(parameter_nodes, edges_of_the_elementary_kinds) {
     EXPECT_EQ(make_divide_parameter(at("x", 1.0), at("y", 0.0)).getp()->get_value(), HUGE_VAL);
 }
 
+// J1(x)/x is even; J_n(-x) = (-1)^n J_n(x) for integer orders, NaN where the order is fractional.
+TEST(parameter_nodes, bessel_kinds_at_negative_arguments) {
+    constexpr double j1_of_2 = 0.57672480775687338720;
+    EXPECT_NEAR(node<en::j1_over_x_parameter_h>(at("x", -2.0)).getp()->get_value(), j1_of_2 / 2, 1e-15);
+    EXPECT_NEAR(node<en::cyl_bessel_j_parameter_h>(at("x", -2.0), at("nu", 1.0)).getp()->get_value(), -j1_of_2,
+                1e-15);
+    EXPECT_TRUE(std::isnan(node<en::cyl_bessel_j_parameter_h>(at("x", -2.0), at("nu", 0.5)).getp()->get_value()));
+}
+
 TEST(parameter_nodes, incomplete_gamma_outside_its_domain_is_nan) {
     const struct {
         const char* kind;

@@ -3,26 +3,19 @@
 // precision. (The text is C++: static_cast, lambdas.)
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "core/functor/host_program.h"
 #include "core/functor/node_test_support.h"
 
 namespace {
 
 using namespace node_test_support;
-namespace fs = std::filesystem;
 
 // What the emitted text calls without defining it.
 constexpr const char* stub_header = R"(#pragma once
@@ -31,31 +24,12 @@ constexpr const char* stub_header = R"(#pragma once
 __device__ inline float ulvane_pow(float base, float exponent) { return powf(base, exponent); }
 )";
 
-// A fresh directory, removed with everything in it at the end.
-class scratch_directory {
-public:
-    scratch_directory() {
-        std::string pattern = (fs::temp_directory_path() / "ulvane_gpu_text_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    scratch_directory(const scratch_directory&) = delete;
-    scratch_directory& operator=(const scratch_directory&) = delete;
-    ~scratch_directory() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 struct point_t {
     double x, y, p;
 };
 
 // One kernel call per point; params holds the values of the context's parameters at the point.
-std::string host_program(const std::string& body, const std::string& result, const std::vector<std::string>& calls) {
+std::string kernel_program(const std::string& body, const std::string& result, const std::vector<std::string>& calls) {
     std::ostringstream out;
     out << "#include \"gpu_stub.h\"\n#include <stdio.h>\n\n"
         << "__device__ double kernel(float var_0, float var_1, const double* params) {\n"
@@ -66,26 +40,16 @@ std::string host_program(const std::string& body, const std::string& result, con
     return out.str();
 }
 
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
-
-// The program's standard output, or nothing when it fails.
-std::vector<double> run_values(const fs::path& program) {
+// The numbers a program printed.
+std::vector<double> values_in(const std::string& output) {
+    std::istringstream in(output);
     std::vector<double> values;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(shell_quoted(program.string()).c_str(), "r"), pclose);
-    if (!pipe) return values;
-    double value = 0.0;
-    while (std::fscanf(pipe.get(), "%lf", &value) == 1) values.push_back(value);
+    for (double value = 0.0; in >> value;) values.push_back(value);
     return values;
 }
 
 TEST(gpu_text_run, the_compiled_text_agrees_with_evaluate) {
-#ifndef ULVANE_TEST_HOST_COMPILER
-    GTEST_SKIP() << "no host compiler configured";
-#else
-    const std::string compiler = ULVANE_TEST_HOST_COMPILER;
-    if (!fs::exists(compiler)) GTEST_SKIP() << "no host compiler at " << compiler;
+    if (!host_program::compiler_available()) GTEST_SKIP() << "no host compiler";
 
     variable_t vx("x"), vy("y");
     P p = P::make_from_name("p");
@@ -131,21 +95,14 @@ TEST(gpu_text_run, the_compiled_text_agrees_with_evaluate) {
         calls.push_back(call);
     }
 
-    const scratch_directory scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    write_file(scratch.path() / "gpu_stub.h", stub_header);
-    const std::string source = host_program(context.body(), result, calls);
-    write_file(scratch.path() / "kernel.cpp", source);
-    const fs::path program = scratch.path() / "kernel";
-    const std::string command = shell_quoted(compiler) + " -std=c++17 -o " + shell_quoted(program.string()) + " " +
-                                shell_quoted((scratch.path() / "kernel.cpp").string()) + " -lm";
-    ASSERT_EQ(std::system(command.c_str()), 0) << source;
-
-    const std::vector<double> ran = run_values(program);
+    const std::string source = kernel_program(context.body(), result, calls);
+    const auto run = host_program::build_and_run({{"gpu_stub.h", stub_header}, {"kernel.cpp", source}}, "kernel.cpp",
+                                                 "-std=c++17");
+    ASSERT_TRUE(run.ran) << run.output << source;
+    const std::vector<double> ran = values_in(run.output);
     ASSERT_EQ(ran.size(), points.size()) << source;
     for (std::size_t i = 0; i < points.size(); ++i)
         EXPECT_NEAR(ran[i], evaluated[i], 1e-5 * std::max(1.0, std::fabs(evaluated[i]))) << "x = " << points[i].x;
-#endif
 }
 
 }  // namespace

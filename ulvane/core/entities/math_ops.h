@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 #include "ulvane/core/entities/operator_kernel_h.h"
 #include "ulvane/core/entities/special_functions.h"
@@ -11,8 +12,21 @@ namespace ulvane::core::entities {
 
 inline double sinc_value(double x) { return std::fabs(x) <= 0x1p-52 ? 1.0 : std::sin(x) / x; }
 
+// J1(x) / x is even; the standard function takes no negative argument.
 inline double j1_over_x_value(double x) {
-    return std::fabs(x) < 1e-6 ? (1.0 - x * x * 0.125) * 0.5 : std::cyl_bessel_j(1.0, x) / x;
+    const double t = std::fabs(x);
+    return t < 1e-6 ? (1.0 - t * t * 0.125) * 0.5 : std::cyl_bessel_j(1.0, t) / t;
+}
+
+// J_nu(x), with J_n(-x) = (-1)^n J_n(x) for an integer order n; NaN outside the domain of the
+// standard function (nu < 0, or x < 0 with a fractional order) and for NaN arguments, where the
+// standard function would throw.
+inline double cyl_bessel_j_value(double nu, double x) {
+    if (!(nu >= 0.0) || std::isnan(x) || (x < 0.0 && nu != std::trunc(nu)))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (x >= 0.0) return std::cyl_bessel_j(nu, x);
+    const double j = std::cyl_bessel_j(nu, -x);
+    return std::fmod(nu, 2.0) == 0.0 ? j : -j;
 }
 
 // Functions of one argument x: kind, formula, value.
@@ -107,7 +121,7 @@ ULVANE_GAMMA_FUNCTIONS(ULVANE_KIND_OF_GAMMA)
 // The cylindrical Bessel function of the argument x (stored first) and the order nu (written first).
 struct cyl_bessel_j_op : value_op<cyl_bessel_j_op> {
     static constexpr const char* formula = "std::cyl_bessel_j($1, $0)";
-    static double apply(double x, double nu) { return std::cyl_bessel_j(nu, x); }
+    static double apply(double x, double nu) { return cyl_bessel_j_value(nu, x); }
 };
 
 // The complex conjugate, a kind of functors only; their nodes compute it on complex values.

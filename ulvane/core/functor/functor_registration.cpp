@@ -8,6 +8,7 @@
 #include "ulvane/core/functor/conditional_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/leaf_nodes.h"
+#include "ulvane/core/functor/special_nodes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 
@@ -155,6 +156,7 @@ void register_functor_classes() {
     using serialization::register_class_version;
     using serialization::type_hash;
     ULVANE_FUNCTOR_CLASSES(ULVANE_REGISTER_CLASS_ROW)
+    register_special_functor_classes();
     register_class_version(type_hash<functor_t<double>>(), 0);
     register_class_version(type_hash<functor_t<std::complex<double>>>(), 0);
     register_class_version(type_hash<functor_t<bool>>(), 0);
