@@ -35,6 +35,11 @@ inline const double pi = std::acos(-1.0);
 
 inline double sinc(double t) { return t == 0 ? 1.0 : std::sin(t) / t; }
 
+// The box's form factor by its definition: the volume times one sinc per axis.
+inline double box_value(double qx, double qy, double qz, double wx, double wy, double wz) {
+    return wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2);
+}
+
 // The entity and functor families, the geometries and the form factors.
 inline void register_classes() {
     ulvane::core::entities::register_setting_classes();

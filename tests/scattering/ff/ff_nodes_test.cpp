@@ -27,11 +27,6 @@ protected:
     wave_vector q;
 };
 
-// The box's form factor by its definition: the volume times one sinc per axis.
-double box_value(double qx, double qy, double qz, double wx, double wy, double wz) {
-    return wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2);
-}
-
 C box(const wave_vector& q, double wx, double wy, double wz) {
     return make_box_ff(q.qx, q.qy, q.qz, constant(wx), constant(wy), constant(wz), constant(0), constant(0),
                        constant(0), "FF Box", "");
@@ -98,6 +93,14 @@ TEST_F(FormFactorNodes, FewerThanThreeDistinctVariablesAreRefused) {
                   make_shape3d_ff(q.qz, q.qz, q.qz, cube(constant(1)), constant(0), constant(0), constant(0), "", "");
               }),
               "");
+}
+
+// A node made by the registry and saved unloaded has no variables: its record is refused on load
+// rather than read past the end of its list.
+TEST_F(FormFactorNodes, RecordWithoutThreeVariablesIsRefused) {
+    C unloaded = C::make_from_handler(std::make_unique<ulvane::scattering::ff::box_ff_h<C>>());
+    EXPECT_EQ(error_of([&] { loaded(saved(unloaded)); }),
+              "a wave-vector functor needs three distinct variables qx, qy, qz, got 0");
 }
 
 // Worker copies get private value cells: the parallel result equals the serial one point by point.

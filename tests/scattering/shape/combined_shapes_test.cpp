@@ -22,10 +22,6 @@ protected:
     wave_vector q;
 };
 
-double box_value(double qx, double qy, double qz, double wx, double wy, double wz) {
-    return wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2);
-}
-
 shape_t box_at(double w, vertex_t position) {
     return make_box_shape(constant(w), constant(w), constant(w), constant(0), constant(0), constant(0), "FF0000",
                           std::move(position), "", "");

@@ -25,10 +25,6 @@ protected:
     wave_vector q;
 };
 
-double box_value(double qx, double qy, double qz, double wx, double wy, double wz) {
-    return wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2);
-}
-
 shape_t box_at(vertex_t position, parameter_t wx = constant(1)) {
     return make_box_shape(wx, constant(2), constant(3), constant(0), constant(0), constant(0), "FF0000",
                           std::move(position), "box", "notes");

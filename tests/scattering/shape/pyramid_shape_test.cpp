@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 #include <memory>
 #include <vector>
 
 #include "scattering/shape/shapes.h"
+#include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/shape/pyramid_shape_h.h"
 
 namespace {
@@ -37,6 +39,21 @@ TEST_F(PyramidShape, UprightIsTheBoxAboveTheOrigin) {
     C f = cube_pyramid(at(0, 0, 0), at(0, 0, 2)).build_form_factor(q.qx, q.qy, q.qz);
     for (const auto& [x, y, z] : points)
         EXPECT_NEAR(std::abs(q(f, x, y, z) - cube_value(x, y, z, 0, 0, 1)), 0.0, 1e-10) << x << " " << y << " " << z;
+}
+
+// Each worker copy of the placed form factor builds its own mesh cache and reads its own cells.
+TEST_F(PyramidShape, ParallelEvaluationMatchesTheBox) {
+    C f = cube_pyramid(at(0, 0, 0), at(0, 0, 2), at(1, 0, 0)).build_form_factor(q.qx, q.qy, q.qz);
+    f.getp()->set_num_threads(2);
+    ulvane::core::array_t<double> coordinates(3 * points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k) coordinates.data()[3 * i + k] = points[i][k];
+    ulvane::core::array_t<complex> out(points.size());
+    f.getp()->evaluate_array(coordinates, out, false);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& [x, y, z] = points[i];
+        EXPECT_NEAR(std::abs(out.data()[i] - cube_value(x, y, z, 1, 0, 1)), 0.0, 1e-10) << i;
+    }
 }
 
 TEST_F(PyramidShape, AxisAlongXAndAPositionMoveTheSolid) {
