@@ -204,6 +204,23 @@ TEST_F(FormFactorNodes, GeometryChangeRebuildsTheCache) {
     EXPECT_NEAR(node->cache().size(), std::sqrt(3.0), 1e-15);
 }
 
+// Turning the geometry by 90 degrees about z rebuilds the mesh: the 1 × 2 × 3 box becomes a
+// 2 × 1 × 3 box, with six faces still.
+TEST_F(FormFactorNodes, RotationReachesTheCache) {
+    parameter_t alpha = free_parameter(0, "alpha");
+    C f = make_shape3d_ff(
+        q.qx, q.qy, q.qz,
+        ulvane::scattering::geometry::make_box_geometry(constant(1), constant(2), constant(3), "FF0000", "Box", "",
+                                                        at(0, 0, 0), alpha, constant(0), constant(0)),
+        constant(0), constant(0), constant(0), "", "");
+    EXPECT_NEAR(q(f, 0.9, 0.4, 0.2).real(), box_value(0.9, 0.4, 0.2, 1, 2, 3), 1e-12);
+    set(alpha, 90);
+    EXPECT_NEAR(q(f, 0.9, 0.4, 0.2).real(), box_value(0.9, 0.4, 0.2, 2, 1, 3), 1e-12);
+    EXPECT_NEAR(q(f, 6.1, 3.2, 2.3).real(), box_value(6.1, 3.2, 2.3, 2, 1, 3), 1e-12);
+    const auto& node = dynamic_cast<const ulvane::scattering::ff::shape3d_ff_h<C>&>(*f.getp());
+    EXPECT_EQ(node.cache().normals().size(), 6u);
+}
+
 // A geometry cannot be archived; a node without one reads back dirty and with its widths.
 TEST_F(FormFactorNodes, PolyhedralRecord) {
     C with_geometry =
