@@ -50,8 +50,6 @@ public:
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
-    const parameters_type& parameters() const { return m_parameters; }
-
 private:
     parameters_type m_parameters;
 };
