@@ -79,7 +79,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 // The number of classes of each family that are built today.
 const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 42}, {4, 1}, {5, 121}, {11, 7}, {12, 14}};
 
-TEST(startup_registration, the_part_lists_566_distinct_names_in_twelve_families) {
+TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
     std::unordered_set<std::string_view> all;
     for (std::size_t i = 0; i < registered_names::families.size(); ++i) {
