@@ -15,6 +15,7 @@
 #include <cereal/archives/binary.hpp>
 
 #include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/class_versions.h"
 
 static_assert(std::endian::native == std::endian::little, "archives are written as in-memory little-endian bytes");
 
@@ -104,7 +105,7 @@ std::size_t type_hash() {
 // Class-version record of a statically known type: written (read) at its first occurrence only.
 template <class T>
 std::uint32_t save_class_version(output_archive_t& ar) {
-    return ar.class_version(type_hash<T>(), cereal::detail::Version<T>::version);
+    return ar.class_version(type_hash<T>(), class_version_of<T>::value);
 }
 
 template <class T>

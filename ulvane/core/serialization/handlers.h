@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "ulvane/core/entities/event_dispatcher_i.h"
+#include "ulvane/core/serialization/class_versions.h"
 
 // The process-wide class registry: registered name <-> type hash, platform type name ->
 // registered name, and type hash -> factory of a default-constructed instance. Filled at
@@ -66,15 +67,16 @@ const char* Handler<T>::registerHandler() {
 }  // namespace cereal::detail
 
 // Rows of a class table X(type, name): the registered-name specialisation of a row (expanded
-// inside namespace ulvane::core::serialization) and its registration at start-up (class version
-// 0, then the registry entry).
+// inside namespace ulvane::core::serialization) and its registration at start-up (class version,
+// then the registry entry).
 #define ULVANE_REGISTERED_NAME_ROW(type, name)     \
     template <>                                    \
     struct registered_name<type> {                 \
         static constexpr const char* value = name; \
     };
 #define ULVANE_REGISTER_CLASS_ROW(type, name)                                                                   \
-    ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<type>(), 0); \
+    ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<type>(),    \
+                                                          ::ulvane::core::serialization::class_version_of<type>::value); \
     ::cereal::detail::Handler<type>::registerHandler();
 
 // A class family of the entity model over a table TABLE(X) of rows X(type, name): the registered

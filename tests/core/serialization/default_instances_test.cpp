@@ -1,0 +1,467 @@
+// Default instances: every registered class made by its factory, saved and loaded, shows the
+// default state of its class; the classes that cannot be archived fail with "not implemented".
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/serialization/archive_bytes.h"
+#include "core/serialization/registered_names.h"
+#include "ulvane/core/entities/abc_constraint_i.h"
+#include "ulvane/core/entities/abc_parameter_i.h"
+#include "ulvane/core/entities/abc_setting_i.h"
+#include "ulvane/core/entities/constrained_entity_i.h"
+#include "ulvane/core/entities/constraint_t.h"
+#include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/handlers.h"
+#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/material/unitcell_t.h"
+#include "ulvane/scattering/mdb/element_info_t.h"
+#include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/mdb/record_t.h"
+#include "ulvane/scattering/mdb/sf_t.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace {
+
+namespace se = ulvane::core::serialization;
+namespace sc = ulvane::scattering;
+using ulvane::core::constraint_t;
+using ulvane::core::parameter_t;
+using ulvane::core::setting_t;
+using ulvane::core::variable_t;
+using dispatcher = ulvane::core::entities::event_dispatcher_i;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// What a default instance shows, before and after a save and load.
+enum class expect {
+    empty_operand,     // using it reaches an empty handle
+    empty_tolerances,  // as empty_operand; its two tolerance settings are empty too, so the wiring of a
+                       // loaded copy stops at them
+    zero,              // its value is 0 (0.0, 0 + 0i, false)
+    free_parameter,    // value 0, scale and factor 1, not fixed, four inactive limits
+    readonly_setting,  // read-only with the value 0, 0.0, false or "", so setting a value fails
+    bound_setting,     // a read-only setting whose limits are both 0
+    x_rays,            // a source of radiation kind 0 whose own settings are empty, so the wiring of a
+                       // loaded copy stops at them
+    entity,            // nothing to use: its state survives a save and load
+    database_files,    // saves its two file paths; a load reads the files named, so empty paths fail
+    not_implemented,   // cannot be archived
+};
+
+const std::unordered_map<std::string, expect> defaults{
+    {"setting_handler_double", expect::readonly_setting},
+    {"setting_handler_int", expect::readonly_setting},
+    {"setting_handler_string", expect::readonly_setting},
+    {"setting_handler_bool", expect::readonly_setting},
+    {"bound_setting_handler_double", expect::bound_setting},
+    {"bound_setting_handler_int", expect::bound_setting},
+    {"option_setting_handler_int", expect::readonly_setting},
+    {"option_setting_handler_string", expect::readonly_setting},
+    {"file_path_setting_handler", expect::readonly_setting},
+    {"bool_value_handler", expect::zero},
+    {"bool_logical_and_operator_handler", expect::empty_operand},
+    {"bool_logical_or_operator_handler", expect::empty_operand},
+    {"bool_logical_not_operator_handler", expect::empty_operand},
+    {"bool_equal_to_operator_handler", expect::empty_operand},
+    {"bool_close_to_handler", expect::empty_tolerances},
+    {"bool_not_equal_to_operator_handler", expect::empty_operand},
+    {"bool_greater_operator_handler", expect::empty_operand},
+    {"bool_greater_equal_operator_handler", expect::empty_operand},
+    {"bool_less_operator_handler", expect::empty_operand},
+    {"bool_less_equal_operator_handler", expect::empty_operand},
+    {"parameter_handler", expect::free_parameter},
+    {"value_handler", expect::zero},
+    {"arg_parameter_handler", expect::empty_operand},
+    {"imag_parameter_handler", expect::empty_operand},
+    {"real_parameter_handler", expect::empty_operand},
+    {"norm_parameter_handler", expect::empty_operand},
+    {"abs_parameter_handler", expect::empty_operand},
+    {"sin_parameter_handler", expect::empty_operand},
+    {"sinc_parameter_handler", expect::empty_operand},
+    {"j1_over_x_parameter_handler", expect::empty_operand},
+    {"cos_parameter_handler", expect::empty_operand},
+    {"tan_parameter_handler", expect::empty_operand},
+    {"sinh_parameter_handler", expect::empty_operand},
+    {"cosh_parameter_handler", expect::empty_operand},
+    {"tanh_parameter_handler", expect::empty_operand},
+    {"exp_parameter_handler", expect::empty_operand},
+    {"log_parameter_handler", expect::empty_operand},
+    {"log10_parameter_handler", expect::empty_operand},
+    {"sqrt_parameter_handler", expect::empty_operand},
+    {"erf_parameter_handler", expect::empty_operand},
+    {"erfc_parameter_handler", expect::empty_operand},
+    {"asin_parameter_handler", expect::empty_operand},
+    {"acos_parameter_handler", expect::empty_operand},
+    {"atan_parameter_handler", expect::empty_operand},
+    {"atan2_parameter_handler", expect::empty_operand},
+    {"asinh_parameter_handler", expect::empty_operand},
+    {"acosh_parameter_h", expect::empty_operand},
+    {"atanh_parameter_handler", expect::empty_operand},
+    {"log2_parameter_handler", expect::empty_operand},
+    {"gamma_p_parameter_handler", expect::empty_operand},
+    {"gamma_q_parameter_handler", expect::empty_operand},
+    {"tgamma_lower_parameter_handler", expect::empty_operand},
+    {"tgamma_upper_parameter_handler", expect::empty_operand},
+    {"cyl_bessel_j_parameter_handler", expect::empty_operand},
+    {"plus_parameter_handler", expect::empty_operand},
+    {"minus_parameter_handler", expect::empty_operand},
+    {"multiply_parameter_handler", expect::empty_operand},
+    {"divide_parameter_handler", expect::empty_operand},
+    {"power_parameter_handler", expect::empty_operand},
+    {"unary_minus_parameter_handler", expect::empty_operand},
+    {"unary_plus_parameter_handler", expect::empty_operand},
+    {"conditional_parameter_handler", expect::empty_operand},
+    {"identity_functor_handler", expect::entity},
+    {"parameter_functor_handler", expect::empty_operand},
+    {"value_functor_handler", expect::zero},
+    {"value_cplx_functor_handler", expect::zero},
+    {"linterp_functor_handler", expect::empty_operand},
+    {"conditional_functor_handler", expect::empty_operand},
+    {"conditional_functor_par_handler", expect::empty_operand},
+    {"conditional_functor_par2_handler", expect::empty_operand},
+    {"conditional_cplx_functor_handler", expect::empty_operand},
+    {"conditional_cplx_functor_par_handler", expect::empty_operand},
+    {"conditional_cplx_functor_par2_handler", expect::empty_operand},
+    {"conditional_cplx_functor_func_handler", expect::empty_operand},
+    {"conditional_cplx_functor_func2_handler", expect::empty_operand},
+    {"plus_functor_handler", expect::empty_operand},
+    {"minus_functor_handler", expect::empty_operand},
+    {"multiply_functor_handler", expect::empty_operand},
+    {"divide_functor_handler", expect::empty_operand},
+    {"power_functor_handler", expect::empty_operand},
+    {"unary_minus_functor_handler", expect::empty_operand},
+    {"unary_plus_functor_handler", expect::empty_operand},
+    {"plus_functor_par_handler", expect::empty_operand},
+    {"minus_functor_par_handler", expect::empty_operand},
+    {"multiply_functor_par_handler", expect::empty_operand},
+    {"divide_functor_par_handler", expect::empty_operand},
+    {"power_functor_par_handler", expect::empty_operand},
+    {"plus_functor_par2_handler", expect::empty_operand},
+    {"minus_functor_par2_handler", expect::empty_operand},
+    {"multiply_functor_par2_handler", expect::empty_operand},
+    {"divide_functor_par2_handler", expect::empty_operand},
+    {"plus_cplx_functor_handler", expect::empty_operand},
+    {"minus_cplx_functor_handler", expect::empty_operand},
+    {"multiply_cplx_functor_handler", expect::empty_operand},
+    {"divide_cplx_functor_handler", expect::empty_operand},
+    {"unary_plus_cplx_functor_handler", expect::empty_operand},
+    {"unary_minus_cplx_functor_handler", expect::empty_operand},
+    {"plus_cplx_func_handler", expect::empty_operand},
+    {"minus_cplx_func_handler", expect::empty_operand},
+    {"multiply_cplx_func_handler", expect::empty_operand},
+    {"divide_cplx_func_handler", expect::empty_operand},
+    {"plus_cplx_par_handler", expect::empty_operand},
+    {"minus_cplx_par_handler", expect::empty_operand},
+    {"multiply_cplx_par_handler", expect::empty_operand},
+    {"divide_cplx_par_handler", expect::empty_operand},
+    {"plus_func_cplx_handler", expect::empty_operand},
+    {"minus_func_cplx_handler", expect::empty_operand},
+    {"multiply_func_cplx_handler", expect::empty_operand},
+    {"divide_func_cplx_handler", expect::empty_operand},
+    {"plus_par_cplx_handler", expect::empty_operand},
+    {"minus_par_cplx_handler", expect::empty_operand},
+    {"multiply_par_cplx_handler", expect::empty_operand},
+    {"divide_par_cplx_handler", expect::empty_operand},
+    {"power_cplx_func_handler", expect::empty_operand},
+    {"power_cplx_cplx_handler", expect::empty_operand},
+    {"power_func_cplx_handler", expect::empty_operand},
+    {"bool_functor_logical_and_handler", expect::empty_operand},
+    {"bool_functor_logical_or_handler", expect::empty_operand},
+    {"bool_functor_logical_not_handler", expect::empty_operand},
+    {"bool_functor_equal_to_handler", expect::empty_operand},
+    {"bool_functor_not_equal_to_handler", expect::empty_operand},
+    {"bool_functor_greater_handler", expect::empty_operand},
+    {"bool_functor_greater_equal_handler", expect::empty_operand},
+    {"bool_functor_less_handler", expect::empty_operand},
+    {"bool_functor_less_equal_handler", expect::empty_operand},
+    {"bool_functor_equal_to_par_handler", expect::empty_operand},
+    {"bool_functor_not_equal_to_par_handler", expect::empty_operand},
+    {"bool_functor_greater_par_handler", expect::empty_operand},
+    {"bool_functor_greater_equal_par_handler", expect::empty_operand},
+    {"bool_functor_less_par_handler", expect::empty_operand},
+    {"bool_functor_less_equal_par_handler", expect::empty_operand},
+    {"bool_functor_equal_to_par2_handler", expect::empty_operand},
+    {"bool_functor_not_equal_to_par2_handler", expect::empty_operand},
+    {"bool_functor_greater_par2_handler", expect::empty_operand},
+    {"bool_functor_greater_equal_par2_handler", expect::empty_operand},
+    {"bool_functor_less_par2_handler", expect::empty_operand},
+    {"bool_functor_less_equal_par2_handler", expect::empty_operand},
+    {"bool_functor_equal_to_cplx_handler", expect::empty_operand},
+    {"bool_functor_not_equal_to_cplx_handler", expect::empty_operand},
+    {"bool_functor_equal_to_cplx_par_handler", expect::empty_operand},
+    {"bool_functor_not_equal_to_cplx_par_handler", expect::empty_operand},
+    {"bool_functor_equal_to_cplx_func_handler", expect::empty_operand},
+    {"bool_functor_not_equal_to_cplx_func_handler", expect::empty_operand},
+    {"bool_functor_close_to_handler", expect::empty_tolerances},
+    {"abs_functor_handler", expect::empty_operand},
+    {"sin_functor_handler", expect::empty_operand},
+    {"cos_functor_handler", expect::empty_operand},
+    {"tan_functor_handler", expect::empty_operand},
+    {"sinh_functor_handler", expect::empty_operand},
+    {"cosh_functor_handler", expect::empty_operand},
+    {"tanh_functor_handler", expect::empty_operand},
+    {"exp_functor_handler", expect::empty_operand},
+    {"log_functor_handler", expect::empty_operand},
+    {"log10_functor_handler", expect::empty_operand},
+    {"sqrt_functor_handler", expect::empty_operand},
+    {"acos_functor_handler", expect::empty_operand},
+    {"acosh_functor_handler", expect::empty_operand},
+    {"asin_functor_handler", expect::empty_operand},
+    {"asinh_functor_handler", expect::empty_operand},
+    {"atan_functor_handler", expect::empty_operand},
+    {"atanh_functor_handler", expect::empty_operand},
+    {"log2_functor_handler", expect::empty_operand},
+    {"arg_functor_handler", expect::empty_operand},
+    {"imag_functor_handler", expect::empty_operand},
+    {"real_functor_handler", expect::empty_operand},
+    {"norm_functor_handler", expect::empty_operand},
+    {"abs_cplx_functor_handler", expect::empty_operand},
+    {"arg_cplx_functor_handler", expect::empty_operand},
+    {"imag_cplx_functor_handler", expect::empty_operand},
+    {"real_cplx_functor_handler", expect::empty_operand},
+    {"norm_cplx_functor_handler", expect::empty_operand},
+    {"sin_cplx_functor_handler", expect::empty_operand},
+    {"cos_cplx_functor_handler", expect::empty_operand},
+    {"tan_cplx_functor_handler", expect::empty_operand},
+    {"sinh_cplx_functor_handler", expect::empty_operand},
+    {"cosh_cplx_functor_handler", expect::empty_operand},
+    {"tanh_cplx_functor_handler", expect::empty_operand},
+    {"exp_cplx_functor_handler", expect::empty_operand},
+    {"sqrt_cplx_functor_handler", expect::empty_operand},
+    {"log_cplx_functor_handler", expect::empty_operand},
+    {"log10_cplx_functor_handler", expect::empty_operand},
+    {"conj_cplx_functor_handler", expect::empty_operand},
+    {"conj_func_cplx_functor_handler", expect::empty_operand},
+    {"amorphous_record_handler", expect::entity},
+    {"crystal_record_handler", expect::entity},
+    {"xsf_handler", expect::entity},
+    {"nsf_handler", expect::entity},
+    {"nsf_const_handler", expect::entity},
+    {"cromermann_handler", expect::entity},
+    {"element_info_handler", expect::entity},
+    {"source_handler", expect::x_rays},
+    {"inelastic_source_handler", expect::x_rays},
+    {"generic_material_handler", expect::entity},
+    {"amorphous_material_handler", expect::entity},
+    {"unitcell_handler", expect::entity},
+    {"gradient_unitcell_handler", expect::entity},
+    {"strained_unitcell_handler", expect::entity},
+    {"gradient_strained_unitcell_handler", expect::entity},
+    {"mdb_handler", expect::database_files},
+    {"geometry_handler", expect::not_implemented},
+    {"geometry_diff_handler", expect::not_implemented},
+    {"geometry_sum_handler", expect::not_implemented},
+    {"geometry_intersect_handler", expect::not_implemented},
+    {"geometry_inverse_handler", expect::not_implemented},
+};
+
+// The error of a call that reaches an empty handle.
+template <class Call>
+void expect_empty_implementation(Call&& call) {
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const ulvane::ulvane_exc& error) {
+        EXPECT_TRUE(std::string(error.what()).ends_with("attempt to call method of class with empty implementation"))
+            << error.what();
+    }
+}
+
+void expect_empty_name_and_notes(dispatcher* object) {
+    if (auto* entity = dynamic_cast<ulvane::core::entities::constrained_entity_i*>(object)) {
+        EXPECT_EQ(std::get<std::string>(entity->name_setting().getp()->get_value()), "");
+        EXPECT_EQ(std::get<std::string>(entity->notes_setting().getp()->get_value()), "");
+    }
+}
+
+template <class T>
+void check(ulvane::core::functor_t<T>& f, expect e) {
+    EXPECT_EQ(f.getp()->get_device(), "cpu");
+    expect_empty_name_and_notes(f.getp());
+    if (e == expect::empty_operand || e == expect::empty_tolerances)
+        expect_empty_implementation([&] { f.getp()->evaluate(); });
+    if (e == expect::zero) EXPECT_EQ(f.getp()->evaluate(), T{});
+}
+
+void check(parameter_t& p, expect e) {
+    EXPECT_TRUE(p.getp()->is_visible());
+    if (e == expect::empty_operand) expect_empty_implementation([&] { p.getp()->get_value(); });
+    if (e == expect::zero) EXPECT_EQ(p.getp()->get_value(), 0.0);
+    if (e != expect::free_parameter) return;
+    const auto& free = dynamic_cast<const ulvane::core::entities::parameter_h<parameter_t>&>(*p.getp());
+    EXPECT_EQ(free.get_value(), 0.0);
+    EXPECT_EQ(free.get_scale(), 1.0);
+    EXPECT_EQ(free.get_factor(), 1.0);
+    EXPECT_FALSE(free.is_fixed());
+    for (const auto* limit : {static_cast<const ulvane::core::entities::abc_boundary_t<double>*>(&free.user_min()),
+                              static_cast<const ulvane::core::entities::abc_boundary_t<double>*>(&free.physical_min())})
+        EXPECT_TRUE(limit->limit == -inf && !limit->active);
+    for (const auto* limit : {static_cast<const ulvane::core::entities::abc_boundary_t<double>*>(&free.user_max()),
+                              static_cast<const ulvane::core::entities::abc_boundary_t<double>*>(&free.physical_max())})
+        EXPECT_TRUE(limit->limit == inf && !limit->active);
+}
+
+void check(constraint_t& c, expect e) {
+    if (e == expect::empty_operand || e == expect::empty_tolerances)
+        expect_empty_implementation([&] { c.getp()->evaluate(); });
+    if (e == expect::zero) EXPECT_FALSE(c.getp()->evaluate());
+}
+
+bool holds_zero(const ulvane::core::setting_value_t& value) {
+    return std::visit([](const auto& v) { return v == std::decay_t<decltype(v)>{}; }, value);
+}
+
+void check(setting_t& s, expect e) {
+    EXPECT_TRUE(s.getp()->is_read_only());
+    EXPECT_TRUE(holds_zero(s.getp()->get_value()));
+    try {
+        s.getp()->set_value(s.getp()->get_value(), true);
+        ADD_FAILURE() << "a default setting took a value";
+    } catch (const ulvane::ulvane_exc& error) {
+        EXPECT_EQ(std::string(error.what()), "Attempt to set value of a readonly setting.");
+    }
+    if (e == expect::bound_setting) {
+        const auto [low, high] = s.getp()->get_limits();
+        EXPECT_TRUE(holds_zero(low) && holds_zero(high));
+    }
+}
+
+void check(sc::source_t& s, expect e) {
+    expect_empty_name_and_notes(s.getp());
+    if (e == expect::x_rays) EXPECT_EQ(s.getp()->get_radiation_type(), 0);
+}
+
+template <class H>
+void check(H& h, expect) {
+    expect_empty_name_and_notes(h.getp());
+}
+
+// One handle kind: takes the factory's object when it implements the kind's interface, checks
+// it, saves it, loads it back and checks the loaded object too.
+template <class H, void (*save)(se::output_archive_t&, const H&), void (*load)(se::input_archive_t&, H&)>
+bool round_trip(dispatcher* created, const std::string& name, expect e) {
+    using I = typename H::implementation_type;
+    auto* implementation = dynamic_cast<I*>(created);
+    if (!implementation) return false;
+    H made;
+    made.set_shared(std::shared_ptr<I>(implementation));
+    SCOPED_TRACE(name);
+    check(made, e);
+    if (e == expect::not_implemented) {
+        archive_bytes::write([&](auto& ar) {
+            try {
+                save(ar, made);
+                ADD_FAILURE() << "saved";
+            } catch (const ulvane::ulvane_exc& error) {
+                EXPECT_TRUE(std::string(error.what()).ends_with("not implemented")) << error.what();
+            }
+        });
+        return true;
+    }
+    const std::string bytes = archive_bytes::write([&](auto& ar) { save(ar, made); });
+    H back;
+    if (e == expect::empty_tolerances || e == expect::x_rays) {
+        expect_empty_implementation([&] { archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); }); });
+        return true;
+    }
+    if (e == expect::database_files) {
+        try {
+            archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
+            ADD_FAILURE() << "loaded";
+        } catch (const ulvane::ulvane_exc& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with("Error while loading elements database")) << error.what();
+        }
+        return true;
+    }
+    archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
+    EXPECT_EQ(typeid(*back.getp()), typeid(*made.getp()));
+    check(back, e);
+    EXPECT_EQ(archive_bytes::hex(archive_bytes::write([&](auto& ar) { save(ar, back); })), archive_bytes::hex(bytes));
+    return true;
+}
+
+bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e) {
+    using namespace se;
+    return round_trip<setting_t, save_setting_t, load_setting_t>(created, name, e) ||
+           round_trip<parameter_t, save_parameter_t, load_parameter_t>(created, name, e) ||
+           round_trip<constraint_t, save_constraint_t, load_constraint_t>(created, name, e) ||
+           round_trip<ulvane::core::functor_t<double>, save_functor_t<double>, load_functor_t<double>>(created, name, e) ||
+           round_trip<ulvane::core::functor_t<std::complex<double>>, save_functor_t<std::complex<double>>,
+                      load_functor_t<std::complex<double>>>(created, name, e) ||
+           round_trip<ulvane::core::functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>>(created, name, e) ||
+           round_trip<sc::source_t, save_source_t, load_source_t>(created, name, e) ||
+           round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
+           round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||
+           round_trip<sc::geometry_t, save_geometry_t, load_geometry_t>(created, name, e) ||
+           round_trip<sc::mdb_t, save_mdb_t, load_mdb_t>(created, name, e) ||
+           round_trip<sc::sf_t, save_sf_t, load_sf_t>(created, name, e) ||
+           round_trip<sc::sfq_t, save_sfq_t, load_sfq_t>(created, name, e) ||
+           round_trip<sc::record_t, save_record_t, load_record_t>(created, name, e) ||
+           round_trip<sc::mdb::element_info_t, save_element_info_t, load_element_info_t>(created, name, e);
+}
+
+// The registered classes of the module's own list, the variable aside.
+std::vector<std::string> built_classes() {
+    std::vector<std::string> names;
+    for (const auto& family : registered_names::families)
+        for (std::string_view name : family.names)
+            if (name != "variable" && se::handlers().nameToHash.contains(std::string(name))) names.emplace_back(name);
+    return names;
+}
+
+class default_instances_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { se::register_startup_classes(); }
+};
+
+TEST_F(default_instances_test, every_registered_class_has_its_default_state_before_and_after_a_round_trip) {
+    const Handlers& registry = se::handlers();
+    std::size_t checked = 0;
+    for (const std::string& name : built_classes()) {
+        const auto row = defaults.find(name);
+        if (row == defaults.end()) {
+            ADD_FAILURE() << '"' << name << "\" has no default-state row";
+            continue;
+        }
+        auto* created = static_cast<dispatcher*>(registry.hashToFactory.at(registry.nameToHash.at(name))());
+        try {
+            if (!round_trip_any_kind(created, name, row->second)) {
+                ADD_FAILURE() << '"' << name << "\" implements no handle's interface";
+                delete created;
+            }
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << '"' << name << "\": " << error.what();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, defaults.size()) << "rows of classes that are not registered";
+}
+
+TEST_F(default_instances_test, each_variable_from_the_factory_has_a_value_cell_of_its_own) {
+    const Handlers& registry = se::handlers();
+    const auto& factory = registry.hashToFactory.at(registry.nameToHash.at("variable"));
+    std::unique_ptr<variable_t> a(static_cast<variable_t*>(factory())), b(static_cast<variable_t*>(factory()));
+    EXPECT_EQ(a->name(), "");
+    EXPECT_TRUE(a->visible());
+    a->set_value(3.0);
+    EXPECT_EQ(b->value(), 0.0);
+    EXPECT_FALSE(a->same_as(*b));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Start-up registration: every built class under its registered name, in its family, once, with
+// its class version; a repeated registration changes nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+#include <cstdint>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/serialization/archive_bytes.h"
+#include "core/serialization/registered_names.h"
+#include "ulvane/core/entities/parameter_nodes.h"
+#include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/entities/value_h.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/handlers.h"
+#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/material/unitcell_h.h"
+#include "ulvane/scattering/mdb/element_db_t.h"
+#include "ulvane/scattering/mdb/element_t.h"
+#include "ulvane/scattering/mdb/materials_db_t.h"
+#include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/mdb/mdbh_h.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace test_versions {
+
+// A class with a version of its own, registered like any family row.
+struct versioned {};
+
+}  // namespace test_versions
+
+namespace ulvane::core::serialization {
+ULVANE_REGISTERED_NAME_ROW(test_versions::versioned, "test_versioned_handler")
+ULVANE_CLASS_VERSION_ROW(test_versions::versioned, 7)
+}  // namespace ulvane::core::serialization
+
+namespace {
+
+namespace se = ulvane::core::serialization;
+using ulvane::core::parameter_t;
+using ulvane::core::setting_t;
+using ulvane::core::variable_t;
+using F = ulvane::core::functor_t<double>;
+using CF = ulvane::core::functor_t<std::complex<double>>;
+using BF = ulvane::core::functor_t<bool>;
+
+std::unordered_map<std::size_t, std::uint32_t>& versions() {
+    return cereal::detail::StaticObject<cereal::detail::Versions>::getInstance().mapping;
+}
+
+// Runs `body` with an empty registry and an empty version map, then puts the process-wide ones
+// back as they were.
+template <class Body>
+void from_empty(Body&& body) {
+    Handlers registry = std::exchange(se::handlers(), Handlers{});
+    auto saved_versions = std::exchange(versions(), {});
+    body();
+    se::handlers() = std::move(registry);
+    versions() = std::move(saved_versions);
+}
+
+std::unordered_set<std::string> names_in(const Handlers& registry) {
+    std::unordered_set<std::string> names;
+    for (const auto& entry : registry.nameToHash) names.insert(entry.first);
+    return names;
+}
+
+// The number of classes of each family that are built today.
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 42}, {4, 1}, {5, 121}, {11, 7}, {12, 14}};
+
+TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
+    const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
+    std::unordered_set<std::string_view> all;
+    for (std::size_t i = 0; i < registered_names::families.size(); ++i) {
+        EXPECT_EQ(registered_names::families[i].names.size(), expected[i]) << registered_names::families[i].title;
+        all.insert(registered_names::families[i].names.begin(), registered_names::families[i].names.end());
+    }
+    EXPECT_EQ(all.size(), 566u);
+}
+
+TEST(startup_registration, families_come_in_their_fixed_order) {
+    const auto families = se::startup_families();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(),
+                               [](const auto& a, const auto& b) { return a.family < b.family; }));
+    EXPECT_EQ(families.front().family, 1);
+    EXPECT_EQ(families.back().family, 12);
+}
+
+TEST(startup_registration, each_family_registers_names_of_its_own_list) {
+    from_empty([] {
+        std::unordered_map<int, std::size_t> per_family;
+        for (const se::startup_family_t& family : se::startup_families()) {
+            const auto before = names_in(se::handlers());
+            family.register_classes();
+            const auto& list = registered_names::families.at(family.family - 1);
+            for (const std::string& name : names_in(se::handlers())) {
+                if (before.contains(name)) continue;
+                ++per_family[family.family];
+                EXPECT_NE(std::find(list.names.begin(), list.names.end(), name), list.names.end())
+                    << '"' << name << "\" is not a name of the family " << list.title;
+            }
+        }
+        EXPECT_EQ(per_family, built_per_family);
+    });
+}
+
+// The four maps agree on the class registered as `name`, and its factory makes one of it.
+void expect_entry_of_its_class(const Handlers& registry, const std::string& name) {
+    const std::size_t hash = registry.nameToHash.at(name);
+    EXPECT_EQ(registry.hashToName.at(hash), name);
+    void* object = registry.hashToFactory.at(hash)();
+    ASSERT_NE(object, nullptr) << name;
+    if (name == "variable") {
+        EXPECT_EQ(hash, se::type_hash<variable_t>());
+        EXPECT_EQ(registry.typeNameToName.at(typeid(variable_t).name()), name);
+        delete static_cast<variable_t*>(object);
+        return;
+    }
+    auto* created = static_cast<ulvane::core::entities::event_dispatcher_i*>(object);
+    EXPECT_EQ(std::type_index(typeid(*created)).hash_code(), hash) << name;
+    EXPECT_EQ(registry.typeNameToName.at(typeid(*created).name()), name);
+    delete created;
+}
+
+TEST(startup_registration, every_entry_leads_back_to_its_class_and_its_factory_makes_one) {
+    const Handlers& registry = se::handlers();
+    ASSERT_EQ(registry.hashToName.size(), registry.nameToHash.size());
+    ASSERT_EQ(registry.hashToFactory.size(), registry.nameToHash.size());
+    for (const auto& family : registered_names::families)
+        for (std::string_view listed : family.names) {
+            const std::string name(listed);
+            if (registry.nameToHash.contains(name)) expect_entry_of_its_class(registry, name);
+        }
+}
+
+// Rows whose class is easy to get wrong: (class, registered name).
+template <class T>
+void expect_registered_as(const char* name) {
+    const Handlers& registry = se::handlers();
+    ASSERT_TRUE(registry.nameToHash.contains(name)) << name;
+    EXPECT_EQ(registry.nameToHash.at(name), se::type_hash<T>()) << name;
+    EXPECT_EQ(registry.hashToName.at(se::type_hash<T>()), name);
+}
+
+TEST(startup_registration, telling_names_denote_their_classes) {
+    namespace en = ulvane::core::entities;
+    namespace fn = ulvane::core::functor;
+    namespace sc = ulvane::scattering;
+    expect_registered_as<en::setting_h<setting_t, double>>("setting_handler_double");
+    expect_registered_as<en::value_h<parameter_t>>("value_handler");
+    expect_registered_as<en::acosh_parameter_h<parameter_t>>("acosh_parameter_h");
+    expect_registered_as<variable_t>("variable");
+    expect_registered_as<fn::sin_functor_h<F, F>>("sin_functor_handler");
+    expect_registered_as<fn::sin_functor_h<CF, CF>>("sin_cplx_functor_handler");
+    expect_registered_as<sc::material::unitcell_h<sc::unitcell_t, parameter_t>>("unitcell_handler");
+    expect_registered_as<sc::material::unitcell_h<sc::unitcell_t, F>>("gradient_unitcell_handler");
+    expect_registered_as<sc::mdb::mdbh_h<sc::mdb_t>>("mdb_handler");
+}
+
+TEST(startup_registration, names_are_looked_up_exactly) {
+    const Handlers& registry = se::handlers();
+    for (const char* near_miss : {"acosh_parameter_handler", "Setting_handler_double", "variable ", "value_h",
+                                  "sin_functor_h", "descrete_lattice_1d_handler"})
+        EXPECT_FALSE(registry.nameToHash.contains(near_miss)) << near_miss;
+}
+
+TEST(startup_registration, a_second_registration_changes_no_map) {
+    const Handlers before = se::handlers();
+    const auto versions_before = versions();
+    se::register_startup_classes();
+    const Handlers& after = se::handlers();
+    EXPECT_EQ(after.nameToHash, before.nameToHash);
+    EXPECT_EQ(after.hashToName, before.hashToName);
+    EXPECT_EQ(after.typeNameToName, before.typeNameToName);
+    ASSERT_EQ(after.hashToFactory.size(), before.hashToFactory.size());
+    for (const auto& entry : before.hashToFactory) EXPECT_TRUE(after.hashToFactory.contains(entry.first));
+    EXPECT_EQ(versions(), versions_before);
+}
+
+TEST(startup_registration, every_class_and_the_handles_and_value_types_have_version_0) {
+    namespace sc = ulvane::scattering;
+    const std::vector<std::size_t> version_only{
+        se::type_hash<setting_t>(),
+        se::type_hash<ulvane::core::constraint_t>(),
+        se::type_hash<parameter_t>(),
+        se::type_hash<F>(),
+        se::type_hash<CF>(),
+        se::type_hash<BF>(),
+        se::type_hash<ulvane::core::functor::abc_functor_h<F>>(),
+        se::type_hash<sc::mdb::element_db_t>(),
+        se::type_hash<sc::mdb::materials_db_t>(),
+        se::type_hash<sc::mdb::element_t>(),
+        se::type_hash<sc::mdb::unitcell_record_t>(),
+        se::type_hash<sc::source_t>(),
+        se::type_hash<sc::material_t>(),
+        se::type_hash<sc::mdb_t>(),
+        se::type_hash<sc::geometry_t>(),
+    };
+    from_empty([&] {
+        se::register_startup_classes();
+        std::unordered_map<std::size_t, std::uint32_t> expected;
+        for (const auto& entry : se::handlers().hashToName) expected.emplace(entry.first, 0);
+        for (std::size_t hash : version_only) EXPECT_TRUE(expected.emplace(hash, 0).second);
+        EXPECT_EQ(versions(), expected);
+    });
+}
+
+TEST(startup_registration, a_class_of_the_exception_table_is_registered_and_written_with_its_version) {
+    EXPECT_EQ((se::class_version_of<ulvane::core::data::text_data_h<ulvane::core::data_t>>::value), 1u);
+    from_empty([] {
+        ULVANE_REGISTER_CLASS_ROW(test_versions::versioned, "test_versioned_handler")
+        const char* name = cereal::detail::Handler<test_versions::versioned>::registerHandler();
+        EXPECT_EQ(cereal::detail::Handler<test_versions::versioned>::registerHandler(), name);
+        EXPECT_EQ(se::handlers().nameToHash.size(), 1u);
+        const std::size_t hash = se::type_hash<test_versions::versioned>();
+        EXPECT_EQ(versions().at(hash), 7u);
+        const std::string bytes = archive_bytes::write([&](se::output_archive_t& ar) {
+            EXPECT_EQ(ar.class_version(hash, 0), 7u);
+            EXPECT_EQ(ar.class_version(hash, 0), 7u);
+        });
+        EXPECT_EQ(archive_bytes::bytes(bytes), archive_bytes::u32(7));
+    });
+}
+
+}  // namespace

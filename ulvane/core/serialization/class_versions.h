@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+// Class versions: every class has version 0 except the rows of the exception table, which are
+// registered with their classes at start-up and written into each archive that holds them.
+namespace ulvane::core {
+class data_t;
+namespace data {
+template <class D>
+class text_data_h;
+}  // namespace data
+}  // namespace ulvane::core
+
+namespace ulvane::core::serialization {
+
+template <class T>
+struct class_version_of {
+    static constexpr std::uint32_t value = 0;
+};
+
+#define ULVANE_CLASS_VERSION_ROW(type, version)           \
+    template <>                                           \
+    struct class_version_of<type> {                          \
+        static constexpr std::uint32_t value = version; \
+    };
+
+// The classes whose version is not 0, one row X(class, version) each.
+#define ULVANE_CLASS_VERSION_EXCEPTIONS(X) X(data::text_data_h<data_t>, 1)
+
+ULVANE_CLASS_VERSION_EXCEPTIONS(ULVANE_CLASS_VERSION_ROW)
+
+}  // namespace ulvane::core::serialization
