@@ -7,10 +7,13 @@
 #include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
+#include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
 #include "ulvane/scattering/material/material_registration.h"
 #include "ulvane/scattering/mdb/mdb_registration.h"
+#include "ulvane/scattering/shape/shape_registration.h"
 #include "ulvane/scattering/source/source_registration.h"
+#include "ulvane/scattering/strfac/strfac_registration.h"
 
 namespace ulvane::core::serialization {
 
@@ -33,7 +36,10 @@ constexpr startup_family_t families[] = {
     {12, scattering::material::register_material_classes},
     {12, scattering::material::register_unitcell_classes},
     {12, mdb::register_mdb_handler_class},
+    {12, scattering::ff::register_ff_classes},
     {12, scattering::geometry::register_geometry_classes},
+    {12, scattering::shape::register_shape_classes},
+    {12, scattering::strfac::register_strfac_classes},
 };
 
 }  // namespace
