@@ -1,0 +1,147 @@
+#include "ulvane/core/entities/reduction_parameter_h.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/entities/test_entities.h"
+#include "ulvane/core/entities/parameter_nodes.h"
+
+namespace {
+
+using namespace test_entities;
+namespace en = ulvane::core::entities;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+template <template <class> class Node>
+parameter_t reduction(std::vector<parameter_t> args) {
+    return parameter_t::make_from_handler(std::make_unique<Node<parameter_t>>(std::move(args)));
+}
+
+std::vector<parameter_t> values(const std::vector<double>& list) {
+    std::vector<parameter_t> out;
+    for (double v : list) out.push_back(parameter_t::make_from_value(v));
+    return out;
+}
+
+parameter_t free_at(const char* name, double value) {
+    auto p = make_parameter(name, 1.0);
+    set_raw(p, value);
+    return p;
+}
+
+void same(double actual, double expected, const std::string& what) {
+    if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(actual)) << what;
+    else
+        EXPECT_EQ(actual, expected) << what;
+}
+
+TEST(reduction_parameter, values_of_each_kind) {
+    using make_t = std::function<parameter_t(std::vector<parameter_t>)>;
+    struct row {
+        const char* what;
+        make_t make;
+        std::vector<double> args;
+        double expected;
+    };
+    const make_t sum = reduction<en::sum_parameter_h>, mean = reduction<en::mean_parameter_h>,
+                 product = reduction<en::product_parameter_h>, variance = reduction<en::variance_parameter_h>,
+                 stddev = reduction<en::stddev_parameter_h>, max = reduction<en::max_parameter_h>,
+                 min = reduction<en::min_parameter_h>;
+    const std::vector<row> rows{
+        {"sum()", sum, {}, 0.0},
+        {"sum(1, 2, 3.5)", sum, {1, 2, 3.5}, 6.5},
+        {"product()", product, {}, 1.0},
+        {"product(2, 3, 4)", product, {2, 3, 4}, 24.0},
+        {"mean()", mean, {}, nan},
+        {"mean(1, 2, 6)", mean, {1, 2, 6}, 3.0},
+        {"variance()", variance, {}, 0.0},
+        {"variance(5)", variance, {5}, 0.0},
+        {"variance(1, 2, 3)", variance, {1, 2, 3}, 1.0},
+        // mean 2.5, squares 2.25 + 0.25 + 0.25 + 2.25 = 5 over 3
+        {"variance(1, 2, 3, 4)", variance, {1, 2, 3, 4}, 5.0 / 3.0},
+        {"stddev(1, 2, 3)", stddev, {1, 2, 3}, 1.0},
+        {"stddev(5)", stddev, {5}, 0.0},
+        // mean 4, squares 4 + 0 + 4 over 2 is 4
+        {"stddev(2, 4, 6)", stddev, {2, 4, 6}, 2.0},
+        {"max(3, NaN, 1)", max, {3, nan, 1}, 3.0},
+        {"max(NaN, 3)", max, {nan, 3}, nan},
+        {"max(-1, 7, 2)", max, {-1, 7, 2}, 7.0},
+        {"min(3, NaN, 1)", min, {3, nan, 1}, 1.0},
+        {"min(NaN, 3)", min, {nan, 3}, nan},
+        {"min(4)", min, {4}, 4.0},
+    };
+    for (const row& r : rows) same(r.make(values(r.args)).getp()->get_value(), r.expected, r.what);
+}
+
+TEST(reduction_parameter, max_and_min_of_no_operand_refuse) {
+    for (const auto& empty : {reduction<en::max_parameter_h>({}), reduction<en::min_parameter_h>({})}) {
+        try {
+            (void)empty.getp()->get_value();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "invalid vector subscript");
+        }
+    }
+}
+
+TEST(reduction_parameter, only_max_and_min_of_two_operands_write_a_text) {
+    const auto a = free_at("a", 1.0), b = free_at("b", 2.0), c = free_at("c", 3.0);
+    const auto writer = [](std::ostream& out, const parameter_t& p) { out << p.getp()->get_name(); };
+    struct row {
+        parameter_t node;
+        bool complete;
+        const char* text;
+    };
+    const std::vector<row> rows{
+        {reduction<en::max_parameter_h>({a, b}), true, "fmax(a, b)"},
+        {reduction<en::min_parameter_h>({b, a}), true, "fmin(b, a)"},
+        {reduction<en::max_parameter_h>({a, b, c}), false, ""},
+        {reduction<en::min_parameter_h>({a}), false, ""},
+        {reduction<en::sum_parameter_h>({a, b}), false, ""},
+        {reduction<en::stddev_parameter_h>({a, b}), false, ""},
+    };
+    for (const row& r : rows) {
+        std::ostringstream out;
+        EXPECT_EQ(r.node.getp()->write_formula(out, writer), r.complete) << r.text;
+        EXPECT_EQ(out.str(), r.text);
+    }
+}
+
+TEST(reduction_parameter, a_copy_shares_free_parameters_and_copies_expressions) {
+    auto p = free_at("p", 2.0);
+    const auto q = free_at("q", 3.0);
+    const auto source = reduction<en::variance_parameter_h>({p, make_plus_parameter(p, q), parameter_t()});
+    const parameter_t copy(ulvane::core::deep_copy, source);
+    const auto& source_list = dynamic_cast<const en::variance_parameter_h<parameter_t>&>(*source.getp()).args();
+    const auto& copy_list = dynamic_cast<const en::variance_parameter_h<parameter_t>&>(*copy.getp()).args();
+    ASSERT_EQ(copy_list.size(), 3u);
+    EXPECT_EQ(copy_list[0].get_hash_int(), source_list[0].get_hash_int());
+    EXPECT_NE(copy_list[1].get_hash_int(), source_list[1].get_hash_int());
+    EXPECT_TRUE(copy_list[2].empty());
+
+    const parameter_t sum(ulvane::core::deep_copy, reduction<en::sum_parameter_h>({p, make_plus_parameter(p, q)}));
+    EXPECT_EQ(sum.getp()->get_value(), 7.0);
+    set_raw(p, -1.0);
+    EXPECT_EQ(sum.getp()->get_value(), 1.0);
+}
+
+TEST(reduction_parameter, a_reduction_follows_its_operands_events) {
+    auto p = free_at("p", 2.0);
+    const auto sum = reduction<en::sum_parameter_h>({p, free_at("q", 1.0)});
+    event_log log(sum);
+    set_raw(p, 5.0);
+    EXPECT_EQ(log.events, std::vector<int>{101});
+    EXPECT_EQ(sum.getp()->get_value(), 6.0);
+}
+
+}  // namespace
