@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "core/entities/test_entities.h"
+#include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
+#include "ulvane/core/entities/setting_h.h"
 
 namespace {
 
@@ -142,6 +145,35 @@ TEST(reduction_parameter, a_reduction_follows_its_operands_events) {
     set_raw(p, 5.0);
     EXPECT_EQ(log.events, std::vector<int>{101});
     EXPECT_EQ(sum.getp()->get_value(), 6.0);
+}
+
+// After the version of parameter_t: the named pointer record with the versions of the node's
+// class, the list holder, abc_math_parameter_h and abc_parameter_i, the interface flag, the u64
+// count, then the elements, a constant shared by two of them written once.
+TEST(reduction_parameter, a_record_byte_for_byte) {
+    using namespace archive_bytes;
+    en::register_setting_classes();
+    en::register_constraint_classes();
+    en::register_parameter_classes();
+    const auto a = parameter_t::make_from_value(1.5), b = parameter_t::make_from_value(2.5);
+    const auto sum = reduction<en::sum_parameter_h>({a, a, b});
+    const std::string written =
+        write([&](output_archive_t& ar) { ulvane::core::serialization::save_parameter_t(ar, sum); });
+    const auto f64 = [](double v) { return bytes(std::string(reinterpret_cast<const char*>(&v), 8)); };
+    const bytes_t flag = {1};
+    EXPECT_EQ(hex(written), hex(as_string(cat({
+                                u32(0), u32(0x80000001), text("sum_parameter_handler"), u32(0), u32(0), u32(0), u32(0),
+                                flag, u64(3),
+                                u32(0x80000002), text("value_handler"), u32(0), flag, f64(1.5),
+                                u32(2),
+                                u32(0x80000003), text("value_handler"), flag, f64(2.5),
+                            }))));
+    parameter_t back;
+    read(written, [&](input_archive_t& ar) { ulvane::core::serialization::load_parameter_t(ar, back); });
+    EXPECT_EQ(back.getp()->get_value(), 5.5);
+    const auto& list = dynamic_cast<const en::sum_parameter_h<parameter_t>&>(*back.getp()).args();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].get_hash_int(), list[1].get_hash_int());
 }
 
 }  // namespace
