@@ -5,12 +5,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/entities/reduction_cases.h"
 #include "core/entities/test_entities.h"
 #include "core/serialization/archive_bytes.h"
 #include "ulvane/core/entities/constraint_nodes.h"
@@ -22,7 +24,6 @@ namespace {
 using namespace test_entities;
 namespace en = ulvane::core::entities;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 template <template <class> class Node>
 parameter_t reduction(std::vector<parameter_t> args) {
@@ -49,41 +50,14 @@ void same(double actual, double expected, const std::string& what) {
 }
 
 TEST(reduction_parameter, values_of_each_kind) {
-    using make_t = std::function<parameter_t(std::vector<parameter_t>)>;
-    struct row {
-        const char* what;
-        make_t make;
-        std::vector<double> args;
-        double expected;
+    const std::map<std::string, std::function<parameter_t(std::vector<parameter_t>)>> make{
+        {"sum", reduction<en::sum_parameter_h>},           {"mean", reduction<en::mean_parameter_h>},
+        {"product", reduction<en::product_parameter_h>},   {"variance", reduction<en::variance_parameter_h>},
+        {"stddev", reduction<en::stddev_parameter_h>},     {"max", reduction<en::max_parameter_h>},
+        {"min", reduction<en::min_parameter_h>},
     };
-    const make_t sum = reduction<en::sum_parameter_h>, mean = reduction<en::mean_parameter_h>,
-                 product = reduction<en::product_parameter_h>, variance = reduction<en::variance_parameter_h>,
-                 stddev = reduction<en::stddev_parameter_h>, max = reduction<en::max_parameter_h>,
-                 min = reduction<en::min_parameter_h>;
-    const std::vector<row> rows{
-        {"sum()", sum, {}, 0.0},
-        {"sum(1, 2, 3.5)", sum, {1, 2, 3.5}, 6.5},
-        {"product()", product, {}, 1.0},
-        {"product(2, 3, 4)", product, {2, 3, 4}, 24.0},
-        {"mean()", mean, {}, nan},
-        {"mean(1, 2, 6)", mean, {1, 2, 6}, 3.0},
-        {"variance()", variance, {}, 0.0},
-        {"variance(5)", variance, {5}, 0.0},
-        {"variance(1, 2, 3)", variance, {1, 2, 3}, 1.0},
-        // mean 2.5, squares 2.25 + 0.25 + 0.25 + 2.25 = 5 over 3
-        {"variance(1, 2, 3, 4)", variance, {1, 2, 3, 4}, 5.0 / 3.0},
-        {"stddev(1, 2, 3)", stddev, {1, 2, 3}, 1.0},
-        {"stddev(5)", stddev, {5}, 0.0},
-        // mean 4, squares 4 + 0 + 4 over 2 is 4
-        {"stddev(2, 4, 6)", stddev, {2, 4, 6}, 2.0},
-        {"max(3, NaN, 1)", max, {3, nan, 1}, 3.0},
-        {"max(NaN, 3)", max, {nan, 3}, nan},
-        {"max(-1, 7, 2)", max, {-1, 7, 2}, 7.0},
-        {"min(3, NaN, 1)", min, {3, nan, 1}, 1.0},
-        {"min(NaN, 3)", min, {nan, 3}, nan},
-        {"min(4)", min, {4}, 4.0},
-    };
-    for (const row& r : rows) same(r.make(values(r.args)).getp()->get_value(), r.expected, r.what);
+    for (const auto& c : reduction_cases::cases())
+        same(make.at(c.kind)(values(c.args)).getp()->get_value(), c.expected, reduction_cases::describe(c));
 }
 
 TEST(reduction_parameter, max_and_min_of_no_operand_refuse) {

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/entities/reduction_cases.h"
 #include "core/functor/node_test_support.h"
 #include "core/functor/test_functors.h"
 #include "ulvane/core/entities/ulvane_exc.h"
@@ -45,37 +47,16 @@ protected:
 };
 
 TEST_F(reduction_nodes_test, values_of_each_kind) {
-    struct row {
-        const char* what;
-        make_t make;
-        std::vector<double> args;
-        double expected;
-    };
-    const std::vector<row> rows{
-        {"sum()", sum, {}, 0.0},
-        {"sum(1, 2, 3.5)", sum, {1, 2, 3.5}, 6.5},
-        {"product()", product, {}, 1.0},
-        {"product(2, 3, 4)", product, {2, 3, 4}, 24.0},
-        {"mean()", mean, {}, nan},
-        {"mean(1, 2, 6)", mean, {1, 2, 6}, 3.0},
-        {"variance()", variance, {}, 0.0},
-        {"variance(5)", variance, {5}, 0.0},
-        {"variance(1, 2, 3)", variance, {1, 2, 3}, 1.0},
-        {"stddev(1, 2, 3)", stddev, {1, 2, 3}, 1.0},
-        // mean 4, squares 4 + 0 + 4 over 2 is 4
-        {"stddev(2, 4, 6)", stddev, {2, 4, 6}, 2.0},
-        {"max(NaN, 3)", max, {nan, 3}, nan},
-        {"max(3, NaN, 1)", max, {3, nan, 1}, 3.0},
-        {"min(3, NaN, 1)", min, {3, nan, 1}, 1.0},
-        {"min(NaN, 3)", min, {nan, 3}, nan},
-    };
-    for (const row& r : rows) {
-        R f = r.make(constants(r.args));
+    const std::map<std::string, make_t> make{{"sum", sum},           {"mean", mean}, {"product", product},
+                                             {"variance", variance}, {"stddev", stddev}, {"max", max},
+                                             {"min", min}};
+    for (const auto& c : reduction_cases::cases()) {
+        R f = make.at(c.kind)(constants(c.args));
         const double value = f.getp()->evaluate();
-        if (std::isnan(r.expected))
-            EXPECT_TRUE(std::isnan(value)) << r.what;
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(value)) << reduction_cases::describe(c);
         else
-            EXPECT_EQ(value, r.expected) << r.what;
+            EXPECT_EQ(value, c.expected) << reduction_cases::describe(c);
     }
 }
 
