@@ -224,6 +224,25 @@ TEST_F(distribution_nodes_test, gpu_text_is_one_lambda_with_each_operand_once) {
               "double _t=_x/_theta; return (1.0/_theta)*expf((_k-1.0)*logf(_t)-_x/_theta-lgammaf(_k)); }()");
 }
 
+// An operand with statements of its own writes them to the statement stream, ahead of the lambda,
+// and only its result into the lambda.
+TEST_F(distribution_nodes_test, an_operands_statements_come_before_the_lambda) {
+    const variable_t x("x"), y("y");
+    fn::gpu_codegen_context_t context;
+    context.map_variable(x, 0);
+    context.map_variable(y, 1);
+    const B less = node<fn::bool_functor_less_operator_h<B, R, R>>(identity(x), identity(y));
+    const R point = node<fn::conditional_functor_h<R, B, R, R>>(less, identity(x), identity(y));
+    const R f = node<fn::normal_distribution_functor_h<R, P, P>>(point, free_at("m", 0.0), free_at("s", 1.0));
+    const std::string text = emitted(f, context);
+    const std::string body = context.body();
+    const std::size_t result = body.find("double _cond_res_");
+    ASSERT_NE(result, std::string::npos) << body;
+    const std::string name = body.substr(result + 7, body.find(';', result) - result - 7);
+    EXPECT_EQ(text.rfind("[&]() -> double { double _x=" + name + "; double _m=", 0), 0u) << text;
+    EXPECT_EQ(text.find("if ("), std::string::npos) << text;
+}
+
 // The 42 classes in their registration order, each saved, checked by name and loaded back with
 // its value. Operands: the point 1.2, the centre 1.0 and the width 0.4, as constant functors or
 // free parameters.
