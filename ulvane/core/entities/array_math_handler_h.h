@@ -24,7 +24,6 @@ namespace ulvane::core::entities {
 template <class Base, class A>
 class abc_base_array_math_handler_h : public Base {
 public:
-    using base_type = Base;
     using entity_interface_type = typename Base::entity_interface_type;
 
     // The registry's default instance: an empty list.

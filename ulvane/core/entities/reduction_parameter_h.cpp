@@ -1,5 +1,7 @@
 #include "ulvane/core/entities/reduction_parameter_h.h"
 
+#include <ostream>
+
 #include "ulvane/core/entities/array_math_handler_h_impl.h"
 
 namespace ulvane::core::entities {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <iosfwd>
 
 #include "ulvane/core/entities/abc_math_parameter_h.h"
 #include "ulvane/core/entities/array_math_handler_h.h"

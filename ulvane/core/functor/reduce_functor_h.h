@@ -48,7 +48,6 @@ public:
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
-    const functor_t<double>& inner() const { return m_functor; }
     const std::vector<variable_t>& bound_variables() const { return m_bound_variables; }
     const std::vector<parameter_t>& bound_parameters() const { return m_bound_parameters; }
 
