@@ -1,7 +1,9 @@
 #include "ulvane/core/entities/parameter_nodes.h"
 
+#include "ulvane/core/entities/distribution_nodes.h"
 #include "ulvane/core/entities/operand_holder_h_impl.h"
 #include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/entities/reduction_parameter_h.h"
 #include "ulvane/core/entities/value_h.h"
 #include "ulvane/core/serialization/handlers.h"
 
@@ -36,6 +38,9 @@ ULVANE_BINARY_OPERATORS(ULVANE_INSTANTIATE_OF_TWO)
 template class parameter_node_h<cyl_bessel_j_h<abc_math_parameter_h<parameter_t>, parameter_t, parameter_t>>;
 template class parameter_node_h<
     conditional_handler_h<abc_math_parameter_h<parameter_t>, constraint_t, parameter_t, parameter_t>>;
+#define ULVANE_DISTRIBUTION_PARAMETER_INSTANCE(kind) template class ULVANE_DISTRIBUTION_PARAMETER_NODE_CLASS(kind);
+ULVANE_DISTRIBUTIONS(ULVANE_DISTRIBUTION_PARAMETER_INSTANCE)
+#undef ULVANE_DISTRIBUTION_PARAMETER_INSTANCE
 
 namespace {
 
@@ -81,6 +86,13 @@ parameter_t make_node(auto... operands) {
     X(entities::acosh_parameter_h<parameter_t>, "acosh_parameter_h")                     \
     X(entities::atanh_parameter_h<parameter_t>, "atanh_parameter_handler")               \
     X(entities::log2_parameter_h<parameter_t>, "log2_parameter_handler")                 \
+    X(entities::sum_parameter_h<parameter_t>, "sum_parameter_handler")                   \
+    X(entities::mean_parameter_h<parameter_t>, "mean_parameter_handler")                 \
+    X(entities::product_parameter_h<parameter_t>, "product_parameter_handler")           \
+    X(entities::variance_parameter_h<parameter_t>, "variance_parameter_handler")         \
+    X(entities::stddev_parameter_h<parameter_t>, "stddev_parameter_handler")             \
+    X(entities::max_parameter_h<parameter_t>, "max_parameter_handler")                   \
+    X(entities::min_parameter_h<parameter_t>, "min_parameter_handler")                   \
     X(entities::gamma_p_parameter_h<parameter_t>, "gamma_p_parameter_handler")           \
     X(entities::gamma_q_parameter_h<parameter_t>, "gamma_q_parameter_handler")           \
     X(entities::tgamma_lower_parameter_h<parameter_t>, "tgamma_lower_parameter_handler") \

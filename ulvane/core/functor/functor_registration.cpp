@@ -8,6 +8,8 @@
 #include "ulvane/core/functor/conditional_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/leaf_nodes.h"
+#include "ulvane/core/functor/reduce_functor_h.h"
+#include "ulvane/core/functor/reduction_nodes.h"
 #include "ulvane/core/functor/special_nodes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
@@ -32,6 +34,7 @@ using p_t = parameter_t;
     X(functor::parameter_functor_h<f_t>, "parameter_functor_handler")                                                \
     X(functor::value_functor_h<f_t>, "value_functor_handler")                                                        \
     X(functor::value_functor_h<cf_t>, "value_cplx_functor_handler")                                                  \
+    X(functor::reduce_functor_h<f_t>, "reduce_functor_handler")                                                      \
     X(functor::linterp_functor_h<f_t>, "linterp_functor_handler")                                                    \
     X(ULVANE_CLASS(functor::conditional_functor_h<f_t, bf_t, f_t, f_t>), "conditional_functor_handler")              \
     X(ULVANE_CLASS(functor::conditional_functor_h<f_t, bf_t, f_t, p_t>), "conditional_functor_par_handler")          \
@@ -110,6 +113,7 @@ using p_t = parameter_t;
     X(ULVANE_CLASS(functor::atan_functor_h<f_t, f_t>), "atan_functor_handler")                                       \
     X(ULVANE_CLASS(functor::atanh_functor_h<f_t, f_t>), "atanh_functor_handler")                                     \
     X(ULVANE_CLASS(functor::log2_functor_h<f_t, f_t>), "log2_functor_handler")                                       \
+    ULVANE_REDUCTION_FUNCTOR_CLASSES(X)                                                                              \
     X(ULVANE_CLASS(functor::arg_functor_h<f_t, f_t>), "arg_functor_handler")                                         \
     X(ULVANE_CLASS(functor::imag_functor_h<f_t, f_t>), "imag_functor_handler")                                       \
     X(ULVANE_CLASS(functor::real_functor_h<f_t, f_t>), "real_functor_handler")                                       \
