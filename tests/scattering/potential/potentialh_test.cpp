@@ -15,7 +15,9 @@
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
+#include "ulvane/scattering/potential/potential_registration.h"
 
 namespace {
 
@@ -189,6 +191,28 @@ TEST(potential_node, parallel_evaluation_equals_serial) {
     const cplx last = expected(coordinates[3 * n - 3], coordinates[3 * n - 2], coordinates[3 * n - 1],
                                {{10, 0, 0}, {-3, 7, 2}, {0, 0, -20}});
     expect_near(serial[n - 1], last);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(potential_node, the_registered_default_instance_refuses_to_evaluate) {
+    ulvane::scattering::potential::register_potential_classes();
+    std::size_t hash = 0;
+    const auto created = ulvane::core::serialization::create_registered("potential_handler", hash);
+    auto* node = dynamic_cast<potential_h*>(created.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(ulvane::core::serialization::registered_name_of(typeid(*node)), "potential_handler");
+    EXPECT_EQ(node->get_formula(), "<unknown>");
+    try {
+        node->evaluate();
+        ADD_FAILURE() << "an empty form factor was evaluated";
+    } catch (const ulvane::ulvane_exc& e) {
+        EXPECT_NE(std::string(e.what()).find("attempt to call method of class with empty implementation"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 }  // namespace
