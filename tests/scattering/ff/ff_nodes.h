@@ -1,0 +1,120 @@
+#pragma once
+
+// Variables, parameters, evaluation and archive round trips for the tests of the form-factor
+// nodes and the shapes.
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/entities/parameter_nodes.h"
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_registration.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/scattering/ff/ff_registration.h"
+#include "ulvane/scattering/geometry/geometry_builders.h"
+#include "ulvane/scattering/geometry/geometry_registration.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
+
+namespace ff_nodes {
+
+using complex = std::complex<double>;
+using C = ulvane::core::functor_t<complex>;
+using ulvane::core::parameter_t;
+using ulvane::core::variable_t;
+using ulvane::scattering::geometry_t;
+using ulvane::scattering::vertex_t;
+
+inline const double pi = std::acos(-1.0);
+
+inline double sinc(double t) { return t == 0 ? 1.0 : std::sin(t) / t; }
+
+// The entity and functor families, the geometries and the form factors.
+inline void register_classes() {
+    ulvane::core::entities::register_setting_classes();
+    ulvane::core::entities::register_constraint_classes();
+    ulvane::core::entities::register_parameter_classes();
+    ulvane::core::functor::register_functor_classes();
+    ulvane::scattering::geometry::register_geometry_classes();
+    ulvane::scattering::ff::register_ff_classes();
+}
+
+inline parameter_t free_parameter(double value, std::string name = "p") {
+    return parameter_t::make_from_handler(
+        std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>(std::move(name), value));
+}
+
+inline void set(parameter_t parameter, double value) { parameter.getp()->set_value(value, true, false); }
+
+inline parameter_t constant(double value) { return parameter_t::make_from_value(value); }
+
+inline vertex_t at(double x, double y, double z) { return vertex_t(constant(x), constant(y), constant(z)); }
+
+// The wave-vector variables, named as given.
+struct wave_vector {
+    variable_t qx{"qx"};
+    variable_t qy{"qy"};
+    variable_t qz{"qz"};
+
+    wave_vector() = default;
+    wave_vector(std::string x, std::string y, std::string z) : qx(std::move(x)), qy(std::move(y)), qz(std::move(z)) {}
+
+    // The value of f at q.
+    complex operator()(C& f, double x, double y, double z) const {
+        qx.set_value(x);
+        qy.set_value(y);
+        qz.set_value(z);
+        return f.getp()->evaluate();
+    }
+};
+
+// The cube of the given side centred on `centre`, its size a parameter.
+inline geometry_t cube(parameter_t side, vertex_t centre = at(0, 0, 0)) {
+    return ulvane::scattering::geometry::make_box_geometry(side, side, side, "FF0000", "Cube", "", std::move(centre),
+                                                           constant(0), constant(0), constant(0));
+}
+
+template <class H, class Save>
+std::string saved(const H& handle, Save save) {
+    return archive_bytes::write([&](auto& ar) { save(ar, handle); });
+}
+
+template <class H, class Load>
+H loaded(const std::string& bytes, Load load) {
+    H back;
+    archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
+    return back;
+}
+
+inline std::string saved(const C& f) {
+    return saved(f, [](auto& ar, const C& g) { ulvane::core::serialization::save_functor_t(ar, g); });
+}
+
+inline C loaded(const std::string& bytes) {
+    return loaded<C>(bytes, [](auto& ar, C& g) { ulvane::core::serialization::load_functor_t(ar, g); });
+}
+
+// The message of what `body` throws, "" when it returns.
+template <class F>
+std::string error_of(F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// True when `body` throws object_impl_exc's message.
+template <class F>
+bool fails_on_empty_handle(F&& body) {
+    return error_of(body).ends_with("attempt to call method of class with empty implementation");
+}
+
+}  // namespace ff_nodes

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/ff/wave_vector_node_h.h"
+
+namespace ulvane::scattering::ff {
+
+// The closed-form solids: the number of parameters and the kernel over their values, in member
+// order.
+struct box_ff_kind {
+    static constexpr std::size_t parameter_count = 6;  // wx, wy, wz, swx, swy, swz
+    static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);
+};
+struct sphere_ff_kind {
+    static constexpr std::size_t parameter_count = 2;  // radius, sw
+    static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);
+};
+struct cylinder_ff_kind {
+    static constexpr std::size_t parameter_count = 4;  // radius, height, swp, swz
+    static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);
+};
+
+// The form factor of a closed-form solid as a leaf of a complex functor graph: the kernel at the
+// current q and parameter values, imaginary part 0. A copy shares free parameters and clones
+// expressions. Its record is the functor base part, then the parameters in member order.
+template <class F, class Kind>
+class analytic_ff_h final : public wave_vector_node_h {
+public:
+    static constexpr std::size_t parameter_count = Kind::parameter_count;
+    using parameters_type = std::array<core::parameter_t, parameter_count>;
+
+    // The registry's default instance: empty parameters, left to load.
+    analytic_ff_h() = default;
+    analytic_ff_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, parameters_type parameters);
+    analytic_ff_h(const analytic_ff_h& other);
+
+    analytic_ff_h* clone() const override { return new analytic_ff_h(*this); }
+    std::complex<double> evaluate() override;
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+    const parameters_type& parameters() const { return m_parameters; }
+
+private:
+    parameters_type m_parameters;
+};
+
+template <class F>
+using box_ff_h = analytic_ff_h<F, box_ff_kind>;
+template <class F>
+using sphere_ff_h = analytic_ff_h<F, sphere_ff_kind>;
+template <class F>
+using cylinder_ff_h = analytic_ff_h<F, cylinder_ff_kind>;
+
+}  // namespace ulvane::scattering::ff
+
+extern template class ulvane::scattering::ff::analytic_ff_h<ulvane::core::functor_t<std::complex<double>>,
+                                                            ulvane::scattering::ff::box_ff_kind>;
+extern template class ulvane::scattering::ff::analytic_ff_h<ulvane::core::functor_t<std::complex<double>>,
+                                                            ulvane::scattering::ff::sphere_ff_kind>;
+extern template class ulvane::scattering::ff::analytic_ff_h<ulvane::core::functor_t<std::complex<double>>,
+                                                            ulvane::scattering::ff::cylinder_ff_kind>;
+
+namespace ulvane::scattering {
+
+// Each makes the node, wraps it and sets its "Name" and "Notes".
+core::functor_t<std::complex<double>> make_box_ff(core::variable_t qx, core::variable_t qy, core::variable_t qz,
+                                                  core::parameter_t wx, core::parameter_t wy, core::parameter_t wz,
+                                                  core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
+                                                  std::string name, std::string notes);
+core::functor_t<std::complex<double>> make_sphere_ff(core::variable_t qx, core::variable_t qy, core::variable_t qz,
+                                                     core::parameter_t radius, core::parameter_t sw, std::string name,
+                                                     std::string notes);
+core::functor_t<std::complex<double>> make_cylinder_ff(core::variable_t qx, core::variable_t qy, core::variable_t qz,
+                                                       core::parameter_t radius, core::parameter_t height,
+                                                       core::parameter_t swp, core::parameter_t swz, std::string name,
+                                                       std::string notes);
+
+}  // namespace ulvane::scattering

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <complex>
+#include <functional>
+
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/linear_visits_h.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+
+namespace ulvane::scattering::ff {
+
+// The base of the complex nodes that are functions of the wave vector q = (qx, qy, qz): the
+// form factors and the phase factor. They read q from the three variables they were built with,
+// never by position in the name-sorted variable list, so that variables whose names do not
+// sort as x, y, z still map to the right axes. Visits that replace variables (the worker copies'
+// private cells) reach the three as well.
+class wave_vector_node_h
+    : public core::functor::linear_visits_h<core::functor::abc_functor_h<core::functor_t<std::complex<double>>>> {
+public:
+    using base_type =
+        core::functor::linear_visits_h<core::functor::abc_functor_h<core::functor_t<std::complex<double>>>>;
+
+    void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
+
+protected:
+    // The registry's default instance: three unnamed variables of its own, replaced by load.
+    wave_vector_node_h() = default;
+    // Throws ulvane_exc unless qx, qy and qz are three distinct variables (value cells).
+    wave_vector_node_h(core::variable_t qx, core::variable_t qy, core::variable_t qz);
+    wave_vector_node_h(const wave_vector_node_h&) = default;
+
+    double qx() const { return m_q[0].value(); }
+    double qy() const { return m_q[1].value(); }
+    double qz() const { return m_q[2].value(); }
+
+    // The functor base part with the variable list in the order qx, qy, qz, marked as not built
+    // (the next use sorts it again), so that a load can tell the axes apart whatever the names.
+    void save_base(core::serialization::output_archive_t& ar) const;
+    // The functor base part; the first three variables of its list become qx, qy, qz. A list of
+    // fewer than three distinct variables is refused with ulvane_exc.
+    void load_base(core::serialization::input_archive_t& ar);
+
+private:
+    std::array<core::variable_t, 3> m_q;
+};
+
+}  // namespace ulvane::scattering::ff

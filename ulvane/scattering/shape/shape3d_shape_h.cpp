@@ -1,0 +1,74 @@
+#include "ulvane/scattering/shape/shape3d_shape_h.h"
+
+#include <memory>
+#include <utility>
+
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/scattering/csg/csg_t.h"
+#include "ulvane/scattering/ff/shape3d_ff_h.h"
+#include "ulvane/scattering/shape/phase_functor.h"
+
+namespace ulvane::scattering::shape {
+
+template <class S>
+shape3d_shape_h<S>::shape3d_shape_h() : parametric_shape_h<3>(std::vector<core::setting_t>{}) {}
+
+template <class S>
+shape3d_shape_h<S>::shape3d_shape_h(geometry_t geometry, core::parameter_t swx, core::parameter_t swy,
+                                    core::parameter_t swz, vertex_t position)
+    : parametric_shape_h<3>({std::move(swx), std::move(swy), std::move(swz)}, std::move(position), {}),
+      m_geometry(std::move(geometry)) {}
+
+template <class S>
+shape3d_shape_h<S>::shape3d_shape_h(const shape3d_shape_h& other)
+    : parametric_shape_h<3>(other), m_geometry(core::deep_copy, other.m_geometry) {}
+
+template <class S>
+csg::csg_t shape3d_shape_h<S>::build_geometry() const {
+    csg::csg_t mesh = m_geometry.getp()->build_mesh();
+    mesh.translate(core::operand_value(m_position.x), core::operand_value(m_position.y),
+                   core::operand_value(m_position.z));
+    return mesh;
+}
+
+template <class S>
+core::functor_t<std::complex<double>> shape3d_shape_h<S>::build_form_factor(core::variable_t qx, core::variable_t qy,
+                                                                            core::variable_t qz) const {
+    const auto& p = m_parameters;
+    return detail::place_form_factor(make_shape3d_ff(qx, qy, qz, m_geometry, p[0], p[1], p[2], "FF Shape3D", ""), qx,
+                                     qy, qz, m_position);
+}
+
+template <class S>
+void shape3d_shape_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_geometry.visit_entities(visitor, depth);
+    parametric_shape_h<3>::iterate_children(std::move(visitor), depth);
+}
+
+template <class S>
+void shape3d_shape_h<S>::save(core::serialization::output_archive_t& ar, std::uint32_t version) const {
+    core::serialization::save_geometry_t(ar, m_geometry);
+    parametric_shape_h<3>::save(ar, version);
+}
+
+template <class S>
+void shape3d_shape_h<S>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
+    core::serialization::load_geometry_t(ar, m_geometry);
+    parametric_shape_h<3>::load(ar, version);
+}
+
+template class shape3d_shape_h<shape_t>;
+
+}  // namespace ulvane::scattering::shape
+
+namespace ulvane::scattering {
+
+shape_t make_shape3d_shape(geometry_t geometry, core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
+                           vertex_t position, std::string name, std::string notes) {
+    return make_named_shape(
+        std::make_unique<shape::shape3d_shape_h<shape_t>>(std::move(geometry), std::move(swx), std::move(swy),
+                                                          std::move(swz), std::move(position)),
+        std::move(name), std::move(notes));
+}
+
+}  // namespace ulvane::scattering

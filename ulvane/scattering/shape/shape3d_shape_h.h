@@ -1,0 +1,61 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_fwd.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
+#include "ulvane/scattering/shape/parametric_shape_h.h"
+#include "ulvane/scattering/shape/shape_t.h"
+
+namespace ulvane::scattering::shape {
+
+// The shape of any solid given as a geometry, with scattering widths swx, swy, swz and a
+// position. Its form factor is the polyhedral one ("FF Shape3D") of the geometry's mesh times the
+// phase of the position. A copy deep-copies the geometry and shares the parameters. It has no
+// settings of its own.
+template <class S>
+class shape3d_shape_h final : public parametric_shape_h<3> {
+public:
+    // The registry's default instance: an empty geometry, empty widths, the position (0, 0, 0).
+    shape3d_shape_h();
+    shape3d_shape_h(geometry_t geometry, core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
+                    vertex_t position);
+    shape3d_shape_h(const shape3d_shape_h& other);
+
+    shape3d_shape_h* clone() const override { return new shape3d_shape_h(*this); }
+    // The geometry's mesh translated by the position.
+    csg::csg_t build_geometry() const override;
+    core::functor_t<std::complex<double>> build_form_factor(core::variable_t qx, core::variable_t qy,
+                                                            core::variable_t qz) const override;
+    // The geometry, then the widths and the position's x, y, z.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The geometry's handle record (a set geometry throws "not implemented"), then the widths and
+    // the position.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+    const geometry_t& geometry() const { return m_geometry; }
+
+private:
+    geometry_t m_geometry;
+};
+
+}  // namespace ulvane::scattering::shape
+
+extern template class ulvane::scattering::shape::shape3d_shape_h<ulvane::scattering::shape_t>;
+
+namespace ulvane::scattering {
+
+// Makes the implementation over the geometry (shared with the caller's handle), wraps it and sets
+// its "Name" and "Notes".
+shape_t make_shape3d_shape(geometry_t geometry, core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
+                           vertex_t position, std::string name, std::string notes);
+
+}  // namespace ulvane::scattering
