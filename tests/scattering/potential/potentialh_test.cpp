@@ -1,4 +1,4 @@
-// The potential node over a form factor of the test's own: 16π · SLD · F · Σ exp(−i q·r), checked
+// The potential node over a shape and form factor of the test's own: 16π · SLD · F · Σ exp(−i q·r), checked
 // against a second computation of the same closed form with std::exp.
 #include "ulvane/scattering/potential/potentialh_h.h"
 
@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <complex>
 #include <memory>
 #include <random>
@@ -18,6 +19,8 @@
 #include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/potential/potential_registration.h"
+#include "ulvane/scattering/shape/abc_shape_i.h"
+#include "ulvane/scattering/csg/csg_t.h"
 
 namespace {
 
@@ -47,6 +50,32 @@ public:
 
 cplx_functor_t test_ff(std::vector<variable_t> q) { return cplx_functor_t(std::make_unique<test_ff_h>(std::move(q))); }
 
+// A shape whose form factor is test_ff over the variables that `pick` chooses of qx, qy, qz.
+class test_shape_h : public ulvane::scattering::shape::abc_shape_i {
+public:
+    using pick_t = std::function<std::vector<variable_t>(variable_t, variable_t, variable_t)>;
+
+    explicit test_shape_h(pick_t pick) : m_pick(std::move(pick)) {}
+    test_shape_h* clone() const override { return new test_shape_h(*this); }
+    ulvane::scattering::csg::csg_t build_geometry() const override { return {}; }
+    cplx_functor_t build_form_factor(variable_t qx, variable_t qy, variable_t qz) const override {
+        return m_pick ? test_ff(m_pick(qx, qy, qz)) : cplx_functor_t();
+    }
+    vertex_t& get_position() override { return m_position; }
+    void save(ulvane::core::serialization::output_archive_t&, std::uint32_t) const override {}
+    void load(ulvane::core::serialization::input_archive_t&, std::uint32_t) override {}
+
+private:
+    pick_t m_pick;
+    vertex_t m_position;
+};
+
+ulvane::scattering::shape_t test_shape(test_shape_h::pick_t pick = [](variable_t x, variable_t y, variable_t z) {
+    return std::vector<variable_t>{x, y, z};
+}) {
+    return ulvane::scattering::shape_t::make_from_handler(std::make_unique<test_shape_h>(std::move(pick)));
+}
+
 parameter_t free_parameter(double value) {
     return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
 }
@@ -65,8 +94,8 @@ struct fixture_t {
     variable_t qx{"qx"}, qy{"qy"}, qz{"qz"};
 
     cplx_functor_t make(std::vector<vertex_t> positions) {
-        return cplx_functor_t(std::make_unique<potential_h>(qx, qy, qz, test_ff({qx, qy, qz}), amorphous(sld),
-                                                            source_t(), std::move(positions)));
+        return cplx_functor_t(
+            std::make_unique<potential_h>(qx, qy, qz, test_shape(), amorphous(sld), source_t(), std::move(positions)));
     }
     cplx at_q(cplx_functor_t& f, double x, double y, double z) {
         return f.getp()->evaluate_with({x, y, z});
@@ -136,9 +165,10 @@ TEST(potential_node, no_positions_give_zero) {
     EXPECT_EQ(t.at_q(f, 0.3, 0.2, 0.1), cplx(0.0, 0.0));
 }
 
-std::string construction_error(variable_t qx, variable_t qy, variable_t qz, cplx_functor_t form_factor) {
+std::string construction_error(test_shape_h::pick_t pick) {
+    variable_t qx("qx"), qy("qy"), qz("qz");
     try {
-        potential_h node(qx, qy, qz, std::move(form_factor), amorphous(sld), source_t(), {});
+        potential_h node(qx, qy, qz, test_shape(std::move(pick)), amorphous(sld), source_t(), {});
     } catch (const ulvane::ulvane_exc& e) {
         return e.what();
     }
@@ -146,12 +176,14 @@ std::string construction_error(variable_t qx, variable_t qy, variable_t qz, cplx
 }
 
 TEST(potential_node, a_form_factor_without_a_wave_vector_variable_is_refused) {
-    variable_t qx("qx"), qy("qy"), qz("qz"), other("qz");
-    EXPECT_EQ(construction_error(qx, qy, qz, cplx_functor_t()), "form factor has no variable with name qx");
+    using v = variable_t;
+    EXPECT_EQ(construction_error({}), "form factor has no variable with name qx");
     // A variable of the right name but another cell is not the node's qz.
-    EXPECT_EQ(construction_error(qx, qy, qz, test_ff({qx, qy, other})), "form factor has no variable with name qz");
-    EXPECT_EQ(construction_error(qx, qy, qz, test_ff({qx, qx, qz})), "form factor has no variable with name qy");
-    EXPECT_EQ(construction_error(qx, qy, qz, test_ff({qx, qy, qz})), "no error");
+    EXPECT_EQ(construction_error([](v x, v y, v) { return std::vector<v>{x, y, v("qz")}; }),
+              "form factor has no variable with name qz");
+    EXPECT_EQ(construction_error([](v x, v, v z) { return std::vector<v>{x, x, z}; }),
+              "form factor has no variable with name qy");
+    EXPECT_EQ(construction_error([](v x, v y, v z) { return std::vector<v>{x, y, z}; }), "no error");
 }
 
 TEST(potential_node, the_variables_are_the_form_factors_in_name_order) {

@@ -32,12 +32,13 @@ std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx
 }
 
 template <class F>
-potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, F form_factor,
+potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape,
                               material_t material, source_t source, std::vector<vertex_t> positions)
     : m_qx(std::move(qx)),
       m_qy(std::move(qy)),
       m_qz(std::move(qz)),
-      m_form_factor(std::move(form_factor)),
+      m_shape(std::move(shape)),
+      m_form_factor(m_shape.build_form_factor(m_qx, m_qy, m_qz)),
       m_material(std::move(material)),
       m_source(std::move(source)),
       m_positions(std::move(positions)) {
@@ -52,6 +53,7 @@ potentialh_h<F>::potentialh_h(const potentialh_h& other)
       m_qx(other.m_qx),
       m_qy(other.m_qy),
       m_qz(other.m_qz),
+      m_shape(core::deep_copy, other.m_shape),
       m_form_factor(core::deep_copy, other.m_form_factor),
       m_material(core::deep_copy, other.m_material),
       m_source(other.m_source) {
@@ -86,6 +88,7 @@ std::complex<double> potentialh_h<F>::evaluate() {
 
 template <class F>
 void potentialh_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_shape.visit_entities(visitor, depth);
     m_material.visit_entities(visitor, depth);
     m_form_factor.visit_entities(visitor, depth);
     m_source.visit_entities(visitor, depth);
@@ -104,6 +107,7 @@ void potentialh_h<F>::save(core::serialization::output_archive_t& ar, std::uint3
     namespace s = core::serialization;
     s::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
     for (const core::variable_t* q : {&m_qx, &m_qy, &m_qz}) s::save_variable_t(ar, *q);
+    s::save_shape_t(ar, m_shape);
     s::save_material_t(ar, m_material);
     s::save_functor_t(ar, m_form_factor);
     s::save_source_t(ar, m_source);
@@ -117,6 +121,7 @@ void potentialh_h<F>::load(core::serialization::input_archive_t& ar, std::uint32
     namespace s = core::serialization;
     s::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz}) s::load_variable_t(ar, *q);
+    s::load_shape_t(ar, m_shape);
     s::load_material_t(ar, m_material);
     s::load_functor_t(ar, m_form_factor);
     s::load_source_t(ar, m_source);

@@ -12,13 +12,15 @@
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::scattering::potential {
 
 // The scattering potential of identical particles at a list of positions:
-// 16π · SLD(source) · F(q) · Σ_r exp(−i q·r), F the form factor over the wave-vector variables
-// qx, qy, qz, SLD the material's complex scattering length density.
+// 16π · SLD(source) · F(q) · Σ_r exp(−i q·r), F the shape's form factor over the wave-vector
+// variables qx, qy, qz, built once by the constructor, SLD the material's complex scattering
+// length density.
 //
 // The variable list is the form factor's; the three wave-vector fields are not children, but the
 // variable visit presents them too, so that replacing or detaching a variable (as every worker
@@ -32,21 +34,22 @@ public:
     // The registry's default instance: default variables, empty handles, no positions.
     potentialh_h() = default;
     // ulvane_exc "form factor has no variable with name <name>" for the first of qx, qy, qz that
-    // the form factor lacks (matched by value cell), or for qx when it is empty.
-    potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, F form_factor, material_t material,
+    // the shape's form factor lacks (matched by value cell), or for qx when it is empty.
+    potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape, material_t material,
                  source_t source, std::vector<vertex_t> positions);
-    // Deep copies of the form factor and the material; the source and the position parameters shared.
+    // Deep copies of the shape, the form factor (not rebuilt from the copied shape) and the
+    // material; the source and the position parameters shared.
     potentialh_h(const potentialh_h& other);
     potentialh_h& operator=(const potentialh_h&) = delete;
     ~potentialh_h() override;
 
     potentialh_h* clone() const override;
     std::complex<double> evaluate() override;
-    // The material, the form factor, the source, then x, y, z of each position.
+    // The shape, the material, the form factor, the source, then x, y, z of each position.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
-    // The functor base part, qx, qy, qz, the material, the form factor, the source, a u64 count
-    // and each position's x, y, z.
+    // The functor base part, qx, qy, qz, the shape, the material, the form factor, the source, a
+    // u64 count and each position's x, y, z.
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
@@ -56,6 +59,7 @@ private:
     core::variable_t m_qx;
     core::variable_t m_qy;
     core::variable_t m_qz;
+    shape_t m_shape;
     F m_form_factor;
     material_t m_material;
     source_t m_source;
