@@ -3,6 +3,7 @@ binding and type tests with their messages, and the conversion of the arguments.
 
 import _interpreters
 import importlib
+import subprocess
 import sys
 import unittest
 
@@ -81,6 +82,28 @@ class StartUpTest(unittest.TestCase):
         self.assertEqual(failure.msg,
                          "Interpreter change detected - this module can only be loaded into one interpreter per "
                          "process.")
+
+
+    def test_a_geometry_module_without_list_to_vertex_fails_the_import_until_it_is_back(self):
+        # In a process of its own: the module is imported once per process.
+        script = """
+import sys, types
+import ulvane.scattering.geometry as real
+fake = types.ModuleType("ulvane.scattering.geometry")
+fake.geometry_obj = real.geometry_obj
+sys.modules["ulvane.scattering.geometry"] = fake
+try:
+    import ulvane.scattering.potential
+except ImportError as error:
+    print(type(error).__name__, error)
+sys.modules["ulvane.scattering.geometry"] = real
+import ulvane.scattering.potential as potential
+print(potential.__all__[0])
+"""
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True)
+        self.assertEqual(done.stdout.splitlines(),
+                         ["ImportError ulvane.scattering.geometry does not export expected C function list_to_vertex",
+                          "potential"])
 
 
 class FunctionObjectTest(unittest.TestCase):

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,11 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "ulvane/core/entities/parameter_h.h"
+#include "scattering/potential/potentials.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/geometry/geometry_builders.h"
-#include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/potential/potential_registration.h"
 
 namespace {
@@ -37,14 +35,9 @@ namespace p = ulvane::scattering::potential;
 
 constexpr cplx sld{2.07e-6, 1.0e-8};
 
-parameter_t free_parameter(double value) {
-    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
-}
+using potential_test::free_parameter;
 
-material_t amorphous() {
-    return material_t::make_from_handler(std::make_unique<ulvane::scattering::material::amorphous_material_h<material_t>>(
-        free_parameter(sld.real()), free_parameter(sld.imag()), free_parameter(0.0), false));
-}
+material_t amorphous() { return potential_test::amorphous(sld); }
 
 double sinc(double t) { return t == 0 ? 1.0 : std::sin(t) / t; }
 

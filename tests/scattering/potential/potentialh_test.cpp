@@ -6,26 +6,24 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ulvane/core/entities/parameter_h.h"
+#include "scattering/potential/potentials.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/named_pointer.h"
-#include "ulvane/scattering/material/amorphous_material_h.h"
+#include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/potential/potential_registration.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"
-#include "ulvane/scattering/csg/csg_t.h"
 
 namespace {
 
 using ulvane::core::functor_t;
-using ulvane::core::parameter_t;
 using ulvane::core::variable_t;
 using ulvane::scattering::material_t;
 using ulvane::scattering::source_t;
@@ -76,17 +74,10 @@ ulvane::scattering::shape_t test_shape(test_shape_h::pick_t pick = [](variable_t
     return ulvane::scattering::shape_t::make_from_handler(std::make_unique<test_shape_h>(std::move(pick)));
 }
 
-parameter_t free_parameter(double value) {
-    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
-}
+using potential_test::amorphous;
+using potential_test::free_parameter;
 
 constexpr cplx sld{2.07e-6, -3.5e-8};
-
-material_t amorphous(cplx value) {
-    return material_t::make_from_handler(
-        std::make_unique<ulvane::scattering::material::amorphous_material_h<material_t>>(
-            free_parameter(value.real()), free_parameter(value.imag()), free_parameter(0.0), false));
-}
 
 vertex_t at(double x, double y, double z) { return {free_parameter(x), free_parameter(y), free_parameter(z)}; }
 

@@ -217,8 +217,10 @@ int init_constants() {
 std::string docstring_of(const function_spec_t& spec) {
     std::string doc = "\n    " + std::string(spec.summary) + "\n\n    Parameters:\n    -----------\n";
     for (const argument_t& argument : spec.arguments)
-        doc += "    " + std::string(argument.name) + " : " + argument.label + "\n        " + argument.description + "\n";
-    doc += "\n    Returns:\n    --------\n    cplx_functor_obj\n        The scattering potential as a complex functor.\n    ";
+        doc += "    " + std::string(argument.name) + " : " + argument.label + "\n        " + argument.description +
+               "\n";
+    doc += "\n    Returns:\n    --------\n    cplx_functor_obj\n"
+           "        The scattering potential as a complex functor.\n    ";
     return doc;
 }
 

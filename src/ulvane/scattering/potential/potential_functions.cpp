@@ -149,31 +149,36 @@ PyObject* argument(const function_spec_t& spec, PyObject* const* values, kind wa
     return nullptr;
 }
 
-bool convert_parameters(const function_spec_t& spec, PyObject* const* values, converted_t& out) {
+// Calls convert(value, full name) for each argument of kind `wanted` in table order, the full
+// name being the function's `name` argument followed by the argument's suffix; false at the
+// first failure.
+template <class Convert>
+bool convert_named(const function_spec_t& spec, PyObject* const* values, kind wanted, Convert&& convert) {
     PyObject* name = argument(spec, values, kind::name);
     for (std::size_t i = 0; i < spec.arguments.size(); ++i) {
-        if (spec.arguments[i].kind != kind::parameter) continue;
+        if (spec.arguments[i].kind != wanted) continue;
         owned_t suffix(PyUnicode_FromString(spec.arguments[i].suffix));
         owned_t full(suffix ? PyUnicode_Concat(name, suffix.object) : nullptr);
-        owned_t converted(full ? convert_parameter(imports.parameter, values[i], full.object) : nullptr);
-        core::parameter_t parameter;
-        if (!converted || !copy_handle(converted.object, parameter)) return false;
-        out.parameters.push_back(std::move(parameter));
+        if (!full || !convert(values[i], full.object)) return false;
     }
     return true;
 }
 
+bool convert_parameters(const function_spec_t& spec, PyObject* const* values, converted_t& out) {
+    return convert_named(spec, values, kind::parameter, [&](PyObject* value, PyObject* name) {
+        owned_t converted(convert_parameter(imports.parameter, value, name));
+        core::parameter_t parameter;
+        if (!converted || !copy_handle(converted.object, parameter)) return false;
+        out.parameters.push_back(std::move(parameter));
+        return true;
+    });
+}
+
 bool convert_points(const function_spec_t& spec, PyObject* const* values, converted_t& out) {
-    PyObject* name = argument(spec, values, kind::name);
-    for (std::size_t i = 0; i < spec.arguments.size(); ++i) {
-        if (spec.arguments[i].kind != kind::point) continue;
-        owned_t suffix(PyUnicode_FromString(spec.arguments[i].suffix));
-        owned_t full(suffix ? PyUnicode_Concat(name, suffix.object) : nullptr);
-        if (!full) return false;
-        out.centres.push_back(imports.list_to_vertex(full.object, values[i]));
-        if (PyErr_Occurred()) return false;
-    }
-    return true;
+    return convert_named(spec, values, kind::point, [&](PyObject* value, PyObject* name) {
+        out.centres.push_back(imports.list_to_vertex(name, value));
+        return !PyErr_Occurred();
+    });
 }
 
 bool convert_source(PyObject* src, converted_t& out) {

@@ -56,7 +56,8 @@ PyObject* create(PyObject* spec, PyModuleDef*) {
         first_interpreter = current;
     } else if (current != first_interpreter) {
         PyErr_SetString(PyExc_ImportError,
-                        "Interpreter change detected - this module can only be loaded into one interpreter per process.");
+                        "Interpreter change detected - this module can only be loaded into one interpreter per "
+                        "process.");
         return nullptr;
     }
     if (stored_module) return Py_NewRef(stored_module);
