@@ -19,7 +19,9 @@ PyObject* convert_parameter(PyTypeObject* parameter_type, PyObject* value, PyObj
     return result;
 }
 
-bool parameter_of(PyObject* value, const std::string& name, core::parameter_t& out) {
+namespace {
+
+bool parameter_of_unguarded(PyObject* value, const std::string& name, core::parameter_t& out) {
     PyObject* module = PyImport_ImportModule(entities_module);
     PyObject* type = module ? PyObject_GetAttrString(module, "parameter_obj") : nullptr;
     Py_XDECREF(module);
@@ -38,6 +40,12 @@ bool parameter_of(PyObject* value, const std::string& name, core::parameter_t& o
     if (handle) out = *handle;
     Py_DECREF(converted);
     return handle != nullptr;
+}
+
+}  // namespace
+
+bool parameter_of(PyObject* value, const std::string& name, core::parameter_t& out) {
+    return guarded([&] { return parameter_of_unguarded(value, name, out); }, false);
 }
 
 }  // namespace ulvane::python

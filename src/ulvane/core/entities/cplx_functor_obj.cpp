@@ -97,7 +97,7 @@ PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std:
         nullptr);
 }
 
-PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
         PyErr_SetString(PyExc_TypeError, "cplx_functor_obj() takes no keyword arguments");
         return nullptr;
@@ -125,6 +125,11 @@ PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs) {
             return PyComplex_FromDoubles(value.real(), value.imag());
         },
         nullptr);
+}
+
+// A C++ exception (memory exhaustion while copying coordinates) becomes the Python error.
+PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&] { return call_unguarded(self, args, kwargs); }, nullptr);
 }
 
 PyObject* get_name(PyObject* self, void*) {

@@ -113,14 +113,19 @@ bool passes_type_test(const argument_t& argument, PyObject* value) {
     return false;
 }
 
+// A C++ exception on the way (the builders', or memory exhaustion) becomes the Python error.
 PyObject* call(PyObject* callable, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
     auto* self = reinterpret_cast<function_object_t*>(callable);
     const function_spec_t& spec = *self->spec;
-    std::vector<PyObject*> slots(spec.arguments.size());
-    if (!bind(spec, self->defaults, args, PyVectorcall_NARGS(nargsf), kwnames, slots.data())) return nullptr;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (!passes_type_test(spec.arguments[i], slots[i])) return nullptr;
-    PyObject* result = spec.body(spec, slots.data());
+    PyObject* result = guarded(
+        [&]() -> PyObject* {
+            std::vector<PyObject*> slots(spec.arguments.size());
+            if (!bind(spec, self->defaults, args, PyVectorcall_NARGS(nargsf), kwnames, slots.data())) return nullptr;
+            for (std::size_t i = 0; i < slots.size(); ++i)
+                if (!passes_type_test(spec.arguments[i], slots[i])) return nullptr;
+            return spec.body(spec, slots.data());
+        },
+        nullptr);
     if (!result) add_traceback((std::string(module_name) + "." + spec.name).c_str());
     return result;
 }
