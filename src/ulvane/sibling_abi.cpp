@@ -140,6 +140,15 @@ void* import_function(const char* module_name, const char* name, const char* sig
     return function;
 }
 
+std::nullptr_t raise_with_type_names(PyObject* type, const char* format, PyTypeObject* first, PyTypeObject* second) {
+    PyObject* first_name = PyType_GetName(first);
+    PyObject* second_name = first_name ? PyType_GetName(second) : nullptr;
+    if (second_name) PyErr_Format(type, format, first_name, second_name);
+    Py_XDECREF(first_name);
+    Py_XDECREF(second_name);
+    return nullptr;
+}
+
 bool string_of(PyObject* text, const char* what, std::string& out) {
     if (!PyUnicode_Check(text)) {
         PyErr_Format(PyExc_TypeError, "%s must be str, not %T", what, text);

@@ -100,6 +100,10 @@ F* import_function(const c_function_t<F>& abi) {
     return reinterpret_cast<F*>(import_function(abi.module, abi.name, abi.signature));
 }
 
+// Raises `type` with `format`, whose two %U take the names (`__name__`) of `first` and `second`;
+// answers NULL.
+std::nullptr_t raise_with_type_names(PyObject* type, const char* format, PyTypeObject* first, PyTypeObject* second);
+
 // A str's UTF-8 text; false with TypeError (naming `what`) for any other object.
 bool string_of(PyObject* text, const char* what, std::string& out);
 // The str of UTF-8 text; NULL with UnicodeDecodeError when it is not UTF-8.

@@ -9,12 +9,15 @@ namespace ulvane::python {
 
 // The owning side of a wrapper type around the handle type H: instances start with a null handle,
 // deallocation deletes the handle, the table's common operations, and the creation of the type in
-// its module. Each handle type has one wrapper type; Table is its table of C-level methods.
+// its module. Each handle type has one wrapper type; Table is its table of C-level methods, Size
+// its instance size (a wrapper object, or more for a type with fields of its own after it).
 //
 // A wrapper type is one file: its `__init__` (which calls `reset`), its getters and methods, and an
 // `init_<type>(module)` function that calls `add_to_module` with those slots (variable_obj.cpp).
-template <class H, class Table = wrapper_vtable_t<H>>
+template <class H, class Table = wrapper_vtable_t<H>, Py_ssize_t Size = wrapper_size>
 class wrapper_type_t {
+    static_assert(Size >= wrapper_size);
+
 public:
     // The type, once its module has been executed.
     static inline PyTypeObject* type = nullptr;
@@ -45,8 +48,8 @@ private:
     static inline const Table* s_table = nullptr;
 };
 
-template <class H, class Table>
-PyObject* wrapper_type_t<H, Table>::allocate(PyTypeObject* subtype, PyObject*, PyObject*) {
+template <class H, class Table, Py_ssize_t Size>
+PyObject* wrapper_type_t<H, Table, Size>::allocate(PyTypeObject* subtype, PyObject*, PyObject*) {
     PyObject* self = subtype->tp_alloc(subtype, 0);
     if (!self) return nullptr;
     auto* object = reinterpret_cast<wrapper_object_t*>(self);
@@ -55,24 +58,24 @@ PyObject* wrapper_type_t<H, Table>::allocate(PyTypeObject* subtype, PyObject*, P
     return self;
 }
 
-template <class H, class Table>
-void wrapper_type_t<H, Table>::deallocate(PyObject* self) {
+template <class H, class Table, Py_ssize_t Size>
+void wrapper_type_t<H, Table, Size>::deallocate(PyObject* self) {
     PyTypeObject* subtype = Py_TYPE(self);
     delete static_cast<H*>(reinterpret_cast<wrapper_object_t*>(self)->handle);
     subtype->tp_free(self);
     Py_DECREF(subtype);
 }
 
-template <class H, class Table>
-void wrapper_type_t<H, Table>::reset(PyObject* self, H* handle) {
+template <class H, class Table, Py_ssize_t Size>
+void wrapper_type_t<H, Table, Size>::reset(PyObject* self, H* handle) {
     auto* object = reinterpret_cast<wrapper_object_t*>(self);
     // The old handle goes last: its destructor may run Python code that looks at this wrapper.
     std::unique_ptr<H> previous(static_cast<H*>(object->handle));
     object->handle = handle;
 }
 
-template <class H, class Table>
-PyObject* wrapper_type_t<H, Table>::adopt(PyObject* self, H* handle) {
+template <class H, class Table, Py_ssize_t Size>
+PyObject* wrapper_type_t<H, Table, Size>::adopt(PyObject* self, H* handle) {
     std::unique_ptr<H> owned(handle);
     if (!PyObject_TypeCheck(self, type)) {
         PyErr_Format(PyExc_TypeError, "adopt expects a %N object, got %T", type, self);
@@ -82,8 +85,8 @@ PyObject* wrapper_type_t<H, Table>::adopt(PyObject* self, H* handle) {
     return Py_NewRef(Py_None);
 }
 
-template <class H, class Table>
-PyObject* wrapper_type_t<H, Table>::wrap(const H& handle) {
+template <class H, class Table, Py_ssize_t Size>
+PyObject* wrapper_type_t<H, Table, Size>::wrap(const H& handle) {
     PyObject* self = allocate(type, nullptr, nullptr);
     if (!self) return nullptr;
     try {
@@ -96,13 +99,13 @@ PyObject* wrapper_type_t<H, Table>::wrap(const H& handle) {
     return self;
 }
 
-template <class H, class Table>
-int wrapper_type_t<H, Table>::add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots,
+template <class H, class Table, Py_ssize_t Size>
+int wrapper_type_t<H, Table, Size>::add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots,
                                             const Table& table) {
     slots.push_back({Py_tp_new, reinterpret_cast<void*>(allocate)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(deallocate)});
     slots.push_back({0, nullptr});
-    PyType_Spec spec{name, static_cast<int>(wrapper_size), 0,
+    PyType_Spec spec{name, static_cast<int>(Size), 0,
                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_IMMUTABLETYPE, slots.data()};
     s_table = &table;
     auto* created = reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
@@ -113,6 +116,14 @@ int wrapper_type_t<H, Table>::add_to_module(PyObject* module, const char* name, 
     }
     Py_XSETREF(type, created);
     return 0;
+}
+
+// A wrapper type that Python only holds and passes on: no `__init__`, no methods; its instances get
+// their handle from C (the table's `adopt` or `wrap`).
+template <class H, Py_ssize_t Size = wrapper_size>
+int add_opaque_type(PyObject* module, const char* name, const char* doc) {
+    return wrapper_type_t<H, wrapper_vtable_t<H>, Size>::add_to_module(module, name,
+                                                                       {{Py_tp_doc, const_cast<char*>(doc)}});
 }
 
 }  // namespace ulvane::python

@@ -16,6 +16,7 @@
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_t.h"
 #include "ulvane/sibling_abi.h"
 
 namespace ulvane::python {
@@ -47,6 +48,7 @@ imported_t<core::setting_t> setting_type{"setting_obj"};
 imported_t<core::array_t<double>> double_array_type{"double_array_obj"};
 imported_t<core::array_t<bool>> mask_array_type{"mask_array_obj"};
 imported_t<core::array_t<std::complex<double>>> cplx_array_type{"cplx_array_obj"};
+imported_t<core::functor_t<std::complex<double>>> cplx_functor_type{"cplx_functor_obj"};
 
 // import_type(module, name, size, vtable=True): the shared type import; True on success.
 PyObject* probe_import_type(PyObject*, PyObject* args) {
@@ -122,6 +124,26 @@ PyObject* probe_dispatch(PyObject*, PyObject* args) {
         nullptr);
 }
 
+// parameter_names(functor): the names of a complex functor's distinct free parameters, in the
+// order in which its node tree holds them.
+PyObject* probe_parameter_names(PyObject*, PyObject* functor) {
+    if (!cplx_functor_type.holds(functor))
+        return PyErr_Format(PyExc_TypeError, "expected cplx_functor_obj, got %T", functor);
+    const auto* handle = handle_of<core::functor_t<std::complex<double>>>(functor);
+    if (!handle) return nullptr;
+    return guarded(
+        [&]() -> PyObject* {
+            PyObject* names = PyList_New(0);
+            for (const core::parameter_t& parameter : handle->get_parameters()) {
+                PyObject* name = names ? str_of(parameter.getp()->get_name()) : nullptr;
+                if (!name || PyList_Append(names, name) < 0) Py_CLEAR(names);
+                Py_XDECREF(name);
+            }
+            return names;
+        },
+        nullptr);
+}
+
 struct thrower_t {
     const char* kind;
     void (*raise)();
@@ -172,11 +194,14 @@ PyMethodDef methods[] = {
     {"share", probe_share, METH_O, nullptr},
     {"adopt_double_array", probe_adopt_double_array, METH_VARARGS, nullptr},
     {"dispatch", probe_dispatch, METH_VARARGS, nullptr},
+    {"parameter_names", probe_parameter_names, METH_O, nullptr},
     {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 int exec(PyObject*) {
-    if (variable_type.import(entities_module) < 0 || setting_type.import(entities_module) < 0) return -1;
+    if (variable_type.import(entities_module) < 0 || setting_type.import(entities_module) < 0 ||
+        cplx_functor_type.import(entities_module) < 0)
+        return -1;
     if (double_array_type.import(array_module) < 0 || mask_array_type.import(array_module) < 0 ||
         cplx_array_type.import(array_module) < 0)
         return -1;

@@ -8,7 +8,8 @@ namespace {
 int init_hooks(PyObject*) { return install_python_hook_table(); }
 
 // The hook table goes in first, before any wrapper can attach itself to an entity.
-constexpr int (*parts[])(PyObject*) = {init_hooks, init_variable_obj, init_setting_obj};
+constexpr int (*parts[])(PyObject*) = {init_hooks,           init_variable_obj,       init_setting_obj,
+                                       init_parameter_obj,   init_opaque_entity_objs, init_cplx_functor_obj};
 
 int exec(PyObject* module) {
     for (auto* init : parts)

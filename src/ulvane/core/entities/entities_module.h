@@ -12,5 +12,10 @@ int install_python_hook_table();
 
 int init_variable_obj(PyObject* module);
 int init_setting_obj(PyObject* module);
+int init_parameter_obj(PyObject* module);
+int init_cplx_functor_obj(PyObject* module);
+// constraint_obj, bool_functor_obj and functor_obj: wrappers that this package's Python side
+// only passes on.
+int init_opaque_entity_objs(PyObject* module);
 
 }  // namespace ulvane::python

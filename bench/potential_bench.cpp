@@ -1,0 +1,90 @@
+// The box potential over 10^6 q-points: through the functor engine at one thread and at all
+// cores, against a hand-written loop of the same formula (the box form factor with its Gaussian
+// factors, the phase of the shape at the origin, 16π · SLD and the phase sum of one position).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/scattering/material/amorphous_material_h.h"
+#include "ulvane/scattering/potential/potential_builders.h"
+
+namespace {
+
+using ulvane::core::array_t;
+using ulvane::core::parameter_t;
+using ulvane::core::variable_t;
+using cplx = std::complex<double>;
+
+constexpr std::size_t points = 1'000'000;
+constexpr double wx = 10, wy = 20, wz = 30;
+constexpr cplx sld{2.07e-6, 2.4e-8};
+
+parameter_t free_parameter(double value) {
+    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
+}
+
+// qx, qy, qz of each point, one point after the other, in (-0.5, 0.5).
+const array_t<double>& coordinates() {
+    static const array_t<double> q = [] {
+        array_t<double> values(3 * points);
+        for (std::size_t i = 0; i < 3 * points; ++i) values[i] = 0.5 * std::sin(0.618 * static_cast<double>(i));
+        return values;
+    }();
+    return q;
+}
+
+ulvane::scattering::potential::cplx_functor_t box_potential(int threads) {
+    using namespace ulvane::scattering;
+    const auto material = material_t::make_from_handler(std::make_unique<material::amorphous_material_h<material_t>>(
+        free_parameter(sld.real()), free_parameter(sld.imag()), parameter_t::make_from_value(0.0), false));
+    const vertex_t origin{free_parameter(0), free_parameter(0), free_parameter(0)};
+    auto f = potential::make_box_potential(variable_t("qx"), variable_t("qy"), variable_t("qz"), material, source_t(),
+                                           free_parameter(wx), free_parameter(wy), free_parameter(wz),
+                                           free_parameter(0), free_parameter(0), free_parameter(0), {origin}, "Box",
+                                           "");
+    f.getp()->set_num_threads(threads);
+    return f;
+}
+
+void potential_functor(benchmark::State& state) {
+    auto f = box_potential(static_cast<int>(state.range(0)));
+    array_t<cplx> out(points);
+    for (auto _ : state) {
+        f.getp()->evaluate_array(coordinates(), out, false);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+}
+
+double sinc(double t) { return std::abs(t) <= 0x1p-52 ? 1.0 : std::sin(t) / t; }
+double smear(double q, double s) { return std::exp(-q * q * s * s / 2); }
+
+void hand_loop(benchmark::State& state) {
+    const double* q = coordinates().data();
+    array_t<cplx> out(points);
+    const double sw = 0, x = 0, y = 0, z = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < points; ++i) {
+            const double qx = q[3 * i], qy = q[3 * i + 1], qz = q[3 * i + 2];
+            const double f = wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2) *
+                             smear(qx, sw) * smear(qy, sw) * smear(qz, sw);
+            const double shape_angle = -((x * qx + y * qy) + z * qz);
+            const cplx ff = f * cplx(std::cos(shape_angle), std::sin(shape_angle));
+            const cplx phase = std::polar(1.0, -qx * x) * std::polar(1.0, -qy * y) * std::polar(1.0, -qz * z);
+            out[i] = 50.26548245743669 * sld * ff * phase;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+}
+
+// "Number of Threads" 0 is all cores.
+BENCHMARK(potential_functor)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hand_loop)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

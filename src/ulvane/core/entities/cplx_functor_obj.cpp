@@ -1,0 +1,213 @@
+// cplx_functor_obj: a functor_t<std::complex<double>>, made by the package's builders and handed
+// over through the table's `adopt`. Calling it evaluates the functor: at one point for float
+// coordinates, or over arrays through the functor's array evaluation, which runs on its thread
+// pool and releases the GIL while it does.
+#include "ulvane/core/functor/functor_t.h"
+
+#include <complex>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ulvane/core/array/array_abi.h"
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/entities_abi.h"
+#include "ulvane/core/entities/entities_module.h"
+#include "ulvane/wrapper_type.h"
+
+namespace ulvane::python {
+
+namespace {
+
+using cplx = std::complex<double>;
+using functor_type = core::functor_t<cplx>;
+using wrapper = wrapper_type_t<functor_type, cplx_functor_vtable_t>;
+
+const array_vtable_t<cplx>* cplx_array_table = nullptr;
+
+functor_type::implementation_type* functor_of(PyObject* self) {
+    functor_type* functor = wrapper::handle(self);
+    return functor ? guarded([&] { return functor->getp(); }, nullptr) : nullptr;
+}
+
+// One coordinate as given: a number, or the values of a buffer of doubles or of a sequence.
+struct coordinate_t {
+    bool is_number = true;
+    std::vector<double> values;
+};
+
+bool read_buffer(PyObject* given, coordinate_t& out) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(given, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) return false;
+    const char* format = view.format ? (view.format[0] == '@' ? view.format + 1 : view.format) : "B";
+    const bool doubles = std::strcmp(format, "d") == 0 && view.itemsize == static_cast<Py_ssize_t>(sizeof(double));
+    if (doubles) {
+        out.values.resize(static_cast<std::size_t>(view.len) / sizeof(double));
+        if (!out.values.empty()) std::memcpy(out.values.data(), view.buf, static_cast<std::size_t>(view.len));
+    } else {
+        PyErr_Format(PyExc_TypeError, "a coordinate buffer must hold doubles (format 'd'), not '%s'", format);
+    }
+    PyBuffer_Release(&view);
+    return doubles;
+}
+
+bool read_sequence(PyObject* given, coordinate_t& out) {
+    PyObject* items = PySequence_Fast(given, "a coordinate must be a float, a buffer of doubles or a sequence");
+    if (!items) return false;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(items);
+    out.values.resize(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const double value = PyFloat_AsDouble(PySequence_Fast_GET_ITEM(items, i));
+        if (value == -1.0 && PyErr_Occurred()) {
+            Py_DECREF(items);
+            return false;
+        }
+        out.values[static_cast<std::size_t>(i)] = value;
+    }
+    Py_DECREF(items);
+    return true;
+}
+
+bool read_coordinate(PyObject* given, coordinate_t& out) {
+    if (PyFloat_Check(given) || PyLong_Check(given)) {
+        const double value = PyFloat_AsDouble(given);
+        out.values.assign(1, value);
+        return !(value == -1.0 && PyErr_Occurred());
+    }
+    out.is_number = false;
+    return PyObject_CheckBuffer(given) ? read_buffer(given, out) : read_sequence(given, out);
+}
+
+// The points, one after the other, each with one value per variable in list order.
+PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std::vector<coordinate_t>& coordinates) {
+    const std::size_t n = coordinates.empty() ? 0 : coordinates.front().values.size();
+    for (const coordinate_t& c : coordinates)
+        if (c.is_number || c.values.size() != n)
+            return PyErr_Format(PyExc_ValueError, "the coordinates must all be arrays of one length");
+    return guarded(
+        [&]() -> PyObject* {
+            const std::size_t stride = coordinates.size();
+            core::array_t<double> points(n * stride);
+            for (std::size_t v = 0; v < stride; ++v)
+                for (std::size_t i = 0; i < n; ++i) points[i * stride + v] = coordinates[v].values[i];
+            core::array_t<cplx> out(n);
+            functor->evaluate_array(points, out, true);
+            return cplx_array_table->wrap(out);
+        },
+        nullptr);
+}
+
+PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
+    if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
+        PyErr_SetString(PyExc_TypeError, "cplx_functor_obj() takes no keyword arguments");
+        return nullptr;
+    }
+    auto* functor = functor_of(self);
+    if (!functor) return nullptr;
+    const std::size_t variable_count = guarded([&] { return functor->get_variables().size(); }, std::size_t(-1));
+    if (variable_count == std::size_t(-1)) return nullptr;
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    if (static_cast<std::size_t>(given) != variable_count)
+        return PyErr_Format(PyExc_TypeError, "cplx_functor_obj() takes %zu coordinates, one per variable (%zd given)",
+                            variable_count, given);
+    std::vector<coordinate_t> coordinates(variable_count);
+    bool numbers = true;
+    for (std::size_t v = 0; v < variable_count; ++v) {
+        if (!read_coordinate(PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(v)), coordinates[v])) return nullptr;
+        numbers = numbers && coordinates[v].is_number;
+    }
+    if (!numbers || variable_count == 0) return evaluate_arrays(functor, coordinates);
+    return guarded(
+        [&] {
+            std::vector<double> point;
+            for (const coordinate_t& c : coordinates) point.push_back(c.values.front());
+            const cplx value = functor->evaluate_with(point);
+            return PyComplex_FromDoubles(value.real(), value.imag());
+        },
+        nullptr);
+}
+
+// A C++ exception (memory exhaustion while copying coordinates) becomes the Python error.
+PyObject* call(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return guarded([&] { return call_unguarded(self, args, kwargs); }, nullptr);
+}
+
+PyObject* get_name(PyObject* self, void*) {
+    const functor_type* functor = wrapper::handle(self);
+    return functor ? guarded([&] { return str_of(functor->get_name()); }, nullptr) : nullptr;
+}
+
+PyObject* get_notes(PyObject* self, void*) {
+    const functor_type* functor = wrapper::handle(self);
+    return functor ? guarded([&] { return str_of(functor->get_notes()); }, nullptr) : nullptr;
+}
+
+PyObject* get_formula(PyObject* self, void*) {
+    auto* functor = functor_of(self);
+    return functor ? guarded([&] { return str_of(functor->get_formula()); }, nullptr) : nullptr;
+}
+
+PyObject* get_variables(PyObject* self, void*) {
+    auto* functor = functor_of(self);
+    if (!functor) return nullptr;
+    return guarded(
+        [&]() -> PyObject* {
+            const auto variables = functor->get_variables();
+            PyObject* names = PyTuple_New(static_cast<Py_ssize_t>(variables.size()));
+            for (std::size_t i = 0; names && i < variables.size(); ++i) {
+                PyObject* name = str_of(variables[i].name());
+                if (!name) Py_CLEAR(names);
+                else PyTuple_SET_ITEM(names, static_cast<Py_ssize_t>(i), name);
+            }
+            return names;
+        },
+        nullptr);
+}
+
+PyObject* get_threads(PyObject* self, void*) {
+    auto* functor = functor_of(self);
+    return functor ? PyLong_FromLong(functor->get_num_threads()) : nullptr;
+}
+
+int set_threads(PyObject* self, PyObject* value, void*) {
+    if (!value) {
+        PyErr_SetString(PyExc_TypeError, "the thread count of a cplx_functor_obj cannot be deleted");
+        return -1;
+    }
+    const int count = PyLong_AsInt(value);
+    if (count == -1 && PyErr_Occurred()) return -1;
+    auto* functor = functor_of(self);
+    if (!functor) return -1;
+    return guarded(
+        [&] {
+            functor->set_num_threads(count);
+            return 0;
+        },
+        -1);
+}
+
+PyGetSetDef properties[] = {
+    {"name", get_name, nullptr, "The functor's \"Name\" setting.", nullptr},
+    {"notes", get_notes, nullptr, "The functor's \"Notes\" setting.", nullptr},
+    {"variables", get_variables, nullptr, "The variables' names, in the order of the coordinates of a call.",
+     nullptr},
+    {"formula", get_formula, nullptr, "The functor's formula text.", nullptr},
+    {"threads", get_threads, set_threads, "The \"Number of Threads\" setting; 0 means all cores.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+}  // namespace
+
+int init_cplx_functor_obj(PyObject* module) {
+    PyTypeObject* arrays = import_wrapper_type(array_module, "cplx_array_obj", wrapper_size, cplx_array_table);
+    if (!arrays) return -1;
+    Py_DECREF(arrays);
+    return wrapper::add_to_module(
+        module, "ulvane.core.entities.cplx_functor_obj",
+        {{Py_tp_doc, const_cast<char*>("cplx_functor_obj()\n\nA functor of complex value. f(*coords) evaluates it: one "
+                                       "coordinate per variable, each a float (the result is a complex) or an "
+                                       "array (the result is a cplx_array_obj).")},
+         {Py_tp_call, reinterpret_cast<void*>(call)},
+         {Py_tp_getset, properties}});
+}
+
+}  // namespace ulvane::python

@@ -1,0 +1,136 @@
+#include "ulvane/scattering/potential/potentialh_h.h"
+
+#include <cmath>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/value_records.h"
+
+namespace ulvane::scattering::potential {
+
+namespace {
+
+constexpr double sixteen_pi = 50.26548245743669;
+
+std::complex<double> unit(double angle) { return {std::cos(angle), std::sin(angle)}; }
+
+}  // namespace
+
+std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx, double qy, double qz) {
+    double re = 0.0;
+    double im = 0.0;
+    for (const vertex_t& r : positions) {
+        const double z = core::operand_value(r.z);
+        const double y = core::operand_value(r.y);
+        const double x = core::operand_value(r.x);
+        const std::complex<double> phase = (unit(-qx * x) * unit(-qy * y)) * unit(-qz * z);
+        re += phase.real();
+        im += phase.imag();
+    }
+    return {re, im};
+}
+
+template <class F>
+potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape,
+                              material_t material, source_t source, std::vector<vertex_t> positions)
+    : m_qx(std::move(qx)),
+      m_qy(std::move(qy)),
+      m_qz(std::move(qz)),
+      m_shape(std::move(shape)),
+      m_form_factor(m_shape.build_form_factor(m_qx, m_qy, m_qz)),
+      m_material(std::move(material)),
+      m_source(std::move(source)),
+      m_positions(std::move(positions)) {
+    require_variable(m_qx);
+    require_variable(m_qy);
+    require_variable(m_qz);
+}
+
+template <class F>
+potentialh_h<F>::potentialh_h(const potentialh_h& other)
+    : base_type(other),
+      m_qx(other.m_qx),
+      m_qy(other.m_qy),
+      m_qz(other.m_qz),
+      m_shape(core::deep_copy, other.m_shape),
+      m_form_factor(core::deep_copy, other.m_form_factor),
+      m_material(core::deep_copy, other.m_material),
+      m_source(other.m_source) {
+    m_positions.reserve(other.m_positions.size());
+    for (const vertex_t& position : other.m_positions) m_positions.push_back(share_vertex(position));
+}
+
+template <class F>
+potentialh_h<F>::~potentialh_h() = default;
+
+template <class F>
+void potentialh_h<F>::require_variable(const core::variable_t& variable) const {
+    auto* form_factor = m_form_factor.get_shared().get();
+    if (!form_factor || !form_factor->has_variable(variable))
+        throw_ulvane_exc("form factor has no variable with name " + variable.name());
+}
+
+template <class F>
+potentialh_h<F>* potentialh_h<F>::clone() const {
+    return new potentialh_h(*this);
+}
+
+template <class F>
+std::complex<double> potentialh_h<F>::evaluate() {
+    const std::complex<double> f = core::operand_value(m_form_factor);
+    const std::complex<double> rho = m_material.getp()->get_sld(m_source);
+    const double a_re = (rho.real() * f.real() - rho.imag() * f.imag()) * sixteen_pi;
+    const double a_im = (rho.imag() * f.real() + rho.real() * f.imag()) * sixteen_pi;
+    const std::complex<double> s = phase_sum(m_positions, m_qx.value(), m_qy.value(), m_qz.value());
+    return {s.real() * a_re - s.imag() * a_im, s.imag() * a_re + s.real() * a_im};
+}
+
+template <class F>
+void potentialh_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_shape.visit_entities(visitor, depth);
+    m_material.visit_entities(visitor, depth);
+    m_form_factor.visit_entities(visitor, depth);
+    m_source.visit_entities(visitor, depth);
+    for (vertex_t& position : m_positions) position.visit_entities(visitor, depth);
+}
+
+template <class F>
+void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
+    base_type::visit_variables(visitor, all);
+    for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})
+        if (all || q->visible()) visitor(*q);
+}
+
+template <class F>
+void potentialh_h<F>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
+    namespace s = core::serialization;
+    s::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
+    for (const core::variable_t* q : {&m_qx, &m_qy, &m_qz}) s::save_variable_t(ar, *q);
+    s::save_shape_t(ar, m_shape);
+    s::save_material_t(ar, m_material);
+    s::save_functor_t(ar, m_form_factor);
+    s::save_source_t(ar, m_source);
+    s::save_value(ar, static_cast<std::uint64_t>(m_positions.size()));
+    for (const vertex_t& position : m_positions)
+        for (const core::parameter_t* p : {&position.x, &position.y, &position.z}) s::save_parameter_t(ar, *p);
+}
+
+template <class F>
+void potentialh_h<F>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
+    namespace s = core::serialization;
+    s::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
+    for (core::variable_t* q : {&m_qx, &m_qy, &m_qz}) s::load_variable_t(ar, *q);
+    s::load_shape_t(ar, m_shape);
+    s::load_material_t(ar, m_material);
+    s::load_functor_t(ar, m_form_factor);
+    s::load_source_t(ar, m_source);
+    // Each position is three parameter records of at least a 4-byte pointer id.
+    m_positions.assign(static_cast<std::size_t>(s::load_count(ar, 3 * 4)), vertex_t{});
+    for (vertex_t& position : m_positions)
+        for (core::parameter_t* p : {&position.x, &position.y, &position.z}) s::load_parameter_t(ar, *p);
+}
+
+template class potentialh_h<core::functor_t<std::complex<double>>>;
+
+}  // namespace ulvane::scattering::potential

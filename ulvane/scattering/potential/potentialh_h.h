@@ -1,0 +1,75 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/linear_visits_h.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/shape/shape_t.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace ulvane::scattering::potential {
+
+// The scattering potential of identical particles at a list of positions:
+// 16π · SLD(source) · F(q) · Σ_r exp(−i q·r), F the shape's form factor over the wave-vector
+// variables qx, qy, qz, built once by the constructor, SLD the material's complex scattering
+// length density.
+//
+// The variable list is the form factor's; the three wave-vector fields are not children, but the
+// variable visit presents them too, so that replacing or detaching a variable (as every worker
+// copy of a parallel evaluation does) moves them with the form factor's.
+template <class F>
+class potentialh_h final : public core::functor::linear_visits_h<core::functor::abc_functor_h<F>> {
+public:
+    using base_type = core::functor::linear_visits_h<core::functor::abc_functor_h<F>>;
+    using typename base_type::entity_interface_type;
+
+    // The registry's default instance: default variables, empty handles, no positions.
+    potentialh_h() = default;
+    // ulvane_exc "form factor has no variable with name <name>" for the first of qx, qy, qz that
+    // the shape's form factor lacks (matched by value cell), or for qx when it is empty.
+    potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape, material_t material,
+                 source_t source, std::vector<vertex_t> positions);
+    // Deep copies of the shape, the form factor (not rebuilt from the copied shape) and the
+    // material; the source and the position parameters shared.
+    potentialh_h(const potentialh_h& other);
+    potentialh_h& operator=(const potentialh_h&) = delete;
+    ~potentialh_h() override;
+
+    potentialh_h* clone() const override;
+    std::complex<double> evaluate() override;
+    // The shape, the material, the form factor, the source, then x, y, z of each position.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
+    // The functor base part, qx, qy, qz, the shape, the material, the form factor, the source, a
+    // u64 count and each position's x, y, z.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    void require_variable(const core::variable_t& variable) const;
+
+    core::variable_t m_qx;
+    core::variable_t m_qy;
+    core::variable_t m_qz;
+    shape_t m_shape;
+    F m_form_factor;
+    material_t m_material;
+    source_t m_source;
+    std::vector<vertex_t> m_positions;
+};
+
+// The sum over the positions of exp(−i q·r) at the parameters' current values.
+std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx, double qy, double qz);
+
+}  // namespace ulvane::scattering::potential
+
+extern template class ulvane::scattering::potential::potentialh_h<
+    ulvane::core::functor_t<std::complex<double>>>;
