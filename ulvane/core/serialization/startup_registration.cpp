@@ -4,6 +4,7 @@
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/distribution_nodes.h"
 #include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
@@ -11,6 +12,7 @@
 #include "ulvane/scattering/geometry/geometry_registration.h"
 #include "ulvane/scattering/material/material_registration.h"
 #include "ulvane/scattering/mdb/mdb_registration.h"
+#include "ulvane/scattering/potential/potential_registration.h"
 #include "ulvane/scattering/shape/shape_registration.h"
 #include "ulvane/scattering/source/source_registration.h"
 #include "ulvane/scattering/strfac/strfac_registration.h"
@@ -31,6 +33,7 @@ constexpr startup_family_t families[] = {
     {3, entities::register_parameter_classes},
     {4, register_variable_class},
     {5, functor::register_functor_classes},
+    {6, functor::register_distribution_classes},
     {11, mdb::register_mdb_classes},
     {12, scattering::source::register_source_classes},
     {12, scattering::material::register_material_classes},
@@ -39,6 +42,7 @@ constexpr startup_family_t families[] = {
     {12, scattering::ff::register_ff_classes},
     {12, scattering::geometry::register_geometry_classes},
     {12, scattering::shape::register_shape_classes},
+    {12, scattering::potential::register_potential_classes},
     {12, scattering::strfac::register_strfac_classes},
 };
 
