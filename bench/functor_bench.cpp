@@ -1,11 +1,13 @@
 // Array evaluation of a functor of three variables, (x*y + z) * (x - z) / y, over 10^5 and 10^6
-// points: the node graph at 1, 2, 4 and all hardware threads, beside a hand-written loop of the same
-// expression. "ns_per_point" is wall time per point.
+// points: the node graph at 1, 2, 4, 8 and all hardware threads, beside a hand-written loop of the same
+// expression, alone and split over plain std::threads as the machine's ceiling. "ns_per_point" is
+// wall time per point.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,16 +48,37 @@ void set_counters(benchmark::State& state, std::size_t points) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void hand_chunk(const double* p, double* out, std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+        const double x = p[3 * k], y = p[3 * k + 1], z = p[3 * k + 2];
+        out[k] = (x * y + z) * (x - z) / y;
+    }
+}
+
 void hand_loop(benchmark::State& state) {
     const auto points = static_cast<std::size_t>(state.range(0));
     const array_t<double> c = coordinates(points);
     std::vector<double> out(points);
     for (auto _ : state) {
-        const double* p = c.data();
-        for (std::size_t k = 0; k < points; ++k, p += 3) {
-            const double x = p[0], y = p[1], z = p[2];
-            out[k] = (x * y + z) * (x - z) / y;
-        }
+        hand_chunk(c.data(), out.data(), 0, points);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state, points);
+}
+
+// The machine's own ceiling. Arguments: points, threads (one contiguous chunk per std::thread,
+// started afresh each iteration).
+void hand_threads(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<std::size_t>(state.range(1));
+    const array_t<double> c = coordinates(points);
+    std::vector<double> out(points);
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back(hand_chunk, c.data(), out.data(), points * t / threads, points * (t + 1) / threads);
+        for (auto& worker : workers) worker.join();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -80,6 +103,7 @@ void node_graph(benchmark::State& state) {
 }
 
 BENCHMARK(hand_loop)->Arg(100000)->Arg(1000000)->UseRealTime();
-BENCHMARK(node_graph)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 0}})->ArgNames({"points", "threads"})->UseRealTime();
+BENCHMARK(hand_threads)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 8}})->ArgNames({"points", "threads"})->UseRealTime();
+BENCHMARK(node_graph)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 8, 0}})->ArgNames({"points", "threads"})->UseRealTime();
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The box potential over 10^6 q-points: through the functor engine at one thread and at all
 // cores, against a hand-written loop of the same formula (the box form factor with its Gaussian
-// factors, the phase of the shape at the origin, 16π · SLD and the phase sum of one position).
+// factors, the phase of the shape at the origin, 16π · SLD and the phase sum of one position), and
+// that loop split over plain std::threads as the machine's ceiling.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
@@ -63,28 +66,51 @@ void potential_functor(benchmark::State& state) {
 double sinc(double t) { return std::abs(t) <= 0x1p-52 ? 1.0 : std::sin(t) / t; }
 double smear(double q, double s) { return std::exp(-q * q * s * s / 2); }
 
+// The hand-written formula over points [first, last).
+void hand_chunk(const double* q, cplx* out, std::size_t first, std::size_t last) {
+    const double sw = 0, x = 0, y = 0, z = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double qx = q[3 * i], qy = q[3 * i + 1], qz = q[3 * i + 2];
+        const double f = wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2) *
+                         smear(qx, sw) * smear(qy, sw) * smear(qz, sw);
+        const double shape_angle = -((x * qx + y * qy) + z * qz);
+        const cplx ff = f * cplx(std::cos(shape_angle), std::sin(shape_angle));
+        const cplx phase = std::polar(1.0, -qx * x) * std::polar(1.0, -qy * y) * std::polar(1.0, -qz * z);
+        out[i] = 50.26548245743669 * sld * ff * phase;
+    }
+}
+
 void hand_loop(benchmark::State& state) {
     const double* q = coordinates().data();
     array_t<cplx> out(points);
-    const double sw = 0, x = 0, y = 0, z = 0;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < points; ++i) {
-            const double qx = q[3 * i], qy = q[3 * i + 1], qz = q[3 * i + 2];
-            const double f = wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2) *
-                             smear(qx, sw) * smear(qy, sw) * smear(qz, sw);
-            const double shape_angle = -((x * qx + y * qy) + z * qz);
-            const cplx ff = f * cplx(std::cos(shape_angle), std::sin(shape_angle));
-            const cplx phase = std::polar(1.0, -qx * x) * std::polar(1.0, -qy * y) * std::polar(1.0, -qz * z);
-            out[i] = 50.26548245743669 * sld * ff * phase;
-        }
+        hand_chunk(q, out.data(), 0, points);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+}
+
+// The machine's own ceiling: the hand-written loop in one contiguous chunk per std::thread,
+// started afresh each iteration.
+void hand_threads(benchmark::State& state) {
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    const double* q = coordinates().data();
+    array_t<cplx> out(points);
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back(hand_chunk, q, out.data(), points * t / threads, points * (t + 1) / threads);
+        for (auto& worker : workers) worker.join();
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
 }
 
 // "Number of Threads" 0 is all cores.
-BENCHMARK(potential_functor)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()
+BENCHMARK(potential_functor)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(hand_loop)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(hand_threads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
