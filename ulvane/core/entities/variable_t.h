@@ -9,8 +9,8 @@ namespace ulvane::core {
 // is the variable's identity: writing through any copy is seen by every holder.
 class variable_t {
 public:
-    variable_t() : m_value(std::make_shared<double>(0.0)) {}
-    explicit variable_t(std::string name) : m_name(std::move(name)), m_value(std::make_shared<double>(0.0)) {}
+    variable_t() : m_value(make_cell()) {}
+    explicit variable_t(std::string name) : m_name(std::move(name)), m_value(make_cell()) {}
 
     const std::string& name() const { return m_name; }
     void set_name(std::string name) { m_name = std::move(name); }
@@ -30,6 +30,17 @@ public:
     const double* identity() const { return m_value.get(); }
 
 private:
+    // Each cell has a 128-byte block (an adjacent cache-line pair) of its own: the worker copies of a
+    // parallel evaluation write their cells at every point, and cells allocated one after another
+    // would otherwise share lines between the threads.
+    struct alignas(128) cell_block {
+        double value = 0.0;
+    };
+    static std::shared_ptr<double> make_cell() {
+        auto block = std::make_shared<cell_block>();
+        return {block, &block->value};
+    }
+
     std::string m_name;
     std::shared_ptr<double> m_value;
     bool m_visible = true;
