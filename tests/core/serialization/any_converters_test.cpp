@@ -20,6 +20,7 @@
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace {
@@ -52,6 +53,7 @@ TEST_F(any_converters_test, rows_are_the_handle_types_in_table_order_each_with_i
         typeid(ulvane::core::functor_t<bool>),
         typeid(sc::source_t),
         typeid(sc::material_t),
+        typeid(sc::shape_t),
         typeid(sc::geometry_t),
         typeid(sc::unitcell_t),
         typeid(sc::mdb_t),
@@ -95,8 +97,9 @@ TEST_F(any_converters_test, save_any_writes_the_handle_record_and_load_any_reads
 TEST_F(any_converters_test, a_value_of_another_type_or_none_is_a_bad_any_cast_and_writes_nothing) {
     const auto& row = row_of(typeid(ulvane::scattering::material_t));
     std::any other = parameter_t();
+    std::any shape = ulvane::scattering::shape_t();
     std::any empty;
-    for (std::any* value : {&other, &empty, static_cast<std::any*>(nullptr)}) {
+    for (std::any* value : {&other, &shape, &empty, static_cast<std::any*>(nullptr)}) {
         const std::string bytes = archive_bytes::write(
             [&](auto& ar) { EXPECT_THROW(row.save_any(ar, value), std::bad_any_cast); });
         EXPECT_TRUE(bytes.empty());

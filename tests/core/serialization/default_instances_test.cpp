@@ -51,16 +51,13 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // What a default instance shows, before and after a save and load.
 enum class expect {
     empty_operand,     // using it reaches an empty handle
-    empty_tolerances,  // as empty_operand; its two tolerance settings are empty too, so the wiring of a
-                       // loaded copy stops at them
+    empty_tolerances,  // as empty_operand; its two tolerance settings are empty too and load back empty
     zero,              // its value is 0 (0.0, 0 + 0i, false)
     free_parameter,    // value 0, scale and factor 1, not fixed, four inactive limits
     readonly_setting,  // read-only with the value 0, 0.0, false or "", so setting a value fails
     bound_setting,     // a read-only setting whose limits are both 0
-    x_rays,            // a source of radiation kind 0 whose own settings are empty, so the wiring of a
-                       // loaded copy stops at them
+    x_rays,            // a source of radiation kind 0 whose own settings are empty and load back empty
     entity,            // nothing to use: its state survives a save and load
-    database_files,    // saves its two file paths; a load reads the files named, so empty paths fail
     not_implemented,   // cannot be archived
 };
 
@@ -263,7 +260,7 @@ const std::unordered_map<std::string, expect> defaults{
     {"gradient_unitcell_handler", expect::entity},
     {"strained_unitcell_handler", expect::entity},
     {"gradient_strained_unitcell_handler", expect::entity},
-    {"mdb_handler", expect::database_files},
+    {"mdb_handler", expect::entity},
     {"geometry_handler", expect::not_implemented},
     {"geometry_diff_handler", expect::not_implemented},
     {"geometry_sum_handler", expect::not_implemented},
@@ -376,19 +373,6 @@ bool round_trip(dispatcher* created, const std::string& name, expect e) {
     }
     const std::string bytes = archive_bytes::write([&](auto& ar) { save(ar, made); });
     H back;
-    if (e == expect::empty_tolerances || e == expect::x_rays) {
-        expect_empty_implementation([&] { archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); }); });
-        return true;
-    }
-    if (e == expect::database_files) {
-        try {
-            archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
-            ADD_FAILURE() << "loaded";
-        } catch (const ulvane::ulvane_exc& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with("Error while loading elements database")) << error.what();
-        }
-        return true;
-    }
     archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
     EXPECT_EQ(typeid(*back.getp()), typeid(*made.getp()));
     check(back, e);

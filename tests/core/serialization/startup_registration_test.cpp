@@ -31,7 +31,9 @@
 #include "ulvane/scattering/mdb/materials_db_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
+#include "ulvane/scattering/strfac/lattice_h.h"
 
 namespace test_versions {
 
@@ -206,12 +208,21 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<sc::material_t>(),
         se::type_hash<sc::mdb_t>(),
         se::type_hash<sc::geometry_t>(),
+        se::type_hash<sc::shape_t>(),
+    };
+    using DF = ulvane::core::functor_t<double>;
+    const std::vector<std::size_t> version_1{
+        se::type_hash<sc::strfac::continuous_lattice_1d_h<DF>>(),
+        se::type_hash<sc::strfac::continuous_lattice_2d_h<DF>>(),
+        se::type_hash<sc::strfac::descrete_lattice1d_h<DF>>(),
+        se::type_hash<sc::strfac::descrete_lattice2d_h<DF>>(),
     };
     from_empty([&] {
         se::register_startup_classes();
         std::unordered_map<std::size_t, std::uint32_t> expected;
         for (const auto& entry : se::handlers().hashToName) expected.emplace(entry.first, 0);
         for (std::size_t hash : version_only) EXPECT_TRUE(expected.emplace(hash, 0).second);
+        for (std::size_t hash : version_1) expected.at(hash) = 1;
         EXPECT_EQ(versions(), expected);
     });
 }

@@ -267,8 +267,14 @@ TEST_F(database_files_test, an_archived_database_without_material_file_loads_its
     const mdb_t database = loaded(database_record("", "elements.bin"), root / "a");
     EXPECT_EQ(database.getp()->get_element("Fe").getp()->get_name(), "Iron");
     EXPECT_TRUE(database.getp()->get_amorphous_names().empty());
-    EXPECT_EQ(error_of([&] { loaded(database_record("", ""), root / "a"); }).rfind("Error while loading elements database: ", 0),
-              0u);
+}
+
+TEST_F(database_files_test, a_record_with_empty_paths_loads_the_empty_database) {
+    const mdb_t database = loaded(database_record("", ""), root / "a");
+    EXPECT_TRUE(database.getp()->get_amorphous_names().empty());
+    EXPECT_TRUE(database.getp()->get_crystal_names().empty());
+    EXPECT_EQ(error_of([&] { database.getp()->get_element("Fe"); }).find("Fe") != std::string::npos, true);
+    EXPECT_EQ(saved(database), database_record("", ""));
 }
 
 TEST_F(database_files_test, an_absolute_material_path_is_read_where_it_is) {

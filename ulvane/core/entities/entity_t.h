@@ -70,6 +70,9 @@ public:
     // Subscribes the implementation to event 101 of each of its own settings, once per setting;
     // a setting's 101 comes out of the implementation as 100.
     void bind_settings();
+    // As bind_settings, passing over the settings that have no implementation: a record read from
+    // an archive holds a setting that was saved empty as an empty handle, with nothing to subscribe to.
+    void bind_loaded_settings();
 };
 
 }  // namespace ulvane::core

@@ -55,6 +55,16 @@ void entity_t<I>::bind_settings() {
 }
 
 template <class I>
+void entity_t<I>::bind_loaded_settings() {
+    const std::weak_ptr<entities::event_dispatcher_i> owner = this->m_impl;
+    entity_t::visit_settings(
+        [owner](setting_type& setting) {
+            if (!setting.empty()) entities::subscribe_to_setting(owner, setting);
+        },
+        0);
+}
+
+template <class I>
 std::vector<typename entity_t<I>::parameter_type> entity_t<I>::get_parameters() const {
     return get_parameters([](const parameter_type&) { return false; });
 }

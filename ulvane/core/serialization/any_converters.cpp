@@ -10,6 +10,7 @@
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::core::serialization {
@@ -54,6 +55,7 @@ struct converters {
     X(functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>)                                \
     X(scattering::source_t, save_source_t, load_source_t)                                         \
     X(scattering::material_t, save_material_t, load_material_t)                                   \
+    X(scattering::shape_t, save_shape_t, load_shape_t)                                            \
     X(scattering::geometry_t, save_geometry_t, load_geometry_t)                                   \
     X(scattering::unitcell_t, save_unitcell_t, load_unitcell_t)                                   \
     X(scattering::mdb_t, save_mdb_t, load_mdb_t)

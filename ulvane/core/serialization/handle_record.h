@@ -28,12 +28,13 @@ void load_handle(input_archive_t& ar, H& handle) {
 }
 
 // The load of every entity handle: read, subscribe the implementation to its direct members and
-// to its own settings, then attach the archive's Python object, if any.
+// to those of its own settings that were saved with an implementation, then attach the archive's
+// Python object, if any.
 template <class H>
 void load_entity_handle(input_archive_t& ar, H& handle) {
     load_handle(ar, handle);
     handle.bind_dependencies();
-    handle.bind_settings();
+    handle.bind_loaded_settings();
     if (PyObject* object = ar.py_object(); object && !handle.empty()) handle.getp()->set_py_object(object);
 }
 

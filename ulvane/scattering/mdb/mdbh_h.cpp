@@ -159,7 +159,8 @@ void mdbh_h<H>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_string(ar, material_path);
     sz::load_string(ar, elements_file);
     const std::string directory = ar.directory();
-    element_db_t elements = read_elements_file(elements_file, directory);
+    // An empty path names no file: such a record is of a database that never read one.
+    element_db_t elements = elements_file.empty() ? element_db_t() : read_elements_file(elements_file, directory);
     std::optional<materials_db_t> materials;
     if (!material_path.empty()) {
         const std::string path = stored_material_file(material_path, directory);

@@ -1,6 +1,7 @@
 #include "ulvane/scattering/strfac/strfac_registration.h"
 
 #include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/class_versions.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/strfac/hard_sphere_h.h"
 #include "ulvane/scattering/strfac/lattice_h.h"
@@ -17,21 +18,14 @@
     X(ulvane::scattering::strfac::descrete_lattice1d_h<ulvane::core::functor_t<double>>, "descrete_lattice1d_handler")           \
     X(ulvane::scattering::strfac::descrete_lattice2d_h<ulvane::core::functor_t<double>>, "descrete_lattice2d_handler")
 
-// The class's own version (the lattices write 1), then its registry entry.
-#define ULVANE_REGISTER_STRFAC_ROW(type, name)                                                                     \
-    ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<type>(),       \
-                                                          type::class_version);                                    \
-    ::cereal::detail::Handler<type>::registerHandler();
-
 namespace ulvane::core::serialization {
 ULVANE_STRFAC_CLASSES(ULVANE_REGISTERED_NAME_ROW)
 }  // namespace ulvane::core::serialization
 
 namespace ulvane::scattering::strfac {
 
-void register_strfac_classes() { ULVANE_STRFAC_CLASSES(ULVANE_REGISTER_STRFAC_ROW) }
+void register_strfac_classes() { ULVANE_STRFAC_CLASSES(ULVANE_REGISTER_CLASS_ROW) }
 
 }  // namespace ulvane::scattering::strfac
 
 #undef ULVANE_STRFAC_CLASSES
-#undef ULVANE_REGISTER_STRFAC_ROW
