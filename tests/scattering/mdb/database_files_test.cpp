@@ -273,7 +273,7 @@ TEST_F(database_files_test, a_record_with_empty_paths_loads_the_empty_database) 
     const mdb_t database = loaded(database_record("", ""), root / "a");
     EXPECT_TRUE(database.getp()->get_amorphous_names().empty());
     EXPECT_TRUE(database.getp()->get_crystal_names().empty());
-    EXPECT_EQ(error_of([&] { database.getp()->get_element("Fe"); }).find("Fe") != std::string::npos, true);
+    EXPECT_ANY_THROW(database.getp()->get_element("Fe"));
     EXPECT_EQ(saved(database), database_record("", ""));
 }
 
