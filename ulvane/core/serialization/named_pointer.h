@@ -52,7 +52,9 @@ void load_named_pointer(input_archive_t& ar, std::shared_ptr<I>& destination) {
     std::shared_ptr<I> loaded(object);
     // Recorded before the fields are read, so a reference back to this id resolves to it.
     ar.record_pointer(id, loaded, typeid(I));
+    ar.begin_fields(object);
     loaded->load(ar, ar.class_version(hash));
+    ar.end_fields(object);
     destination = std::move(loaded);
 }
 
