@@ -108,6 +108,39 @@ TEST_F(parameter_record_test, an_empty_parameter_is_its_version_and_id_0) {
     EXPECT_TRUE(loaded(written, 1)[0].empty());
 }
 
+// Found by fuzzing: a damaged flag byte was read into a bool as it stood.
+TEST_F(parameter_record_test, a_damaged_flag_byte_is_refused) {
+    const auto record = as_string(cat({u32(0), u32(0x80000001), text("parameter_handler"), u32(0), u32(0),
+                                       bytes_t{0x40}, constructed_fields("p", 4.0, 2.0, 6.0)}));
+    parameter_t target = free_parameter("kept", 1.0);
+    const auto kept = target.get_hash_int();
+    try {
+        read(record, [&](input_archive_t& ar) { load_parameter_t(ar, target); });
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "archive flag byte 64 is neither 0 nor 1");
+    }
+    EXPECT_EQ(target.get_hash_int(), kept);
+}
+
+// Found by fuzzing: a sum whose operands were its own id loaded as a cycle that was never freed
+// (and whose value would recurse without end).
+TEST_F(parameter_record_test, an_expression_that_contains_itself_is_refused) {
+    const auto record =
+        as_string(cat({u32(0), u32(0x80000001), text("plus_parameter_handler"), versions(5), flag(true), u32(1), u32(1)}));
+    parameter_t target = free_parameter("kept", 1.0);
+    const auto kept = target.get_hash_int();
+    std::string message;
+    try {
+        read(record, [&](input_archive_t& ar) { load_parameter_t(ar, target); });
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message.rfind("archive entity ", 0), 0u) << message;
+    EXPECT_TRUE(message.ends_with(" refers back to itself through its own members")) << message;
+    EXPECT_EQ(target.get_hash_int(), kept);
+}
+
 TEST_F(parameter_record_test, every_field_but_the_note_comes_back) {
     auto p = free_parameter("p", 4.0);
     auto* h = p.getp();

@@ -110,6 +110,44 @@ TEST(value_records, damaged_array_headers_are_refused) {
     }
 }
 
+TEST(value_records, flags_other_than_0_or_1_are_refused) {
+    using archive_bytes::as_string;
+    using archive_bytes::cat;
+    using archive_bytes::u64;
+    using bytes = archive_bytes::bytes_t;
+    const auto flags_array = [](bytes cells) {
+        return as_string(cat({{0, 0, 0, 0}, u64(cells.size()), u64(1), u64(cells.size()), cells}));
+    };
+    array_t<bool> loaded;
+    read(flags_array({1, 0, 1}), [&](input_archive_t& ar) { load_array_t(ar, loaded); });
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_TRUE(loaded[0] && !loaded[1] && loaded[2]);
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {as_string({0x40}), "archive flag byte 64 is neither 0 nor 1"},
+        {as_string({0x01, 0x00, 0xff}), "archive flag byte 255 is neither 0 nor 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            read(c.bytes, [](input_archive_t& ar) {
+                while (true) load_value<bool>(ar);
+            });
+            ADD_FAILURE() << c.message;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    try {
+        read(flags_array({0, 2}), [&](input_archive_t& ar) { load_array_t(ar, loaded); });
+        ADD_FAILURE() << "flag 2 in an array";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "archive flag byte 2 is neither 0 nor 1");
+    }
+    EXPECT_EQ(loaded.size(), 3u);
+}
+
 TEST(value_records, variable_without_cell_is_refused) {
     const auto bytes = write([](output_archive_t& ar) {
         save_value(ar, std::uint32_t{0});

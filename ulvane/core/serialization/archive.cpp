@@ -60,6 +60,13 @@ std::uint64_t load_count(input_archive_t& ar, std::uint64_t min_element_bytes) {
     return count;
 }
 
+void check_flag_bytes(const void* bytes, std::size_t count) {
+    const auto* flags = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < count; ++i)
+        if (flags[i] > 1)
+            throw std::runtime_error("archive flag byte " + std::to_string(flags[i]) + " is neither 0 nor 1");
+}
+
 void save_string(output_archive_t& ar, const std::string& text) {
     save_value(ar, static_cast<std::uint64_t>(text.size()));
     ar.saveBinary(text.data(), text.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -56,10 +57,30 @@ public:
     // Bytes left in the stream, or SIZE_MAX when the stream cannot tell.
     std::uint64_t remaining_bytes();
 
+    // Objects whose own fields are being read; an entity that refers back to one of them would
+    // close a cycle of owners, which no entity graph has and which would never be freed.
+    void begin_fields(const void* object) { m_reading.insert(object); }
+    void end_fields(const void* object) { m_reading.erase(object); }
+    bool fields_being_read(const void* object) const { return m_reading.contains(object); }
+
+    // Marks an object's fields as being read for the guard's lifetime, also when the read throws.
+    class fields_guard {
+    public:
+        fields_guard(input_archive_t& ar, const void* object) : m_ar(ar), m_object(object) { ar.begin_fields(object); }
+        ~fields_guard() { m_ar.end_fields(m_object); }
+        fields_guard(const fields_guard&) = delete;
+        fields_guard& operator=(const fields_guard&) = delete;
+
+    private:
+        input_archive_t& m_ar;
+        const void* m_object;
+    };
+
 private:
     std::istream& m_stream;
     std::unordered_map<std::size_t, std::uint32_t> m_versions;
     std::unordered_map<std::uint32_t, const std::type_info*> m_pointer_types;
+    std::unordered_set<const void*> m_reading;
     std::string m_directory;
     PyObject* m_py_object = nullptr;
 };
@@ -73,10 +94,20 @@ void save_value(output_archive_t& ar, const T& value) {
     ar.saveBinary(&value, sizeof(T));
 }
 
+// Refuses flag bytes other than 0 and 1: no bool may hold another value.
+void check_flag_bytes(const void* bytes, std::size_t count);
+
 template <class T>
 void load_value(input_archive_t& ar, T& value) {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
-    ar.loadBinary(&value, sizeof(T));
+    if constexpr (std::is_same_v<T, bool>) {
+        unsigned char byte = 0;
+        ar.loadBinary(&byte, 1);
+        check_flag_bytes(&byte, 1);
+        value = byte != 0;
+    } else {
+        ar.loadBinary(&value, sizeof(T));
+    }
 }
 
 template <class T>

@@ -52,7 +52,10 @@ void load_named_pointer(input_archive_t& ar, std::shared_ptr<I>& destination) {
     std::shared_ptr<I> loaded(object);
     // Recorded before the fields are read, so a reference back to this id resolves to it.
     ar.record_pointer(id, loaded, typeid(I));
-    loaded->load(ar, ar.class_version(hash));
+    {
+        const input_archive_t::fields_guard reading(ar, object);
+        loaded->load(ar, ar.class_version(hash));
+    }
     destination = std::move(loaded);
 }
 

@@ -1,6 +1,7 @@
 #include "ulvane/core/serialization/value_records.h"
 
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 
 #include "ulvane/core/serialization/archive.h"
@@ -76,6 +77,7 @@ void save_elements(output_archive_t& ar, const array_t<std::string>& array) {
 template <class T>
 void load_elements(input_archive_t& ar, array_t<T>& array) {
     ar.loadBinary(array.data(), array.size() * sizeof(T));
+    if constexpr (std::is_same_v<T, bool>) check_flag_bytes(array.data(), array.size());
 }
 
 void load_elements(input_archive_t& ar, array_t<std::string>& array) {

@@ -1,0 +1,92 @@
+#pragma once
+
+// What every fuzz target shares: the registration of all archive classes, loading from bytes,
+// and the round trip that catches a load which succeeds but builds a wrong object.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/parameter_nodes.h"
+#include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/functor/functor_registration.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/scattering/geometry/geometry_registration.h"
+#include "ulvane/scattering/material/material_registration.h"
+#include "ulvane/scattering/mdb/mdb_registration.h"
+#include "ulvane/scattering/source/source_registration.h"
+#include "ulvane/scattering/strfac/strfac_registration.h"
+
+namespace ulvane_fuzz {
+
+namespace sz = ulvane::core::serialization;
+
+inline void register_all_classes() {
+    ulvane::core::entities::register_setting_classes();
+    ulvane::core::entities::register_constraint_classes();
+    ulvane::core::entities::register_parameter_classes();
+    ulvane::core::functor::register_functor_classes();
+    ulvane::scattering::mdb::register_mdb_classes();
+    ulvane::scattering::mdb::register_mdb_handler_class();
+    ulvane::scattering::source::register_source_classes();
+    ulvane::scattering::strfac::register_strfac_classes();
+    ulvane::scattering::material::register_material_classes();
+    ulvane::scattering::material::register_unitcell_classes();
+    ulvane::scattering::geometry::register_geometry_classes();
+}
+
+// A broken promise: abort, so that libFuzzer keeps the input.
+[[noreturn]] inline void fault(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "fuzz fault: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+template <class T, class Save>
+std::string saved(const T& object, Save save) {
+    std::ostringstream stream;
+    {
+        sz::output_archive_t ar(stream);
+        save(ar, object);
+    }
+    return stream.str();
+}
+
+template <class T, class Load>
+T loaded(const std::string& bytes, Load load) {
+    std::istringstream stream(bytes);
+    sz::input_archive_t ar(stream);
+    T object;
+    load(ar, object);
+    return object;
+}
+
+// Loads a T from the bytes; refusing them with an exception is fine. What loaded must save, and
+// its record must load again into an object that saves the same record.
+template <class T, class Load, class Save>
+void check_archive(std::string_view bytes, Load load, Save save) {
+    T object;
+    try {
+        object = loaded<T>(std::string(bytes), load);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::string first;
+    try {
+        first = saved(object, save);
+    } catch (const std::exception&) {
+        // Some classes cannot be saved at all (a geometry's record is not written).
+        return;
+    }
+    try {
+        const std::string second = saved(loaded<T>(first, load), save);
+        if (second != first) fault("record changed by a reload", std::to_string(first.size()) + " bytes");
+    } catch (const std::exception& error) {
+        fault("a saved record does not load", error.what());
+    }
+}
+
+}  // namespace ulvane_fuzz

@@ -1,0 +1,122 @@
+// Writes the seed corpus of the fuzz targets into <directory>/{archive,database_files,formula}:
+// records of the kinds the tests write, each behind the byte that picks its loader.
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "fuzz/fuzz_support.h"
+#include "scattering/mdb/test_database.h"
+#include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
+#include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/leaf_nodes.h"
+#include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/material/amorphous_material_h.h"
+#include "ulvane/scattering/material/material_t.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fn = ulvane::core::functor;
+namespace sz = ulvane::core::serialization;
+using ulvane::core::parameter_t;
+using ulvane::core::variable_t;
+using ulvane::scattering::material_t;
+using complex = std::complex<double>;
+using R = ulvane::core::functor_t<double>;
+using C = ulvane::core::functor_t<complex>;
+
+// The picking bytes of archive_fuzz.cpp.
+enum archive_kind : char { parameter_kind, real_functor_kind, complex_functor_kind, material_kind, geometry_kind };
+
+void put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string file_contents(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+parameter_t free_parameter(std::string name, double value) {
+    return parameter_t::make_from_handler(
+        std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>(std::move(name), value));
+}
+
+template <class Node, class... A>
+typename Node::functor_type node(A... operands) {
+    return typename Node::functor_type(std::make_unique<Node>(std::move(operands)...));
+}
+
+material_t amorphous(double re, double im, parameter_t magnetic, bool flag) {
+    return material_t(std::make_unique<ulvane::scattering::material::amorphous_material_h<material_t>>(
+        free_parameter("re", re), free_parameter("im", im), std::move(magnetic), flag));
+}
+
+void write_archives(const fs::path& dir) {
+    int n = 0;
+    const auto add = [&](archive_kind kind, const std::string& record) {
+        put(dir / ("seed_" + std::to_string(n++)), std::string(1, kind) + record);
+    };
+    const parameter_t width = free_parameter("width", 2.5);
+    for (const parameter_t& p : {width, parameter_t::make_from_value(-1.0), parameter_t::make_from_name("height"),
+                                 ulvane::core::make_plus_parameter(width, width), parameter_t()})
+        add(parameter_kind, ulvane_fuzz::saved(p, sz::save_parameter_t));
+
+    const variable_t x("x");
+    const R constant = node<fn::value_functor_h<R>>(0.5);
+    const R identity = node<fn::identity_functor_h<R>>(x);
+    const R of_width = node<fn::parameter_functor_h<R>>(width);
+    for (const R& f : {constant, identity, node<fn::divide_functor_h<R, R, R>>(identity, of_width),
+                       node<fn::sin_functor_h<R, R>>(node<fn::multiply_functor_h<R, R, R>>(constant, identity)),
+                       node<fn::power_functor_h<R, R, parameter_t>>(identity, width), R()})
+        add(real_functor_kind, ulvane_fuzz::saved(f, sz::save_functor_t<double>));
+
+    const C z = node<fn::value_functor_h<C>>(complex(1.0, -2.0));
+    for (const C& f : {z, node<fn::plus_functor_h<C, C, C>>(z, z), node<fn::multiply_functor_h<C, C, parameter_t>>(z, width),
+                       node<fn::exp_functor_h<C, C>>(z), C()})
+        add(complex_functor_kind, ulvane_fuzz::saved(f, sz::save_functor_t<complex>));
+
+    for (const material_t& m : {amorphous(2.0e-6, 1.0e-8, parameter_t(), false),
+                                amorphous(4.0e-6, 0.0, free_parameter("magnetic", 1.0e-7), true), material_t()})
+        add(material_kind, ulvane_fuzz::saved(m, sz::save_material_t));
+
+    add(geometry_kind, ulvane_fuzz::saved(ulvane::scattering::geometry_t(), sz::save_geometry_t));
+}
+
+void write_database_files(const fs::path& dir) {
+    const auto database = test_database::make_database();
+    database.getp()->save_elements_database((dir / "elements.tmp").string());
+    database.getp()->save_material_database((dir / "materials.tmp").string());
+    // The picking bytes of database_files_fuzz.cpp.
+    put(dir / "seed_elements", '\0' + file_contents(dir / "elements.tmp"));
+    put(dir / "seed_materials", '\1' + file_contents(dir / "materials.tmp"));
+    fs::remove(dir / "elements.tmp");
+    fs::remove(dir / "materials.tmp");
+}
+
+void write_formulas(const fs::path& dir) {
+    int n = 0;
+    for (const char* formula : {"H2O", "HOH", "Ca(OH)2", "CuSO4+5H2O", "Fe[56]{3+}2O3", "Fe2O3", "Si0.5Ge0.5",
+                                "K4[Fe(CN)6]", "O{2-}", "C[13]H4", "(NH4)2SO4", " Al2 O3 ", "Mg.5"})
+        put(dir / ("seed_" + std::to_string(n++)), formula);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
+        return 2;
+    }
+    ulvane_fuzz::register_all_classes();
+    const fs::path root = argv[1];
+    for (const char* target : {"archive", "database_files", "formula"}) fs::create_directories(root / target);
+    write_archives(root / "archive");
+    write_database_files(root / "database_files");
+    write_formulas(root / "formula");
+    return 0;
+}
