@@ -6,11 +6,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/functor/node_test_support.h"
 #include "core/functor/test_functors.h"
+#include "core/serialization/registered_names.h"
 #include "ulvane/core/entities/parameter_h.h"
 
 namespace {
@@ -247,29 +249,8 @@ TEST_F(distribution_nodes_test, an_operands_statements_come_before_the_lambda) {
 // its value. Operands: the point 1.2, the centre 1.0 and the width 0.4, as constant functors or
 // free parameters.
 TEST_F(distribution_nodes_test, every_functor_class_round_trips) {
-    const std::vector<std::string> names{
-        "gamma_distrfunc_func_func_func_handler",        "gamma_distrfunc_func_func_param_handler",
-        "gamma_distrfunc_func_param_func_handler",       "gamma_distrfunc_param_func_func_handler",
-        "schulz_distrfunc_func_func_func_handler",       "schulz_distrfunc_func_func_param_handler",
-        "schulz_distrfunc_func_param_func_handler",      "schulz_distrfunc_param_func_func_handler",
-        "lognorm_distrfunc_func_func_func_handler",      "lognorm_distrfunc_func_func_param_handler",
-        "lognorm_distrfunc_func_param_func_handler",     "lognorm_distrfunc_param_func_func_handler",
-        "normal_distrfunc_func_func_func_handler",       "normal_distrfunc_func_func_param_handler",
-        "normal_distrfunc_func_param_func_handler",      "normal_distrfunc_param_func_func_handler",
-        "uniform_distrfunc_func_func_func_handler",      "uniform_distrfunc_func_func_param_handler",
-        "uniform_distrfunc_func_param_func_handler",     "uniform_distrfunc_param_func_func_handler",
-        "triangular_distrfunc_func_func_func_handler",   "triangular_distrfunc_func_func_param_handler",
-        "triangular_distrfunc_func_param_func_handler",  "triangular_distrfunc_param_func_func_handler",
-        "gamma_distrfunc_func_param_param_handler",      "gamma_distrfunc_param_func_param_handler",
-        "gamma_distrfunc_param_param_func_handler",      "schulz_distrfunc_func_param_param_handler",
-        "schulz_distrfunc_param_func_param_handler",     "schulz_distrfunc_param_param_func_handler",
-        "lognorm_distrfunc_func_param_param_handler",    "lognorm_distrfunc_param_func_param_handler",
-        "lognorm_distrfunc_param_param_func_handler",    "normal_distrfunc_func_param_param_handler",
-        "normal_distrfunc_param_func_param_handler",     "normal_distrfunc_param_param_func_handler",
-        "uniform_distrfunc_func_param_param_handler",    "uniform_distrfunc_param_func_param_handler",
-        "uniform_distrfunc_param_param_func_handler",    "triangular_distrfunc_func_param_param_handler",
-        "triangular_distrfunc_param_func_param_handler", "triangular_distrfunc_param_param_func_handler",
-    };
+    // After the six parameter nodes, the family lists the functor classes in registration order.
+    const auto names = std::span(registered_names::family_6).subspan(6);
     struct made_t {
         std::string kind;
         R node;
