@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/entities/error_text.h"
 #include "core/entities/test_entities.h"
 #include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/constraint_t.h"
 
 namespace {
 
 using namespace test_entities;
+using archive_bytes::hex;
 using archive_bytes::write;
 namespace sz = ulvane::core::serialization;
 
@@ -96,6 +102,26 @@ TEST_F(entity_record_test, an_empty_handle_loads_empty_and_attaches_nothing) {
     read(write([](output_archive_t& ar) { sz::save_handle(ar, node_t()); }), reinterpret_cast<PyObject*>(&storage),
          loaded);
     EXPECT_TRUE(loaded.empty());
+}
+
+// A default close_to node holds its tolerance settings empty: they are saved as empty handles and
+// load back empty, and the load leaves them unwired instead of failing on them.
+TEST_F(entity_record_test, a_default_close_to_loads_with_empty_tolerances) {
+    constraint_t close_to;
+    close_to.set_shared(std::make_shared<ulvane::core::entities::bool_close_to_h<constraint_t>>());
+    const std::string bytes = write([&](output_archive_t& ar) { sz::save_constraint_t(ar, close_to); });
+    constraint_t loaded;
+    read(bytes, nullptr, loaded);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(loaded.getp()->get_name(), "");
+    std::vector<setting_t> tolerances;
+    loaded.visit_settings([&](setting_t& s) { tolerances.push_back(s); }, 0);
+    ASSERT_EQ(tolerances.size(), 2u);
+    EXPECT_TRUE(tolerances[0].empty());
+    EXPECT_TRUE(tolerances[1].empty());
+    EXPECT_TRUE(error_of([&] { loaded.getp()->evaluate(); })
+                    .ends_with(": attempt to call method of class with empty implementation"));
+    EXPECT_EQ(hex(write([&](output_archive_t& ar) { sz::save_constraint_t(ar, loaded); })), hex(bytes));
 }
 
 }  // namespace

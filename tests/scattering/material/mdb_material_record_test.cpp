@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -211,31 +212,58 @@ TEST_F(mdb_material_record_test, the_fixed_record_class_writes_no_density_base_v
     });
 }
 
-// Default instances are empty: every member handle empty, so any answer but the flags fails; a
-// graded one has no slice count yet.
+// The registered names of the material classes: each family plain and graded.
+std::vector<std::string> material_names() {
+    std::vector<std::string> names;
+    for (const char* family : {"amorphous", "generic", "crystal", "mdb_amorphous", "mdb_amorphous_by_mid_density",
+                               "mdb_amorphous_by_mid_sld", "mdb_amorphous_by_formula_density",
+                               "mdb_amorphous_by_formula_sld", "mdb_crystal"})
+        for (const char* prefix : {"", "gradient_"}) names.push_back(prefix + std::string(family) + "_material_handler");
+    return names;
+}
+
+// Default instances are empty: every member handle empty, so any answer but the flags fails (the
+// generic material, described by numbers alone, is a crystal too); a graded one has no slice
+// count yet.
 TEST_F(mdb_material_record_test, registered_names_give_empty_default_instances) {
-    const std::string families[] = {"crystal",
-                                    "mdb_amorphous",
-                                    "mdb_amorphous_by_mid_density",
-                                    "mdb_amorphous_by_mid_sld",
-                                    "mdb_amorphous_by_formula_density",
-                                    "mdb_amorphous_by_formula_sld",
-                                    "mdb_crystal"};
-    for (const std::string& family : families)
-        for (const std::string& name : {family + "_material_handler", "gradient_" + family + "_material_handler"}) {
-            std::size_t hash = 0;
-            const auto created = sz::create_registered(name, hash);
-            EXPECT_EQ(sz::registered_name_of(typeid(*created)), name);
-            auto* material = dynamic_cast<m::abc_material_i*>(created.get());
-            ASSERT_NE(material, nullptr) << name;
-            EXPECT_FALSE(material->is_magnetic()) << name;
-            EXPECT_EQ(material->is_crystal(), family.ends_with("crystal")) << name;
-            EXPECT_TRUE(fails_on_empty_handle([&] { material->get_sld(neutrons()); })) << name;
-            if (name.starts_with("gradient_"))
-                EXPECT_TRUE(fails_on_empty_handle([&] { material->count_slices(); })) << name;
-            else
-                EXPECT_EQ(material->count_slices(), 1) << name;
-        }
+    for (const std::string& name : material_names()) {
+        std::size_t hash = 0;
+        const auto created = sz::create_registered(name, hash);
+        EXPECT_EQ(sz::registered_name_of(typeid(*created)), name);
+        auto* material = dynamic_cast<m::abc_material_i*>(created.get());
+        ASSERT_NE(material, nullptr) << name;
+        EXPECT_FALSE(material->is_magnetic()) << name;
+        EXPECT_EQ(material->is_crystal(), name.find("amorphous") == std::string::npos) << name;
+        EXPECT_TRUE(fails_on_empty_handle([&] { material->get_sld(neutrons()); })) << name;
+        if (name.starts_with("gradient_"))
+            EXPECT_TRUE(fails_on_empty_handle([&] { material->count_slices(); })) << name;
+        else
+            EXPECT_EQ(material->count_slices(), 1) << name;
+    }
+}
+
+// A default instance loads back as it was saved and saves the same bytes again: a by-formula or
+// by-mid one, saved without its setting, keeps its empty record rather than asking its empty
+// database for one, and a graded one's position variable is hidden before the load as after it.
+TEST_F(mdb_material_record_test, default_instances_load_back_as_they_were_saved) {
+    for (const std::string& name : material_names()) {
+        std::size_t hash = 0;
+        material_t material;
+        material.set_shared(std::shared_ptr<m::abc_material_i>(
+            dynamic_cast<m::abc_material_i*>(sz::create_registered(name, hash).release())));
+        const std::string bytes = saved(material);
+        material_t back;
+        ASSERT_NO_THROW(back = loaded(bytes)) << name;
+        EXPECT_EQ(typeid(*back.getp()), typeid(*material.getp())) << name;
+        EXPECT_TRUE(fails_on_empty_handle([&] { back.getp()->get_sld(neutrons()); })) << name;
+        // "Name" and "Notes", then the empty formula or material id and, graded, the slice count.
+        std::vector<setting_t> settings;
+        back.visit_settings([&](setting_t& setting) { settings.push_back(setting); }, 0);
+        const bool keyed = name.find("_by_") != std::string::npos;
+        ASSERT_EQ(settings.size(), 2u + (keyed ? 1u + name.starts_with("gradient_") : 0u)) << name;
+        for (std::size_t i = 2; i < settings.size(); ++i) EXPECT_TRUE(settings[i].empty()) << name;
+        EXPECT_EQ(hex(saved(back)), hex(bytes)) << name;
+    }
 }
 
 }  // namespace

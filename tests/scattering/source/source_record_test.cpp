@@ -99,6 +99,30 @@ TEST_F(source_record_test, inelastic_source_functor_reads_the_loaded_variable) {
     EXPECT_EQ(x.value(), 0.5);
 }
 
+// The wavelength settings of a default source are saved empty and load back empty: the load wires
+// only the settings that have an implementation, here "Name" and "Notes".
+TEST_F(source_record_test, a_default_source_loads_with_empty_wavelength_settings) {
+    source_t source;
+    source.set_shared(std::make_shared<ulvane::scattering::source::source_h<source_t>>());
+    const std::string bytes = write([&](sz::output_archive_t& ar) { sz::save_source_t(ar, source); });
+    source_t loaded;
+    read(bytes, [&](sz::input_archive_t& ar) { sz::load_source_t(ar, loaded); });
+    EXPECT_EQ(loaded.get_radiation_type(), 0);
+    std::vector<setting_t> settings;
+    loaded.visit_settings([&](setting_t& s) { settings.push_back(s); }, 0);
+    ASSERT_EQ(settings.size(), 4u);
+    EXPECT_EQ(settings[0].get_string_value(), "");
+    EXPECT_EQ(settings[1].get_string_value(), "");
+    EXPECT_TRUE(settings[2].empty());
+    EXPECT_TRUE(settings[3].empty());
+    EXPECT_TRUE(error_of([&] { loaded.get_wavelength(); })
+                    .ends_with(": attempt to call method of class with empty implementation"));
+    EXPECT_EQ(hex(write([&](sz::output_archive_t& ar) { sz::save_source_t(ar, loaded); })), hex(bytes));
+    const event_log log(loaded);
+    set(settings[1], std::string("loaded"));
+    EXPECT_EQ(log.events, std::vector<int>{100});
+}
+
 TEST_F(source_record_test, registered_names_and_default_instances) {
     for (const char* name : {"source_handler", "inelastic_source_handler"}) {
         std::size_t hash = 0;

@@ -86,7 +86,7 @@ void gradient_material_h<Family, Layout>::load(sz::input_archive_t& ar, std::uin
         sz::load_variable_t(ar, m_position_variable);
         m_position_variable.set_visible(false);
     }
-    if constexpr (Layout.keyed) this->refresh_record();
+    if constexpr (Layout.keyed) this->refresh_loaded_record();
 }
 
 template <class Family, gradient_layout_t Layout>

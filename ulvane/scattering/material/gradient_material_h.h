@@ -44,9 +44,10 @@ class gradient_material_h : public Family {
 public:
     using typename Family::entity_interface_type;
 
-    // The registry's default instance: slice 0 at position 0, a default variable, the rest left to
-    // `load`.
-    gradient_material_h() = default;
+    // The registry's default instance: slice 0 at position 0, a default variable hidden as every
+    // position variable is (so that a load, which hides it, gives the same material), the rest left
+    // to `load`.
+    gradient_material_h() { m_position_variable.set_visible(false); }
     // Slice 0 of a material whose family members, built by the caller over `position`, follow.
     template <class... FamilyMembers>
     gradient_material_h(core::variable_t position, core::setting_t slices, FamilyMembers&&... members)

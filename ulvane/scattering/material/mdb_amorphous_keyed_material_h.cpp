@@ -28,7 +28,7 @@ void abc_mdb_amorphous_keyed_material_h<Base>::save(sz::output_archive_t& ar, st
 template <class Base>
 void abc_mdb_amorphous_keyed_material_h<Base>::load(sz::input_archive_t& ar, std::uint32_t) {
     load_fields(ar);
-    refresh_record();
+    refresh_loaded_record();
 }
 
 template <class Base>
@@ -40,6 +40,11 @@ void abc_mdb_amorphous_keyed_material_h<Base>::load_fields(sz::input_archive_t& 
 template <class Base>
 void abc_mdb_amorphous_keyed_material_h<Base>::refresh_record() {
     this->m_record = find_record();
+}
+
+template <class Base>
+void abc_mdb_amorphous_keyed_material_h<Base>::refresh_loaded_record() {
+    if (!record_key().empty()) refresh_record();
 }
 
 template <class Base, formula_variant Variant>

@@ -29,7 +29,8 @@ public:
     void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
     // The base part (its version first), then the own setting.
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same, then the record is found again: the stored one is not used.
+    // The same, then the record is found again: the stored one is not used (unless the setting
+    // was saved empty).
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
@@ -42,6 +43,9 @@ protected:
     // `load` without finding the record.
     void load_fields(core::serialization::input_archive_t& ar);
     void refresh_record();
+    // The end of a load: a material saved without its setting (a default instance) names no
+    // record and keeps the stored one.
+    void refresh_loaded_record();
 };
 
 // The two by-formula classes, which differ only in their name.
