@@ -18,9 +18,16 @@ namespace ulvane::scattering::strfac {
 
 // A variable of a node's own that its member functors read: the nearest reciprocal-lattice point,
 // which the node writes before it evaluates them. Each object has a cell of its own, hidden from
-// every variable list, so that neither copies nor callers share it.
+// every variable list, so that neither copies nor callers share it. A default one is hidden
+// already, as copies and loads make it, so that a default instance saves what its load gives back.
 struct peak_variable {
-    core::variable_t variable;
+    core::variable_t variable = hidden();
+
+    static core::variable_t hidden() {
+        core::variable_t v;
+        v.set_visible(false);
+        return v;
+    }
 };
 
 // The real functor node of a structure factor, over a member table `Kind::members` (a std::tuple
