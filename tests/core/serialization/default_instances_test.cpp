@@ -30,12 +30,15 @@
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/element_info_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/record_t.h"
 #include "ulvane/scattering/mdb/sf_t.h"
+#include "ulvane/scattering/shape/abc_shape_i.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace {
@@ -366,8 +369,8 @@ const std::unordered_map<std::string, expect> defaults{
     {"cylinder_shape_handler", expect::entity},
     {"pyramid_shape_handler", expect::entity},
     {"shape3d_shape_handler", expect::entity},
-    {"shape_sum_handler", expect::entity},
-    {"shape_diff_handler", expect::entity},
+    {"shape_sum_handler", expect::not_implemented},
+    {"shape_diff_handler", expect::not_implemented},
     {"potential_handler", expect::entity},
     {"hard_sphere_handler", expect::entity},
     {"steaky_hard_sphere_handler", expect::entity},
@@ -455,6 +458,18 @@ void check(sc::source_t& s, expect e) {
     if (e == expect::x_rays) EXPECT_EQ(s.getp()->get_radiation_type(), 0);
 }
 
+// Every shape starts at the origin, a position of three constants 0.
+void check(sc::shape_t& s, expect) {
+    expect_empty_name_and_notes(s.getp());
+    const parameter_t constant = parameter_t::make_from_value(1.0);
+    const sc::vertex_t& position = s.getp()->get_position();
+    for (const parameter_t* coordinate : {&position.x, &position.y, &position.z}) {
+        ASSERT_FALSE(coordinate->empty());
+        EXPECT_EQ(coordinate->getp()->get_value(), 0.0);
+        EXPECT_EQ(typeid(*coordinate->getp()), typeid(*constant.getp()));
+    }
+}
+
 template <class H>
 void check(H& h, expect) {
     expect_empty_name_and_notes(h.getp());
@@ -504,6 +519,7 @@ bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e)
            round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
            round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||
            round_trip<sc::geometry_t, save_geometry_t, load_geometry_t>(created, name, e) ||
+           round_trip<sc::shape_t, save_shape_t, load_shape_t>(created, name, e) ||
            round_trip<sc::mdb_t, save_mdb_t, load_mdb_t>(created, name, e) ||
            round_trip<sc::sf_t, save_sf_t, load_sf_t>(created, name, e) ||
            round_trip<sc::sfq_t, save_sfq_t, load_sfq_t>(created, name, e) ||
@@ -523,17 +539,6 @@ std::vector<std::string> built_classes() {
 // Default instances that do not yet survive a save and load (re-saved bytes differ, or the save
 // reaches an empty member): open faults, checked by name so that a fix shows here.
 const std::unordered_set<std::string> open_round_trips{
-    "box_shape_handler",  // shape handle kind not in this loop yet
-    "sphere_shape_handler",  // shape handle kind not in this loop yet
-    "cylinder_shape_handler",  // shape handle kind not in this loop yet
-    "pyramid_shape_handler",  // shape handle kind not in this loop yet
-    "shape3d_shape_handler",  // shape handle kind not in this loop yet
-    "shape_sum_handler",  // shape handle kind not in this loop yet
-    "shape_diff_handler",  // shape handle kind not in this loop yet
-    "box_ff_handler",
-    "cylinder_ff_handler",
-    "descrete_lattice1d_handler",
-    "descrete_lattice2d_handler",
     "gradient_crystal_material_handler",
     "gradient_generic_material_handler",
     "gradient_mdb_amorphous_by_formula_density_material_handler",
@@ -546,8 +551,6 @@ const std::unordered_set<std::string> open_round_trips{
     "mdb_amorphous_by_formula_sld_material_handler",
     "mdb_amorphous_by_mid_density_material_handler",
     "mdb_amorphous_by_mid_sld_material_handler",
-    "shape3d_ff_handler",
-    "sphere_ff_handler",
 };
 
 class default_instances_test : public ::testing::Test {
