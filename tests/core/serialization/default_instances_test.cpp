@@ -9,7 +9,6 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -30,12 +29,15 @@
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/element_info_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/record_t.h"
 #include "ulvane/scattering/mdb/sf_t.h"
+#include "ulvane/scattering/shape/abc_shape_i.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace {
@@ -59,6 +61,8 @@ enum class expect {
     bound_setting,     // a read-only setting whose limits are both 0
     x_rays,            // a source of radiation kind 0 whose own settings are empty and load back empty
     entity,            // nothing to use: its state survives a save and load
+    peaks_shown,       // as entity, but its internal peak variables are shown until a load hides
+                       // them: the record settles after one load
     not_implemented,   // cannot be archived
 };
 
@@ -366,8 +370,8 @@ const std::unordered_map<std::string, expect> defaults{
     {"cylinder_shape_handler", expect::entity},
     {"pyramid_shape_handler", expect::entity},
     {"shape3d_shape_handler", expect::entity},
-    {"shape_sum_handler", expect::entity},
-    {"shape_diff_handler", expect::entity},
+    {"shape_sum_handler", expect::not_implemented},
+    {"shape_diff_handler", expect::not_implemented},
     {"potential_handler", expect::entity},
     {"hard_sphere_handler", expect::entity},
     {"steaky_hard_sphere_handler", expect::entity},
@@ -375,8 +379,8 @@ const std::unordered_map<std::string, expect> defaults{
     {"polycr_bkgr_handler", expect::entity},
     {"continuous_lattice_1d_handler", expect::entity},
     {"continuous_lattice_2d_handler", expect::entity},
-    {"descrete_lattice1d_handler", expect::entity},
-    {"descrete_lattice2d_handler", expect::entity},
+    {"descrete_lattice1d_handler", expect::peaks_shown},
+    {"descrete_lattice2d_handler", expect::peaks_shown},
 };
 
 // The error of a call that reaches an empty handle.
@@ -455,6 +459,18 @@ void check(sc::source_t& s, expect e) {
     if (e == expect::x_rays) EXPECT_EQ(s.getp()->get_radiation_type(), 0);
 }
 
+// Every shape starts at the origin, a position of three constants 0.
+void check(sc::shape_t& s, expect) {
+    expect_empty_name_and_notes(s.getp());
+    const parameter_t constant = parameter_t::make_from_value(1.0);
+    const sc::vertex_t& position = s.getp()->get_position();
+    for (const parameter_t* coordinate : {&position.x, &position.y, &position.z}) {
+        ASSERT_FALSE(coordinate->empty());
+        EXPECT_EQ(coordinate->getp()->get_value(), 0.0);
+        EXPECT_EQ(typeid(*coordinate->getp()), typeid(*constant.getp()));
+    }
+}
+
 template <class H>
 void check(H& h, expect) {
     expect_empty_name_and_notes(h.getp());
@@ -482,12 +498,23 @@ bool round_trip(dispatcher* created, const std::string& name, expect e) {
         });
         return true;
     }
-    const std::string bytes = archive_bytes::write([&](auto& ar) { save(ar, made); });
-    H back;
-    archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
+    const auto saved = [](const H& h) { return archive_bytes::write([&](auto& ar) { save(ar, h); }); };
+    const auto loaded = [](const std::string& bytes) {
+        H back;
+        archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
+        return back;
+    };
+    std::string bytes = saved(made);
+    H back = loaded(bytes);
     EXPECT_EQ(typeid(*back.getp()), typeid(*made.getp()));
     check(back, e);
-    EXPECT_EQ(archive_bytes::hex(archive_bytes::write([&](auto& ar) { save(ar, back); })), archive_bytes::hex(bytes));
+    if (e == expect::peaks_shown) {
+        const std::string settled = saved(back);
+        EXPECT_NE(settled, bytes) << "the load left the peak variables shown";
+        bytes = settled;
+        back = loaded(bytes);
+    }
+    EXPECT_EQ(archive_bytes::hex(saved(back)), archive_bytes::hex(bytes));
     return true;
 }
 
@@ -504,6 +531,7 @@ bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e)
            round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
            round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||
            round_trip<sc::geometry_t, save_geometry_t, load_geometry_t>(created, name, e) ||
+           round_trip<sc::shape_t, save_shape_t, load_shape_t>(created, name, e) ||
            round_trip<sc::mdb_t, save_mdb_t, load_mdb_t>(created, name, e) ||
            round_trip<sc::sf_t, save_sf_t, load_sf_t>(created, name, e) ||
            round_trip<sc::sfq_t, save_sfq_t, load_sfq_t>(created, name, e) ||
@@ -520,24 +548,6 @@ std::vector<std::string> built_classes() {
     return names;
 }
 
-// Default instances that do not yet survive a save and load (re-saved bytes differ, or the save
-// reaches an empty member): open faults, checked by name so that a fix shows here.
-const std::unordered_set<std::string> open_round_trips{
-    "box_shape_handler",  // shape handle kind not in this loop yet
-    "sphere_shape_handler",  // shape handle kind not in this loop yet
-    "cylinder_shape_handler",  // shape handle kind not in this loop yet
-    "pyramid_shape_handler",  // shape handle kind not in this loop yet
-    "shape3d_shape_handler",  // shape handle kind not in this loop yet
-    "shape_sum_handler",  // shape handle kind not in this loop yet
-    "shape_diff_handler",  // shape handle kind not in this loop yet
-    "box_ff_handler",
-    "cylinder_ff_handler",
-    "descrete_lattice1d_handler",
-    "descrete_lattice2d_handler",
-    "shape3d_ff_handler",
-    "sphere_ff_handler",
-};
-
 class default_instances_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { se::register_startup_classes(); }
@@ -550,10 +560,6 @@ TEST_F(default_instances_test, every_registered_class_has_its_default_state_befo
         const auto row = defaults.find(name);
         if (row == defaults.end()) {
             ADD_FAILURE() << '"' << name << "\" has no default-state row";
-            continue;
-        }
-        if (open_round_trips.contains(name)) {
-            ++checked;
             continue;
         }
         auto* created = static_cast<dispatcher*>(registry.hashToFactory.at(registry.nameToHash.at(name))());

@@ -1,12 +1,14 @@
 // One archive of an object graph across the built families: parameters and an expression, a
 // constraint and a conditional parameter over it, real, complex and boolean functors, a source, a
-// material and a unit cell sharing those parameters. Loading it gives the same graph.
+// material and a unit cell, a box shape, its form factor and a lattice structure factor sharing
+// those parameters. Loading it gives the same graph.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/serialization/archive_bytes.h"
 #include "ulvane/core/entities/constraint_nodes.h"
@@ -20,13 +22,18 @@
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/startup_registration.h"
 #include "ulvane/core/serialization/value_records.h"
+#include "ulvane/scattering/ff/analytic_ff_h.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_h.h"
 #include "ulvane/scattering/material/unitcell_t.h"
+#include "ulvane/scattering/shape/primitive_shapes.h"
+#include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_h.h"
 #include "ulvane/scattering/source/source_t.h"
+#include "ulvane/scattering/strfac/lattice_h.h"
 
 namespace {
 
@@ -51,8 +58,10 @@ P free_parameter(std::string name, double value) {
     return P::make_from_handler(std::make_unique<en::parameter_h<P>>(std::move(name), value));
 }
 
+double sinc(double t) { return std::sin(t) / t; }
+
 struct graph_t {
-    variable_t x{"x"};
+    variable_t x{"x"}, qx{"qx"}, qy{"qy"}, qz{"qz"};
     P thickness, density, product, chosen;
     constraint_t thinner;
     F scaled;
@@ -62,6 +71,9 @@ struct graph_t {
     sc::material_t material;
     sc::unitcell_t cell;
     sc::geometry_t geometry;
+    sc::shape_t box;
+    CF box_ff;
+    F lattice;
 
     void save(se::output_archive_t& ar) const {
         se::save_parameter_t(ar, thickness);
@@ -76,7 +88,10 @@ struct graph_t {
         se::save_material_t(ar, material);
         se::save_unitcell_t(ar, cell);
         se::save_geometry_t(ar, geometry);
-        se::save_variable_t(ar, x);
+        se::save_shape_t(ar, box);
+        se::save_functor_t(ar, box_ff);
+        se::save_functor_t(ar, lattice);
+        for (const variable_t* v : {&x, &qx, &qy, &qz}) se::save_variable_t(ar, *v);
     }
 
     void load(se::input_archive_t& ar) {
@@ -92,11 +107,18 @@ struct graph_t {
         se::load_material_t(ar, material);
         se::load_unitcell_t(ar, cell);
         se::load_geometry_t(ar, geometry);
-        se::load_variable_t(ar, x);
+        se::load_shape_t(ar, box);
+        se::load_functor_t(ar, box_ff);
+        se::load_functor_t(ar, lattice);
+        for (variable_t* v : {&x, &qx, &qy, &qz}) se::load_variable_t(ar, *v);
     }
+
+    // The form factor that the loaded shape builds now, at the graph's q.
+    std::complex<double> shape_form_factor() const { return box.build_form_factor(qx, qy, qz).getp()->evaluate(); }
 };
 
-// thickness 2, density 3; x = 0.7.
+// thickness 2, density 3; x = 0.7; q = (0.1, 0.2, 0.3). The box is thickness x density x 4 at
+// the origin, without smearing; the lattice has period thickness and 5 cells along x.
 graph_t make_graph() {
     graph_t g;
     g.thickness = free_parameter("thickness", 2.0);
@@ -119,7 +141,17 @@ graph_t make_graph() {
     g.cell = sc::unitcell_t(std::make_unique<sc::material::unitcell_h<sc::unitcell_t, P>>(
         g.thickness, g.density, g.chosen, free_parameter("alpha", 90.0), free_parameter("beta", 90.0),
         free_parameter("gamma", 90.0)));
+    const P depth = free_parameter("depth", 4.0);
+    const P sharp = P::make_from_value(0.0);
+    const sc::vertex_t origin(P::make_from_value(0.0), P::make_from_value(0.0), P::make_from_value(0.0));
+    g.box = sc::make_box_shape(g.thickness, g.density, depth, sharp, sharp, sharp, "FF0000", origin, "Box", "");
+    g.box_ff = sc::make_box_ff(g.qx, g.qy, g.qz, g.thickness, g.density, depth, sharp, sharp, sharp, "FF Box", "");
+    g.lattice = F(std::make_unique<sc::strfac::continuous_lattice_1d_h<F>>(
+        std::tuple{g.thickness, setting_t::make_bound_int("N", 5, 1, 100, "", false), g.x}));
     g.x.set_value(0.7);
+    g.qx.set_value(0.1);
+    g.qy.set_value(0.2);
+    g.qz.set_value(0.3);
     return g;
 }
 
@@ -146,6 +178,11 @@ TEST_F(object_graph_test, a_loaded_graph_saves_to_the_same_bytes_and_gives_the_s
     EXPECT_DOUBLE_EQ(back.cell.getp()->get_volume(), 2.0 * 3.0 * 2.0);
     EXPECT_EQ(back.source.getp()->get_wavelength(), 1.54);
     EXPECT_TRUE(back.geometry.empty());
+    // wx·wy·wz·sinc(qx·wx/2)·sinc(qy·wy/2)·sinc(qz·wz/2); the position is the origin, phase 1.
+    const double box = 24.0 * sinc(0.1) * sinc(0.3) * sinc(0.6);
+    EXPECT_DOUBLE_EQ(back.box_ff.getp()->evaluate().real(), box);
+    EXPECT_DOUBLE_EQ(back.shape_form_factor().real(), box);
+    EXPECT_DOUBLE_EQ(back.lattice.getp()->evaluate(), std::pow(std::sin(3.5) / std::sin(0.7), 2));
 }
 
 TEST_F(object_graph_test, the_loaded_graph_shares_its_parameters_and_variable_like_the_original) {
@@ -155,6 +192,7 @@ TEST_F(object_graph_test, the_loaded_graph_shares_its_parameters_and_variable_li
     ASSERT_TRUE(back.thickness.getp()->set_limits(0.0, 10.0));
     back.thickness.getp()->set_value(5.0, false, false);
     back.x.set_value(0.25);
+    back.qz.set_value(0.5);
     // thickness 5, density 3: the constraint fails, so the conditional takes the density.
     EXPECT_FALSE(back.thinner.getp()->evaluate());
     EXPECT_EQ(back.chosen.getp()->get_value(), 3.0);
@@ -163,6 +201,11 @@ TEST_F(object_graph_test, the_loaded_graph_shares_its_parameters_and_variable_li
     const sc::material_t same(std::make_unique<sc::material::amorphous_material_h<sc::material_t>>(
         free_parameter("re", 5.0), free_parameter("im", 15.0), P(), false));
     EXPECT_EQ(back.material.getp()->get_sld(back.source), same.getp()->get_sld(back.source));
+    // wx 5, qz 0.5: the shape, its form factor and the lattice follow the loaded thickness and q.
+    const double box = 60.0 * sinc(0.25) * sinc(0.3) * sinc(1.0);
+    EXPECT_DOUBLE_EQ(back.box_ff.getp()->evaluate().real(), box);
+    EXPECT_DOUBLE_EQ(back.shape_form_factor().real(), box);
+    EXPECT_DOUBLE_EQ(back.lattice.getp()->evaluate(), std::pow(std::sin(3.125) / std::sin(0.625), 2));
     EXPECT_EQ(original.thickness.getp()->get_value(), 2.0);
     EXPECT_DOUBLE_EQ(original.scaled.getp()->evaluate(), std::sin(0.7) * 6.0);
 }

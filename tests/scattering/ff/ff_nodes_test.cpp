@@ -10,6 +10,9 @@
 
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
 #include "ulvane/scattering/ff/analytic_ff_h.h"
 #include "ulvane/scattering/ff/shape3d_ff_h.h"
 
@@ -26,6 +29,8 @@ protected:
     static void SetUpTestSuite() { register_classes(); }
     wave_vector q;
 };
+
+using box_node = ulvane::scattering::ff::box_ff_h<C>;
 
 C box(const wave_vector& q, double wx, double wy, double wz) {
     return make_box_ff(q.qx, q.qy, q.qz, constant(wx), constant(wy), constant(wz), constant(0), constant(0),
@@ -95,12 +100,43 @@ TEST_F(FormFactorNodes, FewerThanThreeDistinctVariablesAreRefused) {
               "");
 }
 
-// A node made by the registry and saved unloaded has no variables: its record is refused on load
-// rather than read past the end of its list.
-TEST_F(FormFactorNodes, RecordWithoutThreeVariablesIsRefused) {
-    C unloaded = C::make_from_handler(std::make_unique<ulvane::scattering::ff::box_ff_h<C>>());
-    EXPECT_EQ(error_of([&] { loaded(saved(unloaded)); }),
+// A node made by the registry and saved unloaded has no variables: its record loads back as such
+// and saves the same bytes, and evaluating it fails rather than reading past the end of its list.
+TEST_F(FormFactorNodes, RecordWithoutVariablesLoadsBackWithoutAWaveVector) {
+    C unloaded = C::make_from_handler(std::make_unique<box_node>());
+    const std::string bytes = saved(unloaded);
+    C back = loaded(bytes);
+    EXPECT_EQ(archive_bytes::hex(saved(back)), archive_bytes::hex(bytes));
+    EXPECT_TRUE(fails_on_empty_handle([&] { back.getp()->evaluate(); }));
+}
+
+// The same record with set parameters, which only a crafted file holds: the loaded node has
+// values to use but no q, and its evaluation is refused.
+TEST_F(FormFactorNodes, RecordWithoutVariablesButWithParametersIsNotEvaluated) {
+    namespace se = ulvane::core::serialization;
+    const std::string bytes = archive_bytes::write([](auto& ar) {
+        const auto unloaded = std::make_shared<box_node>();
+        se::save_class_version<C>(ar);
+        se::save_value(ar, ar.registerSharedPointer(unloaded));
+        se::save_string(ar, "box_ff_handler");
+        se::save_class_version<box_node>(ar);
+        se::save_base_part<ulvane::core::functor::abc_functor_h<C>>(ar, *unloaded);
+        for (int i = 0; i < 6; ++i) se::save_parameter_t(ar, constant(1));
+    });
+    C back = loaded(bytes);
+    EXPECT_EQ(error_of([&] { back.getp()->evaluate(); }),
               "a wave-vector functor needs three distinct variables qx, qy, qz, got 0");
+}
+
+// A visit that gives qy the cell of qx merges their entries: the node saves a list of one
+// variable, and that record is refused on load.
+TEST_F(FormFactorNodes, RecordWithFewerThanThreeVariablesIsRefused) {
+    C f = box(q, 1, 2, 3);
+    f.getp()->visit_variables([&](variable_t& v) {
+        if (v.same_as(q.qy)) v.set_cell(q.qx.cell());
+    }, true);
+    EXPECT_EQ(error_of([&] { loaded(saved(f)); }),
+              "a wave-vector functor needs three distinct variables qx, qy, qz, got 1");
 }
 
 // Worker copies get private value cells: the parallel result equals the serial one point by point.

@@ -34,6 +34,7 @@ template <class F, class Kind>
 std::complex<double> analytic_ff_h<F, Kind>::evaluate() {
     std::array<double, parameter_count> values;
     for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
+    require_wave_vector();
     return {Kind::value(qx(), qy(), qz(), values), 0.0};
 }
 

@@ -40,6 +40,7 @@ std::complex<double> shape3d_ff_h<F>::evaluate() {
         m_cache.rebuild_mesh(m_geometry.getp()->build_mesh());
         m_dirty = false;
     }
+    require_wave_vector();
     return m_cache.evaluate(qx(), qy(), qz(), core::operand_value(m_widths[0]), core::operand_value(m_widths[1]),
                             core::operand_value(m_widths[2]));
 }

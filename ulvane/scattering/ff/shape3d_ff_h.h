@@ -35,7 +35,8 @@ public:
     shape3d_ff_h* clone() const override { return new shape3d_ff_h(*this); }
     void on_state_changed() override;
     void on_value_changed() override;
-    // object_impl_exc for an empty geometry or width; the mesh's own errors pass through.
+    // object_impl_exc for an empty geometry or width, ulvane_exc for a node without a wave vector;
+    // the mesh's own errors pass through.
     std::complex<double> evaluate() override;
     // The geometry, then swx, swy, swz.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;

@@ -32,8 +32,14 @@ void require_three(std::size_t distinct) {
 }  // namespace
 
 wave_vector_node_h::wave_vector_node_h(core::variable_t qx, core::variable_t qy, core::variable_t qz)
-    : base_type(std::vector<core::variable_t>{qx, qy, qz}), m_q{std::move(qx), std::move(qy), std::move(qz)} {
+    : base_type(std::vector<core::variable_t>{qx, qy, qz}),
+      m_q{std::move(qx), std::move(qy), std::move(qz)},
+      m_has_wave_vector(true) {
     require_three(distinct_count(m_q));
+}
+
+void wave_vector_node_h::require_wave_vector() const {
+    if (!m_has_wave_vector) require_three(0);
 }
 
 void wave_vector_node_h::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
@@ -54,11 +60,16 @@ void wave_vector_node_h::save_base(core::serialization::output_archive_t& ar) co
 void wave_vector_node_h::load_base(core::serialization::input_archive_t& ar) {
     core::serialization::load_base_part<base_part_type>(ar, *this);
     const std::vector<core::variable_t>& listed = variable_list();
+    if (listed.empty()) {
+        m_has_wave_vector = false;
+        return;
+    }
     std::array<core::variable_t, 3> q;
     if (listed.size() < q.size()) require_three(listed.size());
     for (std::size_t k = 0; k < q.size(); ++k) q[k] = listed[k];
     require_three(distinct_count(q));
     m_q = std::move(q);
+    m_has_wave_vector = true;
 }
 
 }  // namespace ulvane::scattering::ff

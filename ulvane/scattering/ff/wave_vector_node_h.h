@@ -26,12 +26,16 @@ public:
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
 
 protected:
-    // The registry's default instance: three unnamed variables of its own, replaced by load.
+    // The registry's default instance: no wave vector yet (an empty variable list), three unnamed
+    // variables of its own in its place until a load gives it one.
     wave_vector_node_h() = default;
     // Throws ulvane_exc unless qx, qy and qz are three distinct variables (value cells).
     wave_vector_node_h(core::variable_t qx, core::variable_t qy, core::variable_t qz);
     wave_vector_node_h(const wave_vector_node_h&) = default;
 
+    // Throws the ulvane_exc of a list of 0 variables unless the node has its wave vector: the
+    // evaluations call it before they read q.
+    void require_wave_vector() const;
     double qx() const { return m_q[0].value(); }
     double qy() const { return m_q[1].value(); }
     double qz() const { return m_q[2].value(); }
@@ -39,12 +43,14 @@ protected:
     // The functor base part with the variable list in the order qx, qy, qz, marked as not built
     // (the next use sorts it again), so that a load can tell the axes apart whatever the names.
     void save_base(core::serialization::output_archive_t& ar) const;
-    // The functor base part; the first three variables of its list become qx, qy, qz. A list of
-    // fewer than three distinct variables is refused with ulvane_exc.
+    // The functor base part; the first three variables of its list become qx, qy, qz. An empty
+    // list, a default instance's, leaves the node without a wave vector; a list of one or two
+    // distinct variables is refused with ulvane_exc.
     void load_base(core::serialization::input_archive_t& ar);
 
 private:
     std::array<core::variable_t, 3> m_q;
+    bool m_has_wave_vector = false;
 };
 
 }  // namespace ulvane::scattering::ff

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <tuple>
 
 #include "ulvane/scattering/strfac/hard_sphere.h"
@@ -15,7 +14,6 @@ namespace ulvane::scattering::strfac {
 template <class F>
 struct hard_sphere_kind {
     using members = std::tuple<F, core::parameter_t, core::parameter_t>;
-    static constexpr std::uint32_t class_version = 0;
     static constexpr const char* name = "hard_sphere";
     static constexpr std::size_t formula_members[] = {0, 1, 2};
 
@@ -30,7 +28,6 @@ struct hard_sphere_kind {
 template <class F>
 struct steaky_hard_sphere_kind {
     using members = std::tuple<F, core::parameter_t, core::parameter_t, core::parameter_t>;
-    static constexpr std::uint32_t class_version = 0;
     static constexpr const char* name = "steaky_hard_sphere";
     static constexpr std::size_t formula_members[] = {0, 1, 2, 3};
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <tuple>
 
 #include "ulvane/scattering/strfac/lattice.h"
@@ -18,7 +17,6 @@ namespace ulvane::scattering::strfac {
 template <class F>
 struct continuous_lattice_1d_kind {
     using members = std::tuple<core::parameter_t, core::setting_t, core::variable_t>;
-    static constexpr std::uint32_t class_version = 1;
     static constexpr const char* name = "continuous_lattice_1d";
     static constexpr std::size_t formula_members[] = {2, 0, 1};
 
@@ -34,7 +32,6 @@ template <class F>
 struct continuous_lattice_2d_kind {
     using members = std::tuple<core::parameter_t, core::parameter_t, core::setting_t, core::setting_t,
                                core::variable_t, core::variable_t>;
-    static constexpr std::uint32_t class_version = 1;
     static constexpr const char* name = "continuous_lattice_2d";
     static constexpr std::size_t formula_members[] = {4, 5, 0, 1, 2, 3};
 
@@ -56,7 +53,6 @@ struct continuous_lattice_2d_kind {
 template <class F>
 struct descrete_lattice1d_kind {
     using members = std::tuple<peak_variable, F, F, core::parameter_t, core::setting_t, core::variable_t>;
-    static constexpr std::uint32_t class_version = 1;
     static constexpr const char* name = "descrete_lattice1d";
     static constexpr std::size_t formula_members[] = {5, 3, 4, 1, 2};
 
@@ -79,7 +75,6 @@ template <class F>
 struct descrete_lattice2d_kind {
     using members = std::tuple<peak_variable, peak_variable, F, F, F, core::parameter_t, core::parameter_t,
                                core::setting_t, core::setting_t, core::variable_t, core::variable_t>;
-    static constexpr std::uint32_t class_version = 1;
     static constexpr const char* name = "descrete_lattice2d";
     static constexpr std::size_t formula_members[] = {9, 10, 5, 6, 7, 8, 2, 3, 4};
 

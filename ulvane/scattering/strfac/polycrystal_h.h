@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <tuple>
 
 #include "ulvane/scattering/strfac/polycrystal.h"
@@ -16,7 +15,6 @@ namespace ulvane::scattering::strfac {
 template <class F>
 struct polycrystal_kind {
     using members = std::tuple<F, core::parameter_t, core::parameter_t, core::setting_t, core::setting_t>;
-    static constexpr std::uint32_t class_version = 0;
     static constexpr const char* name = "polycrystal";
     static constexpr std::size_t formula_members[] = {0, 1, 2, 3, 4};
 
@@ -34,7 +32,6 @@ struct polycrystal_kind {
 template <class F>
 struct polycr_bkgr_kind {
     using members = std::tuple<F, core::parameter_t, core::parameter_t, core::setting_t>;
-    static constexpr std::uint32_t class_version = 0;
     static constexpr const char* name = "polycr_bkgr";
     static constexpr std::size_t formula_members[] = {0, 1, 2, 3};
 

@@ -35,8 +35,7 @@ struct peak_variable {
 //   peak_variable      fresh and hidden in every copy, the member functors re-linked to it; its
 //                      variable record, whose cell the loaded functors share until the load
 //                      re-links them.
-// The kind gives the rest:
-//   `class_version`  the version its records carry;
+// The kind gives the rest (the version its records carry is in the class-version table):
 //   `name`, `formula_members`  the formula text name(m_i, m_j, ...) of the members listed:
 //                    functors write their formula, parameters and variables their names,
 //                    settings their values;
@@ -46,7 +45,6 @@ class strfac_node_h final : public core::functor::linear_visits_h<core::functor:
 public:
     using base_type = core::functor::abc_functor_h<core::functor_t<double>>;
     using members_type = typename Kind::members;
-    static constexpr std::uint32_t class_version = Kind::class_version;
 
     // The registry's default instance: empty handles, default variables.
     strfac_node_h() = default;
