@@ -11,7 +11,11 @@ if(NOT ULVANE_PYTHON)
   message(FATAL_ERROR "CPython 3.13 not found; pass -DULVANE_PYTHON=/path/to/python3.13")
 endif()
 set(Python3_EXECUTABLE ${ULVANE_PYTHON})
-find_package(Python3 3.13 EXACT REQUIRED COMPONENTS Interpreter Development.Module)
+set(_py_components Interpreter Development.Module)
+if(ULVANE_FUZZ)
+  list(APPEND _py_components Development.Embed)  # a fuzz target embeds the interpreter
+endif()
+find_package(Python3 3.13 EXACT REQUIRED COMPONENTS ${_py_components})
 
 # Extension modules land in a package tree under the build directory, so
 # PYTHONPATH=${ULVANE_PYTHON_TREE} imports them as `ulvane.<...>`.

@@ -1,11 +1,16 @@
-// Writes the seed corpus of the fuzz targets into <directory>/{archive,database_files,formula}:
-// records of the kinds the tests write, each behind the byte that picks its loader.
+// Writes the seed corpus of the fuzz targets into
+// <directory>/{archive,database_files,formula,python_binding}: records of the kinds the tests write,
+// each behind the byte that picks its loader, formulas, and valid calls of the potential functions.
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/python_binding_picks.h"
 #include "scattering/mdb/test_database.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_t.h"
@@ -105,6 +110,45 @@ void write_formulas(const fs::path& dir) {
         put(dir / ("seed_" + std::to_string(n++)), formula);
 }
 
+namespace pb = ulvane_fuzz::python_binding;
+
+// A call of `f` with these positional arguments and keywords, as python_binding_fuzz decodes it.
+std::string call(pb::function f, const std::vector<pb::value>& positional,
+                 std::initializer_list<std::pair<pb::keyword, pb::value>> named) {
+    std::string bytes{static_cast<char>(f), static_cast<char>(positional.size())};
+    for (pb::value v : positional) bytes += static_cast<char>(v);
+    for (const auto& [k, v] : named) bytes += {static_cast<char>(k), static_cast<char>(v)};
+    return bytes;
+}
+
+void write_calls(const fs::path& dir) {
+    using f = pb::function;
+    using k = pb::keyword;
+    using v = pb::value;
+    const auto q = {v::var_qx, v::var_qy, v::var_qz};
+    const auto with_q = [&](std::initializer_list<v> rest) {
+        std::vector<v> all(q);
+        all.insert(all.end(), rest);
+        return all;
+    };
+    int n = 0;
+    const auto add = [&](f function, const std::vector<v>& positional,
+                         std::initializer_list<std::pair<k, v>> named = {}) {
+        put(dir / ("seed_" + std::to_string(n++)), call(function, positional, named));
+    };
+    add(f::potential, with_q({v::shape_box, v::material}));
+    add(f::potential, q, {{k::shp, v::shape_pyramid}, {k::mat, v::material}, {k::src, v::source},
+                          {k::pos, v::two_points}, {k::name, v::str_x}});
+    add(f::shape, with_q({v::material, v::geometry}), {{k::swx, v::param}, {k::pos, v::shared_points}});
+    add(f::box, with_q({v::material, v::float_10, v::float_20, v::float_30}));
+    add(f::box, with_q({v::material, v::param, v::int_3, v::float_30}),
+        {{k::swy, v::float_minus}, {k::pos, v::origin_list}, {k::notes, v::str_x}});
+    add(f::sphere, with_q({v::material, v::float_10}), {{k::src, v::source_neutron}});
+    add(f::cylinder, with_q({v::material, v::float_10, v::float_20}), {{k::swz, v::param}});
+    add(f::pyramid, with_q({v::material, v::float_20, v::float_10, v::float_30, v::float_10}),
+        {{k::center_bot, v::centre}, {k::center_top, v::triple}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,9 +158,11 @@ int main(int argc, char** argv) {
     }
     ulvane_fuzz::register_all_classes();
     const fs::path root = argv[1];
-    for (const char* target : {"archive", "database_files", "formula"}) fs::create_directories(root / target);
+    for (const char* target : {"archive", "database_files", "formula", "python_binding"})
+        fs::create_directories(root / target);
     write_archives(root / "archive");
     write_database_files(root / "database_files");
     write_formulas(root / "formula");
+    write_calls(root / "python_binding");
     return 0;
 }
