@@ -2,7 +2,6 @@
 // (even: the elements file, odd: the material file), the rest is its contents.
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,18 +26,11 @@ std::string contents(const fs::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-// The element tables are unordered, so two files of one database may list entries in other orders,
-// with the pointer ids and first-time class versions moved along: compare how often each byte occurs.
-std::array<std::size_t, 256> byte_counts(const fs::path& path) {
-    std::array<std::size_t, 256> counts{};
-    for (unsigned char c : contents(path)) ++counts[c];
-    return counts;
-}
-
-// Reads `in`; what loaded must write, and the written file must read again into equal contents.
-template <class Read, class Write, class Same>
-void check_file(std::string_view bytes, Read read, Write write, Same same) {
-    const fs::path in = directory / "in.bin", once = directory / "once.bin", twice = directory / "twice.bin";
+// Reads `in` and writes what loaded. The written file must load, and `reloads` more reads and
+// writes must give it back byte for byte.
+template <class Read, class Write>
+void check_file(std::string_view bytes, Read read, Write write, int reloads) {
+    const fs::path in = directory / "in.bin", once = directory / "once.bin";
     put(in, bytes);
     try {
         write(once.string(), read(in));
@@ -46,8 +38,13 @@ void check_file(std::string_view bytes, Read read, Write write, Same same) {
         return;
     }
     try {
-        write(twice.string(), read(once));
-        if (!same(once, twice)) ulvane_fuzz::fault("database file changed by a reload", once.string());
+        fs::path last = once;
+        for (int i = 1; i <= reloads; ++i) {
+            const fs::path next = directory / ("reload" + std::to_string(i) + ".bin");
+            write(next.string(), read(last));
+            last = next;
+        }
+        if (contents(last) != contents(once)) ulvane_fuzz::fault("database file changed by a reload", once.string());
     } catch (const std::exception& error) {
         ulvane_fuzz::fault("a written database file does not load", error.what());
     }
@@ -68,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::string dir = directory.string();
     if (data[0] % 2 == 0) {
+        // The element table and each element's isotope and ion tables are unordered maps. A
+        // load inserts in file order and a map lists its entries by bucket, newest first, so a
+        // reload may write them in another order; the next reload restores it.
         check_file(bytes, [&](const fs::path& p) { return mdb::read_elements_file(p.filename().string(), dir); },
-                   mdb::write_elements_file,
-                   [](const fs::path& a, const fs::path& b) { return byte_counts(a) == byte_counts(b); });
+                   mdb::write_elements_file, 2);
     } else {
         check_file(bytes, [&](const fs::path& p) { return mdb::read_material_file(p.string(), dir); },
-                   mdb::write_material_file,
-                   [](const fs::path& a, const fs::path& b) { return contents(a) == contents(b); });
+                   mdb::write_material_file, 1);
     }
     return 0;
 }

@@ -4,40 +4,22 @@
 // and the round trip that catches a load which succeeds but builds a wrong object.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "ulvane/core/entities/constraint_nodes.h"
-#include "ulvane/core/entities/parameter_nodes.h"
-#include "ulvane/core/entities/setting_h.h"
-#include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/scattering/geometry/geometry_registration.h"
-#include "ulvane/scattering/material/material_registration.h"
-#include "ulvane/scattering/mdb/mdb_registration.h"
-#include "ulvane/scattering/source/source_registration.h"
-#include "ulvane/scattering/strfac/strfac_registration.h"
+#include "ulvane/core/serialization/startup_registration.h"
 
 namespace ulvane_fuzz {
 
 namespace sz = ulvane::core::serialization;
 
-inline void register_all_classes() {
-    ulvane::core::entities::register_setting_classes();
-    ulvane::core::entities::register_constraint_classes();
-    ulvane::core::entities::register_parameter_classes();
-    ulvane::core::functor::register_functor_classes();
-    ulvane::scattering::mdb::register_mdb_classes();
-    ulvane::scattering::mdb::register_mdb_handler_class();
-    ulvane::scattering::source::register_source_classes();
-    ulvane::scattering::strfac::register_strfac_classes();
-    ulvane::scattering::material::register_material_classes();
-    ulvane::scattering::material::register_unitcell_classes();
-    ulvane::scattering::geometry::register_geometry_classes();
-}
+// Every class family, in the order of the library's start-up.
+inline void register_all_classes() { ulvane::core::serialization::register_startup_classes(); }
 
 // A broken promise: abort, so that libFuzzer keeps the input.
 [[noreturn]] inline void fault(const char* what, const std::string& detail) {
