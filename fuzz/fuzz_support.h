@@ -47,7 +47,10 @@ T loaded(const std::string& bytes, Load load) {
 }
 
 // Loads a T from the bytes; refusing them with an exception is fine. What loaded must save, and
-// its record must load again into an object that saves the same record.
+// its record must load again into an object that saves the same record. Unordered tables (an
+// entity's constraints, an element's isotopes) save in their iteration order, which a load in
+// record order may change (libstdc++ lists a map by bucket, newest entry first): such a record
+// may move its entries, which keeps its size, and must come back after two more reloads.
 template <class T, class Load, class Save>
 void check_archive(std::string_view bytes, Load load, Save save) {
     T object;
@@ -64,8 +67,11 @@ void check_archive(std::string_view bytes, Load load, Save save) {
         return;
     }
     try {
-        const std::string second = saved(loaded<T>(first, load), save);
-        if (second != first) fault("record changed by a reload", std::to_string(first.size()) + " bytes");
+        const auto reload = [&](const std::string& record) { return saved(loaded<T>(record, load), save); };
+        const std::string second = reload(first);
+        if (second == first) return;
+        if (second.size() != first.size() || reload(reload(second)) != second)
+            fault("record changed by a reload", std::to_string(first.size()) + " bytes");
     } catch (const std::exception& error) {
         fault("a saved record does not load", error.what());
     }
