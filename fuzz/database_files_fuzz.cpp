@@ -125,9 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        return x.size() == y.size() && answers(a, keys) == answers(b, keys);
                    });
     } else {
-        check_file(bytes, [&](const fs::path& p) { return mdb::read_material_file(p.string(), dir); },
-                   mdb::write_material_file,
-                   [](const auto&, const auto&, const std::string& x, const std::string& y) { return x == y; });
+        const auto read = [&](const fs::path& p) { return mdb::read_material_file(p.string(), dir); };
+        const auto rewritten = [&](const std::string& file) {
+            const fs::path path = directory / "rewritten.bin";
+            put(path, file);
+            mdb::write_material_file(path.string(), read(path));
+            return contents(path);
+        };
+        // Materials are entities whose constraints are unordered, as in ulvane_fuzz::check_archive.
+        check_file(bytes, read, mdb::write_material_file,
+                   [&](const auto&, const auto&, const std::string& x, const std::string& y) {
+                       return x == y || (x.size() == y.size() && rewritten(rewritten(y)) == y);
+                   });
     }
     return 0;
 }
