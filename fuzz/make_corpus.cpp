@@ -91,8 +91,8 @@ void write_archives(const fs::path& dir) {
 
     add(geometry_kind, ulvane_fuzz::saved(ulvane::scattering::geometry_t(), sz::save_geometry_t));
 
-    // The shapes whose records can be written: the sums and differences and a shape over a
-    // geometry are not.
+    // The shapes whose records can be written: not the sums and differences, nor a polyhedral
+    // shape over a geometry (one over an empty geometry handle is).
     namespace sc = ulvane::scattering;
     const auto at = [](double x, double y, double z) {
         return vertex_t(parameter_t::make_from_value(x), parameter_t::make_from_value(y), parameter_t::make_from_value(z));
