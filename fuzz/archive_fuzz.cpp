@@ -7,6 +7,7 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/shape/shape_t.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr check_t kinds[] = {
     },
     [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::scattering::material_t>(b, sz::load_material_t, sz::save_material_t); },
     [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::scattering::geometry_t>(b, sz::load_geometry_t, sz::save_geometry_t); },
+    [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::scattering::shape_t>(b, sz::load_shape_t, sz::save_shape_t); },
 };
 
 }  // namespace

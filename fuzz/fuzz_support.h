@@ -4,40 +4,22 @@
 // and the round trip that catches a load which succeeds but builds a wrong object.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "ulvane/core/entities/constraint_nodes.h"
-#include "ulvane/core/entities/parameter_nodes.h"
-#include "ulvane/core/entities/setting_h.h"
-#include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/scattering/geometry/geometry_registration.h"
-#include "ulvane/scattering/material/material_registration.h"
-#include "ulvane/scattering/mdb/mdb_registration.h"
-#include "ulvane/scattering/source/source_registration.h"
-#include "ulvane/scattering/strfac/strfac_registration.h"
+#include "ulvane/core/serialization/startup_registration.h"
 
 namespace ulvane_fuzz {
 
 namespace sz = ulvane::core::serialization;
 
-inline void register_all_classes() {
-    ulvane::core::entities::register_setting_classes();
-    ulvane::core::entities::register_constraint_classes();
-    ulvane::core::entities::register_parameter_classes();
-    ulvane::core::functor::register_functor_classes();
-    ulvane::scattering::mdb::register_mdb_classes();
-    ulvane::scattering::mdb::register_mdb_handler_class();
-    ulvane::scattering::source::register_source_classes();
-    ulvane::scattering::strfac::register_strfac_classes();
-    ulvane::scattering::material::register_material_classes();
-    ulvane::scattering::material::register_unitcell_classes();
-    ulvane::scattering::geometry::register_geometry_classes();
-}
+// Every class family, in the order of the library's start-up.
+inline void register_all_classes() { ulvane::core::serialization::register_startup_classes(); }
 
 // A broken promise: abort, so that libFuzzer keeps the input.
 [[noreturn]] inline void fault(const char* what, const std::string& detail) {
@@ -65,7 +47,10 @@ T loaded(const std::string& bytes, Load load) {
 }
 
 // Loads a T from the bytes; refusing them with an exception is fine. What loaded must save, and
-// its record must load again into an object that saves the same record.
+// its record must load again into an object that saves the same record. Unordered tables (an
+// entity's constraints, an element's isotopes) save in their iteration order, which a load in
+// record order may change (libstdc++ lists a map by bucket, newest entry first): such a record
+// may move its entries, which keeps its size, and must come back after two more reloads.
 template <class T, class Load, class Save>
 void check_archive(std::string_view bytes, Load load, Save save) {
     T object;
@@ -82,8 +67,11 @@ void check_archive(std::string_view bytes, Load load, Save save) {
         return;
     }
     try {
-        const std::string second = saved(loaded<T>(first, load), save);
-        if (second != first) fault("record changed by a reload", std::to_string(first.size()) + " bytes");
+        const auto reload = [&](const std::string& record) { return saved(loaded<T>(record, load), save); };
+        const std::string second = reload(first);
+        if (second == first) return;
+        if (second.size() != first.size() || reload(reload(second)) != second)
+            fault("record changed by a reload", std::to_string(first.size()) + " bytes");
     } catch (const std::exception& error) {
         fault("a saved record does not load", error.what());
     }

@@ -21,6 +21,9 @@
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/shape/primitive_shapes.h"
+#include "ulvane/scattering/shape/pyramid_shape_h.h"
+#include "ulvane/scattering/shape/shape3d_shape_h.h"
 
 namespace {
 
@@ -30,12 +33,14 @@ namespace sz = ulvane::core::serialization;
 using ulvane::core::parameter_t;
 using ulvane::core::variable_t;
 using ulvane::scattering::material_t;
+using ulvane::scattering::shape_t;
+using ulvane::scattering::vertex_t;
 using complex = std::complex<double>;
 using R = ulvane::core::functor_t<double>;
 using C = ulvane::core::functor_t<complex>;
 
 // The picking bytes of archive_fuzz.cpp.
-enum archive_kind : char { parameter_kind, real_functor_kind, complex_functor_kind, material_kind, geometry_kind };
+enum archive_kind : char { parameter_kind, real_functor_kind, complex_functor_kind, material_kind, geometry_kind, shape_kind };
 
 void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -90,6 +95,23 @@ void write_archives(const fs::path& dir) {
         add(material_kind, ulvane_fuzz::saved(m, sz::save_material_t));
 
     add(geometry_kind, ulvane_fuzz::saved(ulvane::scattering::geometry_t(), sz::save_geometry_t));
+
+    // The shapes whose records can be written: not the sums and differences, nor a polyhedral
+    // shape over a geometry (one over an empty geometry handle is).
+    namespace sc = ulvane::scattering;
+    const auto at = [](double x, double y, double z) {
+        return vertex_t(parameter_t::make_from_value(x), parameter_t::make_from_value(y), parameter_t::make_from_value(z));
+    };
+    const parameter_t zero = parameter_t::make_from_value(0.0);
+    for (const shape_t& s : {sc::make_box_shape(width, width, free_parameter("wz", 1.0), zero, zero, zero, "FF0000",
+                                                at(1, 0, 0), "box", "a box"),
+                             sc::make_sphere_shape(width, zero, "00FF00", at(0, 0, 0), "sphere", ""),
+                             sc::make_cylinder_shape(width, width, zero, zero, "0000FF", at(0, 0, -1), "cylinder", ""),
+                             sc::make_pyramid_shape(width, free_parameter("top", 1.0), width, width, at(0, 0, 0),
+                                                    at(0, 0, 2), zero, zero, zero, "FF0000", at(0, 0, 0), "pyramid", ""),
+                             sc::make_shape3d_shape(sc::geometry_t(), zero, zero, zero, at(1, 2, 3), "polyhedron", ""),
+                             shape_t()})
+        add(shape_kind, ulvane_fuzz::saved(s, sz::save_shape_t));
 }
 
 void write_database_files(const fs::path& dir) {

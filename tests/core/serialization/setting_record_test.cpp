@@ -178,18 +178,33 @@ TEST_F(setting_record_test, a_linked_setting_follows_each_value_change) {
     EXPECT_EQ(clone->get_int_value(), 7);
 }
 
-TEST_F(setting_record_test, a_chain_of_links_that_leads_back_ends) {
-    // a follows b and b follows a.
-    const std::string cycle = as_string(cat({
-        u32(0), u32(0x80000001), text("setting_handler_int"), u32(0), text("a"), u32(1), text(""), bytes_t{0},
-        u32(0x80000002), text("setting_handler_int"), text("b"), u32(2), text(""), bytes_t{0}, u32(1),
-    }));
-    const setting_t a = loaded_setting(cycle);
-    a.get_shared()->set_value(3, false);
-    EXPECT_EQ(a.get_int_value(), 3);
-    // Reloading a without a link releases the pair.
-    read(as_string(cat({text("a"), u32(3), text(""), bytes_t{0}, u32(0), u32(0)})),
-         [&](input_archive_t& ar) { a.get_shared()->load(ar, 0); });
+// A link back to a setting whose record is still being read would make a cycle of owners that is
+// never freed: refused by the setting that closes it.
+TEST_F(setting_record_test, a_link_back_to_a_setting_being_read_is_refused) {
+    const auto int_setting = [](const char* name, std::uint32_t value, const bytes_t& link) {
+        return cat({text(name), u32(value), text(""), bytes_t{0}, link});
+    };
+    const struct {
+        const char* what;
+        std::string record;
+        std::string message;
+    } cases[] = {
+        {"a follows itself",
+         as_string(cat({u32(0), u32(0x80000001), text("setting_handler_int"), u32(0), int_setting("a", 1, u32(1))})),
+         "Setting a: archive links the setting back to itself"},
+        {"a follows b, b follows a",
+         as_string(cat({u32(0), u32(0x80000001), text("setting_handler_int"), u32(0),
+                        int_setting("a", 1, cat({u32(0x80000002), text("setting_handler_int"), int_setting("b", 2, u32(1))}))})),
+         "Setting b: archive links the setting back to itself"},
+    };
+    for (const auto& c : cases) {
+        try {
+            loaded_setting(c.record);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const ulvane::ulvane_exc& error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << c.what;
+        }
+    }
 }
 
 struct working_directory {

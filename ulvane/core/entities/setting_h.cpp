@@ -143,7 +143,13 @@ void setting_h<S, T>::load(input_archive_t& ar, std::uint32_t) {
     load_field(ar, m_value);
     serialization::load_string(ar, m_description);
     serialization::load_value(ar, m_readonly);
-    serialization::load_setting_t(ar, m_linked_setting);
+    // Read aside first: a link back to a setting still being read would make a cycle of owners
+    // that is never freed, and must not be kept even when refused.
+    S linked;
+    serialization::load_setting_t(ar, linked);
+    if (ar.fields_being_read(linked.get_shared().get()))
+        throw_ulvane_exc("Setting " + m_name + ": archive links the setting back to itself");
+    m_linked_setting = std::move(linked);
     m_link_connection.disconnect();
     // Settings announce their writes as 101, so that is the event to follow.
     if (!m_linked_setting.empty())
