@@ -1,67 +1,36 @@
 #pragma once
 
-#include <complex>
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <memory>
-
-#include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/entities/setting_t.h"
-#include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/material/abc_material_i.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/material/numeric_crystal_material_h.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 
 namespace ulvane::scattering::material {
 
-// The crystal family over members of kind P (parameter_t, or functor_t<double> for the graded
-// material): SLD, optional magnetic SLD (an empty handle means none; counted whatever the
-// magnetic flag) and the structure factor of one reflection given as numbers, as the generic
-// material gives them, and the reciprocal-lattice vector of any reflection from a unit cell. The
-// phase is a double setting shared by copies and read when asked for (not among the material's
-// settings, so its changes raise no event). Copies clone the cell. The source is not read. The
-// family's operations call `update` before they read a member, so that a graded subclass can set
-// its position first.
+// The crystal family over members of kind P: the numbers of the generic material, and the
+// reciprocal-lattice vector of any reflection from a unit cell, which copies clone.
 template <class M, class P>
-class abc_crystal_material_h : public abc_homogeneous_material_h<true> {
+class abc_crystal_material_h : public abc_numeric_crystal_material_h<P> {
 public:
+    using typename abc_numeric_crystal_material_h<P>::entity_interface_type;
+
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_crystal_material_h() = default;
     abc_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im, core::setting_t sf_phase,
                            unitcell_t cell, bool magnetic);
-    // Members by their kind's copy rule (a free parameter is shared, an expression or a functor
-    // is cloned); the phase setting is shared, the cell cloned.
     abc_crystal_material_h(const abc_crystal_material_h& other);
-    abc_crystal_material_h& operator=(const abc_crystal_material_h&) = delete;
     ~abc_crystal_material_h() override;
 
-    std::complex<double> get_sld(const source_t& source) const override;
-    // The magnetic member, or 0 when there is none.
+    // 0 when there is no magnetic member (then without an `update`); the magnetic flag is not read.
     double get_magnetic_sld(const source_t& source) const override;
-    // std::bad_variant_access when the phase setting does not hold a double.
-    void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
-                              double* phase) const override;
     // The cell's reciprocal-lattice vector of (h, k, l).
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    // The SLD parts, the structure-factor magnitudes, the magnetic SLD when there is one, the cell.
+    // The shared members, then the cell.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_material_i part; the SLD parts, the magnetic SLD and the magnitudes; the phase
-    // setting; the cell; the flag (1 byte).
+    // The shared fields, the cell, the flag (1 byte).
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
-    // Runs before members are read; nothing to do for a material that is not graded.
-    virtual void update() const {}
-
-    P m_sld_re;
-    P m_sld_im;
-    P m_magnetic_sld;
-    P m_sf_re;
-    P m_sf_im;
-    core::setting_t m_sf_phase;
     unitcell_t m_cell;
 };
 
