@@ -1,7 +1,6 @@
 #pragma once
 
-// What every fuzz target shares: the registration of all archive classes, loading from bytes,
-// and the round trip that catches a load which succeeds but builds a wrong object.
+// What every fuzz target shares: loading from bytes, and the round trip that catches a load which succeeds but builds a wrong object.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +11,10 @@
 #include <string_view>
 
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/startup_registration.h"
 
 namespace ulvane_fuzz {
 
 namespace sz = ulvane::core::serialization;
-
-// Every class family, in the order of the library's start-up.
-inline void register_all_classes() { ulvane::core::serialization::register_startup_classes(); }
 
 // A broken promise: abort, so that libFuzzer keeps the input.
 [[noreturn]] inline void fault(const char* what, const std::string& detail) {
