@@ -5,7 +5,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/shape/shape_t.h"
@@ -36,7 +36,7 @@ constexpr check_t kinds[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ulvane::core::serialization::register_startup_classes();
+    ulvane::registry::register_startup_classes();
     return 0;
 }
 

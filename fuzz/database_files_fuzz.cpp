@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/mdb/database_files.h"
 #include "ulvane/scattering/mdb/sf_t.h"
 
@@ -107,7 +107,7 @@ void check_file(std::string_view bytes, Read read, Write write, Same same) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ulvane::core::serialization::register_startup_classes();
+    ulvane::registry::register_startup_classes();
     directory = fs::temp_directory_path() / ("ulvane_fuzz_db_" + std::to_string(::getpid()));
     fs::create_directories(directory);
     std::atexit([] { fs::remove_all(directory); });

@@ -18,7 +18,7 @@
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/material/material_t.h"
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << argv[0] << " <corpus directory>\n";
         return 2;
     }
-    ulvane::core::serialization::register_startup_classes();
+    ulvane::registry::register_startup_classes();
     const fs::path root = argv[1];
     for (const char* target : {"archive", "database_files", "formula", "python_binding"})
         fs::create_directories(root / target);

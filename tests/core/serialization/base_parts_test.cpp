@@ -20,7 +20,7 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace {
@@ -61,7 +61,7 @@ std::size_t versions_after(const std::string& bytes, const std::string& name, st
 
 class base_parts_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { se::register_startup_classes(); }
+    static void SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
     variable_t x{"x"};
 };
 

@@ -27,7 +27,7 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
@@ -550,7 +550,7 @@ std::vector<std::string> built_classes() {
 
 class default_instances_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { se::register_startup_classes(); }
+    static void SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 };
 
 TEST_F(default_instances_test, every_registered_class_has_its_default_state_before_and_after_a_round_trip) {

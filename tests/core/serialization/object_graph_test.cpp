@@ -20,7 +20,7 @@
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/core/serialization/value_records.h"
 #include "ulvane/scattering/ff/analytic_ff_h.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
@@ -157,7 +157,7 @@ graph_t make_graph() {
 
 class object_graph_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { se::register_startup_classes(); }
+    static void SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 };
 
 TEST_F(object_graph_test, a_loaded_graph_saves_to_the_same_bytes_and_gives_the_same_values) {

@@ -1,8 +1,12 @@
 #include "ulvane/core/entities/array_t.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
 
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/serialization/archive.h"
 
 namespace ulvane::core {
 
@@ -111,3 +115,91 @@ template class array_t<std::string>;
 template class array_t<std::complex<double>>;
 
 }  // namespace ulvane::core
+
+namespace ulvane::core::serialization {
+
+namespace {
+
+template <class T>
+void save_elements(output_archive_t& ar, const array_t<T>& array) {
+    ar.saveBinary(array.data(), array.size() * sizeof(T));
+}
+
+void save_elements(output_archive_t& ar, const array_t<std::string>& array) {
+    for (const auto& text : array) save_string(ar, text);
+}
+
+template <class T>
+void load_elements(input_archive_t& ar, array_t<T>& array) {
+    ar.loadBinary(array.data(), array.size() * sizeof(T));
+    if constexpr (std::is_same_v<T, bool>) check_flag_bytes(array.data(), array.size());
+}
+
+void load_elements(input_archive_t& ar, array_t<std::string>& array) {
+    for (auto& text : array) load_string(ar, text);
+}
+
+template <class T>
+constexpr std::uint64_t min_element_bytes() {
+    if constexpr (std::is_same_v<T, std::string>)
+        return 8;
+    else
+        return sizeof(T);
+}
+
+// The three header words of an array record.
+struct array_header_t {
+    std::uint64_t size = 0;
+    std::uint64_t rows = 0;
+    std::uint64_t cols = 0;
+};
+
+array_header_t load_three_words(input_archive_t& ar) {
+    array_header_t header;
+    load_value(ar, header.size);
+    load_value(ar, header.rows);
+    load_value(ar, header.cols);
+    return header;
+}
+
+}  // namespace
+
+template <class T>
+void save_array_t(output_archive_t& ar, const array_t<T>& array) {
+    save_class_version<array_t<T>>(ar);
+    save_value(ar, static_cast<std::uint64_t>(array.size()));
+    save_value(ar, static_cast<std::uint64_t>(array.rows()));
+    save_value(ar, static_cast<std::uint64_t>(array.cols()));
+    if (!array.empty()) save_elements(ar, array);
+}
+
+template <class T>
+void load_array_t(input_archive_t& ar, array_t<T>& array) {
+    load_class_version<array_t<T>>(ar);
+    const auto header = load_three_words(ar);
+    std::uint64_t cells = 0;
+    if (__builtin_mul_overflow(header.rows, header.cols, &cells) || cells != header.size)
+        throw std::runtime_error("archive array of " + std::to_string(header.size) + " elements has shape " +
+                                 std::to_string(header.rows) + " x " + std::to_string(header.cols));
+    const auto remaining = ar.remaining_bytes();
+    if (header.size > remaining / min_element_bytes<T>())
+        throw std::runtime_error("archive array of " + std::to_string(header.size) +
+                                 " elements exceeds what the remaining " + std::to_string(remaining) +
+                                 " bytes can hold");
+    array_t<T> loaded(header.size);
+    loaded.set_shape(header.rows, header.cols);
+    if (header.size > 0) load_elements(ar, loaded);
+    array = std::move(loaded);
+}
+
+#define ULVANE_ARRAY_RECORD(T)                                          \
+    template void save_array_t<T>(output_archive_t&, const array_t<T>&); \
+    template void load_array_t<T>(input_archive_t&, array_t<T>&);
+ULVANE_ARRAY_RECORD(bool)
+ULVANE_ARRAY_RECORD(int)
+ULVANE_ARRAY_RECORD(double)
+ULVANE_ARRAY_RECORD(std::size_t)
+ULVANE_ARRAY_RECORD(std::string)
+#undef ULVANE_ARRAY_RECORD
+
+}  // namespace ulvane::core::serialization

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ulvane/core/serialization/archive_fwd.h"
+
 namespace ulvane::core {
 
 template <class T>
@@ -78,3 +80,15 @@ extern template class array_t<std::string>;
 extern template class array_t<std::complex<double>>;
 
 }  // namespace ulvane::core
+
+// The array record, written in place (not through a pointer record).
+namespace ulvane::core::serialization {
+
+// Class version (first time), element count, rows, columns (three u64), then the elements:
+// one block of raw values, or u64-prefixed strings. A loaded array owns its storage.
+template <class T>
+void save_array_t(output_archive_t& ar, const array_t<T>& array);
+template <class T>
+void load_array_t(input_archive_t& ar, array_t<T>& array);
+
+}  // namespace ulvane::core::serialization

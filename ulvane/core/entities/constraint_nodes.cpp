@@ -64,5 +64,9 @@ template class bool_value_h<constraint_t>;
     X(entities::bool_less_operator_h<constraint_t>, "bool_less_operator_handler")                   \
     X(entities::bool_less_equal_operator_h<constraint_t>, "bool_less_equal_operator_handler")
 
-ULVANE_ENTITY_CLASS_FAMILY(ULVANE_CONSTRAINT_CLASSES, register_constraint_classes, constraint_t)
+#define ULVANE_CONSTRAINT_VERSIONED(Y) Y(ulvane::core::constraint_t)
+
+ULVANE_CLASS_FAMILY(ulvane::core::entities::register_constraint_classes, ULVANE_CONSTRAINT_CLASSES,
+                    ULVANE_CONSTRAINT_VERSIONED)
 #undef ULVANE_CONSTRAINT_CLASSES
+#undef ULVANE_CONSTRAINT_VERSIONED

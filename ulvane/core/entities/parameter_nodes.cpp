@@ -107,8 +107,11 @@ parameter_t make_node(auto... operands) {
     X(entities::unary_plus_parameter_h<parameter_t>, "unary_plus_parameter_handler")     \
     X(entities::conditional_node_h, "conditional_parameter_handler")
 
-ULVANE_ENTITY_CLASS_FAMILY(ULVANE_PARAMETER_CLASSES, register_parameter_classes, parameter_t)
+#define ULVANE_PARAMETER_VERSIONED(Y) Y(ulvane::core::parameter_t)
+
+ULVANE_CLASS_FAMILY(ulvane::core::entities::register_parameter_classes, ULVANE_PARAMETER_CLASSES, ULVANE_PARAMETER_VERSIONED)
 #undef ULVANE_PARAMETER_CLASSES
+#undef ULVANE_PARAMETER_VERSIONED
 
 namespace ulvane::core {
 

@@ -328,38 +328,20 @@ using file_path_handler_h = file_path_setting_h<setting_t>;
 }  // namespace ulvane::core::entities
 
 // The setting classes in their registration order, with their registered names.
-#define ULVANE_SETTING_CLASSES(X)                               \
-    X(double_setting_h, "setting_handler_double")               \
-    X(int_setting_h, "setting_handler_int")                     \
-    X(string_setting_h, "setting_handler_string")               \
-    X(bool_setting_h, "setting_handler_bool")                   \
-    X(bound_double_setting_h, "bound_setting_handler_double")   \
-    X(bound_int_setting_h, "bound_setting_handler_int")         \
-    X(option_int_setting_h, "option_setting_handler_int")       \
-    X(option_string_setting_h, "option_setting_handler_string") \
-    X(file_path_handler_h, "file_path_setting_handler")
+#define ULVANE_SETTING_CLASSES(X)                                         \
+    X(entities::double_setting_h, "setting_handler_double")               \
+    X(entities::int_setting_h, "setting_handler_int")                     \
+    X(entities::string_setting_h, "setting_handler_string")               \
+    X(entities::bool_setting_h, "setting_handler_bool")                   \
+    X(entities::bound_double_setting_h, "bound_setting_handler_double")   \
+    X(entities::bound_int_setting_h, "bound_setting_handler_int")         \
+    X(entities::option_int_setting_h, "option_setting_handler_int")       \
+    X(entities::option_string_setting_h, "option_setting_handler_string") \
+    X(entities::file_path_handler_h, "file_path_setting_handler")
 
-#define ULVANE_REGISTERED_NAME(type, name)                                                \
-    template <>                                                                           \
-    struct ulvane::core::serialization::registered_name<ulvane::core::entities::type> { \
-        static constexpr const char* value = name;                                        \
-    };
-ULVANE_SETTING_CLASSES(ULVANE_REGISTERED_NAME)
-#undef ULVANE_REGISTERED_NAME
+#define ULVANE_SETTING_VERSIONED(Y) Y(ulvane::core::setting_t)
 
-namespace ulvane::core::entities {
-
-void register_setting_classes() {
-    using serialization::register_class_version;
-    using serialization::type_hash;
-#define ULVANE_REGISTER_SETTING(type, name)         \
-    register_class_version(type_hash<type>(), 0); \
-    cereal::detail::Handler<type>::registerHandler();
-    ULVANE_SETTING_CLASSES(ULVANE_REGISTER_SETTING)
-#undef ULVANE_REGISTER_SETTING
-    register_class_version(type_hash<setting_t>(), 0);
-}
-
-}  // namespace ulvane::core::entities
+ULVANE_CLASS_FAMILY(ulvane::core::entities::register_setting_classes, ULVANE_SETTING_CLASSES, ULVANE_SETTING_VERSIONED)
 
 #undef ULVANE_SETTING_CLASSES
+#undef ULVANE_SETTING_VERSIONED

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core {
 
@@ -47,3 +50,24 @@ private:
 };
 
 }  // namespace ulvane::core
+
+namespace ulvane::core::entities {
+
+// The variable family: the version of variable_t and the value type itself as "variable".
+// Repeating it changes nothing.
+void register_variable_class();
+
+}  // namespace ulvane::core::entities
+
+// The variable record, written in place (not through a pointer record).
+namespace ulvane::core::serialization {
+
+// Class version (first time), name, visibility byte, shared value cell.
+void save_variable_t(output_archive_t& ar, const variable_t& variable);
+void load_variable_t(input_archive_t& ar, variable_t& variable);
+
+// u64 count, then each variable record.
+void save_vector(output_archive_t& ar, const std::vector<variable_t>& variables);
+void load_vector(input_archive_t& ar, std::vector<variable_t>& variables);
+
+}  // namespace ulvane::core::serialization

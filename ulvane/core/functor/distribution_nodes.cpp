@@ -43,15 +43,8 @@ ULVANE_DISTRIBUTION_FUNCTOR_CLASSES
     T(ULVANE_DISTRIBUTION_CLASS(functor::kind##_distribution_functor_h<X, M, S>), \
       #kind "_distrfunc_" words "_handler")
 
-namespace ulvane::core::serialization {
-ULVANE_DISTRIBUTION_CLASSES(ULVANE_REGISTERED_NAME_ROW)
-}
-
-namespace ulvane::core::functor {
-
-void register_distribution_classes() { ULVANE_DISTRIBUTION_CLASSES(ULVANE_REGISTER_CLASS_ROW) }
-
-}  // namespace ulvane::core::functor
+ULVANE_CLASS_FAMILY(ulvane::core::functor::register_distribution_classes, ULVANE_DISTRIBUTION_CLASSES,
+                    ULVANE_NO_VERSIONED_TYPES)
 
 #undef ULVANE_DISTRIBUTION_CLASSES
 #undef ULVANE_DISTRPARAM_ROW

@@ -11,7 +11,6 @@
 #include "ulvane/core/functor/reduce_functor_h.h"
 #include "ulvane/core/functor/reduction_nodes.h"
 #include "ulvane/core/functor/special_nodes.h"
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 
 namespace ulvane::core {
@@ -24,9 +23,6 @@ using p_t = parameter_t;
 
 }  // namespace
 }  // namespace ulvane::core
-
-// A class type with commas, as one argument of a table row.
-#define ULVANE_CLASS(...) __VA_ARGS__
 
 // The functor node classes in their registration order, with their registered names.
 #define ULVANE_FUNCTOR_CLASSES(X)                                                                                    \
@@ -150,26 +146,17 @@ using p_t = parameter_t;
     X(ULVANE_CLASS(functor::bool_functor_less_operator_h<bf_t, L, R>), "bool_functor_less" suffix "_handler") \
     X(ULVANE_CLASS(functor::bool_functor_less_equal_operator_h<bf_t, L, R>), "bool_functor_less_equal" suffix "_handler")
 
-namespace ulvane::core::serialization {
-ULVANE_FUNCTOR_CLASSES(ULVANE_REGISTERED_NAME_ROW)
-}
+// The handles and the real functor base, which have a class version but no registry entry.
+#define ULVANE_FUNCTOR_VERSIONED(Y)                 \
+    Y(ulvane::core::functor_t<double>)               \
+    Y(ulvane::core::functor_t<std::complex<double>>) \
+    Y(ulvane::core::functor_t<bool>)                 \
+    Y(ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>)
 
-namespace ulvane::core::functor {
-
-void register_functor_classes() {
-    using serialization::register_class_version;
-    using serialization::type_hash;
-    ULVANE_FUNCTOR_CLASSES(ULVANE_REGISTER_CLASS_ROW)
-    register_special_functor_classes();
-    register_class_version(type_hash<functor_t<double>>(), 0);
-    register_class_version(type_hash<functor_t<std::complex<double>>>(), 0);
-    register_class_version(type_hash<functor_t<bool>>(), 0);
-    register_class_version(type_hash<abc_functor_h<functor_t<double>>>(), 0);
-}
-
-}  // namespace ulvane::core::functor
+ULVANE_CLASS_FAMILY(ulvane::core::functor::register_functor_classes, ULVANE_FUNCTOR_CLASSES, ULVANE_FUNCTOR_VERSIONED,
+                    ulvane::core::functor::register_special_functor_classes)
 
 #undef ULVANE_FUNCTOR_CLASSES
+#undef ULVANE_FUNCTOR_VERSIONED
 #undef ULVANE_BOOLEAN_COMPARISON_ROWS
 #undef ULVANE_BOOLEAN_EQUALITY_ROWS
-#undef ULVANE_CLASS

@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include "ulvane/core/entities/event_dispatcher_i.h"
+#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/class_versions.h"
 
 // The process-wide class registry: registered name <-> type hash, platform type name ->
@@ -21,11 +21,21 @@ struct Handlers {
     std::unordered_map<std::size_t, std::function<void*()>> hashToFactory;
 };
 
+namespace ulvane::core::entities {
+class event_dispatcher_i;
+}  // namespace ulvane::core::entities
+
 namespace ulvane::core::serialization {
 
 // The registered name of a class; specialised once per registered class.
 template <class T>
 struct registered_name;
+
+// Classes created through a named pointer record: the entities, whose factory returns the
+// address of their event_dispatcher_i part. Value types held directly are not. The dispatcher
+// may stay incomplete here: a complete T that derives from it makes it complete.
+template <class T>
+inline constexpr bool loadable_v = std::is_base_of_v<entities::event_dispatcher_i, T>;
 
 // Registers one class; the first registration of each key wins. `loadable` marks classes that
 // can be created through a named pointer record: their factory returns the address of the
@@ -50,7 +60,7 @@ struct Handler {
 template <class T>
 const char* Handler<T>::registerHandler() {
     using ulvane::core::entities::event_dispatcher_i;
-    constexpr bool loadable = std::is_base_of_v<event_dispatcher_i, T>;
+    constexpr bool loadable = ulvane::core::serialization::loadable_v<T>;
     const char* name = ulvane::core::serialization::registered_name<T>::value;
     ulvane::core::serialization::register_class(
         name, typeid(T),
@@ -68,26 +78,41 @@ const char* Handler<T>::registerHandler() {
 
 // Rows of a class table X(type, name): the registered-name specialisation of a row (expanded
 // inside namespace ulvane::core::serialization) and its registration at start-up (class version,
-// then the registry entry).
+// then the registry entry). A row of a list of versioned types Y(type) registers the class
+// version alone: handles, bases and records, which have a version but no registry entry.
 #define ULVANE_REGISTERED_NAME_ROW(type, name)     \
     template <>                                    \
     struct registered_name<type> {                 \
         static constexpr const char* value = name; \
     };
-#define ULVANE_REGISTER_CLASS_ROW(type, name)                                                                   \
-    ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<type>(),    \
-                                                          ::ulvane::core::serialization::class_version_of<type>::value); \
+#define ULVANE_REGISTER_CLASS_ROW(type, name) \
+    ULVANE_REGISTER_VERSION_ROW(type)         \
     ::cereal::detail::Handler<type>::registerHandler();
+#define ULVANE_REGISTER_VERSION_ROW(...)                                          \
+    ::ulvane::core::serialization::register_class_version(                        \
+        ::ulvane::core::serialization::type_hash<__VA_ARGS__>(),                  \
+        ::ulvane::core::serialization::class_version_of<__VA_ARGS__>::value);
 
-// A class family of the entity model over a table TABLE(X) of rows X(type, name): the registered
-// names, and the definition of the family's registration function (declared in
-// ulvane::core::entities), which registers the classes in table order and then the version of the
-// family's handle type. Expanded at global scope.
-#define ULVANE_ENTITY_CLASS_FAMILY(TABLE, register_function, handle)                                                  \
-    namespace ulvane::core::serialization {                                                                           \
-    TABLE(ULVANE_REGISTERED_NAME_ROW)                                                                                 \
-    }                                                                                                                 \
-    void ulvane::core::entities::register_function() {                                                                \
-        TABLE(ULVANE_REGISTER_CLASS_ROW)                                                                              \
-        ::ulvane::core::serialization::register_class_version(::ulvane::core::serialization::type_hash<handle>(), 0); \
+// The empty list of versioned types.
+#define ULVANE_NO_VERSIONED_TYPES(Y)
+
+// A class type with commas, as one argument of a table row.
+#define ULVANE_CLASS(...) __VA_ARGS__
+
+// A class family over a table TABLE(X) of rows X(class, registered name) and a list VERSIONED(Y)
+// of rows Y(type): the registered names, and the definition of the family's registration
+// function `register_function` (its qualified name; declared in a header of the family), which
+// registers the classes in table order, then calls the registration function of a part of the
+// family that is registered beside its own table, if one is given as a fourth argument, then
+// registers the class versions of the listed types. Repeating the call changes nothing.
+// Expanded at global scope; rows name their types from there or from ulvane::core::serialization
+// (fully qualified names work in both).
+#define ULVANE_CLASS_FAMILY(register_function, TABLE, VERSIONED, ...) \
+    namespace ulvane::core::serialization {                          \
+    TABLE(ULVANE_REGISTERED_NAME_ROW)                                \
+    }                                                                \
+    void register_function() {                                       \
+        TABLE(ULVANE_REGISTER_CLASS_ROW)                             \
+        __VA_OPT__(__VA_ARGS__();)                                   \
+        VERSIONED(ULVANE_REGISTER_VERSION_ROW)                       \
     }

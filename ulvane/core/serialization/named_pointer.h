@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "ulvane/core/entities/event_dispatcher_i.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 

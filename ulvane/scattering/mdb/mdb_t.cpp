@@ -1,10 +1,6 @@
 #include "ulvane/scattering/mdb/mdb_t.h"
 
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::scattering::mdb::abc_mdbi_h, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::scattering::mdb::abc_mdbi_h>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::scattering {
 
@@ -15,8 +11,6 @@ namespace {
 [[noreturn]] void throw_uninitialized() { throw ulvane_exc(mdb_impl_exc()); }
 
 }  // namespace
-
-mdb_t* mdb_t::clone() const { return new mdb_t(core::deep_copy, *this); }
 
 record_t mdb_t::get_record(const std::string& name) const {
     if (!m_impl) throw_uninitialized();
@@ -30,9 +24,5 @@ record_t mdb_t::make_formula_record(const std::string& formula, double density) 
 
 }  // namespace ulvane::scattering
 
-namespace ulvane::core::serialization {
-
-void save_mdb_t(output_archive_t& ar, const scattering::mdb_t& database) { save_handle(ar, database); }
-void load_mdb_t(input_archive_t& ar, scattering::mdb_t& database) { load_entity_handle(ar, database); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::mdb_t, ulvane::scattering::mdb::abc_mdbi_h,
+                          ENTITY, ALLOW, save_mdb_t, load_mdb_t)

@@ -1,6 +1,5 @@
 #include "ulvane/scattering/source/source_registration.h"
 
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/source/inelastic_source_h.h"
 #include "ulvane/scattering/source/source_h.h"
@@ -10,17 +9,9 @@
     X(ulvane::scattering::source::source_h<ulvane::scattering::source_t>, "source_handler") \
     X(ulvane::scattering::source::inelastic_source_h<ulvane::scattering::source_t>, "inelastic_source_handler")
 
-namespace ulvane::core::serialization {
-ULVANE_SOURCE_CLASSES(ULVANE_REGISTERED_NAME_ROW)
-}  // namespace ulvane::core::serialization
+#define ULVANE_SOURCE_VERSIONED(Y) Y(ulvane::scattering::source_t)
 
-namespace ulvane::scattering::source {
-
-void register_source_classes() {
-    ULVANE_SOURCE_CLASSES(ULVANE_REGISTER_CLASS_ROW)
-    core::serialization::register_class_version(core::serialization::type_hash<source_t>(), 0);
-}
-
-}  // namespace ulvane::scattering::source
+ULVANE_CLASS_FAMILY(ulvane::scattering::source::register_source_classes, ULVANE_SOURCE_CLASSES, ULVANE_SOURCE_VERSIONED)
 
 #undef ULVANE_SOURCE_CLASSES
+#undef ULVANE_SOURCE_VERSIONED

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <tuple>
 
+#include "ulvane/core/serialization/class_versions.h"
 #include "ulvane/scattering/strfac/lattice.h"
 #include "ulvane/scattering/strfac/strfac_node_h.h"
 
@@ -111,3 +112,11 @@ extern template class strfac_node_h<descrete_lattice1d_kind<core::functor_t<doub
 extern template class strfac_node_h<descrete_lattice2d_kind<core::functor_t<double>>>;
 
 }  // namespace ulvane::scattering::strfac
+
+// Version 1 records add the wave-vector components; version 0 records still load.
+namespace ulvane::core::serialization {
+ULVANE_CLASS_VERSION_ROW(scattering::strfac::continuous_lattice_1d_h<functor_t<double>>, 1)
+ULVANE_CLASS_VERSION_ROW(scattering::strfac::continuous_lattice_2d_h<functor_t<double>>, 1)
+ULVANE_CLASS_VERSION_ROW(scattering::strfac::descrete_lattice1d_h<functor_t<double>>, 1)
+ULVANE_CLASS_VERSION_ROW(scattering::strfac::descrete_lattice2d_h<functor_t<double>>, 1)
+}  // namespace ulvane::core::serialization

@@ -2,7 +2,10 @@
 
 #include <span>
 
-namespace ulvane::core::serialization {
+// The whole library's start-up registration. It sits above the core and the scattering
+// subsystems, so that each family registers itself where its classes live and the core never
+// names the families built on it.
+namespace ulvane::registry {
 
 // One class family of the start-up registration: its number in the fixed family order (1
 // settings, 2 constraints, 3 parameters, 4 variable, 5 functors, 6 distributions, 7 integration I,
@@ -20,7 +23,4 @@ std::span<const startup_family_t> startup_families();
 // version map. Runs once when the library is loaded, before any archive can be written or read.
 void register_startup_classes();
 
-// The variable family: the version of variable_t and the handle itself as "variable".
-void register_variable_class();
-
-}  // namespace ulvane::core::serialization
+}  // namespace ulvane::registry

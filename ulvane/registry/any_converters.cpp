@@ -1,4 +1,4 @@
-#include "ulvane/core/serialization/any_converters.h"
+#include "ulvane/registry/any_converters.h"
 
 #include <complex>
 
@@ -13,9 +13,13 @@
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
-namespace ulvane::core::serialization {
+namespace ulvane::registry {
 
 namespace {
+
+using core::serialization::input_archive_t;
+using core::serialization::output_archive_t;
+namespace se = core::serialization;
 
 template <class H, void (*save)(output_archive_t&, const H&), void (*load)(input_archive_t&, H&)>
 struct converters {
@@ -45,20 +49,21 @@ struct converters {
     }
 };
 
-// The handle types with a row, in table order: X(handle, save, load).
-#define ULVANE_ANY_CONVERTER_ROWS(X)                                                              \
-    X(parameter_t, save_parameter_t, load_parameter_t)                                            \
-    X(constraint_t, save_constraint_t, load_constraint_t)                                         \
-    X(functor_t<double>, save_functor_t<double>, load_functor_t<double>)                          \
-    X(functor_t<std::complex<double>>, save_functor_t<std::complex<double>>,                      \
-      load_functor_t<std::complex<double>>)                                                       \
-    X(functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>)                                \
-    X(scattering::source_t, save_source_t, load_source_t)                                         \
-    X(scattering::material_t, save_material_t, load_material_t)                                   \
-    X(scattering::shape_t, save_shape_t, load_shape_t)                                            \
-    X(scattering::geometry_t, save_geometry_t, load_geometry_t)                                   \
-    X(scattering::unitcell_t, save_unitcell_t, load_unitcell_t)                                   \
-    X(scattering::mdb_t, save_mdb_t, load_mdb_t)
+// The handle types with a row, in table order: X(handle, save, load). A handle type that
+// Python may hold as a type-erased value gets one row here.
+#define ULVANE_ANY_CONVERTER_ROWS(X)                                                   \
+    X(core::parameter_t, se::save_parameter_t, se::load_parameter_t)                   \
+    X(core::constraint_t, se::save_constraint_t, se::load_constraint_t)                \
+    X(core::functor_t<double>, se::save_functor_t<double>, se::load_functor_t<double>) \
+    X(core::functor_t<std::complex<double>>, se::save_functor_t<std::complex<double>>, \
+      se::load_functor_t<std::complex<double>>)                                        \
+    X(core::functor_t<bool>, se::save_functor_t<bool>, se::load_functor_t<bool>)       \
+    X(scattering::source_t, se::save_source_t, se::load_source_t)                      \
+    X(scattering::material_t, se::save_material_t, se::load_material_t)                \
+    X(scattering::shape_t, se::save_shape_t, se::load_shape_t)                         \
+    X(scattering::geometry_t, se::save_geometry_t, se::load_geometry_t)                \
+    X(scattering::unitcell_t, se::save_unitcell_t, se::load_unitcell_t)                \
+    X(scattering::mdb_t, se::save_mdb_t, se::load_mdb_t)
 
 #define ULVANE_ANY_CONVERTER_ROW(handle, save, load) converters<handle, save, load>::row(),
 const any_converter_t rows[] = {ULVANE_ANY_CONVERTER_ROWS(ULVANE_ANY_CONVERTER_ROW)};
@@ -69,4 +74,4 @@ const any_converter_t rows[] = {ULVANE_ANY_CONVERTER_ROWS(ULVANE_ANY_CONVERTER_R
 
 std::span<const any_converter_t> any_converters() { return rows; }
 
-}  // namespace ulvane::core::serialization
+}  // namespace ulvane::registry

@@ -9,8 +9,9 @@
 
 // Handles held as type-erased values: for each handle type H, the converters that store a
 // handle into a std::any, write and read the handle held by one, and reach it. A consumer picks
-// the row whose type (or hash) matches the type that its value holds.
-namespace ulvane::core::serialization {
+// the row whose type (or hash) matches the type that its value holds. The table lists the handle
+// types of every subsystem, so it sits above them all.
+namespace ulvane::registry {
 
 struct any_converter_t {
     const std::type_info* type;
@@ -18,9 +19,9 @@ struct any_converter_t {
     // `handle` points to an H; the destination then holds a copy sharing its implementation.
     void (*to_any)(const void* handle, std::any* destination);
     // Throws std::bad_any_cast, writing nothing, unless the source holds an H.
-    void (*save_any)(output_archive_t& ar, const std::any* source);
+    void (*save_any)(core::serialization::output_archive_t& ar, const std::any* source);
     // The destination holds an H afterwards, read from the archive.
-    void (*load_any)(input_archive_t& ar, std::any* destination);
+    void (*load_any)(core::serialization::input_archive_t& ar, std::any* destination);
     // Throws std::bad_any_cast unless the value holds an H; returns that H's address.
     void* (*get_from_any)(std::any* value);
 };
@@ -28,4 +29,4 @@ struct any_converter_t {
 // The rows in table order; built once, during static initialisation.
 std::span<const any_converter_t> any_converters();
 
-}  // namespace ulvane::core::serialization
+}  // namespace ulvane::registry

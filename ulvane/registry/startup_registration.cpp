@@ -1,4 +1,4 @@
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
@@ -6,8 +6,6 @@
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/distribution_nodes.h"
 #include "ulvane/core/functor/functor_registration.h"
-#include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
 #include "ulvane/scattering/material/material_registration.h"
@@ -17,33 +15,34 @@
 #include "ulvane/scattering/source/source_registration.h"
 #include "ulvane/scattering/strfac/strfac_registration.h"
 
-namespace ulvane::core::serialization {
-
-ULVANE_REGISTERED_NAME_ROW(variable_t, "variable")
-
-void register_variable_class() { ULVANE_REGISTER_CLASS_ROW(variable_t, "variable") }
+namespace ulvane::registry {
 
 namespace {
 
-namespace mdb = scattering::mdb;
+namespace entities = core::entities;
+namespace functor = core::functor;
+namespace sc = scattering;
 
+// One row per registration function, in family order; a family defines its function with
+// ULVANE_CLASS_FAMILY in its own registration file, and a family split over several functions
+// has one row for each, in the order they must run.
 constexpr startup_family_t families[] = {
     {1, entities::register_setting_classes},
     {2, entities::register_constraint_classes},
     {3, entities::register_parameter_classes},
-    {4, register_variable_class},
+    {4, entities::register_variable_class},
     {5, functor::register_functor_classes},
     {6, functor::register_distribution_classes},
-    {11, mdb::register_mdb_classes},
-    {12, scattering::source::register_source_classes},
-    {12, scattering::material::register_material_classes},
-    {12, scattering::material::register_unitcell_classes},
-    {12, mdb::register_mdb_handler_class},
-    {12, scattering::ff::register_ff_classes},
-    {12, scattering::geometry::register_geometry_classes},
-    {12, scattering::shape::register_shape_classes},
-    {12, scattering::potential::register_potential_classes},
-    {12, scattering::strfac::register_strfac_classes},
+    {11, sc::mdb::register_mdb_classes},
+    {12, sc::source::register_source_classes},
+    {12, sc::material::register_material_classes},
+    {12, sc::material::register_unitcell_classes},
+    {12, sc::mdb::register_mdb_handler_class},
+    {12, sc::ff::register_ff_classes},
+    {12, sc::geometry::register_geometry_classes},
+    {12, sc::shape::register_shape_classes},
+    {12, sc::potential::register_potential_classes},
+    {12, sc::strfac::register_strfac_classes},
 };
 
 }  // namespace
@@ -61,4 +60,4 @@ namespace {
 
 }  // namespace
 
-}  // namespace ulvane::core::serialization
+}  // namespace ulvane::registry

@@ -22,7 +22,7 @@
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_h.h"
@@ -50,6 +50,7 @@ ULVANE_CLASS_VERSION_ROW(test_versions::versioned, 7)
 namespace {
 
 namespace se = ulvane::core::serialization;
+namespace reg = ulvane::registry;
 using ulvane::core::parameter_t;
 using ulvane::core::setting_t;
 using ulvane::core::variable_t;
@@ -92,7 +93,7 @@ TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families)
 }
 
 TEST(startup_registration, families_come_in_their_fixed_order) {
-    const auto families = se::startup_families();
+    const auto families = reg::startup_families();
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end(),
                                [](const auto& a, const auto& b) { return a.family < b.family; }));
     EXPECT_EQ(families.front().family, 1);
@@ -102,7 +103,7 @@ TEST(startup_registration, families_come_in_their_fixed_order) {
 TEST(startup_registration, each_family_registers_names_of_its_own_list) {
     from_empty([] {
         std::unordered_map<int, std::size_t> per_family;
-        for (const se::startup_family_t& family : se::startup_families()) {
+        for (const reg::startup_family_t& family : reg::startup_families()) {
             const auto before = names_in(se::handlers());
             family.register_classes();
             const auto& list = registered_names::families.at(family.family - 1);
@@ -180,7 +181,7 @@ TEST(startup_registration, names_are_looked_up_exactly) {
 TEST(startup_registration, a_second_registration_changes_no_map) {
     const Handlers before = se::handlers();
     const auto versions_before = versions();
-    se::register_startup_classes();
+    reg::register_startup_classes();
     const Handlers& after = se::handlers();
     EXPECT_EQ(after.nameToHash, before.nameToHash);
     EXPECT_EQ(after.hashToName, before.hashToName);
@@ -218,7 +219,7 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<sc::strfac::descrete_lattice2d_h<DF>>(),
     };
     from_empty([&] {
-        se::register_startup_classes();
+        reg::register_startup_classes();
         std::unordered_map<std::size_t, std::uint32_t> expected;
         for (const auto& entry : se::handlers().hashToName) expected.emplace(entry.first, 0);
         for (std::size_t hash : version_only) EXPECT_TRUE(expected.emplace(hash, 0).second);

@@ -14,8 +14,8 @@
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/serialization/any_converters.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/any_converters.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
@@ -26,10 +26,11 @@
 namespace {
 
 namespace se = ulvane::core::serialization;
+namespace reg = ulvane::registry;
 using ulvane::core::parameter_t;
 
-const se::any_converter_t& row_of(const std::type_info& type) {
-    for (const auto& row : se::any_converters())
+const reg::any_converter_t& row_of(const std::type_info& type) {
+    for (const auto& row : reg::any_converters())
         if (*row.type == type) return row;
     throw std::runtime_error(std::string("no row for ") + type.name());
 }
@@ -40,7 +41,7 @@ parameter_t free_parameter(double value) {
 
 class any_converters_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { se::register_startup_classes(); }
+    static void SetUpTestSuite() { reg::register_startup_classes(); }
 };
 
 TEST_F(any_converters_test, rows_are_the_handle_types_in_table_order_each_with_its_hash) {
@@ -59,7 +60,7 @@ TEST_F(any_converters_test, rows_are_the_handle_types_in_table_order_each_with_i
         typeid(sc::mdb_t),
     };
     std::vector<std::type_index> types;
-    for (const auto& row : se::any_converters()) {
+    for (const auto& row : reg::any_converters()) {
         types.emplace_back(*row.type);
         EXPECT_EQ(row.hash, row.type->hash_code());
     }
