@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/serialization/archive.h"
 
 namespace {
