@@ -95,7 +95,9 @@ class numderivh_h final : public detail::numderiv_layer_h<Base, numderivh_h<Orde
 public:
     static_assert(Order >= 1 && Order <= 3, "a numerical derivative is of order 1, 2 or 3");
     using value_type = typename detail::handle_value<T>::type;
+    using expression_type = T;
     using quantity_type = Var;
+    static constexpr int order = Order;
     using typename Base::entity_interface_type;
 
     // The registry's default instance: empty handles (default variables), estimate 0.

@@ -89,6 +89,10 @@ class agk_h final : public detail::agk_layer_h<Base, agk_h<Base, T, Var, Lim, Ru
 
 public:
     using value_type = typename detail::handle_value<T>::type;
+    using integrand_type = T;
+    using quantity_type = Var;
+    using limit_type = Lim;
+    using rule_type = Rule;
     using typename Base::entity_interface_type;
     static constexpr bool complex_integrand = std::is_same_v<value_type, std::complex<double>>;
 
