@@ -20,6 +20,8 @@
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/integration/abc_quad_f_h.h"
+#include "ulvane/core/integration/abc_quad_p_h.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/startup_registration.h"
@@ -200,6 +202,9 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<CF>(),
         se::type_hash<BF>(),
         se::type_hash<ulvane::core::functor::abc_functor_h<F>>(),
+        se::type_hash<ulvane::core::integration::abc_quad_f_h<F>>(),
+        se::type_hash<ulvane::core::integration::abc_quad_f_h<CF>>(),
+        se::type_hash<ulvane::core::integration::abc_quad_p_h<parameter_t>>(),
         se::type_hash<sc::mdb::element_db_t>(),
         se::type_hash<sc::mdb::materials_db_t>(),
         se::type_hash<sc::mdb::element_t>(),
