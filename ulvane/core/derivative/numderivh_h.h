@@ -145,15 +145,17 @@ private:
     X(ULVANE_NUMDERIV_CLASS(1, base, T, V), "numderiv_" word "_handler")             \
     X(ULVANE_NUMDERIV_CLASS(2, base, T, V), "numderiv2_" word "_handler")            \
     X(ULVANE_NUMDERIV_CLASS(3, base, T, V), "numderiv3_" word "_handler")
-#define ULVANE_NUMDERIV_CLASSES(X)                                                                                  \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<functor_t<double>>, functor_t<double>,          \
-                           variable_t, "fv")                                                                        \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<functor_t<std::complex<double>>>,               \
-                           functor_t<std::complex<double>>, variable_t, "fv_cplx")                                  \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::entities::abc_math_parameter_h<parameter_t>, parameter_t, parameter_t, \
-                           "p")                                                                                     \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<functor_t<double>>, functor_t<double>,          \
-                           parameter_t, "fp")
+#define ULVANE_NUMDERIV_REAL ::ulvane::core::functor_t<double>
+#define ULVANE_NUMDERIV_COMPLEX ::ulvane::core::functor_t<::std::complex<double>>
+#define ULVANE_NUMDERIV_CLASSES(X)                                                                                 \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_REAL>, ULVANE_NUMDERIV_REAL,   \
+                           ::ulvane::core::variable_t, "fv")                                                       \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_COMPLEX>,                      \
+                           ULVANE_NUMDERIV_COMPLEX, ::ulvane::core::variable_t, "fv_cplx")                          \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::entities::abc_math_parameter_h<::ulvane::core::parameter_t>,          \
+                           ::ulvane::core::parameter_t, ::ulvane::core::parameter_t, "p")                           \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_REAL>, ULVANE_NUMDERIV_REAL,   \
+                           ::ulvane::core::parameter_t, "fp")
 
 template <int Order>
 using numderiv_fv_h = numderivh_h<Order, functor::abc_functor_h<functor_t<double>>, functor_t<double>, variable_t>;

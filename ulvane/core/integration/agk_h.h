@@ -158,18 +158,23 @@ private:
     ::ulvane::core::integration::agk_h<::ulvane::core::integration::base, T, V, L,                        \
                                        ::ulvane::core::integration::gk_storage<N>,                        \
                                        ::ulvane::core::integration::integration_workspace_t<1000>>
-#define ULVANE_AGK_P(N) ULVANE_AGK_CLASS(abc_quad_p_h<parameter_t>, parameter_t, parameter_t, parameter_t, N)
+#define ULVANE_AGK_REAL ::ulvane::core::functor_t<double>
+#define ULVANE_AGK_COMPLEX ::ulvane::core::functor_t<::std::complex<double>>
+#define ULVANE_AGK_PARAMETER ::ulvane::core::parameter_t
+#define ULVANE_AGK_VARIABLE ::ulvane::core::variable_t
+#define ULVANE_AGK_P(N) \
+    ULVANE_AGK_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
 #define ULVANE_AGK_F_V_LIMF(N) \
-    ULVANE_AGK_CLASS(abc_quad_f_h<functor_t<double>>, functor_t<double>, variable_t, functor_t<double>, N)
+    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_REAL, N)
 #define ULVANE_AGK_F_V_LIMP(N) \
-    ULVANE_AGK_CLASS(abc_quad_f_h<functor_t<double>>, functor_t<double>, variable_t, parameter_t, N)
-#define ULVANE_AGK_CF_V_LIMP(N)                                                                               \
-    ULVANE_AGK_CLASS(abc_quad_f_h<functor_t<std::complex<double>>>, functor_t<std::complex<double>>, variable_t, \
-                     parameter_t, N)
+    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, N)
+#define ULVANE_AGK_CF_V_LIMP(N)                                                                              \
+    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, \
+                     N)
 #define ULVANE_AGK_F_P_LIMF(N) \
-    ULVANE_AGK_CLASS(abc_quad_f_h<functor_t<double>>, functor_t<double>, parameter_t, functor_t<double>, N)
+    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_REAL, N)
 #define ULVANE_AGK_F_P_LIMP(N) \
-    ULVANE_AGK_CLASS(abc_quad_f_h<functor_t<double>>, functor_t<double>, parameter_t, parameter_t, N)
+    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
 
 // The family in registration order, one row X(kind, registered name before the rule size, N).
 #define ULVANE_AGK_ALL_RULES(X, kind, prefix) \
