@@ -127,6 +127,7 @@ TEST_F(agk_nodes_test, the_complex_status_combines_both_passes) {
     g.getp()->evaluate();
     EXPECT_EQ(status(g).abserr(), std::sqrt(e3 * e3 + e4 * e4));
     EXPECT_NEAR(status(g).abserr(), 5.0 * e, 1e-9 * e);
+    EXPECT_DOUBLE_EQ(in::combined_abserr(3e-10, 4e-10), 5e-10);
 
     C h = integral<in::agk_cf_v_limp_h>(f, t, P::make_from_value(0.0), P::make_from_value(2.0), tolerances(0.0, 0.0));
     EXPECT_EQ(h.getp()->evaluate(), complex(0.0));
@@ -270,7 +271,6 @@ TEST_F(agk_nodes_test, parallel_evaluation_equals_serial_bit_for_bit) {
     R built = integral<in::agk_f_v_limf_h<31>>(exp(constant(-1.0) * identity(x) * identity(x) * identity(y)), x,
                                                      constant(0.0), identity(y), s);
     R f = loaded<R>(saved(built));
-    s.epsabs.getp()->set_value(1e-12, true);
     array_t<double> points(400);
     for (std::size_t k = 0; k < points.size(); ++k) points[k] = 0.01 * static_cast<double>(k + 1);
     array_t<double> serial(points.size()), parallel(points.size());

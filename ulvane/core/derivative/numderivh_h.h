@@ -171,7 +171,4 @@ using numderiv_fp_h = numderivh_h<Order, functor::abc_functor_h<functor_t<double
 ULVANE_NUMDERIV_CLASSES(ULVANE_NUMDERIV_EXTERN)
 #undef ULVANE_NUMDERIV_EXTERN
 
-// Registers the family's classes in the family's order.
-void register_numderiv_classes();
-
 }  // namespace ulvane::core::derivative

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,11 @@ public:
 };
 
 }  // namespace detail
+
+// The error estimate of a complex integral from those of its real and imaginary part.
+inline double combined_abserr(double real_abserr, double imag_abserr) {
+    return std::sqrt(real_abserr * real_abserr + imag_abserr * imag_abserr);
+}
 
 // The adaptive Gauss-Kronrod integral of the integrand T (functor_t<double>,
 // functor_t<std::complex<double>> or parameter_t) over a quantity Var (variable_t or parameter_t)
@@ -202,8 +208,5 @@ using agk_f_p_limp_h = ULVANE_AGK_F_P_LIMP(N);
 #define ULVANE_AGK_EXTERN(kind, prefix, N) extern template class kind(N);
 ULVANE_AGK_CLASSES(ULVANE_AGK_EXTERN)
 #undef ULVANE_AGK_EXTERN
-
-// Registers the family's classes and the versions of its bases, in the family's order.
-void register_agk_classes();
 
 }  // namespace ulvane::core::integration

@@ -171,7 +171,7 @@ std::complex<double> agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate_by_par
     const double re = run_pass(m_eval_real, re_pass.abserr, re_pass.ok, re_pass.message);
     const double im = run_pass(m_eval_imag, im_pass.abserr, im_pass.ok, im_pass.message);
     const std::complex<double> result(re, im);
-    this->m_abserr = std::sqrt(re_pass.abserr * re_pass.abserr + im_pass.abserr * im_pass.abserr);
+    this->m_abserr = combined_abserr(re_pass.abserr, im_pass.abserr);
     this->m_ok = re_pass.ok && im_pass.ok;
     if (!re_pass.ok) this->m_message = "real: " + re_pass.message;
     if (!im_pass.ok) this->m_message += (re_pass.ok ? "imag: " : "; imag: ") + im_pass.message;

@@ -1,3 +1,5 @@
+#include "ulvane/core/integration/agk_registration.h"
+
 #include <complex>
 
 #include "ulvane/core/integration/agk_h.h"
