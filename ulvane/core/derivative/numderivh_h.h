@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/abc_math_parameter_h.h"
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -136,6 +137,14 @@ private:
     setting_t m_estimate_error;
     setting_t m_max_error;
     double m_error = 0.0;
+
+public:
+    // The record order; the quantity is shared and the proxy made afresh by every copy, and
+    // neither is a child. The last estimate is neither copied nor saved.
+    using self = numderivh_h;
+    using members = member_list<member<&self::m_func>, member<&self::m_var, copy_rule::share, visit_rule::none>,
+                                member<&self::m_internal, copy_rule::share, visit_rule::none>,
+                                member<&self::m_estimate_error>, member<&self::m_max_error>>;
 };
 
 // The family in registration order, one row X(class, registered name); the class is spelled out

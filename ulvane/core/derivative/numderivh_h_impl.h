@@ -14,12 +14,13 @@
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::derivative {
 
 namespace detail {
 
-namespace members = integration::members;
+namespace quad_members = integration::quad_members;
 
 // The central differences: the points in evaluation order (as multiples of h), the combination
 // of their values with the step, and the divisor K of the error estimate |D(h/2) - D(h)| / K.
@@ -111,24 +112,20 @@ template <int Order, class Base, class T, class Var>
 numderivh_h<Order, Base, T, Var>::numderivh_h(const T& expression, const Var& quantity, setting_t estimate_error,
                                               setting_t max_error)
     : layer_type(quantity),
-      m_func(detail::members::copied(expression)),
+      m_func(detail::quad_members::copied(expression)),
       m_var(quantity),
       m_internal(detail::new_proxy(quantity)),
       m_estimate_error(std::move(estimate_error)),
       m_max_error(std::move(max_error)) {
     detail::require_free_quantity(quantity);
-    detail::members::relink(m_func, quantity, m_internal);
+    detail::quad_members::relink(m_func, quantity, m_internal);
 }
 
 template <int Order, class Base, class T, class Var>
-numderivh_h<Order, Base, T, Var>::numderivh_h(const numderivh_h& other)
-    : layer_type(other),
-      m_func(detail::members::copied(other.m_func)),
-      m_var(other.m_var),
-      m_internal(detail::new_proxy(other.m_internal)),
-      m_estimate_error(other.m_estimate_error),
-      m_max_error(other.m_max_error) {
-    detail::members::relink(m_func, other.m_internal, m_internal);
+numderivh_h<Order, Base, T, Var>::numderivh_h(const numderivh_h& other) : layer_type(other) {
+    copy_members(*this, other);
+    m_internal = detail::new_proxy(other.m_internal);
+    detail::quad_members::relink(m_func, other.m_internal, m_internal);
 }
 
 template <int Order, class Base, class T, class Var>
@@ -137,40 +134,31 @@ numderivh_h<Order, Base, T, Var>::~numderivh_h() = default;
 template <int Order, class Base, class T, class Var>
 void numderivh_h<Order, Base, T, Var>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
     layer_type::visit_settings(visitor, depth);
-    visitor(m_estimate_error);
-    visitor(m_max_error);
+    visit_member_settings(*this, visitor, depth);
 }
 
 template <int Order, class Base, class T, class Var>
 void numderivh_h<Order, Base, T, Var>::iterate_children(std::function<void(entity_interface_type*)> visitor,
                                                         int depth) {
-    m_func.visit_entities(visitor, depth);
+    visit_member_entities(*this, visitor, depth);
 }
 
 template <int Order, class Base, class T, class Var>
 void numderivh_h<Order, Base, T, Var>::save(serialization::output_archive_t& ar, std::uint32_t) const {
     serialization::save_base_part<Base>(ar, *this);
-    detail::members::save(ar, m_func);
-    detail::members::save(ar, m_var);
-    detail::members::save(ar, m_internal);
-    detail::members::save(ar, m_estimate_error);
-    detail::members::save(ar, m_max_error);
+    serialization::save_members(ar, *this);
 }
 
 template <int Order, class Base, class T, class Var>
 void numderivh_h<Order, Base, T, Var>::load(serialization::input_archive_t& ar, std::uint32_t) {
     serialization::load_base_part<Base>(ar, *this);
-    detail::members::load(ar, m_func);
-    detail::members::load(ar, m_var);
-    detail::members::load(ar, m_internal);
-    detail::members::load(ar, m_estimate_error);
-    detail::members::load(ar, m_max_error);
+    serialization::load_members(ar, *this);
 }
 
 template <int Order, class Base, class T, class Var>
 auto numderivh_h<Order, Base, T, Var>::at(double x) -> value_type {
     detail::move_proxy(m_internal, x);
-    return detail::members::value_of(m_func);
+    return detail::quad_members::value_of(m_func);
 }
 
 template <int Order, class Base, class T, class Var>

@@ -15,8 +15,8 @@ abc_filon_f_h<Fn, OmegaT, Workspace>::~abc_filon_f_h() = default;
 
 template <class Fn, class OmegaT, class Workspace>
 auto abc_filon_f_h<Fn, OmegaT, Workspace>::sample(double x) -> value_type {
-    members::set_abscissa(m_variable, x);
-    return members::value_of(m_integrand);
+    quad_members::set_abscissa(m_variable, x);
+    return quad_members::value_of(m_integrand);
 }
 
 template class abc_filon_f_h<functor_t<std::complex<double>>, parameter_t, integration_workspace_t<1000>>;

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
@@ -156,6 +157,15 @@ private:
     std::function<double(double)> m_eval_real;
     std::function<double(double)> m_eval_imag;
     Workspace m_workspace;
+
+public:
+    // The record order; the integrand is visited after the limits, by hand, and the hidden
+    // quantity is made afresh by every copy.
+    using self = agk_h;
+    using members = member_list<member<&self::m_integrand, copy_rule::deep, visit_rule::none>,
+                                member<&self::m_variable, copy_rule::share, visit_rule::none>,
+                                member<&self::m_lower>, member<&self::m_upper>, member<&self::m_epsabs>,
+                                member<&self::m_epsrel>, member<&self::m_maxiter>>;
 };
 
 // The class of one kind of the family for the rule size N, spelled out for the explicit

@@ -15,6 +15,7 @@
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::integration {
 
@@ -35,7 +36,7 @@ void take_private(T& integrand, parameter_t& quantity) {
     if (quantity.empty() || !quantity.getp()->is_independent()) return;
     parameter_t own(std::unique_ptr<parameter_t::implementation_type>(quantity.getp()->clone()));
     own.getp()->set_visible(false);
-    members::relink(integrand, quantity, own);
+    quad_members::relink(integrand, quantity, own);
     quantity = std::move(own);
 }
 
@@ -50,29 +51,23 @@ template <class Base, class T, class Var, class Lim, class Rule, class Workspace
 agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const T& integrand, const Var& quantity, const Lim& lower,
                                                  const Lim& upper, setting_t epsabs, setting_t epsrel,
                                                  setting_t maxiter)
-    : m_integrand(members::copied(integrand)),
-      m_variable(members::fresh_hidden(quantity)),
-      m_lower(members::copied(lower)),
-      m_upper(members::copied(upper)),
+    : m_integrand(quad_members::copied(integrand)),
+      m_variable(quad_members::fresh_hidden(quantity)),
+      m_lower(quad_members::copied(lower)),
+      m_upper(quad_members::copied(upper)),
       m_epsabs(std::move(epsabs)),
       m_epsrel(std::move(epsrel)),
       m_maxiter(std::move(maxiter)) {
     detail::require_free_quantity(quantity);
-    members::relink(m_integrand, quantity, m_variable);
+    quad_members::relink(m_integrand, quantity, m_variable);
     bind_adaptors();
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const agk_h& other)
-    : layer_type(other),
-      m_integrand(members::copied(other.m_integrand)),
-      m_variable(members::fresh_hidden(other.m_variable)),
-      m_lower(members::copied(other.m_lower)),
-      m_upper(members::copied(other.m_upper)),
-      m_epsabs(other.m_epsabs),
-      m_epsrel(other.m_epsrel),
-      m_maxiter(other.m_maxiter) {
-    members::relink(m_integrand, other.m_variable, m_variable);
+agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const agk_h& other) : layer_type(other) {
+    copy_members(*this, other);
+    m_variable = quad_members::fresh_hidden(other.m_variable);
+    quad_members::relink(m_integrand, other.m_variable, m_variable);
     bind_adaptors();
 }
 
@@ -81,8 +76,8 @@ agk_h<Base, T, Var, Lim, Rule, Workspace>::~agk_h() = default;
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 auto agk_h<Base, T, Var, Lim, Rule, Workspace>::sample(double x) -> value_type {
-    members::set_abscissa(m_variable, x);
-    return members::value_of(m_integrand);
+    quad_members::set_abscissa(m_variable, x);
+    return quad_members::value_of(m_integrand);
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
@@ -95,41 +90,26 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::bind_adaptors() {
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
     layer_type::visit_settings(visitor, depth);
-    visitor(m_epsabs);
-    visitor(m_epsrel);
-    visitor(m_maxiter);
+    visit_member_settings(*this, visitor, depth);
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::iterate_children(std::function<void(entity_interface_type*)> visitor,
                                                                  int depth) {
-    m_lower.visit_entities(visitor, depth);
-    m_upper.visit_entities(visitor, depth);
+    visit_member_entities(*this, visitor, depth);
     m_integrand.visit_entities(visitor, depth);
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::save(serialization::output_archive_t& ar, std::uint32_t) const {
     serialization::save_base_part<Base>(ar, *this);
-    members::save(ar, m_integrand);
-    members::save(ar, m_variable);
-    members::save(ar, m_lower);
-    members::save(ar, m_upper);
-    members::save(ar, m_epsabs);
-    members::save(ar, m_epsrel);
-    members::save(ar, m_maxiter);
+    serialization::save_members(ar, *this);
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::load(serialization::input_archive_t& ar, std::uint32_t) {
     serialization::load_base_part<Base>(ar, *this);
-    members::load(ar, m_integrand);
-    members::load(ar, m_variable);
-    members::load(ar, m_lower);
-    members::load(ar, m_upper);
-    members::load(ar, m_epsabs);
-    members::load(ar, m_epsrel);
-    members::load(ar, m_maxiter);
+    serialization::load_members(ar, *this);
     detail::take_private(m_integrand, m_variable);
 }
 
@@ -139,8 +119,8 @@ double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const std::function<d
     const int maxiter = m_maxiter.get_int_value();
     const double epsrel = m_epsrel.get_double_value();
     const double epsabs = m_epsabs.get_double_value();
-    const double upper = members::value_of(m_upper);
-    const double lower = members::value_of(m_lower);
+    const double upper = quad_members::value_of(m_upper);
+    const double lower = quad_members::value_of(m_lower);
     // A negative limit turns into a large unsigned one, which the driver caps at its capacity.
     return integrate_agk<Rule>(f, lower, upper, epsabs, epsrel, static_cast<std::size_t>(maxiter), m_workspace,
                                abserr, ok, message);

@@ -3,24 +3,20 @@
 #include <complex>
 
 #include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
 
-// The rules that the integral and derivative nodes apply to their members by the members' types:
-// how a member is copied, how an expression follows its hidden quantity, and how a member is
-// saved and loaded. Functors and parameters are entity members, variables and settings are not.
-namespace ulvane::core::integration::members {
+// The rules that the integral and derivative nodes apply to their members by the members' types,
+// beside their member lists: how a member is copied from a caller's handle, how an expression
+// follows its hidden quantity, and how the quantity is read and moved.
+namespace ulvane::core::integration::quad_members {
 
-// Deep copies of expressions (a free parameter stays shared by the parameter copy rule); a
-// setting is shared with the source.
+// Deep copies of expressions (a free parameter stays shared by the parameter copy rule).
 template <class T>
 functor_t<T> copied(const functor_t<T>& f) {
     return functor_t<T>(deep_copy, f);
 }
 inline parameter_t copied(const parameter_t& p) { return parameter_t(deep_copy, p); }
-inline setting_t copied(const setting_t& s) { return s; }
 
 // A new quantity of the source's name that nothing outside the node shares: a variable with a
 // cell of its own, or a free parameter of value 0. Hidden. An empty parameter stays empty.
@@ -50,20 +46,4 @@ inline double value_of(const parameter_t& p) { return operand_value(p); }
 inline void set_abscissa(const variable_t& v, double x) { v.set_value(x); }
 void set_abscissa(parameter_t& p, double x);
 
-template <class T>
-void save(serialization::output_archive_t& ar, const functor_t<T>& f);
-void save(serialization::output_archive_t& ar, const parameter_t& p);
-void save(serialization::output_archive_t& ar, const variable_t& v);
-void save(serialization::output_archive_t& ar, const setting_t& s);
-template <class T>
-void load(serialization::input_archive_t& ar, functor_t<T>& f);
-void load(serialization::input_archive_t& ar, parameter_t& p);
-void load(serialization::input_archive_t& ar, variable_t& v);
-void load(serialization::input_archive_t& ar, setting_t& s);
-
-extern template void save(serialization::output_archive_t&, const functor_t<double>&);
-extern template void save(serialization::output_archive_t&, const functor_t<std::complex<double>>&);
-extern template void load(serialization::input_archive_t&, functor_t<double>&);
-extern template void load(serialization::input_archive_t&, functor_t<std::complex<double>>&);
-
-}  // namespace ulvane::core::integration::members
+}  // namespace ulvane::core::integration::quad_members
