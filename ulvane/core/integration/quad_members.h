@@ -1,7 +1,5 @@
 #pragma once
 
-#include <complex>
-
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
