@@ -19,7 +19,7 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ double derivative_at(const std::vector<double>& c, double x0, double* error) {
 
 class numderiv_nodes_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ulvane::core::serialization::register_startup_classes(); }
+    static void SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 };
 
 TEST_F(numderiv_nodes_test, steps_follow_the_orders_constants_and_never_vanish) {

@@ -16,7 +16,7 @@
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/gk_rule.h"
 #include "ulvane/core/integration/integration_messages.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using ulvane::core::array_t;
 
 class agk_nodes_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ulvane::core::serialization::register_startup_classes(); }
+    static void SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 };
 
 TEST_F(agk_nodes_test, an_integral_over_x_is_a_functor_of_the_other_variables_and_leaves_x_alone) {

@@ -14,7 +14,7 @@
 #include "core/serialization/registered_names.h"
 #include "ulvane/core/derivative/numderivh_h.h"
 #include "ulvane/core/entities/setting_h.h"
-#include "ulvane/core/serialization/startup_registration.h"
+#include "ulvane/registry/startup_registration.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ const std::map<std::string, void (*)(const std::string&)> round_trips{
 #undef ULVANE_AGK_TEST_ROW
 
 TEST(integral_records, every_integral_and_derivative_class_round_trips_under_its_registered_name) {
-    se::register_startup_classes();
+    ulvane::registry::register_startup_classes();
     std::size_t checked = 0;
     for (const auto& family : registered_names::families) {
         if (family.number != 7 && family.number != 8) continue;
