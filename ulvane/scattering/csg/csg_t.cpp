@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,8 +13,30 @@ namespace ulvane::scattering::csg {
 
 namespace {
 
+// Whether the surface encloses a volume: its mean thickness, twice the volume over the area,
+// exceeds the distance within which points count as coplanar. A flat polygon, a flat box and
+// polygons without area enclose none. The volume is taken about the vertices' centroid, where
+// it is 0 for any flat surface, open or closed.
 bool bounds_volume(const std::vector<polygon_t>& polygons) {
-    return std::any_of(polygons.begin(), polygons.end(), [](const polygon_t& p) { return p.plane.has_direction(); });
+    vector_t centroid;
+    double count = 0.0;
+    for (const polygon_t& p : polygons)
+        for (const vertex_t& v : p.vertices) centroid = centroid + v.pos, count += 1.0;
+    if (count == 0.0) return false;
+    centroid = centroid / count;
+    double six_volume = 0.0, twice_area = 0.0;
+    for (const polygon_t& p : polygons) {
+        if (p.vertices.size() < 3) continue;
+        vector_t twice_vector_area;
+        const vector_t a = p.vertices[0].pos - centroid;
+        for (std::size_t k = 1; k + 1 < p.vertices.size(); ++k) {
+            const vector_t b = p.vertices[k].pos - centroid, c = p.vertices[k + 1].pos - centroid;
+            six_volume += dot(a, cross(b, c));
+            twice_vector_area = twice_vector_area + cross(b - a, c - a);
+        }
+        twice_area += length(twice_vector_area);
+    }
+    return std::fabs(six_volume) / 3.0 > EPSILON * twice_area / 2.0;
 }
 
 // Vertex keys print each coordinate, shifted so that -0 and 0 print alike, with 10
