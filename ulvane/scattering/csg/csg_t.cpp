@@ -53,6 +53,15 @@ double append_key(std::string& key, double coordinate) {
     return value - key_offset;
 }
 
+// Twice the vector area of the face: the sum of the cross products of its fan triangles.
+vector_t vector_area(const std::vector<vector_t>& vertices, const std::vector<std::size_t>& face) {
+    vector_t sum;
+    const vector_t& p0 = vertices[face[0]];
+    for (std::size_t k = 2; k < face.size(); ++k)
+        sum = sum + cross(vertices[face[k - 1]] - p0, vertices[face[k]] - p0);
+    return sum;
+}
+
 // Makes a the tree of the union of both solids: each loses what lies inside the other,
 // and b's surface parts move into a. The second inversion pair also drops b's pieces
 // that lie on a's surface facing the same way, so shared faces are kept once.
@@ -138,9 +147,12 @@ std::int64_t csg_t::build_indexed_mesh(std::vector<vector_t>& vertices, std::vec
             face.push_back(entry->second);
             ++references;
         }
+        // The merged vertices no longer lie exactly in the polygon's plane; a normal taken
+        // from them keeps the face consistent with the vertices stored for it.
+        const vector_t normal = p.plane.has_direction() ? vector_area(vertices, face) : vector_t{};
+        const double len = length(normal);
+        normals.push_back(len > 0.0 ? normal / len : vector_t{});
         faces.push_back(std::move(face));
-        const double len = length(p.plane.normal);
-        normals.push_back(len > 0.0 ? p.plane.normal / len : vector_t{});
     }
     return references;
 }
