@@ -47,9 +47,10 @@ public:
 
 class event_dispatcher_i::signal_t : public boost::signals2::signal<void()> {};
 
+// One engine per thread, seeded once: opening a random device for every key made each
+// subscription cost more than everything else in building a large model.
 std::uint64_t random_connection_id() {
-    std::random_device device;
-    std::mt19937_64 engine(device());
+    thread_local std::mt19937_64 engine(std::random_device{}());
     return std::uniform_int_distribution<std::uint64_t>()(engine);
 }
 

@@ -20,7 +20,7 @@ struct connection_record {
     boost::signals2::scoped_connection connection;
 };
 
-// Draws a connection key from a freshly seeded engine.
+// Draws a connection key from this thread's engine, seeded once from a random device.
 std::uint64_t random_connection_id();
 
 // The registry of an implementation object's integer events and of the subscriptions it
