@@ -5,6 +5,7 @@
 // functions, the importing side of both, and the translation of C++ exceptions into Python ones.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
+#include <cxxabi.h>
 
 #include <string>
 #include <type_traits>
@@ -121,11 +122,14 @@ inline PyModuleDef_Slot module_slots[] = {{Py_mod_exec, reinterpret_cast<void*>(
 void set_error_from_current_exception();
 
 // Runs `body` and answers its result; a C++ exception becomes the Python error and `failure` is
-// answered instead (NULL or -1, as the calling slot expects).
+// answered instead (NULL or -1, as the calling slot expects). The forced unwind by which a
+// finalising interpreter ends a thread that takes back its lock passes through.
 template <class Body>
-auto guarded(Body&& body, std::invoke_result_t<Body> failure) noexcept -> std::invoke_result_t<Body> {
+auto guarded(Body&& body, std::invoke_result_t<Body> failure) -> std::invoke_result_t<Body> {
     try {
         return std::forward<Body>(body)();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         set_error_from_current_exception();
         return failure;

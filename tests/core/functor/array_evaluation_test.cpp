@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/entities/error_text.h"
 #include "core/functor/test_functors.h"
 #include "ulvane/core/entities/array_t.h"
@@ -83,9 +86,11 @@ TEST(array_evaluation, one_contiguous_chunk_per_thread) {
         array_t<double> out = unwritten_output(r.points);
         f.getp()->evaluate_array(ramp(r.points), out, false);
         EXPECT_EQ(runs(out), r.chunks) << r.threads << " threads, " << r.points << " points";
-        // Chunk 0 runs on the functor itself, the others each on a copy of their own.
-        EXPECT_EQ(out[0], f.getp()->evaluate());
-        EXPECT_EQ(base_of(f).worker_copies().size(), r.chunks.size() - 1);
+        // A serial evaluation runs on the functor itself; in parallel every chunk, chunk 0 too,
+        // runs on a copy of its own.
+        const bool parallel = r.chunks.size() > 1;
+        EXPECT_EQ(out[0] == f.getp()->evaluate(), !parallel);
+        EXPECT_EQ(base_of(f).worker_copies().size(), parallel ? r.chunks.size() : 0);
         EXPECT_EQ(base_of(f).thread_pool() != nullptr, r.chunks.size() > 1);
     }
 }
@@ -110,6 +115,33 @@ TEST(array_evaluation, parallel_results_are_the_serial_ones_bit_for_bit) {
         f.getp()->evaluate_array(coordinates, out, true);
         EXPECT_EQ(std::memcmp(out.data(), expected.data(), points * sizeof(double)), 0) << threads << " threads";
     }
+}
+
+// The pool's workers do not exist in a forked child: the child makes a pool of its own, and
+// leaves the parent's behind unjoined, rather than wait for them forever.
+TEST(array_evaluation, a_forked_child_makes_its_own_pool) {
+    real_t f = probe(variable_t("x"));
+    f.getp()->set_num_threads(4);
+    array_t<double> out = unwritten_output(100);
+    f.getp()->evaluate_array(ramp(100), out, false);
+    const auto parent_pool = base_of(f).thread_pool();
+    ASSERT_NE(parent_pool, nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);  // a hang ends the child by a signal
+        array_t<double> again = unwritten_output(100);
+        f.getp()->evaluate_array(ramp(100), again, false);
+        bool same = base_of(f).thread_pool() != parent_pool && !parent_pool->made_in_this_process();
+        for (std::size_t k = 0; k < 100; ++k) same = same && again[k] == static_cast<double>(k);
+        f = real_t();  // destroys the child's pool; the parent's stays behind
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(parent_pool->made_in_this_process());
 }
 
 TEST(array_evaluation, the_variables_keep_the_last_point_of_chunk_0) {
@@ -184,7 +216,7 @@ TEST(array_evaluation, a_structural_change_drops_the_worker_copies) {
     array_t<double> out(40);
     f.getp()->evaluate_array(ramp(40), out, false);
     const auto pool = base_of(f).thread_pool();
-    ASSERT_EQ(base_of(f).worker_copies().size(), 3u);
+    ASSERT_EQ(base_of(f).worker_copies().size(), 4u);
 
     f.replace_parameter(p, q);
     EXPECT_TRUE(base_of(f).worker_copies().empty());
@@ -292,7 +324,7 @@ TEST(array_evaluation, the_lowest_failing_chunk_reports) {
         EXPECT_EQ(out[9], chunk_0_failed ? unwritten : 9.0);
         // The pool and the copies stay, and the next evaluation is parallel again.
         const auto pool = base_of(f).thread_pool();
-        EXPECT_EQ(base_of(f).worker_copies().size(), 3u);
+        EXPECT_EQ(base_of(f).worker_copies().size(), 4u);
         EXPECT_NE(error_of([&] { f.getp()->evaluate_array(ramp(40), out, false); }), "<no exception>");
         EXPECT_EQ(base_of(f).thread_pool(), pool);
     }

@@ -201,7 +201,7 @@ TEST_F(functor_record_test, a_node_round_trips_with_its_settings_and_shared_cell
     EXPECT_EQ(back.getp()->evaluate(), 12.0);
     // The loaded thread count takes effect at the next evaluation.
     back.getp()->evaluate_array(coordinates, out, false);
-    EXPECT_EQ(base.worker_copies().size(), 7u);
+    EXPECT_EQ(base.worker_copies().size(), 8u);  // one per chunk
 }
 
 TEST_F(functor_record_test, a_loaded_gpu_device_fails_the_load) {

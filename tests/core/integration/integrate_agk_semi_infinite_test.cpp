@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,25 @@ TEST(integrate_agk_semi_infinite, failures_report_a_status) {
     EXPECT_EQ(first.message, "cannot reach tolerance because of roundoff error on first attempt");
     EXPECT_NEAR(first.result, 1.0, 1e-15);
     EXPECT_EQ(first.calls, 21);
+}
+
+TEST(integrate_agk_semi_infinite, non_finite_estimates_are_failures) {
+    struct row {
+        const char* name;
+        std::function<double(double)> f;
+        double epsabs, epsrel;
+    };
+    const row rows[] = {
+        {"+inf, relative tolerance", [](double) { return std::numeric_limits<double>::infinity(); }, 0.0, 1e-10},
+        {"+inf, both tolerances", [](double) { return std::numeric_limits<double>::infinity(); }, 1e-10, 1e-10},
+        {"pole at x = 1 (t = 1/2)", [](double x) { return 1.0 / ((x - 1.0) * (x - 1.0)); }, 0.0, 1e-10},
+    };
+    for (const row& r : rows) {
+        const outcome out = integrate(r.f, r.epsabs, r.epsrel);
+        EXPECT_FALSE(out.ok) << r.name << ": " << out.result << " +- " << out.abserr;
+        EXPECT_FALSE(out.message.empty()) << r.name;
+        EXPECT_FALSE(std::isfinite(out.result) && std::isfinite(out.abserr)) << r.name;
+    }
 }
 
 TEST(integrate_agk_semi_infinite, success_leaves_the_message_alone) {

@@ -15,6 +15,7 @@ namespace {
 using namespace ulvane::core::integration;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 using outcome = ulvane::test::driver_outcome;
 
@@ -68,6 +69,13 @@ TEST(integrate_agk, status_table) {
          "maximum number of subdivisions reached", nan, 0.0, 21},
         {"NaN, limit 3", [](double) { return nan; }, 1.0, 1e-10, 0.0, 3, false, "could not integrate function", nan,
          0.0, 21},
+        // An infinite estimate meets an infinite relative tolerance; it is still no integral.
+        {"+inf", [](double) { return inf; }, 1.0, 0.0, 1e-10, 1000, false, "could not integrate function", 0.0, -1.0,
+         -1},
+        {"+inf, limit 0", [](double) { return inf; }, 1.0, 0.0, 1e-10, 0, false, "could not integrate function", 0.0,
+         -1.0, 7},
+        {"pole sampled at the midpoint", [](double x) { return 1.0 / ((x - 0.5) * (x - 0.5)); }, 1.0, 0.0, 1e-10,
+         1000, false, "could not integrate function", 0.0, -1.0, -1},
     };
     for (const row& r : rows) {
         const outcome out = integrate<Rule>(r.f, 0.0, r.b, r.epsabs, r.epsrel, r.limit);

@@ -98,7 +98,6 @@ TEST(csg_boolean, pieces_keep_the_colour_of_their_operand) {
 
 TEST(csg_boolean, operand_without_polygons_is_the_empty_solid) {
     const csg_t empty;
-    const csg_t flat({polygon({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}})});  // no area: bounds nothing
     const csg_t a = cube(0, 0, 0, 2);
     const struct {
         const csg_t &first, &second;
@@ -109,13 +108,57 @@ TEST(csg_boolean, operand_without_polygons_is_the_empty_solid) {
         {empty, a, unite, 8, 6},     {a, empty, unite, 8, 6},     {empty, empty, unite, 0, 0},
         {empty, a, subtract, 0, 0},  {a, empty, subtract, 8, 6},  {empty, empty, subtract, 0, 0},
         {empty, a, intersect, 0, 0}, {a, empty, intersect, 0, 0}, {empty, empty, intersect, 0, 0},
-        {flat, a, unite, 8, 6},      {a, flat, subtract, 8, 6},   {a, flat, intersect, 0, 0},
     };
     for (const auto& c : cases) {
         const csg_t result = (c.first.*c.operation)(c.second);
         EXPECT_EQ(result.polygons.size(), c.polygons);
         EXPECT_DOUBLE_EQ(signed_volume(result), c.volume);
     }
+}
+
+// Surfaces that enclose no volume act as the empty solid wherever they lie, inside the other
+// operand, outside it or across it.
+TEST(csg_boolean, operand_enclosing_no_volume_is_the_empty_solid) {
+    const csg_t square({polygon({{5, 5, 5}, {6, 5, 5}, {6, 6, 5}, {5, 6, 5}})});
+    csg_t two_sided = square;
+    two_sided.polygons.push_back(square.polygons[0]);
+    two_sided.polygons.back().flip();
+    const struct {
+        const char* name;
+        csg_t flat;
+    } flats[] = {
+        {"collinear points", csg_t({polygon({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}})})},
+        {"square far outside", square},
+        {"two-sided square", two_sided},
+        {"square across the cube", csg_t({polygon({{-1, -1, 1}, {3, -1, 1}, {3, 3, 1}, {-1, 3, 1}})})},
+        {"box of thickness 0 outside", box({5, 5, 5}, {6, 6, 5})},
+        {"box of thickness 0 inside", box({0.5, 0.5, 1}, {1.5, 1.5, 1})},
+        {"box thinner than the tolerance", box({0.5, 0.5, 1}, {1.5, 1.5, 1 + 5e-11})},
+        {"tilted two-sided square", csg_t({polygon({{5, 0, 0}, {6, 0, 1}, {6, 1, 1}, {5, 1, 0}}),
+                                             polygon({{5, 1, 0}, {6, 1, 1}, {6, 0, 1}, {5, 0, 0}})})},
+    };
+    const csg_t a = cube(0, 0, 0, 2);
+    for (const auto& f : flats) {
+        SCOPED_TRACE(f.name);
+        const struct {
+            const csg_t &first, &second;
+            operation_t operation;
+            std::size_t polygons;
+        } cases[] = {{f.flat, a, unite, 6}, {a, f.flat, unite, 6},     {f.flat, a, subtract, 0},
+                     {a, f.flat, subtract, 6}, {f.flat, a, intersect, 0}, {a, f.flat, intersect, 0}};
+        for (const auto& c : cases) {
+            const csg_t result = (c.first.*c.operation)(c.second);
+            EXPECT_EQ(result.polygons.size(), c.polygons);
+            EXPECT_DOUBLE_EQ(signed_volume(result), c.polygons == 0 ? 0.0 : 8.0);
+        }
+    }
+}
+
+TEST(csg_boolean, a_box_just_thicker_than_the_tolerance_is_a_solid) {
+    const csg_t thin = box({5, 5, 5}, {6, 6, 5 + 1e-9});
+    const csg_t result = cube(0, 0, 0, 2).unite(thin);
+    EXPECT_EQ(result.polygons.size(), 12u);
+    EXPECT_NEAR(signed_volume(result), 8 + 1e-9, 1e-13);
 }
 
 TEST(csg_boolean, polygons_without_area_are_left_out) {

@@ -296,6 +296,63 @@ TEST(shape3d_ff, rebuild_orients_and_indexes_the_mesh) {
     }
 }
 
+// ∫ exp(−i q·r) d³r over the tetrahedron v0 v1 v2 v3 by the Hermite-Genocchi formula: 6V times
+// the divided difference of −i exp(−i x) at a_j = q·v_j (all distinct), V signed by the winding.
+cplx_l tetrahedron_exact(const vector_t& q, const std::array<vector_t, 4>& v) {
+    const vector_t b = v[1] - v[0], c = v[2] - v[0], d = v[3] - v[0];
+    const long double six_volume = static_cast<long double>(b.x) * (c.y * d.z - c.z * d.y) +
+                                   static_cast<long double>(b.y) * (c.z * d.x - c.x * d.z) +
+                                   static_cast<long double>(b.z) * (c.x * d.y - c.y * d.x);
+    std::array<long double, 4> a{};
+    for (int j = 0; j < 4; ++j)
+        a[j] = static_cast<long double>(q.x) * v[j].x + static_cast<long double>(q.y) * v[j].y +
+               static_cast<long double>(q.z) * v[j].z;
+    cplx_l sum = 0;
+    for (int j = 0; j < 4; ++j) {
+        long double product = 1;
+        for (int k = 0; k < 4; ++k)
+            if (k != j) product *= a[j] - a[k];
+        sum += cplx_l(0, -1) * std::polar(1.0L, -a[j]) / product;
+    }
+    return six_volume * sum;
+}
+
+// A regular octahedron turned about all three axes and placed far from the origin, so that
+// its stored vertices are rounded off its exact planes. Its form factor must match the exact
+// transform of the mesh as stored, summed over the tetrahedra from its centre to its faces.
+TEST(shape3d_ff, rotated_placed_mesh_matches_its_exact_transform) {
+    const auto turn = [](double angle, int axis, const vector_t& p) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        if (axis == 0) return vector_t{p.x, c * p.y - s * p.z, s * p.y + c * p.z};
+        if (axis == 1) return vector_t{c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
+        return vector_t{c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+    };
+    const vector_t centre{20, -10, 5};
+    std::vector<vector_t> corners{{1.5, 0, 0}, {-1.5, 0, 0}, {0, 1.5, 0}, {0, -1.5, 0}, {0, 0, 1.5}, {0, 0, -1.5}};
+    for (vector_t& p : corners) p = turn(0.7, 2, turn(-1.1, 1, turn(0.4, 0, p))) + centre;
+    const std::vector<std::vector<std::size_t>> faces{{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                                                      {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    const shape3d_ff_cache_t cache = cache_of(make_polyhedron_mesh(corners, faces, {}));
+    ASSERT_EQ(cache.faces().size(), 8u);
+    vector_t middle;
+    for (const vector_t& p : cache.vertices()) middle = middle + p / 6.0;
+    const double volume = 4 * 1.5 * 1.5 * 1.5 / 3;
+    EXPECT_NEAR(cache.volume(), volume, 1e-9 * volume);
+    for (const vector_t& direction : {vector_t{1, -2, 3}, vector_t{0.3, -0.5, 0.8}, vector_t{-0.7, 0.2, -0.1}}) {
+        for (const double reach : {3.0, 17.0, 45.0}) {
+            const vector_t q = along(direction, reach / cache.size());
+            cplx_l exact = 0;
+            for (const std::vector<std::size_t>& face : cache.faces()) {
+                const auto& v = cache.vertices();
+                exact += tetrahedron_exact(q, {middle, v[face[0]], v[face[1]], v[face[2]]});
+            }
+            EXPECT_LT(error_over_volume(cache.evaluate(q.x, q.y, q.z, 0, 0, 0), exact, volume), 1e-12)
+                << "|q| size " << reach << " along (" << direction.x << ", " << direction.y << ", " << direction.z
+                << ")";
+        }
+    }
+}
+
 TEST(shape3d_ff, empty_mesh_gives_zero) {
     const shape3d_ff_cache_t empty = cache_of(csg_t{});
     EXPECT_EQ(empty.size(), 0.0);

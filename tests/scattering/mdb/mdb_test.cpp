@@ -159,6 +159,9 @@ TEST_F(mdb_test, formula_errors) {
         std::string formula, error;
     };
     for (const row& r : {row{"H2O)", "Invalid formula format: unexpected character ')' at position 3"},
+                         row{std::string("H2O\0H", 5), "Invalid formula format: unexpected character '\\x00' at position 3"},
+                         row{"H2O\x7f", "Invalid formula format: unexpected character '\\x7f' at position 3"},
+                         row{"Fe \xc3\xb6", "Invalid formula format: unexpected character '\\xc3' at position 3"},
                          row{"", "Invalid formula format: no elements found in ''"},
                          row{"   ", "Invalid formula format: no elements found in '   '"},
                          row{"H0", "Invalid formula format: count of 'H' is 0.000000"},

@@ -47,9 +47,10 @@ public:
 
 class event_dispatcher_i::signal_t : public boost::signals2::signal<void()> {};
 
+// One engine per thread, seeded once: opening a random device for every key made each
+// subscription cost more than everything else in building a large model.
 std::uint64_t random_connection_id() {
-    std::random_device device;
-    std::mt19937_64 engine(device());
+    thread_local std::mt19937_64 engine(std::random_device{}());
     return std::uniform_int_distribution<std::uint64_t>()(engine);
 }
 
@@ -82,7 +83,19 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner,
     std::uint64_t key = key_source();
     while (m_connections.contains(key)) key = key_source();
     m_connections.emplace(key, connection_record{owner, std::move(connection)});
+    m_keys_by_owner.emplace(owner, key);
     return key;
+}
+
+void event_dispatcher_i::erase_connection(std::map<std::uint64_t, connection_record>::iterator record) {
+    auto [first, last] = m_keys_by_owner.equal_range(record->second.owner);
+    for (; first != last; ++first) {
+        if (first->second == record->first) {
+            m_keys_by_owner.erase(first);
+            break;
+        }
+    }
+    m_connections.erase(record);
 }
 
 void event_dispatcher_i::register_event_type(int id) {
@@ -134,7 +147,10 @@ void event_dispatcher_i::unbind_all(int id) {
 }
 
 void event_dispatcher_i::remove_disconnected() {
-    std::erase_if(m_connections, [](const auto& entry) { return !entry.second.connection.connected(); });
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        const auto record = it++;
+        if (!record->second.connection.connected()) erase_connection(record);
+    }
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
@@ -144,15 +160,21 @@ void event_dispatcher_i::disconnect(std::uint64_t key) {
     remove_disconnected();
 }
 
-void event_dispatcher_i::disconnect_all() { m_connections.clear(); }
+void event_dispatcher_i::disconnect_all() {
+    m_connections.clear();
+    m_keys_by_owner.clear();
+}
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
-    std::erase_if(m_connections, [owner](const auto& entry) { return entry.second.owner == owner; });
+    const auto [first, last] = m_keys_by_owner.equal_range(owner);
+    for (auto it = first; it != last; ++it) m_connections.erase(it->second);
+    m_keys_by_owner.erase(first, last);
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
-    return std::any_of(m_connections.begin(), m_connections.end(), [owner](const auto& entry) {
-        return entry.second.owner == owner && entry.second.connection.connected();
+    const auto [first, last] = m_keys_by_owner.equal_range(owner);
+    return std::any_of(first, last, [this](const auto& entry) {
+        return m_connections.find(entry.second)->second.connection.connected();
     });
 }
 

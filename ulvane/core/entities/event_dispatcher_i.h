@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include <boost/signals2/connection.hpp>
 
@@ -19,7 +20,7 @@ struct connection_record {
     boost::signals2::scoped_connection connection;
 };
 
-// Draws a connection key from a freshly seeded engine.
+// Draws a connection key from this thread's engine, seeded once from a random device.
 std::uint64_t random_connection_id();
 
 // The registry of an implementation object's integer events and of the subscriptions it
@@ -76,9 +77,14 @@ private:
     std::uint64_t store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection);
     signal_t& signal_of(int id);
 
+    void erase_connection(std::map<std::uint64_t, connection_record>::iterator record);
+
     // Declared in this order so that the subscriptions die before the signals.
     std::map<int, std::unique_ptr<signal_t>> m_signals;
     std::map<std::uint64_t, connection_record> m_connections;
+    // The keys of m_connections by the identity they are attached to, so that an object with
+    // many members finds its subscriptions to one of them without a scan.
+    std::unordered_multimap<std::uint64_t, std::uint64_t> m_keys_by_owner;
 };
 
 }  // namespace ulvane::core::entities

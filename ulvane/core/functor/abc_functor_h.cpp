@@ -68,8 +68,8 @@ std::string message_of(const std::exception_ptr& error) {
     }
 }
 
-// One chunk of a parallel evaluation, run on a pool worker over a worker copy, which it keeps
-// alive even if the copies are dropped meanwhile.
+// One chunk of a parallel evaluation, run on a pool worker or the calling thread over a worker
+// copy, which it keeps alive even if the copies are dropped meanwhile.
 template <class F>
 struct chunk_task {
     F copy;
@@ -83,6 +83,8 @@ struct chunk_task {
         const parallel_section<typename F::value_type> section;
         try {
             copy.get_shared()->evaluate_points(coordinate_count, coordinates, out, cancellable);
+        } catch (abi::__forced_unwind&) {
+            throw;
         } catch (...) {
             *error = std::current_exception();
         }
@@ -291,16 +293,34 @@ void abc_functor_h<F>::evaluate_serial(std::size_t coordinate_count, const doubl
     throw_if_cancelled();
 }
 
+// The chunks run with the interpreter lock released, each on a private copy, so that no other
+// functor on the same variables sees their cells change meanwhile. The cells get the last point
+// of chunk 0 once the lock is back.
 template <class F>
 void abc_functor_h<F>::evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out,
                                          bool cancellable, std::size_t n, std::size_t points, std::size_t threads) {
-    const interpreter_lock_release unlocked;
+    run_without_interpreter_lock(
+        [&] { evaluate_chunks(coordinate_count, coordinates, out, cancellable, n, points, threads); });
+    if (n == 0) return;
+    const std::size_t chunk_0 = points / threads + (points % threads > 0 ? 1 : 0);
+    std::size_t position = (chunk_0 - 1) * n;
+    for (const variable_t& variable : m_variables) variable.set_value(coordinates[position++]);
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_chunks(std::size_t coordinate_count, const double* coordinates, value_type* out,
+                                       bool cancellable, std::size_t n, std::size_t points, std::size_t threads) {
     if (n == 0) {
         std::fill_n(out, coordinate_count, evaluate());
         return;
     }
     // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
     if (cancellable) throw_if_cancelled();
+    // In a forked child the pool's workers are gone, and the copies may have been theirs.
+    if (m_thread_pool && !m_thread_pool->made_in_this_process()) {
+        m_thread_pool.reset();
+        drop_worker_copies();
+    }
     prepare_worker_copies(threads);
     if (!m_thread_pool || m_thread_pool->worker_count() != threads - 1) {
         m_thread_pool.reset();
@@ -319,18 +339,14 @@ void abc_functor_h<F>::evaluate_parallel(std::size_t coordinate_count, const dou
         for (std::size_t i = 1; i < threads; ++i) {
             const std::size_t size = chunk_size(i);
             futures.push_back(m_thread_pool->submit(
-                chunk_task<F>{copies[i - 1], size * n, coordinates + first * n, out + first, cancellable, &errors[i]}));
+                chunk_task<F>{copies[i], size * n, coordinates + first * n, out + first, cancellable, &errors[i]}));
             first += size;
         }
     } catch (...) {
         wait_for_all(futures, errors);
         throw;
     }
-    try {
-        evaluate_serial(chunk_size(0) * n, coordinates, out, cancellable);
-    } catch (...) {
-        errors[0] = std::current_exception();
-    }
+    chunk_task<F>{copies[0], chunk_size(0) * n, coordinates, out, cancellable, &errors[0]}();
     wait_for_all(futures, errors);
     for (const auto& error : errors)
         if (error) throw_ulvane_exc(message_of(error));
@@ -338,7 +354,7 @@ void abc_functor_h<F>::evaluate_parallel(std::size_t coordinate_count, const dou
 
 template <class F>
 void abc_functor_h<F>::prepare_worker_copies(std::size_t thread_count) {
-    const std::size_t wanted = thread_count - 1;
+    const std::size_t wanted = thread_count;
     {
         const std::lock_guard lock(m_worker_copies_mutex);
         if (m_worker_copies.size() == wanted) return;

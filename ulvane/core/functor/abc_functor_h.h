@@ -24,7 +24,8 @@ namespace ulvane::core::functor {
 // the members, one per value cell, hidden ones skipped, sorted by name in byte order), the
 // evaluation settings "Device", "Endpoint" and "Number of Threads", the cancel flag, array
 // evaluation (serial, or one contiguous chunk per thread on a pool of its own with a private
-// deep copy of the functor per further thread), and its own part of the archive.
+// deep copy of the functor per chunk, the calling thread's included), and its own part of the
+// archive.
 //
 // Nodes derive it and override `evaluate`, `get_formula`, `emit_gpu_code`, `clone`,
 // `iterate_children`, `save` and `load`. A node's copy constructor runs this one first, then
@@ -120,6 +121,8 @@ private:
     void evaluate_serial(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable);
     void evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
                            std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
+    void evaluate_chunks(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
+                         std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
     void prepare_worker_copies(std::size_t thread_count);
     void drop_worker_copies();
     void set_cancelled(bool cancelled);

@@ -1,15 +1,23 @@
 #include "ulvane/core/functor/functor_thread_pool.h"
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <utility>
 
+#include <unistd.h>
+
 namespace ulvane::core::functor {
 
+// In a forked child the workers are gone: joining them, or destroying the condition variable
+// they waited on, would wait forever, so the pool is never destroyed there.
 std::shared_ptr<functor_thread_pool> functor_thread_pool::make_with_workers(std::size_t n) {
-    return std::make_shared<functor_thread_pool>(n);
+    return std::shared_ptr<functor_thread_pool>(new functor_thread_pool(n), [](functor_thread_pool* pool) {
+        if (pool->made_in_this_process()) delete pool;
+    });
 }
 
-functor_thread_pool::functor_thread_pool(std::size_t n) {
+functor_thread_pool::functor_thread_pool(std::size_t n) : m_process(static_cast<int>(getpid())) {
     m_workers.reserve(n);
     try {
         for (std::size_t i = 0; i < n; ++i) m_workers.emplace_back([this] { run_worker(); });
@@ -20,6 +28,8 @@ functor_thread_pool::functor_thread_pool(std::size_t n) {
 }
 
 functor_thread_pool::~functor_thread_pool() { stop_and_join(); }
+
+bool functor_thread_pool::made_in_this_process() const { return m_process == static_cast<int>(getpid()); }
 
 void functor_thread_pool::stop_and_join() {
     {
@@ -57,6 +67,8 @@ std::future<void> functor_thread_pool::submit(std::function<void()> task) {
             std::exception_ptr error;
             try {
                 task();
+            } catch (abi::__forced_unwind&) {
+                throw;
             } catch (...) {
                 error = std::current_exception();
             }

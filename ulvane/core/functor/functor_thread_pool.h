@@ -18,7 +18,8 @@ namespace ulvane::core::functor {
 class functor_thread_pool {
 public:
     // Starts n workers. When a thread cannot be started, those already started are stopped and
-    // joined, and the std::system_error leaves.
+    // joined, and the std::system_error leaves. The pool is destroyed with its last owner, unless
+    // that happens in a forked child.
     static std::shared_ptr<functor_thread_pool> make_with_workers(std::size_t n);
 
     explicit functor_thread_pool(std::size_t n);
@@ -27,6 +28,11 @@ public:
     ~functor_thread_pool();
 
     std::size_t worker_count() const { return m_workers.size(); }
+
+    // False in a child process forked after the pool was made, where its workers do not exist:
+    // such a pool can run nothing, and one made by make_with_workers is left behind unjoined
+    // when its last owner lets go of it.
+    bool made_in_this_process() const;
 
     // Queues the task for one worker; the future is ready once the task has run, and holds
     // what it threw.
@@ -41,6 +47,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_stop = false;
+    int m_process;
 };
 
 }  // namespace ulvane::core::functor

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cxxabi.h>
+
+#include <utility>
+
 // Release of the Python interpreter lock around a parallel array evaluation, through a table of
 // functions that the Python layer installs when it is imported. Without a table nothing is
 // released: the library builds and runs without Python.
@@ -9,7 +13,8 @@ struct interpreter_lock_hooks_t {
     // Releases the lock when the calling thread holds it (PyEval_SaveThread) and answers the saved
     // thread state; answers null, releasing nothing, when it does not hold it.
     void* (*release)();
-    // Re-acquires the lock on a state that `release` answered (PyEval_RestoreThread).
+    // Re-acquires the lock on a state that `release` answered (PyEval_RestoreThread). During the
+    // interpreter's finalisation this ends the calling thread by a forced unwind.
     void (*restore)(void* state);
 };
 
@@ -17,18 +22,23 @@ struct interpreter_lock_hooks_t {
 void install_interpreter_lock_hooks(const interpreter_lock_hooks_t* hooks);
 const interpreter_lock_hooks_t* installed_interpreter_lock_hooks();
 
-// Releases the lock for its lifetime, when this thread holds it, and re-acquires it on every way
-// out; nested or lock-free callers release nothing.
-class interpreter_lock_release {
-public:
-    interpreter_lock_release();
-    interpreter_lock_release(const interpreter_lock_release&) = delete;
-    interpreter_lock_release& operator=(const interpreter_lock_release&) = delete;
-    ~interpreter_lock_release();
-
-private:
-    const interpreter_lock_hooks_t* m_hooks;
-    void* m_state = nullptr;
-};
+// Runs body with the lock released, when this thread holds it, and re-acquires it on every way
+// out; nested or lock-free callers release nothing. The lock is taken back outside any
+// destructor, so that the forced unwind by which a finalising interpreter ends the thread can
+// pass; a forced unwind out of body leaves without the lock.
+template <class Body>
+void run_without_interpreter_lock(Body&& body) {
+    const interpreter_lock_hooks_t* hooks = installed_interpreter_lock_hooks();
+    void* const state = hooks ? hooks->release() : nullptr;
+    try {
+        std::forward<Body>(body)();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        if (state) hooks->restore(state);
+        throw;
+    }
+    if (state) hooks->restore(state);
+}
 
 }  // namespace ulvane::core::functor

@@ -61,18 +61,21 @@ void append_bisection(integration_workspace_t<Capacity>& workspace, const bisect
     workspace.append_halves(s.a, s.mid, s.area1, s.error1, s.mid, s.b, s.area2, s.error2);
 }
 
-}  // namespace detail
+// An infinite or NaN estimate can pass the tolerance tests (inf <= inf), yet it is no integral:
+// a success that left one becomes a failure; a failure keeps its own message.
+inline double refuse_non_finite(double result, double abserr, bool& ok, std::string& message) {
+    if (ok && !(std::isfinite(result) && std::isfinite(abserr))) {
+        ok = false;
+        message = messages::could_not_integrate;
+    }
+    return result;
+}
 
-// Adaptive Gauss-Kronrod integration of f over [a, b] with the rule Rule (QUADPACK's QAG):
-// bisects the interval of largest error until the summed error meets
-// max(epsabs, epsrel |result|), at most limit intervals (capped at the workspace capacity;
-// 0 = one rule application). Never throws on numerical failure: ok false and message say
-// why, and the best estimate is returned with its error in abserr. Exceptions of f pass
-// through.
+// The steps of integrate_agk below, before its estimate is checked for being finite.
 template <class Rule, std::size_t Capacity>
-double integrate_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
-                     std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
-                     std::string& message) {
+double run_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
+               std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+               std::string& message) {
     limit = std::min(limit, Capacity);
     ok = true;
     message.clear();
@@ -135,6 +138,22 @@ double integrate_agk(const std::function<double(double)>& f, double a, double b,
         else fail(messages::could_not_integrate);
     }
     return workspace.sum_results();
+}
+
+}  // namespace detail
+
+// Adaptive Gauss-Kronrod integration of f over [a, b] with the rule Rule (QUADPACK's QAG):
+// bisects the interval of largest error until the summed error meets
+// max(epsabs, epsrel |result|), at most limit intervals (capped at the workspace capacity;
+// 0 = one rule application). Never throws on numerical failure: ok false and message say
+// why, and the best estimate is returned with its error in abserr. Exceptions of f pass
+// through. A non-finite estimate or error is never a success.
+template <class Rule, std::size_t Capacity>
+double integrate_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
+                     std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+                     std::string& message) {
+    const double result = detail::run_agk<Rule>(f, a, b, epsabs, epsrel, limit, workspace, abserr, ok, message);
+    return detail::refuse_non_finite(result, abserr, ok, message);
 }
 
 #define ULVANE_AGK_DECLARATION(N)                                                                               \

@@ -163,18 +163,11 @@ private:
     bool m_disallow_extrapolation = false;
 };
 
-}  // namespace detail
-
-// Integral of g over [g.lower, infinity) (QUADPACK's QAGI): the half-line is mapped onto t in
-// (0, 1] by x = lower + (1 - t)/t and the t-range [a, b] (0 and 1 for the whole half-line)
-// is bisected adaptively with the 21-point rule and epsilon extrapolation of the interval
-// sums, until max(epsabs, epsrel |result|) is met or the workspace is one interval short of
-// full. Never throws on numerical failure: ok false and message say why, and an estimate
-// is returned; a successful call leaves message as it was. Exceptions of f pass through.
+// The steps of integrate_agk_semi_infinite below, before its estimate is checked for being finite.
 template <std::size_t Capacity>
-double integrate_agk_semi_infinite(const half_line_integrand_t& g, double a, double b, double epsabs, double epsrel,
-                                   integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
-                                   std::string& message) {
+double run_semi_infinite(const half_line_integrand_t& g, double a, double b, double epsabs, double epsrel,
+                         integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+                         std::string& message) {
     ok = true;
     abserr = 0.0;
     workspace.reset_range(a, b);
@@ -184,7 +177,7 @@ double integrate_agk_semi_infinite(const half_line_integrand_t& g, double a, dou
         return 0.0;
     }
 
-    detail::semi_infinite_state state;
+    semi_infinite_state state;
     double abserr0 = 0.0, resasc0 = 0.0;
     const double result0 = apply_gk21_rule_semi_infinite(g, a, b, abserr0, state.resabs0, resasc0);
     workspace.set_initial_result(result0, abserr0);
@@ -201,14 +194,31 @@ double integrate_agk_semi_infinite(const half_line_integrand_t& g, double a, dou
     state.errsum = abserr0;
     state.res_ext = result0;
     state.positive = std::fabs(result0) >= 0.9999999999999889 * state.resabs0;
-    detail::semi_infinite_run<Capacity> run(g, epsabs, epsrel, workspace, state);
+    semi_infinite_run<Capacity> run(g, epsabs, epsrel, workspace, state);
     while (!run.bisect()) {
         if (run.finished()) {
-            return detail::select_semi_infinite_result(run.state(), workspace.sum_results(), abserr, ok, message);
+            return select_semi_infinite_result(run.state(), workspace.sum_results(), abserr, ok, message);
         }
     }
     abserr = run.state().errsum;
     return workspace.sum_results();
+}
+
+}  // namespace detail
+
+// Integral of g over [g.lower, infinity) (QUADPACK's QAGI): the half-line is mapped onto t in
+// (0, 1] by x = lower + (1 - t)/t and the t-range [a, b] (0 and 1 for the whole half-line)
+// is bisected adaptively with the 21-point rule and epsilon extrapolation of the interval
+// sums, until max(epsabs, epsrel |result|) is met or the workspace is one interval short of
+// full. Never throws on numerical failure: ok false and message say why, and an estimate
+// is returned; a successful call leaves message as it was. Exceptions of f pass through. A
+// non-finite estimate or error is never a success.
+template <std::size_t Capacity>
+double integrate_agk_semi_infinite(const half_line_integrand_t& g, double a, double b, double epsabs, double epsrel,
+                                   integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+                                   std::string& message) {
+    const double result = detail::run_semi_infinite(g, a, b, epsabs, epsrel, workspace, abserr, ok, message);
+    return detail::refuse_non_finite(result, abserr, ok, message);
 }
 
 extern template double integrate_agk_semi_infinite<1000>(const half_line_integrand_t&, double, double, double, double,

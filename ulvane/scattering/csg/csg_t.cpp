@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,8 +13,30 @@ namespace ulvane::scattering::csg {
 
 namespace {
 
+// Whether the surface encloses a volume: its mean thickness, twice the volume over the area,
+// exceeds the distance within which points count as coplanar. A flat polygon, a flat box and
+// polygons without area enclose none. The volume is taken about the vertices' centroid, where
+// it is 0 for any flat surface, open or closed.
 bool bounds_volume(const std::vector<polygon_t>& polygons) {
-    return std::any_of(polygons.begin(), polygons.end(), [](const polygon_t& p) { return p.plane.has_direction(); });
+    vector_t centroid;
+    double count = 0.0;
+    for (const polygon_t& p : polygons)
+        for (const vertex_t& v : p.vertices) centroid = centroid + v.pos, count += 1.0;
+    if (count == 0.0) return false;
+    centroid = centroid / count;
+    double six_volume = 0.0, twice_area = 0.0;
+    for (const polygon_t& p : polygons) {
+        if (p.vertices.size() < 3) continue;
+        vector_t twice_vector_area;
+        const vector_t a = p.vertices[0].pos - centroid;
+        for (std::size_t k = 1; k + 1 < p.vertices.size(); ++k) {
+            const vector_t b = p.vertices[k].pos - centroid, c = p.vertices[k + 1].pos - centroid;
+            six_volume += dot(a, cross(b, c));
+            twice_vector_area = twice_vector_area + cross(b - a, c - a);
+        }
+        twice_area += length(twice_vector_area);
+    }
+    return std::fabs(six_volume) / 3.0 > EPSILON * twice_area / 2.0;
 }
 
 // Vertex keys print each coordinate, shifted so that -0 and 0 print alike, with 10
@@ -28,6 +51,15 @@ double append_key(std::string& key, double coordinate) {
     double value = 0.0;
     std::from_chars(text, printed.ptr, value);
     return value - key_offset;
+}
+
+// Twice the vector area of the face: the sum of the cross products of its fan triangles.
+vector_t vector_area(const std::vector<vector_t>& vertices, const std::vector<std::size_t>& face) {
+    vector_t sum;
+    const vector_t& p0 = vertices[face[0]];
+    for (std::size_t k = 2; k < face.size(); ++k)
+        sum = sum + cross(vertices[face[k - 1]] - p0, vertices[face[k]] - p0);
+    return sum;
 }
 
 // Makes a the tree of the union of both solids: each loses what lies inside the other,
@@ -115,9 +147,12 @@ std::int64_t csg_t::build_indexed_mesh(std::vector<vector_t>& vertices, std::vec
             face.push_back(entry->second);
             ++references;
         }
+        // The merged vertices no longer lie exactly in the polygon's plane; a normal taken
+        // from them keeps the face consistent with the vertices stored for it.
+        const vector_t normal = p.plane.has_direction() ? vector_area(vertices, face) : vector_t{};
+        const double len = length(normal);
+        normals.push_back(len > 0.0 ? normal / len : vector_t{});
         faces.push_back(std::move(face));
-        const double len = length(p.plane.normal);
-        normals.push_back(len > 0.0 ? p.plane.normal / len : vector_t{});
     }
     return references;
 }

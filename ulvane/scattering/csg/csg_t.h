@@ -19,9 +19,10 @@ struct csg_t {
 
     // The boolean operations leave both operands unchanged. Their results face the way
     // the partition trees leave them, which is outward for outward operands; polygons
-    // keep their colours. An operand without a polygon of non-zero area is the empty
-    // solid: the union is then the other operand, the difference this one or the empty
-    // solid, the intersection the empty solid.
+    // keep their colours. An operand that encloses no volume (no polygons, polygons
+    // without area, or a flat surface: thinner than EPSILON) is the empty solid: the union
+    // is then the other operand, the difference this one or the empty solid, the
+    // intersection the empty solid.
     csg_t unite(const csg_t& other) const;
     csg_t subtract(const csg_t& other) const;
     csg_t intersect(const csg_t& other) const;

@@ -14,6 +14,15 @@ namespace {
 
 [[noreturn]] void throw_format_error(const std::string& what) { throw_ulvane_exc("Invalid formula format: " + what); }
 
+// A byte as a message shows it: printable ASCII as itself, any other as '\xhh', so that a NUL
+// cannot end the message early and a stray byte cannot break its encoding.
+std::string shown_character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
+    constexpr const char* digits = "0123456789abcdef";
+    return {'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
+}
+
 element_t to_element(const formula_entry& entry) {
     const double count = entry.count;
     if (!(count > 0.0)) throw_format_error("count of '" + entry.symbol + "' is " + core::fixed_text(count));
@@ -33,7 +42,7 @@ std::vector<element_t> formula_elements(const std::string& formula) {
     const std::vector<formula_entry> entries = parser.parse_sequence();
     parser.skip_whitespace();
     if (parser.position() < formula.size())
-        throw_format_error(std::string("unexpected character '") + formula[parser.position()] + "' at position " +
+        throw_format_error("unexpected character '" + shown_character(formula[parser.position()]) + "' at position " +
                            std::to_string(parser.position()));
     if (entries.empty()) throw_format_error("no elements found in '" + formula + "'");
     std::vector<element_t> elements;

@@ -6,6 +6,8 @@
 
 #include <complex>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,51 @@ functor_type::implementation_type* functor_of(PyObject* self) {
     return functor ? guarded([&] { return functor->getp(); }, nullptr) : nullptr;
 }
 
+// One caller at a time per functor implementation (the handles of several wrappers may share
+// one): an evaluation or a change of its settings waits, with the interpreter lock released,
+// until the one under way has finished, since an evaluation releases that lock while it runs.
+// Recursive, so that Python code run by an evaluation may call the same functor, as it could
+// without the turn.
+class functor_turn {
+public:
+    explicit functor_turn(const void* functor) {
+        {
+            const std::lock_guard lock(registry().mutex);
+            m_entry = registry().entries.try_emplace(functor).first;
+            ++m_entry->second.users;
+        }
+        if (m_entry->second.mutex.try_lock()) return;
+        Py_BEGIN_ALLOW_THREADS
+        m_entry->second.mutex.lock();
+        Py_END_ALLOW_THREADS
+    }
+    functor_turn(const functor_turn&) = delete;
+    functor_turn& operator=(const functor_turn&) = delete;
+    ~functor_turn() {
+        m_entry->second.mutex.unlock();
+        const std::lock_guard lock(registry().mutex);
+        if (--m_entry->second.users == 0) registry().entries.erase(m_entry);
+    }
+
+private:
+    struct entry_t {
+        std::recursive_mutex mutex;
+        std::size_t users = 0;
+    };
+    struct registry_t {
+        std::mutex mutex;
+        std::map<const void*, entry_t> entries;
+    };
+
+    // Never destroyed: a daemon thread may still hold a turn while the process exits.
+    static registry_t& registry() {
+        static registry_t* const instance = new registry_t;
+        return *instance;
+    }
+
+    std::map<const void*, entry_t>::iterator m_entry;
+};
+
 // One coordinate as given: a number, or the values of a buffer of doubles or of a sequence.
 struct coordinate_t {
     bool is_number = true;
@@ -51,13 +98,17 @@ bool read_buffer(PyObject* given, coordinate_t& out) {
     return doubles;
 }
 
+// Reads a snapshot of the items: an item's __float__ may change the sequence it came from.
 bool read_sequence(PyObject* given, coordinate_t& out) {
-    PyObject* items = PySequence_Fast(given, "a coordinate must be a float, a buffer of doubles or a sequence");
+    PyObject* fast = PySequence_Fast(given, "a coordinate must be a float, a buffer of doubles or a sequence");
+    if (!fast) return false;
+    PyObject* items = PySequence_Tuple(fast);
+    Py_DECREF(fast);
     if (!items) return false;
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(items);
+    const Py_ssize_t n = PyTuple_GET_SIZE(items);
     out.values.resize(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        const double value = PyFloat_AsDouble(PySequence_Fast_GET_ITEM(items, i));
+        const double value = PyFloat_AsDouble(PyTuple_GET_ITEM(items, i));
         if (value == -1.0 && PyErr_Occurred()) {
             Py_DECREF(items);
             return false;
@@ -104,6 +155,7 @@ PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
     }
     auto* functor = functor_of(self);
     if (!functor) return nullptr;
+    const functor_turn turn(functor);
     const std::size_t variable_count = guarded([&] { return functor->get_variables().size(); }, std::size_t(-1));
     if (variable_count == std::size_t(-1)) return nullptr;
     const Py_ssize_t given = PyTuple_GET_SIZE(args);
@@ -178,6 +230,7 @@ int set_threads(PyObject* self, PyObject* value, void*) {
     if (count == -1 && PyErr_Occurred()) return -1;
     auto* functor = functor_of(self);
     if (!functor) return -1;
+    const functor_turn turn(functor);
     return guarded(
         [&] {
             functor->set_num_threads(count);
