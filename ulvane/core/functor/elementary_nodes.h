@@ -24,8 +24,8 @@ namespace ulvane::core::functor {
     X(sin, "sinf($0)", vector_math::sin, complex, std::complex<double>, std::sin(z))                               \
     X(cos, "cosf($0)", vector_math::cos, complex, std::complex<double>, std::cos(z))                               \
     X(tan, "tanf($0)", vector_math::tan, complex, std::complex<double>, std::tan(z))                               \
-    X(sinh, "sinhf($0)", vector_math::sinh, complex, std::complex<double>, std::sinh(z))                           \
-    X(cosh, "coshf($0)", vector_math::cosh, complex, std::complex<double>, std::cosh(z))                           \
+    X(sinh, "sinhf($0)", nullptr, complex, std::complex<double>, std::sinh(z))                           \
+    X(cosh, "coshf($0)", nullptr, complex, std::complex<double>, std::cosh(z))                           \
     X(tanh, "tanhf($0)", vector_math::tanh, complex, std::complex<double>, std::tanh(z))                           \
     X(exp, "expf($0)", vector_math::exp, complex, std::complex<double>, std::exp(z))                               \
     X(log, "logf($0)", vector_math::log, complex, std::complex<double>, std::log(z))                               \

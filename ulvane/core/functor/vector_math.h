@@ -6,7 +6,8 @@
 // functions on AVX-512 where the processor has it, on AVX2 with FMA where it has that, and SLEEF's
 // scalar functions otherwise. The choice is made once per process, so every element of every call
 // goes through the same code and a result never depends on where in an array its argument sits.
-// y may alias x. No function sets errno; NaN arguments give NaN.
+// y may alias x. No function sets errno; NaN arguments give NaN. (SLEEF's sinh and cosh overflow
+// before the values do, so they are not among them.)
 namespace ulvane::core::functor::vector_math {
 
 // The functions of one argument: name, SLEEF's name stem, its accuracy suffix.
@@ -18,8 +19,6 @@ namespace ulvane::core::functor::vector_math {
     X(log, log, u10)               \
     X(log10, log10, u10)           \
     X(log2, log2, u10)             \
-    X(sinh, sinh, u10)             \
-    X(cosh, cosh, u10)             \
     X(tanh, tanh, u10)             \
     X(asin, asin, u10)             \
     X(acos, acos, u10)             \
