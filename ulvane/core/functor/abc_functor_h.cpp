@@ -300,9 +300,10 @@ void abc_functor_h<F>::evaluate_coordinate_block(const double* coordinates, std:
     }
     const std::size_t padded = (count + block_lanes - 1) / block_lanes * block_lanes;
     const double* points = coordinates + first * n;
-    for (std::size_t k = 0; k < padded; ++k) {
-        const double* point = points + std::min(k, count - 1) * n;
-        for (std::size_t j = 0; j < n; ++j) m_block_columns[j * block_capacity + k] = point[j];
+    for (std::size_t j = 0; j < n; ++j) {
+        double* column = m_block_columns.get() + j * block_capacity;
+        for (std::size_t k = 0; k < count; ++k) column[k] = points[k * n + j];
+        std::fill(column + count, column + padded, column[count - 1]);
     }
     const evaluation_block block{padded, m_variables.data(), m_block_column_pointers.data(), n};
     if (padded == count) {

@@ -1,7 +1,6 @@
 #include "ulvane/core/functor/vector_math.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <sleef.h>
 
@@ -52,19 +51,7 @@ void sincos(std::size_t n, const double* x, double* s, double* c) {
     chosen().sincos(n, x, s, c);
 }
 
-void sinc(std::size_t n, const double* x, double* y) {
-    // Through y, which may be x itself: the arguments are read before their slot is written.
-    constexpr std::size_t step = 256;
-    double s[step];
-    for (std::size_t first = 0; first < n; first += step) {
-        const std::size_t m = n - first < step ? n - first : step;
-        chosen().sin(m, x + first, s);
-        for (std::size_t i = 0; i < m; ++i) {
-            const double t = x[first + i];
-            y[first + i] = std::fabs(t) <= 0x1p-52 ? 1.0 : s[i] / t;
-        }
-    }
-}
+void sinc(std::size_t n, const double* x, double* y) { chosen().sinc(n, x, y); }
 
 const char* instruction_set() { return chosen().instruction_set; }
 

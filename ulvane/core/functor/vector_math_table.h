@@ -12,6 +12,7 @@ struct function_table {
     ULVANE_VECTOR_FUNCTIONS(ULVANE_VECTOR_TABLE_ENTRY)
 #undef ULVANE_VECTOR_TABLE_ENTRY
     void (*sincos)(std::size_t, const double*, double*, double*);
+    void (*sinc)(std::size_t, const double*, double*);
     const char* instruction_set;
 };
 
@@ -57,13 +58,26 @@ struct lane_loops {
         }
     }
 
+    // Compiled for the set too, so that the quotient and the choice run on its vectors.
+    static void sinc(std::size_t n, const double* x, double* y) {
+        constexpr std::size_t step = 256;
+        double s[step];
+        for (std::size_t first = 0; first < n; first += step) {
+            const std::size_t m = n - first < step ? n - first : step;
+            apply<&Lanes::sin>(m, x + first, s);
+            for (std::size_t i = 0; i < m; ++i) {
+                const double t = x[first + i];
+                y[first + i] = (t < 0 ? -t : t) <= 0x1p-52 ? 1.0 : s[i] / t;
+            }
+        }
+    }
+
     static constexpr function_table table(const char* name) {
         return {
 #define ULVANE_VECTOR_TABLE_VALUE(f, sleef, accuracy) &apply<&Lanes::f>,
             ULVANE_VECTOR_FUNCTIONS(ULVANE_VECTOR_TABLE_VALUE)
 #undef ULVANE_VECTOR_TABLE_VALUE
-                &sincos,
-            name};
+                &sincos, &sinc, name};
     }
 };
 
