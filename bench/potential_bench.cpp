@@ -1,7 +1,7 @@
-// The box potential over 10^6 q-points: through the functor engine at one thread and at all
-// cores, against a hand-written loop of the same formula (the box form factor with its Gaussian
-// factors, the phase of the shape at the origin, 16π · SLD and the phase sum of one position), and
-// that loop split over plain std::threads as the machine's ceiling.
+// The box, sphere and cylinder potentials over 10^6 q-points: through the functor engine at one
+// thread and at all cores, against a hand-written loop of the box's formula (the box form factor
+// with its Gaussian factors, the phase of the shape at the origin, 16π · SLD and the phase sum of
+// one position), and that loop split over plain std::threads as the machine's ceiling.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,21 +40,29 @@ const array_t<double>& coordinates() {
     return q;
 }
 
-ulvane::scattering::potential::cplx_functor_t box_potential(int threads) {
+enum shape_kind { box, sphere, cylinder };
+
+ulvane::scattering::potential::cplx_functor_t potential(shape_kind shape, int threads) {
     using namespace ulvane::scattering;
     const auto material = material_t::make_from_handler(std::make_unique<material::amorphous_material_h<material_t>>(
         free_parameter(sld.real()), free_parameter(sld.imag()), parameter_t::make_from_value(0.0), false));
-    const vertex_t origin{free_parameter(0), free_parameter(0), free_parameter(0)};
-    auto f = potential::make_box_potential(variable_t("qx"), variable_t("qy"), variable_t("qz"), material, source_t(),
-                                           free_parameter(wx), free_parameter(wy), free_parameter(wz),
-                                           free_parameter(0), free_parameter(0), free_parameter(0), {origin}, "Box",
-                                           "");
+    const std::vector<vertex_t> origin{{free_parameter(0), free_parameter(0), free_parameter(0)}};
+    const variable_t qx("qx"), qy("qy"), qz("qz");
+    const auto f0 = [] { return free_parameter(0); };
+    auto f = shape == box ? potential::make_box_potential(qx, qy, qz, material, source_t(), free_parameter(wx),
+                                                          free_parameter(wy), free_parameter(wz), f0(), f0(), f0(),
+                                                          origin, "Box", "")
+             : shape == sphere
+                 ? potential::make_sphere_potential(qx, qy, qz, material, source_t(), free_parameter(10), f0(), origin,
+                                                    "Sphere", "")
+                 : potential::make_cylinder_potential(qx, qy, qz, material, source_t(), free_parameter(10),
+                                                      free_parameter(30), f0(), f0(), origin, "Cylinder", "");
     f.getp()->set_num_threads(threads);
     return f;
 }
 
 void potential_functor(benchmark::State& state) {
-    auto f = box_potential(static_cast<int>(state.range(0)));
+    auto f = potential(static_cast<shape_kind>(state.range(0)), static_cast<int>(state.range(1)));
     array_t<cplx> out(points);
     for (auto _ : state) {
         f.getp()->evaluate_array(coordinates(), out, false);
@@ -106,9 +114,9 @@ void hand_threads(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
 }
 
-// "Number of Threads" 0 is all cores.
-BENCHMARK(potential_functor)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// Shape 0 box, 1 sphere, 2 cylinder; "Number of Threads" 0 is all cores.
+BENCHMARK(potential_functor)->ArgNames({"shape", "threads"})->ArgsProduct({{box, sphere, cylinder}, {1, 2, 4, 8, 0}})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(hand_loop)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(hand_threads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
     ->Unit(benchmark::kMillisecond);

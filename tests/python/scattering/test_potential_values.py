@@ -157,10 +157,20 @@ class ArrayEvaluationTest(unittest.TestCase):
         self.assertIsInstance(parallel, cplx_array_obj)
         self.assertEqual(len(parallel), len(self.coords[0]))
         self.assertEqual(list(serial), list(parallel))
+        # Arrays go through the vectorised block path: within 8 x 2^-52 of the sum of the
+        # positions' magnitudes (the same box with every position at the origin) of the point path.
+        at_origin = potential.box(*self.t.q, self.t.mat, 10, 20, 30, pos=[(0, 0, 0)] * 3)
+
+        def assert_close(array_value, *q):
+            scale = abs(at_origin(*q))
+            self.assertLessEqual(abs(array_value - f(*q)), 8 * 2.0**-52 * scale, q)
+
         for i in (0, 7777, len(serial) - 1):
-            self.assertEqual(parallel[i], f(*(c[i] for c in self.coords)))
+            assert_close(parallel[i], *(c[i] for c in self.coords))
         # A sequence of floats does as well as a buffer.
-        self.assertEqual(list(f([0.1, 0.2], [0.0, 0.0], [0.0, 0.3])), [f(0.1, 0.0, 0.0), f(0.2, 0.0, 0.3)])
+        values = list(f([0.1, 0.2], [0.0, 0.0], [0.0, 0.3]))
+        assert_close(values[0], 0.1, 0.0, 0.0)
+        assert_close(values[1], 0.2, 0.0, 0.3)
 
     def test_bad_coordinates(self):
         f = potential.sphere(*self.t.q, self.t.mat, 10)

@@ -19,7 +19,7 @@ namespace ulvane::core::functor {
 
 namespace {
 
-constexpr int cancel_poll_interval = 1024;
+constexpr std::size_t cancel_poll_interval = 1024;
 constexpr int max_thread_count = 128;
 
 // Set while this thread takes part in a parallel evaluation of a functor of value type T; array
@@ -277,20 +277,52 @@ void abc_functor_h<F>::evaluate_serial(std::size_t coordinate_count, const doubl
     ensure_variables();
     const std::size_t n = m_variables.size();
     const std::size_t points = n > 0 ? coordinate_count / n : coordinate_count;
-    std::size_t position = 0;
-    if (!cancellable) {
-        for (std::size_t k = 0; k < points; ++k) out[k] = evaluate_point(position, coordinates);
+    // The flag is read before the points 1023, 2047, ... and at the end; the blocks are cut there.
+    std::size_t poll_at = cancel_poll_interval - 1;
+    for (std::size_t first = 0; first < points;) {
+        if (first == poll_at) {
+            if (cancellable) throw_if_cancelled();
+            poll_at += cancel_poll_interval;
+        }
+        const std::size_t count = std::min({block_capacity, points - first, poll_at - first});
+        evaluate_coordinate_block(coordinates, first, count, out + first);
+        first += count;
+    }
+    if (cancellable) throw_if_cancelled();
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_coordinate_block(const double* coordinates, std::size_t first, std::size_t count,
+                                                 value_type* out) {
+    const std::size_t n = m_variables.size();
+    if (!m_block_columns || m_block_column_pointers.size() != n) {
+        m_block_columns = std::make_unique<double[]>(std::max<std::size_t>(n, 1) * block_capacity);
+        m_block_column_pointers.resize(n);
+        for (std::size_t j = 0; j < n; ++j) m_block_column_pointers[j] = m_block_columns.get() + j * block_capacity;
+    }
+    const std::size_t padded = (count + block_lanes - 1) / block_lanes * block_lanes;
+    const double* points = coordinates + first * n;
+    for (std::size_t j = 0; j < n; ++j) {
+        double* column = m_block_columns.get() + j * block_capacity;
+        for (std::size_t k = 0; k < count; ++k) column[k] = points[k * n + j];
+        std::fill(column + count, column + padded, column[count - 1]);
+    }
+    const evaluation_block block{padded, m_variables.data(), m_block_column_pointers.data(), n};
+    if (padded == count) {
+        evaluate_block(block, out);
         return;
     }
-    int countdown = cancel_poll_interval;
-    for (std::size_t k = 0; k < points; ++k) {
-        if (--countdown == 0) {
-            throw_if_cancelled();
-            countdown = cancel_poll_interval;
-        }
-        out[k] = evaluate_point(position, coordinates);
+    value_type* values = m_block_out.get();
+    evaluate_block(block, values);
+    std::copy_n(values, count, out);
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_block(const evaluation_block& block, value_type* out) {
+    for (std::size_t k = 0; k < block.size; ++k) {
+        block.set_point(k);
+        out[k] = evaluate();
     }
-    throw_if_cancelled();
 }
 
 // The chunks run with the interpreter lock released, each on a private copy, so that no other

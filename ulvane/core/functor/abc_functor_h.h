@@ -15,6 +15,7 @@
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_i.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 
 namespace ulvane::core::functor {
@@ -80,6 +81,9 @@ public:
     value_type evaluate_from(std::size_t& position, const double* values) final;
     // T(): 0.0, complex 0 or false.
     value_type evaluate() override;
+    // Point by point: sets the listed variables, then `evaluate`. Array evaluation goes through
+    // it, a block of points at a time; nodes that compute their value as vectors override it.
+    void evaluate_block(const evaluation_block& block, value_type* out) override;
     // Builds the list, skipping `exclude`, unless it is built.
     void update_variables(std::vector<variable_t> exclude) override;
     void detach_variables() override;
@@ -119,6 +123,9 @@ private:
     void rebuild_variables(const std::vector<variable_t>& exclude);
     value_type evaluate_point(std::size_t& position, const double* values);
     void evaluate_serial(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable);
+    // Points [first, first + count) of the interleaved coordinates, count <= block_capacity,
+    // padded to whole lanes with copies of the last point.
+    void evaluate_coordinate_block(const double* coordinates, std::size_t first, std::size_t count, value_type* out);
     void evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
                            std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
     void evaluate_chunks(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
@@ -143,6 +150,10 @@ private:
     mutable std::mutex m_worker_copies_mutex;
     std::vector<F> m_worker_copies;
     std::shared_ptr<functor_thread_pool> m_thread_pool;
+    // Scratch of the block evaluation, made on first use; copies start without.
+    std::unique_ptr<double[]> m_block_columns;
+    std::vector<const double*> m_block_column_pointers;
+    block_buffer<value_type> m_block_out;
 };
 
 extern template class abc_functor_h<functor_t<double>>;

@@ -36,6 +36,9 @@ public:
     virtual T evaluate_from(std::size_t& position, const double* values) = 0;
     // The value at the current variable values.
     virtual T evaluate() = 0;
+    // The values at the block's points into out[0, block.size): those of `evaluate` at each
+    // point, or, where a node computes them as vectors, within a few units in the last place.
+    virtual void evaluate_block(const evaluation_block& block, T* out) = 0;
     virtual void update_variables(std::vector<V> exclude) = 0;
     // Gives the functor private value cells: its source's variables no longer reach it.
     virtual void detach_variables() = 0;

@@ -16,5 +16,6 @@ template <class F>
 class abc_functor_h;
 class functor_thread_pool;
 class gpu_codegen_context_t;
+struct evaluation_block;
 
 }  // namespace ulvane::core::functor

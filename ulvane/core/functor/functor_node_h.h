@@ -10,6 +10,8 @@
 
 #include "ulvane/core/entities/operand_holder_h.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/block_operands.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -24,6 +26,12 @@ inline constexpr bool is_complex_v<std::complex<T>> = true;
 // What a node reads from an operand of type O: double, std::complex<double> or bool.
 template <class O>
 using operand_value_t = decltype(operand_value(std::declval<const O&>()));
+
+// An operand whose values at a block of points a node can read at once (block_operands.h).
+template <class O>
+concept block_operand = requires(const O& operand, const evaluation_block& block, operand_value_t<O>* out) {
+    operand_block(operand, block, out);
+};
 
 // The rules of a kind over complex values: `apply` of the operand values, read left to right,
 // for the nodes with a complex value or operand. Specialised by the kinds that compute such
@@ -43,7 +51,10 @@ struct gpu_writer {};
 //   `name`     the kind's name, for messages;
 //   `formula`  the formula pattern ("sin($0)": $i is operand i, formula_pattern.h);
 //   `gpu`      the GPU text pattern, or nullptr: then gpu_writer<Kind> writes the text, or
-//              there is none (the functor base's refusal).
+//              there is none (the functor base's refusal);
+//   `block`    optional, an element-wise function (vector_math.h) that gives a real node of one
+//              real operand its values at a block of points; nullptr or absent: the kernel's
+//              function, point by point over the operands' blocks.
 // A node whose value or one of whose operands is complex computes through complex_form<Kind>
 // when that applies, and refuses GPU emission.
 template <class Kernel, class Kind>
@@ -59,6 +70,10 @@ public:
 
     functor_node_h* clone() const override { return new functor_node_h(*this); }
     value_type evaluate() override;
+    // The operands' blocks, one after the other, then the kind's function of them; nodes whose
+    // kernel does not compute its value from its operands' values (a conditional's untaken
+    // branch is not evaluated) evaluate point by point.
+    void evaluate_block(const evaluation_block& block, value_type* out) override;
     std::string get_formula() const override;
     void emit_gpu_code(std::ostream& out, gpu_codegen_context_t& context) const override;
     // The version of the operand holder (first time), when its family writes one, then the
@@ -67,9 +82,31 @@ public:
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
+    template <class Operands>
+    struct operand_blocks;
+    template <class... O>
+    struct operand_blocks<std::tuple<O...>> {
+        using type = std::tuple<block_buffer<operand_value_t<O>>...>;
+    };
+
     static constexpr bool computes_complex = complex_node && []<class... O>(std::tuple<O...>*) {
         return requires(operand_value_t<O>... values) { complex_form<Kind>::apply(values...); };
     }(static_cast<typename Kernel::operands_type*>(nullptr));
+    static constexpr bool computes_real = !complex_node && []<class... O>(std::tuple<O...>*) {
+        return requires(operand_value_t<O>... values) { Kernel::op_type::apply(values...); };
+    }(static_cast<typename Kernel::operands_type*>(nullptr));
+    static constexpr bool blocks_operands = []<class... O>(std::tuple<O...>*) {
+        return (block_operand<O> && ...);
+    }(static_cast<typename Kernel::operands_type*>(nullptr));
+
+    static constexpr bool vector_kind = computes_real && [] {
+        if constexpr (requires { Kind::block; })
+            return Kind::block != nullptr;
+        else
+            return false;
+    }();
+
+    typename operand_blocks<typename Kernel::operands_type>::type m_operand_blocks;
 };
 
 }  // namespace ulvane::core::functor

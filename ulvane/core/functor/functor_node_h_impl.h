@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "ulvane/core/entities/formula_pattern.h"
 #include "ulvane/core/entities/operand_holder_h_impl.h"
@@ -27,6 +28,27 @@ typename functor_node_h<Kernel, Kind>::value_type functor_node_h<Kernel, Kind>::
             this->operands());
     } else {
         return this->value();
+    }
+}
+
+template <class Kernel, class Kind>
+void functor_node_h<Kernel, Kind>::evaluate_block(const evaluation_block& block, value_type* out) {
+    if constexpr (!blocks_operands || !(computes_complex || computes_real)) {
+        Kernel::evaluate_block(block, out);
+    } else {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (operand_block(std::get<I>(this->operands()), block, std::get<I>(m_operand_blocks).get()), ...);
+            const std::tuple values{std::get<I>(m_operand_blocks).get()...};
+            if constexpr (computes_complex) {
+                for (std::size_t k = 0; k < block.size; ++k)
+                    out[k] = value_type(complex_form<Kind>::apply(std::get<I>(values)[k]...));
+            } else if constexpr (vector_kind) {
+                Kind::block(block.size, std::get<I>(values)..., out);
+            } else {
+                for (std::size_t k = 0; k < block.size; ++k)
+                    out[k] = value_type(Kernel::op_type::apply(std::get<I>(values)[k]...));
+            }
+        }(std::make_index_sequence<std::tuple_size_v<typename Kernel::operands_type>>{});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ulvane/core/functor/leaf_nodes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -113,6 +114,17 @@ double identity_functor_h<F>::evaluate() {
     if (variables.empty()) [[unlikely]]
         throw std::out_of_range("Identity functor has no variables");
     return variables.front().value();
+}
+
+template <class F>
+void identity_functor_h<F>::evaluate_block(const evaluation_block& block, double* out) {
+    const std::vector<variable_t>& variables = this->variable_list();
+    if (variables.empty()) [[unlikely]]
+        throw std::out_of_range("Identity functor has no variables");
+    if (const double* column = block.column_of(variables.front()))
+        std::copy_n(column, block.size, out);
+    else
+        std::fill_n(out, block.size, variables.front().value());
 }
 
 template <class F>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -33,6 +35,9 @@ public:
 
     value_functor_h* clone() const override { return new value_functor_h(*this); }
     value_type evaluate() override { return m_value; }
+    void evaluate_block(const evaluation_block& block, value_type* out) override {
+        std::fill_n(out, block.size, m_value);
+    }
     std::string get_formula() const override;
     void emit_gpu_code(std::ostream& out, gpu_codegen_context_t& context) const override;
     // The functor base part, then the value (a complex one real part first).
@@ -54,6 +59,10 @@ public:
 
     parameter_functor_h* clone() const override { return new parameter_functor_h(*this); }
     double evaluate() override { return operand_value(m_parameter); }
+    // The parameter's value, read once.
+    void evaluate_block(const evaluation_block& block, double* out) override {
+        std::fill_n(out, block.size, operand_value(m_parameter));
+    }
     std::string get_formula() const override;
     void emit_gpu_code(std::ostream& out, gpu_codegen_context_t& context) const override;
     void iterate_children(std::function<void(typename abc_functor_h<F>::entity_interface_type*)> visitor,
@@ -79,6 +88,8 @@ public:
 
     identity_functor_h* clone() const override { return new identity_functor_h(*this); }
     double evaluate() override;
+    // The variable's column.
+    void evaluate_block(const evaluation_block& block, double* out) override;
     std::string get_formula() const override;
     void emit_gpu_code(std::ostream& out, gpu_codegen_context_t& context) const override;
 };

@@ -95,9 +95,9 @@ void emit_gpu_cyl_bessel_j(std::ostream& out, gpu_codegen_context_t& context, co
 
 #define ULVANE_SPECIAL_CLASS(kind) ulvane::core::functor::kind##_functor_h<ulvane::core::functor_t<double>, \
                                                                         ulvane::core::functor_t<double>>
-#define ULVANE_SPECIAL_NAME_ROW(kind, kernel, arguments, formula_text, gpu_text, registered) \
+#define ULVANE_SPECIAL_NAME_ROW(kind, kernel, arguments, formula_text, gpu_text, registered, ...) \
     ULVANE_REGISTERED_NAME_ROW(ULVANE_SPECIAL_CLASS(kind), registered)
-#define ULVANE_SPECIAL_REGISTER_ROW(kind, kernel, arguments, formula_text, gpu_text, registered) \
+#define ULVANE_SPECIAL_REGISTER_ROW(kind, kernel, arguments, formula_text, gpu_text, registered, ...) \
     ULVANE_REGISTER_CLASS_ROW(ULVANE_SPECIAL_CLASS(kind), registered)
 
 namespace ulvane::core::serialization {

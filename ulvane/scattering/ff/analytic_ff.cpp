@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
 
+#include "ulvane/core/functor/vector_math.h"
 #include "ulvane/scattering/ff/form_factor_math.h"
 
 namespace ulvane::scattering::ff {
@@ -28,16 +30,22 @@ constexpr std::array<double, 9> sphere_series = [] {
     return c;
 }();
 
+double sphere_series_value(double ax) {
+    const double x2 = ax * ax;
+    double sum = sphere_series.back();
+    for (std::size_t n = sphere_series.size() - 1; n-- > 0;) sum = sum * x2 + sphere_series[n];
+    return sum;
+}
+
+double sphere_closed_form(double ax, double sin_ax, double cos_ax) {
+    return 3.0 * (sin_ax - ax * cos_ax) / (ax * ax * ax);
+}
+
 // The sphere's amplitude divided by its volume, an even function of x.
 double sphere_shape(double x) {
     const double ax = std::abs(x);
-    if (ax < sphere_series_limit) {
-        const double x2 = ax * ax;
-        double sum = sphere_series.back();
-        for (std::size_t n = sphere_series.size() - 1; n-- > 0;) sum = sum * x2 + sphere_series[n];
-        return sum;
-    }
-    return 3.0 * (std::sin(ax) - ax * std::cos(ax)) / (ax * ax * ax);
+    if (ax < sphere_series_limit) return sphere_series_value(ax);
+    return sphere_closed_form(ax, std::sin(ax), std::cos(ax));
 }
 
 // J1(x)/x, an even function of x; the standard Bessel function refuses negative arguments.
@@ -64,6 +72,87 @@ double cylinder_ff(double qx, double qy, double qz, double radius, double height
     const double q_par = std::sqrt(qx * qx + qy * qy);
     return 2 * pi * (radius * radius) * height * cylinder_shape(q_par * radius) * sinc(qz * height / 2) *
            gauss_damping(q_par, swp) * gauss_damping(qz, swz);
+}
+
+namespace {
+
+namespace vm = core::functor::vector_math;
+
+// The block kernels work through their columns this many points at a time.
+constexpr std::size_t step = 256;
+
+// The sinc of the column k times w / 2.
+void sinc_of_half(std::size_t n, const double* k, double w, double* out) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = k[i] * w / 2;
+    vm::sinc(n, out, out);
+}
+
+// Without a width every exponent is -0, whose exponential is 1, or NaN for a component that is not
+// finite: the exponential is then left out, with the same values.
+void gauss_damping_block(std::size_t n, const double* k, double s, double* out) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = -(k[i] * k[i]) * (s * s) / 2;
+    if (s != 0.0) {
+        vm::exp(n, out, out);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = out[i] == 0.0 ? 1.0 : out[i];
+}
+
+}  // namespace
+
+void box_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double wx, double wy, double wz,
+                  double swx, double swy, double swz, double* out) {
+    double sx[step], sy[step], sz[step], gx[step], gy[step], gz[step];
+    const double volume = wx * wy * wz;
+    for (std::size_t first = 0; first < n; first += step) {
+        const std::size_t m = std::min(step, n - first);
+        sinc_of_half(m, qx + first, wx, sx);
+        sinc_of_half(m, qy + first, wy, sy);
+        sinc_of_half(m, qz + first, wz, sz);
+        gauss_damping_block(m, qx + first, swx, gx);
+        gauss_damping_block(m, qy + first, swy, gy);
+        gauss_damping_block(m, qz + first, swz, gz);
+        for (std::size_t i = 0; i < m; ++i)
+            out[first + i] = volume * sx[i] * sy[i] * sz[i] * (gx[i] * gy[i] * gz[i]);
+    }
+}
+
+void sphere_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double radius, double sw,
+                     double* out) {
+    double q[step], ax[step], s[step], c[step], g[step];
+    const double volume = 4.1887902047863905 * (radius * radius * radius);
+    for (std::size_t first = 0; first < n; first += step) {
+        const std::size_t m = std::min(step, n - first);
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::size_t k = first + i;
+            q[i] = std::sqrt(qx[k] * qx[k] + qy[k] * qy[k] + qz[k] * qz[k]);
+            ax[i] = std::abs(q[i] * radius);
+        }
+        vm::sincos(m, ax, s, c);
+        gauss_damping_block(m, q, sw, g);
+        for (std::size_t i = 0; i < m; ++i) {
+            const double shape =
+                ax[i] < sphere_series_limit ? sphere_series_value(ax[i]) : sphere_closed_form(ax[i], s[i], c[i]);
+            out[first + i] = volume * shape * g[i];
+        }
+    }
+}
+
+// J1(x)/x has no vector form here: it is the one part computed point by point.
+void cylinder_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double radius,
+                       double height, double swp, double swz, double* out) {
+    double q_par[step], sz[step], gp[step], gz[step];
+    const double scale = 2 * pi * (radius * radius) * height;
+    for (std::size_t first = 0; first < n; first += step) {
+        const std::size_t m = std::min(step, n - first);
+        for (std::size_t i = 0; i < m; ++i)
+            q_par[i] = std::sqrt(qx[first + i] * qx[first + i] + qy[first + i] * qy[first + i]);
+        sinc_of_half(m, qz + first, height, sz);
+        gauss_damping_block(m, q_par, swp, gp);
+        gauss_damping_block(m, qz + first, swz, gz);
+        for (std::size_t i = 0; i < m; ++i)
+            out[first + i] = scale * cylinder_shape(q_par[i] * radius) * sz[i] * gp[i] * gz[i];
+    }
 }
 
 }  // namespace ulvane::scattering::ff

@@ -19,6 +19,21 @@ double cylinder_ff_kind::value(double qx, double qy, double qz, const std::array
     return cylinder_ff(qx, qy, qz, p[0], p[1], p[2], p[3]);
 }
 
+void box_ff_kind::block(std::size_t n, const double* qx, const double* qy, const double* qz,
+                        const std::array<double, parameter_count>& p, double* out) {
+    box_ff_block(n, qx, qy, qz, p[0], p[1], p[2], p[3], p[4], p[5], out);
+}
+
+void sphere_ff_kind::block(std::size_t n, const double* qx, const double* qy, const double* qz,
+                           const std::array<double, parameter_count>& p, double* out) {
+    sphere_ff_block(n, qx, qy, qz, p[0], p[1], out);
+}
+
+void cylinder_ff_kind::block(std::size_t n, const double* qx, const double* qy, const double* qz,
+                             const std::array<double, parameter_count>& p, double* out) {
+    cylinder_ff_block(n, qx, qy, qz, p[0], p[1], p[2], p[3], out);
+}
+
 template <class F, class Kind>
 analytic_ff_h<F, Kind>::analytic_ff_h(core::variable_t qx, core::variable_t qy, core::variable_t qz,
                                       parameters_type parameters)
@@ -36,6 +51,17 @@ std::complex<double> analytic_ff_h<F, Kind>::evaluate() {
     for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
     require_wave_vector();
     return {Kind::value(qx(), qy(), qz(), values), 0.0};
+}
+
+template <class F, class Kind>
+void analytic_ff_h<F, Kind>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
+    std::array<double, parameter_count> values;
+    for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
+    require_wave_vector();
+    const auto q = wave_vector_columns(block);
+    double* real = m_values.get();
+    Kind::block(block.size, q[0], q[1], q[2], values, real);
+    for (std::size_t k = 0; k < block.size; ++k) out[k] = {real[k], 0.0};
 }
 
 template <class F, class Kind>

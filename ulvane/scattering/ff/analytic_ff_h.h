@@ -16,19 +16,18 @@
 namespace ulvane::scattering::ff {
 
 // The closed-form solids: the number of parameters and the kernel over their values, in member
-// order.
-struct box_ff_kind {
-    static constexpr std::size_t parameter_count = 6;  // wx, wy, wz, swx, swy, swz
-    static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);
-};
-struct sphere_ff_kind {
-    static constexpr std::size_t parameter_count = 2;  // radius, sw
-    static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);
-};
-struct cylinder_ff_kind {
-    static constexpr std::size_t parameter_count = 4;  // radius, height, swp, swz
-    static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);
-};
+// order, at one point and at n points of columns.
+#define ULVANE_ANALYTIC_FF_KIND(kind, count)                                                                  \
+    struct kind##_ff_kind {                                                                                   \
+        static constexpr std::size_t parameter_count = count;                                                 \
+        static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);   \
+        static void block(std::size_t n, const double* qx, const double* qy, const double* qz,                \
+                          const std::array<double, parameter_count>& p, double* out);                         \
+    };
+ULVANE_ANALYTIC_FF_KIND(box, 6)       // wx, wy, wz, swx, swy, swz
+ULVANE_ANALYTIC_FF_KIND(sphere, 2)    // radius, sw
+ULVANE_ANALYTIC_FF_KIND(cylinder, 4)  // radius, height, swp, swz
+#undef ULVANE_ANALYTIC_FF_KIND
 
 // The form factor of a closed-form solid as a leaf of a complex functor graph: the kernel at the
 // current q and parameter values, imaginary part 0. A copy shares free parameters and clones
@@ -46,12 +45,15 @@ public:
 
     analytic_ff_h* clone() const override { return new analytic_ff_h(*this); }
     std::complex<double> evaluate() override;
+    // The parameters read once, the kernel over the block's wave-vector columns.
+    void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     parameters_type m_parameters;
+    core::functor::block_buffer<double> m_values;
 };
 
 template <class F>

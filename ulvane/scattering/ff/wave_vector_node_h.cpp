@@ -72,4 +72,11 @@ void wave_vector_node_h::load_base(core::serialization::input_archive_t& ar) {
     m_has_wave_vector = true;
 }
 
+std::array<const double*, 3> wave_vector_node_h::wave_vector_columns(const core::functor::evaluation_block& block) {
+    std::array<const double*, 3> columns;
+    for (std::size_t i = 0; i < 3; ++i)
+        columns[i] = core::functor::variable_column(block, m_q[i], m_unlisted_columns[i]);
+    return columns;
+}
+
 }  // namespace ulvane::scattering::ff

@@ -6,6 +6,7 @@
 
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -39,6 +40,8 @@ protected:
     double qx() const { return m_q[0].value(); }
     double qy() const { return m_q[1].value(); }
     double qz() const { return m_q[2].value(); }
+    // The columns of qx, qy, qz in the block (a variable it does not list at its cell's value).
+    std::array<const double*, 3> wave_vector_columns(const core::functor::evaluation_block& block);
 
     // The functor base part with the variable list in the order qx, qy, qz, marked as not built
     // (the next use sorts it again), so that a load can tell the axes apart whatever the names.
@@ -51,6 +54,7 @@ protected:
 private:
     std::array<core::variable_t, 3> m_q;
     bool m_has_wave_vector = false;
+    std::array<core::functor::block_buffer<double>, 3> m_unlisted_columns;
 };
 
 }  // namespace ulvane::scattering::ff

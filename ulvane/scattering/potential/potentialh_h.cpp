@@ -1,8 +1,13 @@
 #include "ulvane/scattering/potential/potentialh_h.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/block_operands.h"
+#include "ulvane/core/functor/vector_math.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -84,6 +89,45 @@ std::complex<double> potentialh_h<F>::evaluate() {
     const double a_im = (rho.imag() * f.real() + rho.real() * f.imag()) * sixteen_pi;
     const std::complex<double> s = phase_sum(m_positions, m_qx.value(), m_qy.value(), m_qz.value());
     return {s.real() * a_re - s.imag() * a_im, s.imag() * a_re + s.real() * a_im};
+}
+
+template <class F>
+void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
+    using cplx = std::complex<double>;
+    const std::size_t n = block.size;
+    cplx* f = m_form_factor_values.get();
+    core::functor::operand_block(m_form_factor, block, f);
+    const cplx rho = m_material.getp()->get_sld(m_source);
+    const std::array<const core::variable_t*, 3> axes{&m_qx, &m_qy, &m_qz};
+    std::array<const double*, 3> q;
+    std::array<double*, 3> s;
+    std::array<double*, 3> c;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        q[axis] = core::functor::variable_column(block, *axes[axis], m_unlisted_columns[axis]);
+        s[axis] = m_sines[axis].get();
+        c[axis] = m_cosines[axis].get();
+    }
+    cplx* sums = m_phase_sums.get();
+    std::fill_n(sums, n, cplx());
+    for (const vertex_t& r : m_positions) {
+        const double z = core::operand_value(r.z);
+        const double y = core::operand_value(r.y);
+        const double x = core::operand_value(r.x);
+        const std::array<double, 3> coordinate{x, y, z};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            for (std::size_t k = 0; k < n; ++k) s[axis][k] = -q[axis][k] * coordinate[axis];
+            core::functor::vector_math::sincos(n, s[axis], s[axis], c[axis]);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const cplx phase = (cplx(c[0][k], s[0][k]) * cplx(c[1][k], s[1][k])) * cplx(c[2][k], s[2][k]);
+            sums[k] = {sums[k].real() + phase.real(), sums[k].imag() + phase.imag()};
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const double a_re = (rho.real() * f[k].real() - rho.imag() * f[k].imag()) * sixteen_pi;
+        const double a_im = (rho.imag() * f[k].real() + rho.real() * f[k].imag()) * sixteen_pi;
+        out[k] = {sums[k].real() * a_re - sums[k].imag() * a_im, sums[k].imag() * a_re + sums[k].real() * a_im};
+    }
 }
 
 template <class F>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -45,6 +47,8 @@ public:
 
     potentialh_h* clone() const override;
     std::complex<double> evaluate() override;
+    // The form factor's block, the SLD and the positions read once, the phase sum as vectors.
+    void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
     // The shape, the material, the form factor, the source, then x, y, z of each position.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
@@ -64,6 +68,11 @@ private:
     material_t m_material;
     source_t m_source;
     std::vector<vertex_t> m_positions;
+    core::functor::block_buffer<std::complex<double>> m_form_factor_values;
+    core::functor::block_buffer<std::complex<double>> m_phase_sums;
+    std::array<core::functor::block_buffer<double>, 3> m_unlisted_columns;
+    std::array<core::functor::block_buffer<double>, 3> m_sines;
+    std::array<core::functor::block_buffer<double>, 3> m_cosines;
 };
 
 // The sum over the positions of exp(−i q·r) at the parameters' current values.

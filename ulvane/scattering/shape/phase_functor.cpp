@@ -1,10 +1,12 @@
 #include "ulvane/scattering/shape/phase_functor.h"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
 #include "ulvane/core/functor/complex_product.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/vector_math.h"
 #include "ulvane/scattering/ff/phase_factor.h"
 #include "ulvane/scattering/ff/wave_vector_node_h.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
@@ -26,12 +28,26 @@ public:
         return ff::phase_factor(qx(), qy(), qz(), core::operand_value(m_position.x), core::operand_value(m_position.y),
                                 core::operand_value(m_position.z));
     }
+    // The position read once; one sine and cosine pass over the block's phases.
+    void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override {
+        const double x = core::operand_value(m_position.x);
+        const double y = core::operand_value(m_position.y);
+        const double z = core::operand_value(m_position.z);
+        const auto q = wave_vector_columns(block);
+        double* s = m_sin.get();
+        double* c = m_cos.get();
+        for (std::size_t k = 0; k < block.size; ++k) s[k] = -((x * q[0][k] + y * q[1][k]) + z * q[2][k]);
+        core::functor::vector_math::sincos(block.size, s, s, c);
+        for (std::size_t k = 0; k < block.size; ++k) out[k] = {c[k], s[k]};
+    }
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override {
         m_position.visit_entities(visitor, depth);
     }
 
 private:
     vertex_t m_position;
+    core::functor::block_buffer<double> m_sin;
+    core::functor::block_buffer<double> m_cos;
 };
 
 }  // namespace

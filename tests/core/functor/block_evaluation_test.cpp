@@ -1,0 +1,169 @@
+// Block evaluation against the point path: every node family that computes whole blocks, at
+// random, special and threshold arguments, and the vector functions' independence of where an
+// element sits in its array.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/functor/node_test_support.h"
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/functor/special_nodes.h"
+#include "ulvane/core/functor/vector_math.h"
+
+namespace {
+
+using namespace node_test_support;
+using ulvane::core::array_t;
+namespace vm = fn::vector_math;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double tolerance = 8 * 0x1p-52;
+
+// Within the contract: NaN where the point path gives NaN, the same infinity, else within
+// 8 x 2^-52 of the point value's magnitude.
+::testing::AssertionResult agrees(double block, double point) {
+    if (std::isnan(point) ? std::isnan(block)
+                          : (block == point || std::abs(block - point) <= tolerance * std::abs(point)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "block " << block << " vs point " << point;
+}
+
+::testing::AssertionResult agrees(complex block, complex point) {
+    const bool nans = std::isnan(point.real()) || std::isnan(point.imag());
+    if (nans ? (std::isnan(block.real()) || std::isnan(block.imag()))
+             : (block == point || std::abs(block - point) <= tolerance * std::abs(point)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "block " << block << " vs point " << point;
+}
+
+// Random arguments of magnitudes from 1e-3 to 1e3 and both signs, then the special ones, then
+// those either side of the sinc switch at 2^-52. 1001 in all, not a multiple of the block.
+std::vector<double> arguments() {
+    std::mt19937_64 random(25);
+    std::uniform_real_distribution<double> exponent(-3, 3);
+    std::vector<double> x;
+    while (x.size() < 960) x.push_back((x.size() % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+    for (double v : {0.0, -0.0, inf, -inf, nan, 1e-300, -1e-300, 1e15, -1e15, 0.5, 1.0, -1.0, 2.0, 30.0, 700.0,
+                     -745.0, 710.0})
+        x.push_back(v);
+    for (double t : {0x1p-52, std::nextafter(0x1p-52, 1.0), std::nextafter(0x1p-52, 0.0), 1e-15, 1e-6,
+                     std::nextafter(1e-6, 0.0)})
+        for (double sign : {1.0, -1.0}) x.push_back(sign * t);
+    while (x.size() < 1001) x.push_back(0.25 * static_cast<double>(x.size() - 990));
+    return x;
+}
+
+// Points of as many coordinates as f has variables (none: one ignored value a point).
+template <class T>
+void expect_block_agrees_with_points(ulvane::core::functor_t<T> f, const std::vector<std::vector<double>>& points,
+                                     const std::string& kind) {
+    const std::size_t n = f.get_variables().size();
+    std::vector<double> coordinates;
+    for (const auto& point : points)
+        coordinates.insert(coordinates.end(), point.begin(), point.begin() + static_cast<std::ptrdiff_t>(n ? n : 1));
+    array_t<T> out(points.size());
+    f.getp()->set_num_threads(1);
+    f.getp()->evaluate_array(array_t<double>::make_from_vector(coordinates), out, false);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const std::vector<double> arguments(points[k].begin(), points[k].begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_TRUE(agrees(out[k], f.getp()->evaluate_with(arguments))) << kind << " at " << points[k][0];
+    }
+}
+
+// (x, y) over the arguments, y running backwards.
+std::vector<std::vector<double>> points() {
+    const std::vector<double> a = arguments();
+    std::vector<std::vector<double>> xy;
+    for (std::size_t k = 0; k < a.size(); ++k) xy.push_back({a[k], a[a.size() - 1 - k]});
+    return xy;
+}
+
+TEST(block_evaluation, the_real_node_families_agree_with_the_point_path) {
+    const variable_t x("x");
+    const P half = P::make_from_value(0.5);
+    const std::vector<std::pair<std::string, R>> rows = {
+#define ROW(kind) {#kind, node<fn::kind##_functor_h<R, R>>(identity(x))},
+        ROW(abs) ROW(sin) ROW(cos) ROW(tan) ROW(sinh) ROW(cosh) ROW(tanh) ROW(exp) ROW(log) ROW(log10) ROW(sqrt)
+        ROW(acos) ROW(acosh) ROW(asin) ROW(asinh) ROW(atan) ROW(atanh) ROW(log2) ROW(arg) ROW(imag) ROW(real)
+        ROW(norm) ROW(erf) ROW(erfc) ROW(sinc) ROW(j1_over_x) ROW(unary_minus) ROW(unary_plus)
+#undef ROW
+        {"plus", node<fn::plus_functor_h<R, R, R>>(identity(x), constant(2.5))},
+        {"minus", node<fn::minus_functor_h<R, P, R>>(half, identity(x))},
+        {"multiply", node<fn::multiply_functor_h<R, R, P>>(identity(x), half)},
+        {"divide", node<fn::divide_functor_h<R, R, R>>(constant(1.0), identity(x))},
+        {"power", node<fn::power_functor_h<R, R, P>>(identity(x), half)},
+        {"atan2", node<fn::atan2_functor_h<R, R>>(identity(x), constant(-0.5))},
+        {"gamma_p", node<fn::gamma_p_functor_h<R, R>>(node<fn::abs_functor_h<R, R>>(identity(x)), constant(1.5))},
+        {"parameter", of_parameter(half)},
+        {"sin of a sum", node<fn::sin_functor_h<R, R>>(node<fn::plus_functor_h<R, R, P>>(identity(x), half))},
+    };
+    for (const auto& [kind, f] : rows) expect_block_agrees_with_points(f, points(), kind);
+}
+
+TEST(block_evaluation, the_complex_node_families_agree_with_the_point_path) {
+    const variable_t x("x"), y("y");
+    const C z = complex_pair("z", x, y);
+    const std::vector<std::pair<std::string, C>> rows = {
+        {"sin", node<fn::sin_functor_h<C, C>>(z)},
+        {"exp", node<fn::exp_functor_h<C, C>>(z)},
+        {"multiply", node<fn::multiply_functor_h<C, C, C>>(z, node<fn::cos_functor_h<C, C>>(z))},
+        {"divide", node<fn::divide_functor_h<C, R, C>>(identity(x), z)},
+        {"conj", node<fn::conj_functor_h<C, R>>(identity(y))},
+        {"constant", constant(complex(1, -2))},
+    };
+    for (const auto& [kind, f] : rows) expect_block_agrees_with_points(f, points(), kind);
+}
+
+// A point's value does not depend on its neighbours or the length: each element alone, and the
+// whole array at once, give the same bits.
+TEST(block_evaluation, a_vector_function_gives_each_element_the_same_bits_wherever_it_sits) {
+    const std::vector<double> x = arguments();
+    using unary = void (*)(std::size_t, const double*, double*);
+    for (const auto& [name, f] : std::vector<std::pair<std::string, unary>>{
+             {"sin", vm::sin}, {"exp", vm::exp}, {"log", vm::log}, {"erfc", vm::erfc}, {"sinc", vm::sinc}}) {
+        std::vector<double> all(x.size());
+        f(x.size(), x.data(), all.data());
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            double one;
+            f(1, &x[k], &one);
+            EXPECT_TRUE(std::isnan(one) ? std::isnan(all[k]) : one == all[k]) << name << " at " << x[k];
+        }
+    }
+    std::vector<double> s(x.size()), c(x.size());
+    vm::sincos(x.size(), x.data(), s.data(), c.data());
+    for (std::size_t k = 0; k < x.size(); k += 7) {
+        double s1, c1;
+        vm::sincos(1, &x[k], &s1, &c1);
+        EXPECT_TRUE(std::isnan(s1) ? std::isnan(s[k]) : s1 == s[k]) << x[k];
+        EXPECT_TRUE(std::isnan(c1) ? std::isnan(c[k]) : c1 == c[k]) << x[k];
+    }
+}
+
+// The zero phases of particles at the origin: exact values, the sign of a zero kept.
+TEST(block_evaluation, sine_and_cosine_of_zeros_are_exact) {
+    const std::vector<double> x = {0.0, -0.0, 0.0, -0.0, 0.0};
+    for (std::size_t n : {x.size(), std::size_t{1}}) {
+        std::vector<double> s(n), c(n);
+        vm::sincos(n, x.data(), s.data(), c.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            EXPECT_EQ(std::signbit(s[k]), std::signbit(x[k]));
+            EXPECT_EQ(s[k], 0.0);
+            EXPECT_EQ(c[k], 1.0);
+        }
+    }
+    double mixed[2] = {-0.0, 1.0}, s[2], c[2];
+    vm::sincos(2, mixed, s, c);
+    EXPECT_TRUE(std::signbit(s[0]) && c[0] == 1.0 && s[1] == std::sin(1.0) && c[1] == std::cos(1.0))
+        << s[0] << " " << c[0] << " " << s[1] << " " << c[1];
+    EXPECT_NE(std::string(vm::instruction_set()), "");
+}
+
+}  // namespace

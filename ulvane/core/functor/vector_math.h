@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+
+// Element-wise double-precision functions over arrays, for block evaluation: SLEEF's 1-ulp
+// functions on AVX-512 where the processor has it, on AVX2 with FMA where it has that, and SLEEF's
+// scalar functions otherwise. The choice is made once per process, so every element of every call
+// goes through the same code and a result never depends on where in an array its argument sits.
+// y may alias x. No function sets errno; NaN arguments give NaN. (SLEEF's sinh and cosh overflow
+// before the values do, so they are not among them.)
+namespace ulvane::core::functor::vector_math {
+
+// The functions of one argument: name, SLEEF's name stem, its accuracy suffix.
+#define ULVANE_VECTOR_FUNCTIONS(X) \
+    X(sin, sin, u10)               \
+    X(cos, cos, u10)               \
+    X(tan, tan, u10)               \
+    X(exp, exp, u10)               \
+    X(log, log, u10)               \
+    X(log10, log10, u10)           \
+    X(log2, log2, u10)             \
+    X(tanh, tanh, u10)             \
+    X(asin, asin, u10)             \
+    X(acos, acos, u10)             \
+    X(atan, atan, u10)             \
+    X(asinh, asinh, u10)           \
+    X(acosh, acosh, u10)           \
+    X(atanh, atanh, u10)           \
+    X(erf, erf, u10)               \
+    X(erfc, erfc, u15)
+
+#define ULVANE_VECTOR_FUNCTION_DECLARATION(name, sleef, accuracy) \
+    void name(std::size_t n, const double* x, double* y);
+ULVANE_VECTOR_FUNCTIONS(ULVANE_VECTOR_FUNCTION_DECLARATION)
+#undef ULVANE_VECTOR_FUNCTION_DECLARATION
+
+// s[i] = sin(x[i]), c[i] = cos(x[i]); s may alias x.
+void sincos(std::size_t n, const double* x, double* s, double* c);
+
+// sin(x)/x, exactly 1 for |x| <= 2^-52.
+void sinc(std::size_t n, const double* x, double* y);
+
+// "avx512f", "avx2" or "scalar": the code the functions run.
+const char* instruction_set();
+
+}  // namespace ulvane::core::functor::vector_math
