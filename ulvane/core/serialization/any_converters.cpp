@@ -2,9 +2,16 @@
 
 #include <complex>
 
+#include "ulvane/core/data/data_t.h"
+#include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/constraint_t.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/model/cost_t.h"
+#include "ulvane/core/model/model_t.h"
+#include "ulvane/core/model/modelstack_t.h"
+#include "ulvane/core/model/regressor_t.h"
+#include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/material_t.h"
@@ -53,6 +60,13 @@ struct converters {
     X(functor_t<std::complex<double>>, save_functor_t<std::complex<double>>,                      \
       load_functor_t<std::complex<double>>)                                                       \
     X(functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>)                                \
+    X(data_t, save_data_t, load_data_t)                                                           \
+    X(datastack_t, save_datastack_t, load_datastack_t)                                            \
+    X(model_t, save_model_t, load_model_t)                                                        \
+    X(modelstack_t, save_modelstack_t, load_modelstack_t)                                         \
+    X(optimizer_t, save_optimizer_t, load_optimizer_t)                                            \
+    X(regressor_t, save_regressor_t, load_regressor_t)                                            \
+    X(cost_t, save_cost_t, load_cost_t)                                                           \
     X(scattering::source_t, save_source_t, load_source_t)                                         \
     X(scattering::material_t, save_material_t, load_material_t)                                   \
     X(scattering::shape_t, save_shape_t, load_shape_t)                                            \

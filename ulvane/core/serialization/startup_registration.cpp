@@ -1,5 +1,6 @@
 #include "ulvane/core/serialization/startup_registration.h"
 
+#include "ulvane/core/data/data_registration.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -34,6 +35,7 @@ constexpr startup_family_t families[] = {
     {4, register_variable_class},
     {5, functor::register_functor_classes},
     {6, functor::register_distribution_classes},
+    {10, data::register_data_classes},
     {11, mdb::register_mdb_classes},
     {12, scattering::source::register_source_classes},
     {12, scattering::material::register_material_classes},
