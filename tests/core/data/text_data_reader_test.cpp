@@ -1,0 +1,137 @@
+// Reading the text of a data file: column lists, well-formed files in their variants, and the
+// messages of malformed ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ulvane/core/data/text_data_reader.h"
+#include "ulvane/core/entities/ulvane_exc.h"
+
+namespace {
+
+namespace da = ulvane::core::data;
+
+std::vector<double> as_vector(const ulvane::core::array_t<double>& array) { return {array.begin(), array.end()}; }
+
+da::text_format_t format_of(std::string delimiter, std::vector<int> coords, int intensity, int errors) {
+    da::text_format_t format;
+    format.delimiter = std::move(delimiter);
+    format.comment_prefix = "#";
+    format.coord_columns = std::move(coords);
+    format.intensity_column = intensity;
+    format.errors_column = errors;
+    return format;
+}
+
+TEST(text_data_reader, column_lists_keep_the_leading_integers_of_their_items) {
+    const struct {
+        const char* text;
+        std::vector<int> columns;
+    } cases[] = {
+        {"0, x ,2", {0, 2}}, {"x", {}}, {"", {}}, {"2a", {2}}, {"0 1", {0}}, {" , 1,", {1}}, {"\t3\t,+4", {3, 4}},
+        {"-1", {-1}}, {"0,0", {0, 0}}, {"2147483647,2147483648,-2147483649", {2147483647}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(da::parse_column_indices(c.text), c.columns) << '"' << c.text << '"';
+}
+
+TEST(text_data_reader, well_formed_files_give_back_the_numbers_written) {
+    const std::vector<double> coords{0.1, 0.2, 0.3}, values{10, 20.5, -3e-3}, errors{1, 2, 0.25};
+    const struct {
+        const char* name;
+        std::string text;
+        std::string delimiter;
+    } cases[] = {
+        {"blanks", "0.1 10 1\n0.2 20.5 2\n0.3 -3e-3 0.25\n", " "},
+        {"runs of white space", "  0.1\t 10   1 \n0.2\t\t20.5\v2\n0.3 -0.003 .25", ""},
+        {"commas", "0.1,10,1\n0.2, 20.5 ,2\n0.3,,-3e-3,0.25\n", ","},
+        {"tabs", "0.1\t10\t1\n0.2\t20.5\t2\n0.3\t-3e-3\t0.25\n", "\t"},
+        {"comments and blank lines", "# q I dI\n\n0.1 10 1\n#0 0 0\n0.2 20.5 2\n\n0.3 -3e-3 0.25\n\n\n", " "},
+        {"windows line ends", "# q I dI\r\n0.1 10 1\r\n\r\n0.2 20.5 2\r\n0.3 -3e-3 0.25\r\n", " "},
+        {"windows line ends with commas", "0.1,10,1\r\n0.2,20.5,2\r\n0.3,-3e-3,0.25\r\n", ","},
+        {"a two-letter separator", "0.1::10::1\n0.2::20.5::2\n0.3::-3e-3::0.25", "::"},
+        {"trailing text after numbers", "0.1abc 10 1\n0.2 20.5 2\n0.3 -3e-3 0.25cm\n", " "},
+    };
+    for (const auto& c : cases) {
+        const auto columns = da::read_text_data(c.text, format_of(c.delimiter, {0}, 1, 2), "/f");
+        EXPECT_EQ(as_vector(columns.coordinates), coords) << c.name;
+        EXPECT_EQ(as_vector(columns.values), values) << c.name;
+        EXPECT_EQ(as_vector(columns.errors), errors) << c.name;
+        EXPECT_EQ(columns.domain_size, 1u) << c.name;
+    }
+}
+
+TEST(text_data_reader, columns_are_selected_in_list_order_and_without_errors_column_errors_are_empty) {
+    const auto columns = da::read_text_data("1 2 3\n4 5 6\n", format_of(" ", {2, 0, 2}, 1, -1), "/f");
+    EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{3, 1, 3, 6, 4, 6}));
+    EXPECT_EQ(columns.domain_size, 3u);
+    EXPECT_EQ(as_vector(columns.values), (std::vector<double>{2, 5}));
+    EXPECT_EQ(columns.errors.size(), 0u);
+    EXPECT_EQ(columns.errors.rows(), 0u);
+    EXPECT_EQ(columns.errors.cols(), 0u);
+}
+
+TEST(text_data_reader, header_lines_max_rows_and_special_numbers) {
+    auto format = format_of(" ", {0}, 1, 2);
+    format.header_lines = 2;
+    EXPECT_EQ(as_vector(da::read_text_data("a\nb\n1 2 3\n", format, "/f").coordinates), (std::vector<double>{1}));
+    format.header_lines = -4;
+    format.max_rows = 2;
+    const auto columns = da::read_text_data("1 2 3\n4 5 6\n7 x 9\n", format, "/f");
+    EXPECT_EQ(as_vector(columns.values), (std::vector<double>{2, 5}));
+    format.max_rows = 0;
+    const auto special = da::read_text_data("0x10 inf -nan\n+1.5e2 -INFINITY 1e308\n", format, "/f");
+    EXPECT_EQ(special.coordinates[0], 16.0);
+    EXPECT_EQ(special.coordinates[1], 150.0);
+    EXPECT_EQ(special.values[0], HUGE_VAL);
+    EXPECT_EQ(special.values[1], -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(special.errors[0]));
+}
+
+TEST(text_data_reader, malformed_files_fail_with_the_line_column_and_counts) {
+    const struct {
+        std::string text;
+        std::string delimiter;
+        std::vector<int> coords;
+        int errors;
+        std::string message;
+    } cases[] = {
+        {"1 2 3\n4 5 6 7\n", " ", {0}, 2, "Inconsistent number of columns: row 0 has 3 columns, but row 1 has 4"},
+        {"# c\n1 2 3\n\n1 2\n", " ", {0}, -1, "Inconsistent number of columns: row 0 has 3 columns, but row 1 has 2"},
+        {"1 2 3\n4 5 6\nx 8 9\n", " ", {0}, 2, "Parse error at line 3, column 0: invalid stod argument"},
+        {"1 2 3\n4 . 6\n", " ", {0}, 2, "Parse error at line 2, column 1: invalid stod argument"},
+        {"1 2 1e999\n", " ", {0}, 2, "Parse error at line 1, column 2: stod argument out of range"},
+        {"1,2,3\n   \n", ",", {0}, 2, "Parse error at line 2, column 0: invalid stod argument"},
+        {" #1 2 3\n", " ", {0}, 2, "Parse error at line 1, column 0: invalid stod argument"},
+        {"1 2 3\n", " ", {0, 5}, 2, "Coord column index 5 out of range at line 1 (row has 3 columns)."},
+        {"\n1 2 3\n", " ", {-1}, 2, "Coord column index -1 out of range at line 2 (row has 3 columns)."},
+        {"1 2 3\n1\n", " ", {0}, -1, "Intensity column index 1 out of range at line 2 (row has 1 columns)."},
+        {"1 2\n", " ", {0}, 2, "Errors column index 2 out of range at line 1 (row has 2 columns)."},
+        {"1 2 3\n4 5 6 7\n8 9\n", " ", {0}, 3, "Errors column index 3 out of range at line 1 (row has 3 columns)."},
+        {"# only\n\n#comments\n", " ", {0}, 2, "No data found in file: /data/f.txt"},
+        {"", " ", {0}, 2, "No data found in file: /data/f.txt"},
+    };
+    for (const auto& c : cases) {
+        try {
+            da::read_text_data(c.text, format_of(c.delimiter, c.coords, 1, c.errors), "/data/f.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ulvane::ulvane_exc& error) {
+            EXPECT_EQ(error.what(), c.message) << c.text;
+        }
+    }
+}
+
+TEST(text_data_reader, pieces_of_any_size_read_as_the_whole_text) {
+    const std::string text = "# header\r\n0.5 1 2\r\n1.5 3 4\n2.5 5 6";
+    const auto format = format_of(" ", {0}, 1, 2);
+    for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+        da::text_row_reader_t reader(format, "/f");
+        for (std::size_t i = 0; i < text.size(); i += piece) reader.feed(std::string_view(text).substr(i, piece));
+        const auto columns = reader.finish();
+        EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{0.5, 1.5, 2.5})) << piece;
+        EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{2, 4, 6})) << piece;
+    }
+}
+
+}  // namespace
