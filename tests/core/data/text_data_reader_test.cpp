@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/text_data_cases.h"
 #include "ulvane/core/data/text_data_reader.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
@@ -38,22 +39,7 @@ TEST(text_data_reader, column_lists_keep_the_leading_integers_of_their_items) {
 
 TEST(text_data_reader, well_formed_files_give_back_the_numbers_written) {
     const std::vector<double> coords{0.1, 0.2, 0.3}, values{10, 20.5, -3e-3}, errors{1, 2, 0.25};
-    const struct {
-        const char* name;
-        std::string text;
-        std::string delimiter;
-    } cases[] = {
-        {"blanks", "0.1 10 1\n0.2 20.5 2\n0.3 -3e-3 0.25\n", " "},
-        {"runs of white space", "  0.1\t 10   1 \n0.2\t\t20.5\v2\n0.3 -0.003 .25", ""},
-        {"commas", "0.1,10,1\n0.2, 20.5 ,2\n0.3,,-3e-3,0.25\n", ","},
-        {"tabs", "0.1\t10\t1\n0.2\t20.5\t2\n0.3\t-3e-3\t0.25\n", "\t"},
-        {"comments and blank lines", "# q I dI\n\n0.1 10 1\n#0 0 0\n0.2 20.5 2\n\n0.3 -3e-3 0.25\n\n\n", " "},
-        {"windows line ends", "# q I dI\r\n0.1 10 1\r\n\r\n0.2 20.5 2\r\n0.3 -3e-3 0.25\r\n", " "},
-        {"windows line ends with commas", "0.1,10,1\r\n0.2,20.5,2\r\n0.3,-3e-3,0.25\r\n", ","},
-        {"a two-letter separator", "0.1::10::1\n0.2::20.5::2\n0.3::-3e-3::0.25", "::"},
-        {"trailing text after numbers", "0.1abc 10 1\n0.2 20.5 2\n0.3 -3e-3 0.25cm\n", " "},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : text_data_cases::well_formed) {
         const auto columns = da::read_text_data(c.text, format_of(c.delimiter, {0}, 1, 2), "/f");
         EXPECT_EQ(as_vector(columns.coordinates), coords) << c.name;
         EXPECT_EQ(as_vector(columns.values), values) << c.name;
@@ -90,29 +76,7 @@ TEST(text_data_reader, header_lines_max_rows_and_special_numbers) {
 }
 
 TEST(text_data_reader, malformed_files_fail_with_the_line_column_and_counts) {
-    const struct {
-        std::string text;
-        std::string delimiter;
-        std::vector<int> coords;
-        int errors;
-        std::string message;
-    } cases[] = {
-        {"1 2 3\n4 5 6 7\n", " ", {0}, 2, "Inconsistent number of columns: row 0 has 3 columns, but row 1 has 4"},
-        {"# c\n1 2 3\n\n1 2\n", " ", {0}, -1, "Inconsistent number of columns: row 0 has 3 columns, but row 1 has 2"},
-        {"1 2 3\n4 5 6\nx 8 9\n", " ", {0}, 2, "Parse error at line 3, column 0: invalid stod argument"},
-        {"1 2 3\n4 . 6\n", " ", {0}, 2, "Parse error at line 2, column 1: invalid stod argument"},
-        {"1 2 1e999\n", " ", {0}, 2, "Parse error at line 1, column 2: stod argument out of range"},
-        {"1,2,3\n   \n", ",", {0}, 2, "Parse error at line 2, column 0: invalid stod argument"},
-        {" #1 2 3\n", " ", {0}, 2, "Parse error at line 1, column 0: invalid stod argument"},
-        {"1 2 3\n", " ", {0, 5}, 2, "Coord column index 5 out of range at line 1 (row has 3 columns)."},
-        {"\n1 2 3\n", " ", {-1}, 2, "Coord column index -1 out of range at line 2 (row has 3 columns)."},
-        {"1 2 3\n1\n", " ", {0}, -1, "Intensity column index 1 out of range at line 2 (row has 1 columns)."},
-        {"1 2\n", " ", {0}, 2, "Errors column index 2 out of range at line 1 (row has 2 columns)."},
-        {"1 2 3\n4 5 6 7\n8 9\n", " ", {0}, 3, "Errors column index 3 out of range at line 1 (row has 3 columns)."},
-        {"# only\n\n#comments\n", " ", {0}, 2, "No data found in file: /data/f.txt"},
-        {"", " ", {0}, 2, "No data found in file: /data/f.txt"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : text_data_cases::malformed) {
         try {
             da::read_text_data(c.text, format_of(c.delimiter, c.coords, 1, c.errors), "/data/f.txt");
             ADD_FAILURE() << "accepted: " << c.text;

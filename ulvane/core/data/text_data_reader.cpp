@@ -96,8 +96,12 @@ bool text_row_reader_t::take_line(std::string_view line) {
     for (std::size_t column = 0; column < m_tokens.size(); ++column)
         m_numbers.push_back(convert(m_tokens[column], column));
     check_columns(m_tokens.size());
-    m_row_sizes.push_back(m_tokens.size());
-    return m_format.max_rows <= 0 || m_row_sizes.size() < static_cast<std::size_t>(m_format.max_rows);
+    if (m_rows == 0)
+        m_width = m_tokens.size();
+    else if (m_odd_row == 0 && m_tokens.size() != m_width)
+        m_odd_row = m_rows, m_odd_width = m_tokens.size();
+    ++m_rows;
+    return m_format.max_rows <= 0 || m_rows < static_cast<std::size_t>(m_format.max_rows);
 }
 
 void text_row_reader_t::split(std::string_view line) {
@@ -159,14 +163,12 @@ text_columns_t text_row_reader_t::finish() {
         const std::string last = std::exchange(m_partial_line, std::string());
         take_line(last);
     }
-    if (m_row_sizes.empty()) throw_ulvane_exc("No data found in file: " + m_path);
-    const std::size_t width = m_row_sizes.front();
-    for (std::size_t r = 1; r < m_row_sizes.size(); ++r)
-        if (m_row_sizes[r] != width)
-            throw_ulvane_exc("Inconsistent number of columns: row 0 has " + std::to_string(width) +
-                             " columns, but row " + std::to_string(r) + " has " + std::to_string(m_row_sizes[r]));
+    if (m_rows == 0) throw_ulvane_exc("No data found in file: " + m_path);
+    if (m_odd_row != 0)
+        throw_ulvane_exc("Inconsistent number of columns: row 0 has " + std::to_string(m_width) + " columns, but row " +
+                         std::to_string(m_odd_row) + " has " + std::to_string(m_odd_width));
 
-    const std::size_t n = m_row_sizes.size(), d = m_format.coord_columns.size();
+    const std::size_t n = m_rows, width = m_width, d = m_format.coord_columns.size();
     text_columns_t columns;
     columns.coordinates = array_t<double>(n * d);
     columns.values = array_t<double>(n);

@@ -63,7 +63,11 @@ private:
     bool m_done = false;
     std::vector<std::string_view> m_tokens;
     std::vector<double> m_numbers;
-    std::vector<std::size_t> m_row_sizes;
+    // The rows read, the width of row 0, and the first row of another width with its width.
+    std::size_t m_rows = 0;
+    std::size_t m_width = 0;
+    std::size_t m_odd_row = 0;
+    std::size_t m_odd_width = 0;
 };
 
 // The whole text at once: the reading the fuzz targets and the tests drive.
