@@ -27,6 +27,7 @@
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_h.h"
 #include "ulvane/scattering/mdb/element_db_t.h"
+#include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/model/cost_t.h"
 #include "ulvane/core/model/model_t.h"
