@@ -2,6 +2,7 @@
 // messages of malformed ones.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -96,6 +97,29 @@ TEST(text_data_reader, pieces_of_any_size_read_as_the_whole_text) {
         EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{0.5, 1.5, 2.5})) << piece;
         EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{2, 4, 6})) << piece;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Under a locale whose decimal separator is a comma, numbers still read with a point.
+TEST(text_data_reader, numbers_read_the_same_whatever_the_process_locale) {
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
+        if (std::setlocale(LC_ALL, name)) {
+            chosen = name;
+            break;
+        }
+    if (!chosen || std::string(std::localeconv()->decimal_point) != ",") {
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    const auto columns = da::read_text_data("1.5 2.25 0.5\n", format_of(" ", {0}, 1, 2), "/f");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{1.5})) << chosen;
+    EXPECT_EQ(as_vector(columns.values), (std::vector<double>{2.25})) << chosen;
+    EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{0.5})) << chosen;
 }
 
 }  // namespace
