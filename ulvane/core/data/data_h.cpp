@@ -3,7 +3,34 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/serialization/value_records.h"
+
+namespace ulvane::core::serialization {
+
+// The points of an in-memory data set: coordinates, values, errors, mask, then D (8 bytes).
+void save_record(output_archive_t& ar, const data::data_points_t& points) {
+    save_array_t(ar, points.coordinates);
+    save_array_t(ar, points.values);
+    save_array_t(ar, points.errors);
+    save_array_t(ar, points.mask);
+    save_value(ar, points.domain_size);
+}
+
+// The masked arrays are left to the owner. Arrays that do not fit together are refused before
+// anything is kept: the rebuild would read past them.
+void load_record(input_archive_t& ar, data::data_points_t& points) {
+    data::data_points_t loaded;
+    load_array_t(ar, loaded.coordinates);
+    load_array_t(ar, loaded.values);
+    load_array_t(ar, loaded.errors);
+    load_array_t(ar, loaded.mask);
+    load_value(ar, loaded.domain_size);
+    loaded.check_consistent(loaded.mask.size());
+    points = std::move(loaded);
+}
+
+}  // namespace ulvane::core::serialization
 
 namespace ulvane::core::data {
 
@@ -22,7 +49,9 @@ data_h<D>::data_h(array_t<double> coordinates, array_t<double> values, array_t<d
 
 template <class D>
 data_h<D>::data_h(const data_h& other)
-    : abc_data_i(other), m_points(other.m_points), m_error_message(other.m_error_message) {}
+    : abc_data_i(other), m_error_message(other.m_error_message) {
+    core::copy_members(*this, other);
+}
 
 template <class D>
 data_h<D>::~data_h() = default;
@@ -65,25 +94,13 @@ void data_h<D>::reset_mask() {
 template <class D>
 void data_h<D>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_data_i>(ar, *this);
-    sz::save_array_t(ar, m_points.coordinates);
-    sz::save_array_t(ar, m_points.values);
-    sz::save_array_t(ar, m_points.errors);
-    sz::save_array_t(ar, m_points.mask);
-    sz::save_value(ar, m_points.domain_size);
+    sz::save_members(ar, *this);
 }
 
 template <class D>
 void data_h<D>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_data_i>(ar, *this);
-    data_points_t loaded;
-    sz::load_array_t(ar, loaded.coordinates);
-    sz::load_array_t(ar, loaded.values);
-    sz::load_array_t(ar, loaded.errors);
-    sz::load_array_t(ar, loaded.mask);
-    sz::load_value(ar, loaded.domain_size);
-    // A record whose arrays do not fit together would make the rebuild read past them.
-    loaded.check_consistent(loaded.mask.size());
-    m_points = std::move(loaded);
+    sz::load_members(ar, *this);
     announce(m_points.apply_mask());
 }
 

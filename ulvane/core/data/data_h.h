@@ -7,6 +7,7 @@
 #include "ulvane/core/data/abc_data_i.h"
 #include "ulvane/core/data/data_points.h"
 #include "ulvane/core/data/data_t.h"
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::data {
@@ -55,6 +56,11 @@ private:
 
     data_points_t m_points;
     std::string m_error_message;
+
+public:
+    // The points are the whole record; the message is never written.
+    using self = data_h;
+    using members = core::member_list<core::member<&self::m_points>>;
 };
 
 }  // namespace ulvane::core::data

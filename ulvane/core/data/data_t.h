@@ -48,4 +48,8 @@ namespace ulvane::core::serialization {
 void save_data_t(output_archive_t& ar, const data_t& data);
 void load_data_t(input_archive_t& ar, data_t& data);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const data_t& h) { save_data_t(ar, h); }
+inline void load_record(input_archive_t& ar, data_t& h) { load_data_t(ar, h); }
+
 }  // namespace ulvane::core::serialization

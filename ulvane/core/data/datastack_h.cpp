@@ -7,6 +7,24 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/wiring.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+
+namespace ulvane::core::serialization {
+
+// A list of data sets: the u64 count, then each data_t record.
+void save_record(output_archive_t& ar, const std::vector<data_t>& entries) {
+    save_value(ar, static_cast<std::uint64_t>(entries.size()));
+    for (const data_t& entry : entries) save_data_t(ar, entry);
+}
+
+// The count resizes the list: surplus entries go, new ones start empty, then each is read.
+void load_record(input_archive_t& ar, std::vector<data_t>& entries) {
+    // An entry is at least a pointer id.
+    entries.resize(load_count(ar, 4));
+    for (data_t& entry : entries) load_data_t(ar, entry);
+}
+
+}  // namespace ulvane::core::serialization
 
 namespace ulvane::core::data {
 
@@ -26,7 +44,9 @@ datastack_h<S>::datastack_h(std::vector<data_t> entries) : m_entries(std::move(e
 }
 
 template <class S>
-datastack_h<S>::datastack_h(const datastack_h& other) : abc_datastack_i(other), m_entries(other.m_entries) {}
+datastack_h<S>::datastack_h(const datastack_h& other) : abc_datastack_i(other) {
+    core::copy_members(*this, other);
+}
 
 template <class S>
 datastack_h<S>::~datastack_h() = default;
@@ -119,16 +139,13 @@ void datastack_h<S>::visit_data(std::function<void(data_t&)> visitor) {
 template <class S>
 void datastack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_datastack_i>(ar, *this);
-    sz::save_value(ar, static_cast<std::uint64_t>(m_entries.size()));
-    for (const data_t& entry : m_entries) sz::save_data_t(ar, entry);
+    sz::save_members(ar, *this);
 }
 
 template <class S>
 void datastack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_datastack_i>(ar, *this);
-    // An entry is at least a pointer id.
-    m_entries.resize(sz::load_count(ar, 4));
-    for (data_t& entry : m_entries) sz::load_data_t(ar, entry);
+    sz::load_members(ar, *this);
 }
 
 template class datastack_h<datastack_t>;

@@ -7,6 +7,7 @@
 
 #include "ulvane/core/data/abc_datastack_i.h"
 #include "ulvane/core/data/datastack_t.h"
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::data {
@@ -55,6 +56,11 @@ private:
     void unsubscribe_unless_listed(const data_t& data);
 
     std::vector<data_t> m_entries;
+
+public:
+    // The entries, shared by a copy (the same data sets) and written as a counted list.
+    using self = datastack_h;
+    using members = core::member_list<core::member<&self::m_entries>>;
 };
 
 }  // namespace ulvane::core::data

@@ -39,4 +39,8 @@ namespace ulvane::core::serialization {
 void save_datastack_t(output_archive_t& ar, const datastack_t& stack);
 void load_datastack_t(input_archive_t& ar, datastack_t& stack);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const datastack_t& h) { save_datastack_t(ar, h); }
+inline void load_record(input_archive_t& ar, datastack_t& h) { load_datastack_t(ar, h); }
+
 }  // namespace ulvane::core::serialization

@@ -12,6 +12,7 @@
 #include "ulvane/core/data/text_data_reader.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace ulvane::core::data {
@@ -107,18 +108,10 @@ text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t 
 template <class D>
 text_data_h<D>::text_data_h(const text_data_h& other)
     : abc_data_i(other),
-      m_file_path(other.m_file_path),
-      m_delimiter(other.m_delimiter),
-      m_header_lines(other.m_header_lines),
-      m_comment_prefix(other.m_comment_prefix),
-      m_coord_columns(other.m_coord_columns),
-      m_intensity_column(other.m_intensity_column),
-      m_errors_column(other.m_errors_column),
-      m_max_rows(other.m_max_rows),
-      m_coord_scale(other.m_coord_scale),
       m_points(other.m_points),
       m_raise_errors(other.m_raise_errors),
       m_error_message(other.m_error_message) {
+    core::copy_members(*this, other);
     watch_settings();
 }
 
@@ -132,13 +125,14 @@ text_data_h<D>* text_data_h<D>::clone() const {
 
 template <class D>
 void text_data_h<D>::watch_settings() {
-    for (setting_t* setting : settings_of(*this)) {
-        if (setting->empty() || is_connected_to(setting->get_hash_int())) continue;
-        bind_to(*setting, value_changed_event, [this] {
+    members::for_each([this](auto m) {
+        const setting_t& setting = this->*decltype(m)::pointer;
+        if (setting.empty() || is_connected_to(setting.get_hash_int())) return;
+        bind_to(setting, value_changed_event, [this] {
             m_reload_wanted = true;
             dispatch_state_changed();
         });
-    }
+    });
 }
 
 template <class D>
@@ -159,7 +153,7 @@ void text_data_h<D>::on_state_changed() {
 template <class D>
 void text_data_h<D>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
     abc_data_i::visit_settings(visitor, depth);
-    for (setting_t* setting : settings_of(*this)) visitor(*setting);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class D>
@@ -232,7 +226,7 @@ void text_data_h<D>::reset_mask() {
 template <class D>
 void text_data_h<D>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_data_i>(ar, *this);
-    for (const setting_t* setting : settings_of(*this)) sz::save_setting_t(ar, *setting);
+    sz::save_members(ar, *this);
     sz::save_array_t(ar, m_points.mask);
     sz::save_value(ar, m_points.domain_size);
 }
@@ -240,15 +234,19 @@ void text_data_h<D>::save(sz::output_archive_t& ar, std::uint32_t) const {
 template <class D>
 void text_data_h<D>::load(sz::input_archive_t& ar, std::uint32_t version) {
     sz::load_base_part<abc_data_i>(ar, *this);
-    for (setting_t* setting : settings_of(*this)) {
+    members::for_each([&](auto m) {
+        using M = decltype(m);
+        setting_t& setting = this->*M::pointer;
         // The settings read replace these; their changes must not reload this data set any more.
-        if (!setting->empty()) disconnect_from(setting->get_hash_int());
-        if (setting == &m_coord_scale && version == 0) {
-            m_coord_scale = make_coord_scale_setting();
-            continue;
-        }
-        sz::load_setting_t(ar, *setting);
-    }
+        if (!setting.empty()) disconnect_from(setting.get_hash_int());
+        // A record of the first version has no "Coord Scale".
+        if constexpr (M::pointer == &text_data_h::m_coord_scale)
+            if (version == 0) {
+                setting = make_coord_scale_setting();
+                return;
+            }
+        sz::load_record(ar, setting);
+    });
     sz::load_array_t(ar, m_points.mask);
     sz::load_value(ar, m_points.domain_size);
     watch_settings();

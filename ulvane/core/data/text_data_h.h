@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +8,7 @@
 #include "ulvane/core/data/abc_data_i.h"
 #include "ulvane/core/data/data_points.h"
 #include "ulvane/core/data/data_t.h"
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
@@ -66,13 +66,6 @@ public:
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
-    // The nine settings in member order.
-    template <class Self>
-    static auto settings_of(Self& self) {
-        return std::array{&self.m_file_path,        &self.m_delimiter,     &self.m_header_lines,
-                          &self.m_comment_prefix,   &self.m_coord_columns, &self.m_intensity_column,
-                          &self.m_errors_column,    &self.m_max_rows,      &self.m_coord_scale};
-    }
     // Follows the nine settings: a change asks for a reload, then announces 100 on this data set.
     void watch_settings();
     void load_text_data(bool raise);
@@ -93,6 +86,15 @@ private:
     bool m_raise_errors = false;
     std::string m_error_message;
     bool m_reload_wanted = false;
+
+public:
+    // The nine settings, shared by copies, visited and written in this order.
+    using self = text_data_h;
+    using members = core::member_list<core::member<&self::m_file_path>, core::member<&self::m_delimiter>,
+                                      core::member<&self::m_header_lines>, core::member<&self::m_comment_prefix>,
+                                      core::member<&self::m_coord_columns>, core::member<&self::m_intensity_column>,
+                                      core::member<&self::m_errors_column>, core::member<&self::m_max_rows>,
+                                      core::member<&self::m_coord_scale>>;
 };
 
 // A new "Coord Scale" setting: 1.0 within [1e-12, 1e12].

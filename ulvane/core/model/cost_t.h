@@ -40,4 +40,8 @@ namespace ulvane::core::serialization {
 void save_cost_t(output_archive_t& ar, const cost_t& cost);
 void load_cost_t(input_archive_t& ar, cost_t& cost);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const cost_t& h) { save_cost_t(ar, h); }
+inline void load_record(input_archive_t& ar, cost_t& h) { load_cost_t(ar, h); }
+
 }  // namespace ulvane::core::serialization

@@ -45,4 +45,8 @@ namespace ulvane::core::serialization {
 void save_model_t(output_archive_t& ar, const model_t& model);
 void load_model_t(input_archive_t& ar, model_t& model);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const model_t& h) { save_model_t(ar, h); }
+inline void load_record(input_archive_t& ar, model_t& h) { load_model_t(ar, h); }
+
 }  // namespace ulvane::core::serialization

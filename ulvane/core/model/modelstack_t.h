@@ -43,4 +43,8 @@ namespace ulvane::core::serialization {
 void save_modelstack_t(output_archive_t& ar, const modelstack_t& stack);
 void load_modelstack_t(input_archive_t& ar, modelstack_t& stack);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const modelstack_t& h) { save_modelstack_t(ar, h); }
+inline void load_record(input_archive_t& ar, modelstack_t& h) { load_modelstack_t(ar, h); }
+
 }  // namespace ulvane::core::serialization

@@ -31,4 +31,8 @@ namespace ulvane::core::serialization {
 void save_regressor_t(output_archive_t& ar, const regressor_t& regressor);
 void load_regressor_t(input_archive_t& ar, regressor_t& regressor);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const regressor_t& h) { save_regressor_t(ar, h); }
+inline void load_record(input_archive_t& ar, regressor_t& h) { load_regressor_t(ar, h); }
+
 }  // namespace ulvane::core::serialization

@@ -63,4 +63,8 @@ namespace ulvane::core::serialization {
 void save_optimizer_t(output_archive_t& ar, const optimizer_t& optimizer);
 void load_optimizer_t(input_archive_t& ar, optimizer_t& optimizer);
 
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const optimizer_t& h) { save_optimizer_t(ar, h); }
+inline void load_record(input_archive_t& ar, optimizer_t& h) { load_optimizer_t(ar, h); }
+
 }  // namespace ulvane::core::serialization
