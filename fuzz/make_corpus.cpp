@@ -1,6 +1,8 @@
 // Writes the seed corpus of the fuzz targets into
-// <directory>/{archive,database_files,formula,python_binding}: records of the kinds the tests write,
-// each behind the byte that picks its loader, formulas, and valid calls of the potential functions.
+// <directory>/{archive,database_files,formula,python_binding,text_data}: records of the kinds the tests
+// write, each behind the byte that picks its loader, formulas, valid calls of the potential functions,
+// and the data files of the text reader's tests.
+#include <algorithm>
 #include <complex>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "core/data/text_data_cases.h"
 #include "fuzz/python_binding_picks.h"
 #include "scattering/mdb/test_database.h"
 #include "ulvane/core/entities/parameter_h.h"
@@ -172,6 +175,27 @@ void write_calls(const fs::path& dir) {
         {{k::center_bot, v::centre}, {k::center_top, v::triple}});
 }
 
+// The picking bytes of text_data_fuzz.cpp for a delimiter, header lines, row limit, intensity and
+// error column, then the column list and its line feed, then the file.
+std::string text_data_seed(const std::string& delimiter, int errors_column, const std::string& columns,
+                           const std::string& file) {
+    const std::vector<std::string> delimiters{" ", "", ",", "\t", ";", "::", "\r", "1"};
+    const auto picked = std::find(delimiters.begin(), delimiters.end(), delimiter) - delimiters.begin();
+    return std::string{static_cast<char>(picked), 2, 2, 2, static_cast<char>(errors_column + 2)} + columns + "\n" +
+           file;
+}
+
+void write_text_data(const fs::path& dir) {
+    int n = 0;
+    for (const auto& c : text_data_cases::well_formed)
+        put(dir / ("seed_" + std::to_string(n++)), text_data_seed(c.delimiter, 2, "0", c.text));
+    for (const auto& c : text_data_cases::malformed) {
+        std::string columns;
+        for (const int column : c.coords) columns += (columns.empty() ? "" : ",") + std::to_string(column);
+        put(dir / ("seed_" + std::to_string(n++)), text_data_seed(c.delimiter, c.errors, columns, c.text));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,11 +205,12 @@ int main(int argc, char** argv) {
     }
     ulvane::registry::register_startup_classes();
     const fs::path root = argv[1];
-    for (const char* target : {"archive", "database_files", "formula", "python_binding"})
+    for (const char* target : {"archive", "database_files", "formula", "python_binding", "text_data"})
         fs::create_directories(root / target);
     write_archives(root / "archive");
     write_database_files(root / "database_files");
     write_formulas(root / "formula");
     write_calls(root / "python_binding");
+    write_text_data(root / "text_data");
     return 0;
 }

@@ -10,10 +10,17 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
+#include "ulvane/core/data/data_t.h"
+#include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/constraint_t.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/model/cost_t.h"
+#include "ulvane/core/model/model_t.h"
+#include "ulvane/core/model/modelstack_t.h"
+#include "ulvane/core/model/regressor_t.h"
+#include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/registry/any_converters.h"
 #include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
@@ -52,6 +59,13 @@ TEST_F(any_converters_test, rows_are_the_handle_types_in_table_order_each_with_i
         typeid(ulvane::core::functor_t<double>),
         typeid(ulvane::core::functor_t<std::complex<double>>),
         typeid(ulvane::core::functor_t<bool>),
+        typeid(ulvane::core::data_t),
+        typeid(ulvane::core::datastack_t),
+        typeid(ulvane::core::model_t),
+        typeid(ulvane::core::modelstack_t),
+        typeid(ulvane::core::optimizer_t),
+        typeid(ulvane::core::regressor_t),
+        typeid(ulvane::core::cost_t),
         typeid(sc::source_t),
         typeid(sc::material_t),
         typeid(sc::shape_t),

@@ -29,6 +29,12 @@
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_h.h"
 #include "ulvane/scattering/mdb/element_db_t.h"
+#include "ulvane/core/data/datastack_t.h"
+#include "ulvane/core/data/text_data_h.h"
+#include "ulvane/core/model/cost_t.h"
+#include "ulvane/core/model/model_t.h"
+#include "ulvane/core/model/modelstack_t.h"
+#include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/scattering/mdb/element_t.h"
 #include "ulvane/scattering/mdb/materials_db_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
@@ -82,7 +88,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 }
 
 // The number of classes of each family that are built today.
-const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {11, 7}, {12, 50}};
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 3}, {11, 7}, {12, 50}};
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
@@ -215,6 +221,12 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<sc::mdb_t>(),
         se::type_hash<sc::geometry_t>(),
         se::type_hash<sc::shape_t>(),
+        se::type_hash<ulvane::core::data_t>(),
+        se::type_hash<ulvane::core::datastack_t>(),
+        se::type_hash<ulvane::core::model_t>(),
+        se::type_hash<ulvane::core::cost_t>(),
+        se::type_hash<ulvane::core::modelstack_t>(),
+        se::type_hash<ulvane::core::optimizer_t>(),
     };
     using DF = ulvane::core::functor_t<double>;
     const std::vector<std::size_t> version_1{
@@ -222,6 +234,7 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<sc::strfac::continuous_lattice_2d_h<DF>>(),
         se::type_hash<sc::strfac::descrete_lattice1d_h<DF>>(),
         se::type_hash<sc::strfac::descrete_lattice2d_h<DF>>(),
+        se::type_hash<ulvane::core::data::text_data_h<ulvane::core::data_t>>(),
     };
     from_empty([&] {
         reg::register_startup_classes();

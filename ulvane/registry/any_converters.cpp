@@ -2,9 +2,16 @@
 
 #include <complex>
 
+#include "ulvane/core/data/data_t.h"
+#include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/constraint_t.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/model/cost_t.h"
+#include "ulvane/core/model/model_t.h"
+#include "ulvane/core/model/modelstack_t.h"
+#include "ulvane/core/model/regressor_t.h"
+#include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/material/material_t.h"
@@ -58,6 +65,13 @@ struct converters {
     X(core::functor_t<std::complex<double>>, se::save_functor_t<std::complex<double>>, \
       se::load_functor_t<std::complex<double>>)                                        \
     X(core::functor_t<bool>, se::save_functor_t<bool>, se::load_functor_t<bool>)       \
+    X(core::data_t, se::save_data_t, se::load_data_t) \
+    X(core::datastack_t, se::save_datastack_t, se::load_datastack_t) \
+    X(core::model_t, se::save_model_t, se::load_model_t) \
+    X(core::modelstack_t, se::save_modelstack_t, se::load_modelstack_t) \
+    X(core::optimizer_t, se::save_optimizer_t, se::load_optimizer_t) \
+    X(core::regressor_t, se::save_regressor_t, se::load_regressor_t) \
+    X(core::cost_t, se::save_cost_t, se::load_cost_t) \
     X(scattering::source_t, se::save_source_t, se::load_source_t)                      \
     X(scattering::material_t, se::save_material_t, se::load_material_t)                \
     X(scattering::shape_t, se::save_shape_t, se::load_shape_t)                         \

@@ -1,5 +1,6 @@
 #include "ulvane/registry/startup_registration.h"
 
+#include "ulvane/core/data/data_registration.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -37,6 +38,7 @@ constexpr startup_family_t families[] = {
     {6, functor::register_distribution_classes},
     {7, core::integration::register_agk_classes},
     {8, core::derivative::register_numderiv_classes},
+    {10, core::data::register_data_classes},
     {11, sc::mdb::register_mdb_classes},
     {12, sc::source::register_source_classes},
     {12, sc::material::register_material_classes},

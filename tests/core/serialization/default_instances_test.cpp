@@ -14,6 +14,8 @@
 
 #include "core/serialization/archive_bytes.h"
 #include "core/serialization/registered_names.h"
+#include "ulvane/core/data/data_t.h"
+#include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/abc_constraint_i.h"
 #include "ulvane/core/entities/abc_parameter_i.h"
 #include "ulvane/core/entities/abc_setting_i.h"
@@ -300,6 +302,9 @@ const std::unordered_map<std::string, expect> defaults{
     {"nsf_const_handler", expect::entity},
     {"cromermann_handler", expect::entity},
     {"element_info_handler", expect::entity},
+    {"data_handler", expect::entity},
+    {"text_data_handler", expect::entity},
+    {"datastack_handler", expect::entity},
     {"source_handler", expect::x_rays},
     {"inelastic_source_handler", expect::x_rays},
     {"generic_material_handler", expect::entity},
@@ -570,6 +575,8 @@ bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e)
            round_trip<ulvane::core::functor_t<std::complex<double>>, save_functor_t<std::complex<double>>,
                       load_functor_t<std::complex<double>>>(created, name, e) ||
            round_trip<ulvane::core::functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>>(created, name, e) ||
+           round_trip<ulvane::core::data_t, save_data_t, load_data_t>(created, name, e) ||
+           round_trip<ulvane::core::datastack_t, save_datastack_t, load_datastack_t>(created, name, e) ||
            round_trip<sc::source_t, save_source_t, load_source_t>(created, name, e) ||
            round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
            round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||

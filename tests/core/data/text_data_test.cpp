@@ -1,0 +1,223 @@
+// The text data set over real files: when the file is read, what a failed read leaves, the
+// paths it opens, and its archive record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "core/data/data_fixture.h"
+#include "ulvane/core/data/text_data_h.h"
+#include "ulvane/core/entities/abc_setting_i.h"
+#include "ulvane/core/entities/ulvane_exc.h"
+
+namespace {
+
+using namespace data_fixture;
+namespace fs = std::filesystem;
+
+class text_data_test : public data_files_test {
+protected:
+    text_settings_t settings_for(const std::string& contents) const {
+        text_settings_t settings;
+        settings.path = write_file("data.txt", contents);
+        return settings;
+    }
+};
+
+TEST_F(text_data_test, header_lines_are_skipped_unread) {
+    auto settings = settings_for("a\nb\n1 2 3\n");
+    settings.header_lines = 2;
+    const data_t data = load_text_data(settings);
+    EXPECT_EQ(data.get_error_message(), "");
+    EXPECT_EQ(as_vector(data.get_coordinates()), (std::vector<double>{1}));
+    EXPECT_EQ(as_vector(data.get_values()), (std::vector<double>{2}));
+    EXPECT_EQ(as_vector(data.get_errors()), (std::vector<double>{3}));
+    EXPECT_EQ(data.count_points(), 1u);
+    EXPECT_EQ(data.count_variables(), 1u);
+}
+
+TEST_F(text_data_test, coord_scale_scales_the_coordinates_only_and_no_errors_column_gives_signed_roots) {
+    auto settings = settings_for("2 4 1\n6 -9 1\n");
+    settings.coord_scale = 0.5;
+    settings.errors_column = -1;
+    const data_t data = load_text_data(settings);
+    EXPECT_EQ(as_vector(data.get_coordinates()), (std::vector<double>{1, 3}));
+    EXPECT_EQ(as_vector(data.get_values()), (std::vector<double>{4, -9}));
+    EXPECT_EQ(data.get_errors().size(), 0u);
+    EXPECT_EQ(as_vector(data.get_masked_errors()), (std::vector<double>{2, -3}));
+}
+
+TEST_F(text_data_test, a_failed_read_keeps_the_previous_numbers_and_leaves_its_message) {
+    auto settings = settings_for("1 2 3\n4 5 6\n");
+    data_t data = load_text_data(settings);
+    const fs::path missing = fs::path(settings.path).parent_path() / "missing.txt";
+    const std::string directory = fs::path(settings.path).parent_path().string();
+    const struct {
+        const char* setting;
+        ulvane::core::setting_value_t value;
+        std::string message;
+    } cases[] = {
+        {"Coord Columns", std::string("x"), "Coord Columns must specify at least one column index."},
+        {"File Path", std::string(""), "File path is empty."},
+        {"File Path", missing.string(), "File does not exist: " + missing.string()},
+        {"File Path", directory, "Path is not a regular file: " + directory},
+        {"File Path", std::string("/dev/zero"), "Path is not a regular file: /dev/zero"},
+        {"File Path", settings.path + std::string(1, '\0') + "x", "File path holds a NUL character."},
+        {"Intensity Column", 7, "Intensity column index 7 out of range at line 1 (row has 3 columns)."},
+    };
+    for (const auto& c : cases) {
+        set_setting(data, c.setting, c.value);
+        EXPECT_EQ(data.get_error_message(), c.message) << c.setting;
+        EXPECT_EQ(as_vector(data.get_values()), (std::vector<double>{2, 5})) << c.setting;
+        EXPECT_EQ(data.count_points(), 2u);
+        // Back to a good state for the next case.
+        set_setting(data, "Coord Columns", std::string("0"));
+        set_setting(data, "Intensity Column", 1);
+        set_setting(data, "File Path", settings.path);
+        EXPECT_EQ(data.get_error_message(), "");
+    }
+}
+
+TEST_F(text_data_test, a_relative_path_is_taken_from_the_current_directory) {
+    const auto settings = settings_for("1 2 3\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(fs::path(settings.path).parent_path());
+    data_t data = make_text_data(settings);
+    set_setting(data, "File Path", std::string("data.txt"));
+    set_setting(data, "File Path", std::string("absent.txt"));
+    fs::current_path(previous);
+    EXPECT_EQ(data.get_error_message(), "File does not exist: " + (fs::path(settings.path).parent_path() / "absent.txt").string());
+    EXPECT_EQ(data.count_points(), 1u);
+}
+
+TEST_F(text_data_test, errors_are_raised_to_the_writer_of_the_setting_after_the_subscribers_learned_of_it) {
+    auto settings = settings_for("1 2 3\n");
+    data_t data = load_text_data(settings, true);
+    const state_changes_t changes(data);
+    try {
+        set_setting(data, "Intensity Column", 3);
+        ADD_FAILURE() << "not raised";
+    } catch (const ulvane::ulvane_exc& error) {
+        EXPECT_STREQ(error.what(), "Intensity column index 3 out of range at line 1 (row has 3 columns).");
+    }
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(data.count_points(), 1u);
+}
+
+TEST_F(text_data_test, a_read_setting_reloads_at_once_and_resets_the_mask) {
+    data_t data = load_text_data(settings_for("1 2 3\n4 5 6\n7 8 9\n"));
+    data.set_mask(flags({true, false, true}));
+    EXPECT_EQ(data.count_points(), 2u);
+    set_setting(data, "Intensity Column", 2);
+    EXPECT_EQ(as_vector(data.get_values()), (std::vector<double>{3, 6, 9}));
+    EXPECT_EQ(data.count_points(), 3u);
+}
+
+TEST_F(text_data_test, values_errors_and_masks_set_later_stay_until_a_read_setting_changes) {
+    auto settings = settings_for("1 4 1\n2 9 1\n3 16 1\n");
+    data_t data = load_text_data(settings);
+    const state_changes_t changes(data);
+    data.set_mask(flags({false, true, true}));
+    EXPECT_EQ(changes.count, 1);
+    data.set_values(numbers({0, 100, 200}));
+    data.set_errors(numbers({7, 8, 9}));
+    data.apply_mask();
+    EXPECT_EQ(changes.count, 4);
+    // Neither a new name nor a new file on disk is a reason to read it again.
+    write_file("data.txt", "1 1 1\n");
+    data.set_name("sample A");
+    EXPECT_EQ(as_vector(data.get_masked_values()), (std::vector<double>{100, 200}));
+    EXPECT_EQ(as_vector(data.get_masked_errors()), (std::vector<double>{8, 9}));
+    // The path announced again reads the file as it now is.
+    set_setting(data, "File Path", settings.path);
+    EXPECT_EQ(as_vector(data.get_masked_values()), (std::vector<double>{1}));
+}
+
+TEST_F(text_data_test, a_clone_shares_the_settings_and_both_reload) {
+    auto settings = settings_for("1 2 3\n4 5 6\n");
+    data_t data = load_text_data(settings);
+    const std::unique_ptr<data_t> clone(data.clone());
+    EXPECT_EQ(as_vector(clone->get_values()), (std::vector<double>{2, 5}));
+    set_setting(data, "Intensity Column", 0);
+    EXPECT_EQ(as_vector(clone->get_values()), (std::vector<double>{1, 4}));
+    EXPECT_EQ(as_vector(data.get_values()), (std::vector<double>{1, 4}));
+}
+
+TEST_F(text_data_test, an_archive_whose_file_is_gone_loads_empty_with_the_message) {
+    const auto settings = settings_for("1 2 3\n4 5 6\n");
+    data_t data = load_text_data(settings);
+    data.set_mask(flags({false, true}));
+    const std::string bytes = saved(data);
+    const data_t back = loaded(bytes);
+    EXPECT_EQ(back.count_points(), 2u);
+    EXPECT_EQ(as_vector(back.get_values()), (std::vector<double>{2, 5}));
+
+    fs::remove(settings.path);
+    const data_t gone = loaded(bytes);
+    EXPECT_EQ(gone.count_points(), 0u);
+    EXPECT_EQ(gone.get_error_message(), "File does not exist: " + settings.path);
+    EXPECT_EQ(gone.get_mask().size(), 2u);
+    EXPECT_EQ(gone.get_domain_size(), 1u);
+    EXPECT_EQ(saved(gone), bytes);
+}
+
+TEST_F(text_data_test, a_version_0_record_gets_coord_scale_1) {
+    auto settings = settings_for("2 4 1\n");
+    // Without "Coord Scale" the record is that of the first version but for the empty ninth
+    // setting (a 0 id before the 28 bytes of the empty mask and the 8 of D) and the version 1.
+    auto source = std::make_shared<ulvane::core::data::text_data_h<data_t>>(
+        ulvane::core::setting_t::make_from_strings("File Path", settings.path, ""),
+        ulvane::core::setting_t::make_from_strings("Delimiter", " ", ""),
+        ulvane::core::setting_t::make_bound_int("Header Lines", 0, -10, 10, "", false),
+        ulvane::core::setting_t::make_from_strings("Comment Prefix", "#", ""),
+        ulvane::core::setting_t::make_from_strings("Coord Columns", "0", ""),
+        ulvane::core::setting_t::make_bound_int("Intensity Column", 1, -10, 10, "", false),
+        ulvane::core::setting_t::make_bound_int("Errors Column", 2, -10, 10, "", false),
+        ulvane::core::setting_t::make_bound_int("Max Rows", 0, -10, 10, "", false), ulvane::core::setting_t());
+    // Put in a handle without wiring: there is no ninth setting to subscribe to.
+    data_t unwired;
+    unwired.set_shared(std::move(source));
+    std::string bytes = saved(unwired);
+    const std::string name = "text_data_handler";
+    const std::size_t version_at = bytes.find(name) + name.size();
+    ASSERT_EQ(bytes.substr(version_at, 4), std::string("\1\0\0\0", 4));
+    bytes[version_at] = 0;
+    const std::size_t ninth_at = bytes.size() - 36 - 4;
+    ASSERT_EQ(bytes.substr(ninth_at, 4), std::string(4, '\0'));
+    bytes.erase(ninth_at, 4);
+
+    data_t back = loaded(bytes);
+    EXPECT_EQ(back.get_error_message(), "");
+    EXPECT_EQ(as_vector(back.get_coordinates()), (std::vector<double>{2}));
+    bool found = false;
+    back.visit_settings(
+        [&](ulvane::core::setting_t& setting) {
+            if (setting.getp()->get_name() != "Coord Scale") return;
+            found = true;
+            EXPECT_EQ(setting.get_double_value(), 1.0);
+            const auto [low, high] = setting.getp()->get_limits();
+            EXPECT_EQ(std::get<double>(low), 1e-12);
+            EXPECT_EQ(std::get<double>(high), 1e12);
+            EXPECT_FALSE(setting.getp()->is_read_only());
+        },
+        0);
+    EXPECT_TRUE(found);
+    set_setting(back, "Coord Scale", 2.0);
+    EXPECT_EQ(as_vector(back.get_coordinates()), (std::vector<double>{4}));
+}
+
+TEST_F(text_data_test, nothing_is_read_on_construction_and_the_settings_are_visited_after_name_and_notes) {
+    data_t data = make_text_data(settings_for("1 2 3\n"));
+    EXPECT_EQ(data.count_points(), 0u);
+    std::vector<std::string> names;
+    data.visit_settings([&](ulvane::core::setting_t& setting) { names.push_back(setting.getp()->get_name()); }, -1);
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Notes", "File Path", "Delimiter", "Header Lines",
+                                               "Comment Prefix", "Coord Columns", "Intensity Column",
+                                               "Errors Column", "Max Rows", "Coord Scale"}));
+}
+
+}  // namespace

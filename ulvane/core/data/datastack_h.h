@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ulvane/core/data/abc_datastack_i.h"
+#include "ulvane/core/data/datastack_t.h"
+#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+
+namespace ulvane::core::data {
+
+// An ordered list of data sets; the same data set may stand in it more than once. The stack
+// re-emits 100 and 101 of its data sets, one subscription per data set however often it stands
+// in the list, and emits 100 after every change of the list.
+template <class S>
+class datastack_h : public abc_datastack_i {
+public:
+    // The registry's default instance: no entries.
+    datastack_h() = default;
+    // Refuses an entry without implementation; the handle subscribes the stack to the entries.
+    explicit datastack_h(std::vector<data_t> entries);
+    // The same data sets as the source, without subscriptions.
+    datastack_h(const datastack_h& other);
+    datastack_h& operator=(const datastack_h&) = delete;
+    ~datastack_h() override;
+
+    datastack_h* clone() const override;
+    // Each entry, in order; depth as for every entity.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+
+    // "datastack: empty data is not allowed" for an entry without implementation.
+    void add(data_t data) override;
+    // The emptiness check comes before the index check ("invalid vector subscript").
+    void replace(std::size_t index, data_t data) override;
+    std::size_t get_size() const override { return m_entries.size(); }
+    void remove(std::size_t index) override;
+    // Drops every entry and the subscriptions to them.
+    void clear() override;
+    std::size_t count_points() const override;
+    data_t get_data(std::size_t index) const override;
+    void apply_masks() override;
+    // std::bad_function_call for an empty visitor unless the stack is empty.
+    void visit_data(std::function<void(data_t&)> visitor) override;
+
+    // The abc_datastack_i part, the u64 number of entries, then each entry's data_t record.
+    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    void check_index(std::size_t index) const;
+    void subscribe(const data_t& data);
+    // Drops the subscription to that entry's data set unless it stands in the list elsewhere.
+    void unsubscribe_unless_listed(const data_t& data);
+
+    std::vector<data_t> m_entries;
+
+public:
+    // The entries, shared by a copy (the same data sets) and written as a counted list.
+    using self = datastack_h;
+    using members = core::member_list<core::member<&self::m_entries>>;
+};
+
+}  // namespace ulvane::core::data
+
+extern template class ulvane::core::data::datastack_h<ulvane::core::datastack_t>;

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ulvane/core/data/abc_data_i.h"
+#include "ulvane/core/data/data_points.h"
+#include "ulvane/core/data/data_t.h"
+#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+
+namespace ulvane::core::data {
+
+// A data set read from a text file of numeric columns, described by nine settings: "File Path",
+// "Delimiter", "Header Lines", "Comment Prefix", "Coord Columns", "Intensity Column",
+// "Errors Column", "Max Rows" and "Coord Scale". The file is read again in full whenever one of
+// the nine settings announces a change, and once when the data set is read from an archive;
+// nothing else reloads it, so values, errors and masks set afterwards stay until the next reload.
+// A failed load keeps the previous numbers and leaves its message in get_error_message; it throws
+// only when the data set raises its errors.
+template <class D>
+class text_data_h : public abc_data_i {
+public:
+    // The registry's default instance: empty settings and arrays, left to `load`.
+    text_data_h() = default;
+    // Nothing is read until one of the settings changes.
+    text_data_h(setting_t file_path, setting_t delimiter, setting_t header_lines, setting_t comment_prefix,
+                setting_t coord_columns, setting_t intensity_column, setting_t errors_column, setting_t max_rows,
+                setting_t coord_scale, bool raise_errors = false);
+    // Shares the nine settings and the arrays with the source.
+    text_data_h(const text_data_h& other);
+    text_data_h& operator=(const text_data_h&) = delete;
+    ~text_data_h() override;
+
+    text_data_h* clone() const override;
+    // While a mask is set, nothing; after a change of one of the nine settings, the reload, and
+    // the base reaction only when it succeeded or errors are raised; otherwise the base reaction.
+    void on_state_changed() override;
+    // The base's settings, then the nine in member order.
+    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
+
+    const array_t<double>& get_masked_coordinates() const override { return m_points.masked_coordinates; }
+    const array_t<double>& get_masked_values() const override { return m_points.masked_values; }
+    const array_t<double>& get_masked_errors() const override { return m_points.masked_errors; }
+    const array_t<bool>& get_mask() const override { return m_points.mask; }
+    const array_t<double>& get_coordinates() const override { return m_points.coordinates; }
+    const array_t<double>& get_values() const override { return m_points.values; }
+    const array_t<double>& get_errors() const override { return m_points.errors; }
+    void set_values(const array_t<double>& values) override;
+    void set_errors(const array_t<double>& errors) override;
+    void apply_mask() override;
+    void set_mask(const array_t<bool>& mask) override;
+    void reset_mask() override;
+    std::size_t get_domain_size() const override { return m_points.domain_size; }
+    std::size_t count_points() const override { return m_points.masked_values.size(); }
+    const std::string& get_error_message() const override { return m_error_message; }
+
+    // The abc_data_i part, the nine settings, the mask, then D (8 bytes); the numbers are not
+    // written, they are read from the file again.
+    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
+    // The same (a version-0 record has no "Coord Scale": 1.0 is created), then the file is read
+    // without raising: a missing or bad file leaves its message and the stored mask.
+    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    // Follows the nine settings: a change asks for a reload, then announces 100 on this data set.
+    void watch_settings();
+    void load_text_data(bool raise);
+    void announce(bool changed);
+
+    setting_t m_file_path;
+    setting_t m_delimiter;
+    setting_t m_header_lines;
+    setting_t m_comment_prefix;
+    setting_t m_coord_columns;
+    setting_t m_intensity_column;
+    setting_t m_errors_column;
+    setting_t m_max_rows;
+    setting_t m_coord_scale;
+    data_points_t m_points;
+    bool m_loading = false;
+    bool m_updating_mask = false;
+    bool m_raise_errors = false;
+    std::string m_error_message;
+    bool m_reload_wanted = false;
+
+public:
+    // The nine settings, shared by copies, visited and written in this order.
+    using self = text_data_h;
+    using members = core::member_list<core::member<&self::m_file_path>, core::member<&self::m_delimiter>,
+                                      core::member<&self::m_header_lines>, core::member<&self::m_comment_prefix>,
+                                      core::member<&self::m_coord_columns>, core::member<&self::m_intensity_column>,
+                                      core::member<&self::m_errors_column>, core::member<&self::m_max_rows>,
+                                      core::member<&self::m_coord_scale>>;
+};
+
+// A new "Coord Scale" setting: 1.0 within [1e-12, 1e12].
+setting_t make_coord_scale_setting();
+
+}  // namespace ulvane::core::data
+
+extern template class ulvane::core::data::text_data_h<ulvane::core::data_t>;
