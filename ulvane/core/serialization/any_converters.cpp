@@ -7,9 +7,13 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/roughness/roughness_t.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -55,6 +59,10 @@ struct converters {
     X(functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>)                                \
     X(scattering::source_t, save_source_t, load_source_t)                                         \
     X(scattering::material_t, save_material_t, load_material_t)                                   \
+    X(scattering::layer_t, save_layer_t, load_layer_t)                                            \
+    X(scattering::multilayer_t, save_multilayer_t, load_multilayer_t)                             \
+    X(scattering::layerstack_t, save_layerstack_t, load_layerstack_t)                             \
+    X(scattering::roughness_t, save_roughness_t, load_roughness_t)                                \
     X(scattering::shape_t, save_shape_t, load_shape_t)                                            \
     X(scattering::geometry_t, save_geometry_t, load_geometry_t)                                   \
     X(scattering::unitcell_t, save_unitcell_t, load_unitcell_t)                                   \

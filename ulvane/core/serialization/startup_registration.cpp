@@ -10,6 +10,7 @@
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
+#include "ulvane/scattering/layer/layer_registration.h"
 #include "ulvane/scattering/material/material_registration.h"
 #include "ulvane/scattering/mdb/mdb_registration.h"
 #include "ulvane/scattering/potential/potential_registration.h"
@@ -43,6 +44,7 @@ constexpr startup_family_t families[] = {
     {12, scattering::geometry::register_geometry_classes},
     {12, scattering::shape::register_shape_classes},
     {12, scattering::potential::register_potential_classes},
+    {12, scattering::layer::register_layer_classes},
     {12, scattering::strfac::register_strfac_classes},
 };
 
