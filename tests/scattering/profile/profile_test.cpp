@@ -137,3 +137,20 @@ TEST(profile, without_a_multilayer_it_saves_loads_and_refuses_to_evaluate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(profile, a_sample_that_cannot_be_flattened_is_reported_and_the_records_stay) {
+    register_sample_test_classes();
+    profile_fixture f;
+    const std::uint64_t film = f.impl().records()[1].get_hash_int();
+    EXPECT_TRUE(error_of([&] { f.sample.getp()->set_top_layer(layer_t()); })
+                    .ends_with("attempt to call method of class with empty implementation"));
+    ASSERT_EQ(f.impl().records().size(), 3u);
+    EXPECT_EQ(f.impl().records()[1].get_hash_int(), film);
+    f.sample.getp()->set_top_layer(make_layer(sld(1.0), free_parameter(0.0), free_parameter(0.0)));
+    EXPECT_NE(f.impl().records()[1].get_hash_int(), film);
+    EXPECT_EQ(f.at(-100.0), c(1.0));
+}
+
+}  // namespace
