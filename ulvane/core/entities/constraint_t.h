@@ -48,6 +48,9 @@ namespace ulvane::core::serialization {
 // The handle record, as for parameters: class version of constraint_t, then the named pointer record.
 void save_constraint_t(output_archive_t& ar, const constraint_t& constraint);
 void load_constraint_t(input_archive_t& ar, constraint_t& constraint);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const constraint_t& h) { save_constraint_t(ar, h); }
+inline void load_record(input_archive_t& ar, constraint_t& h) { load_constraint_t(ar, h); }
 
 }  // namespace ulvane::core::serialization
 

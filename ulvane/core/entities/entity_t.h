@@ -5,16 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "ulvane/core/entities/deep_copy.h"
 #include "ulvane/core/entities/entity_interface_t.h"
 #include "ulvane/core/entities/eventdispatchert.h"
 
 namespace ulvane::core {
-
-// Selects the deep-copying constructor of a handle.
-struct deep_copy_t {
-    explicit deep_copy_t() = default;
-};
-inline constexpr deep_copy_t deep_copy{};
 
 // The entity-level handle over an implementation I that derives entity_i. A handle that takes
 // over a new implementation (construction, deep copy, clone, load) wires it: it subscribes the

@@ -29,5 +29,8 @@ namespace ulvane::core::serialization {
 // geometry's save does; an empty handle is written as id 0 and loads back empty.
 void save_geometry_t(output_archive_t& ar, const scattering::geometry_t& geometry);
 void load_geometry_t(input_archive_t& ar, scattering::geometry_t& geometry);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::geometry_t& h) { save_geometry_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::geometry_t& h) { load_geometry_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -15,13 +15,6 @@ abc_amorphous_material_h<M, P>::abc_amorphous_material_h(P sld_re, P sld_im, P m
       m_sld_re(std::move(sld_re)),
       m_sld_im(std::move(sld_im)),
       m_magnetic_sld(std::move(magnetic_sld)) {}
-
-template <class M, class P>
-abc_amorphous_material_h<M, P>::abc_amorphous_material_h(const abc_amorphous_material_h& other)
-    : abc_homogeneous_material_h<false>(other),
-      m_sld_re(core::deep_copy, other.m_sld_re),
-      m_sld_im(core::deep_copy, other.m_sld_im),
-      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld) {}
 
 template <class M, class P>
 abc_amorphous_material_h<M, P>::~abc_amorphous_material_h() = default;
@@ -60,27 +53,19 @@ void abc_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, double
 
 template <class M, class P>
 void abc_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_sld_re.visit_entities(visitor, depth);
-    m_sld_im.visit_entities(visitor, depth);
-    if (!m_magnetic_sld.empty()) m_magnetic_sld.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>
 void abc_amorphous_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_material_i>(ar, *this);
-    save_member(ar, m_sld_re);
-    save_member(ar, m_sld_im);
-    save_member(ar, m_magnetic_sld);
-    sz::save_value(ar, m_magnetic);
+    sz::save_members(ar, *this);
 }
 
 template <class M, class P>
 void abc_amorphous_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_material_i>(ar, *this);
-    load_member(ar, m_sld_re);
-    load_member(ar, m_sld_im);
-    load_member(ar, m_magnetic_sld);
-    sz::load_value(ar, m_magnetic);
+    sz::load_members(ar, *this);
 }
 
 template <class M>

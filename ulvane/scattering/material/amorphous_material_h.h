@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -27,7 +28,9 @@ public:
     abc_amorphous_material_h(P sld_re, P sld_im, P magnetic_sld, bool magnetic);
     // Members by their kind's copy rule: a free parameter is shared, an expression or a functor
     // is cloned.
-    abc_amorphous_material_h(const abc_amorphous_material_h& other);
+    abc_amorphous_material_h(const abc_amorphous_material_h& other) : abc_homogeneous_material_h<false>(other) {
+        core::copy_members(*this, other);
+    }
     abc_amorphous_material_h& operator=(const abc_amorphous_material_h&) = delete;
     ~abc_amorphous_material_h() override;
 
@@ -50,6 +53,13 @@ protected:
     P m_sld_re;
     P m_sld_im;
     P m_magnetic_sld;
+
+public:
+    using self = abc_amorphous_material_h;
+    using members = core::member_list<core::member<&self::m_sld_re>, core::member<&self::m_sld_im>,
+                                      core::member<&self::m_magnetic_sld, core::copy_rule::deep,
+                                                   core::visit_rule::if_set>,
+                                      core::member<&self::m_magnetic>>;
 };
 
 // "amorphous_material_handler".

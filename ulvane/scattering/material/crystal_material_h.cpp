@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -14,10 +14,6 @@ abc_crystal_material_h<M, P>::abc_crystal_material_h(P sld_re, P sld_im, P magne
     : abc_numeric_crystal_material_h<P>(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld),
                                         std::move(sf_re), std::move(sf_im), std::move(sf_phase), magnetic),
       m_cell(std::move(cell)) {}
-
-template <class M, class P>
-abc_crystal_material_h<M, P>::abc_crystal_material_h(const abc_crystal_material_h& other)
-    : abc_numeric_crystal_material_h<P>(other), m_cell(core::deep_copy, other.m_cell) {}
 
 template <class M, class P>
 abc_crystal_material_h<M, P>::~abc_crystal_material_h() = default;
@@ -39,21 +35,19 @@ void abc_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l, do
 template <class M, class P>
 void abc_crystal_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     abc_numeric_crystal_material_h<P>::iterate_children(visitor, depth);
-    m_cell.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>
 void abc_crystal_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     this->save_numbers(ar);
-    sz::save_unitcell_t(ar, m_cell);
-    sz::save_value(ar, this->m_magnetic);
+    sz::save_members(ar, *this);
 }
 
 template <class M, class P>
 void abc_crystal_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     this->load_numbers(ar);
-    sz::load_unitcell_t(ar, m_cell);
-    sz::load_value(ar, this->m_magnetic);
+    sz::load_members(ar, *this);
 }
 
 template <class M>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/numeric_crystal_material_h.h"
 #include "ulvane/scattering/material/unitcell_t.h"
@@ -17,7 +18,9 @@ public:
     abc_crystal_material_h() = default;
     abc_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im, core::setting_t sf_phase,
                            unitcell_t cell, bool magnetic);
-    abc_crystal_material_h(const abc_crystal_material_h& other);
+    abc_crystal_material_h(const abc_crystal_material_h& other) : abc_numeric_crystal_material_h<P>(other) {
+        core::copy_members(*this, other);
+    }
     ~abc_crystal_material_h() override;
 
     // 0 when there is no magnetic member (then without an `update`); the magnetic flag is not read.
@@ -32,6 +35,11 @@ public:
 
 protected:
     unitcell_t m_cell;
+
+public:
+    // After the shared fields in the record.
+    using self = abc_crystal_material_h;
+    using members = core::member_list<core::member<&self::m_cell>, core::member<&self::m_magnetic>>;
 };
 
 // "crystal_material_handler".

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/archive.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -17,13 +16,6 @@ abc_generic_material_h<M, P>::abc_generic_material_h(P sld_re, P sld_im, P magne
       m_gx(std::move(gx)),
       m_gy(std::move(gy)),
       m_gz(std::move(gz)) {}
-
-template <class M, class P>
-abc_generic_material_h<M, P>::abc_generic_material_h(const abc_generic_material_h& other)
-    : abc_numeric_crystal_material_h<P>(other),
-      m_gx(core::deep_copy, other.m_gx),
-      m_gy(core::deep_copy, other.m_gy),
-      m_gz(core::deep_copy, other.m_gz) {}
 
 template <class M, class P>
 abc_generic_material_h<M, P>::~abc_generic_material_h() = default;
@@ -47,21 +39,19 @@ void abc_generic_material_h<M, P>::get_reciprocal_vector(int, int, int, double* 
 template <class M, class P>
 void abc_generic_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     abc_numeric_crystal_material_h<P>::iterate_children(visitor, depth);
-    for (P* member : {&m_gx, &m_gy, &m_gz}) member->visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>
 void abc_generic_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     this->save_numbers(ar);
-    for (const P* member : {&m_gx, &m_gy, &m_gz}) save_member(ar, *member);
-    sz::save_value(ar, this->m_magnetic);
+    sz::save_members(ar, *this);
 }
 
 template <class M, class P>
 void abc_generic_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     this->load_numbers(ar);
-    for (P* member : {&m_gx, &m_gy, &m_gz}) load_member(ar, *member);
-    sz::load_value(ar, this->m_magnetic);
+    sz::load_members(ar, *this);
 }
 
 template <class M>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/numeric_crystal_material_h.h"
 
@@ -16,7 +17,9 @@ public:
     abc_generic_material_h() = default;
     abc_generic_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im, core::setting_t sf_phase, P gx, P gy,
                            P gz, bool magnetic);
-    abc_generic_material_h(const abc_generic_material_h& other);
+    abc_generic_material_h(const abc_generic_material_h& other) : abc_numeric_crystal_material_h<P>(other) {
+        core::copy_members(*this, other);
+    }
     ~abc_generic_material_h() override;
 
     // The magnetic member, or 0 when there is none; the magnetic flag is not read.
@@ -32,6 +35,12 @@ protected:
     P m_gx;
     P m_gy;
     P m_gz;
+
+public:
+    // After the shared fields in the record.
+    using self = abc_generic_material_h;
+    using members = core::member_list<core::member<&self::m_gx>, core::member<&self::m_gy>, core::member<&self::m_gz>,
+                                      core::member<&self::m_magnetic>>;
 };
 
 // "generic_material_handler".

@@ -1,7 +1,7 @@
 #include "ulvane/scattering/material/gradient_material_h.h"
 
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/value_records.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -19,7 +19,8 @@ double slice_position(int slices, std::size_t index) {
 
 template <class Family, gradient_layout_t Layout>
 gradient_material_h<Family, Layout>::gradient_material_h(const gradient_material_h& other)
-    : Family(other), m_slices(other.m_slices), m_slice_index(other.m_slice_index) {
+    : Family(other) {
+    core::copy_members(*this, other);
     m_position_variable.set_visible(false);
     this->replace_variable(other.m_position_variable, m_position_variable);
     place(m_slice_index);
@@ -56,7 +57,7 @@ void gradient_material_h<Family, Layout>::on_state_changed() {
 template <class Family, gradient_layout_t Layout>
 void gradient_material_h<Family, Layout>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
     Family::visit_settings(visitor, depth);
-    if constexpr (Layout.keyed) visitor(m_slices);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class Family, gradient_layout_t Layout>
@@ -66,9 +67,7 @@ void gradient_material_h<Family, Layout>::save(sz::output_archive_t& ar, std::ui
     else
         sz::save_base_part<Family>(ar, *this);
     if constexpr (Layout.variable_first) sz::save_variable_t(ar, m_position_variable);
-    sz::save_setting_t(ar, m_slices);
-    sz::save_value(ar, static_cast<std::uint64_t>(m_slice_index));
-    sz::save_value(ar, m_position);
+    sz::save_members(ar, *this);
     if constexpr (!Layout.variable_first) sz::save_variable_t(ar, m_position_variable);
 }
 
@@ -79,9 +78,7 @@ void gradient_material_h<Family, Layout>::load(sz::input_archive_t& ar, std::uin
     else
         sz::load_base_part<Family>(ar, *this);
     if constexpr (Layout.variable_first) sz::load_variable_t(ar, m_position_variable);
-    sz::load_setting_t(ar, m_slices);
-    m_slice_index = sz::load_value<std::uint64_t>(ar);
-    m_position = sz::load_value<double>(ar);
+    sz::load_members(ar, *this);
     if constexpr (!Layout.variable_first) {
         sz::load_variable_t(ar, m_position_variable);
         m_position_variable.set_visible(false);

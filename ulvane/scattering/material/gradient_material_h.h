@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -88,6 +89,14 @@ private:
     core::setting_t m_slices;
     std::size_t m_slice_index = 0;
     double m_position = 0.0;
+
+public:
+    // The position variable, new in every copy and first or last in the record, is not listed.
+    using self = gradient_material_h;
+    using members = core::member_list<
+        core::member<&self::m_slices, core::copy_rule::share,
+                     Layout.keyed ? core::visit_rule::always : core::visit_rule::none>,
+        core::member<&self::m_slice_index>, core::member<&self::m_position>>;
 };
 
 // The graded material of a family that reads its members through `update`: each read sees the

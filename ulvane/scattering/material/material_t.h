@@ -32,5 +32,8 @@ namespace ulvane::core::serialization {
 
 void save_material_t(output_archive_t& ar, const scattering::material_t& material);
 void load_material_t(input_archive_t& ar, scattering::material_t& material);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::material_t& h) { save_material_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::material_t& h) { load_material_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -4,7 +4,7 @@
 
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/scattering/material/composition_sld.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -19,15 +19,6 @@ abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(mdb_t mdb, reco
       m_sld_re_scale(std::move(sld_re_scale)),
       m_sld_im_scale(std::move(sld_im_scale)),
       m_magnetic_sld(std::move(magnetic_sld)) {}
-
-template <class M, class P>
-abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other)
-    : abc_homogeneous_material_h<false>(other),
-      m_mdb(other.m_mdb),
-      m_record(other.m_record),
-      m_sld_re_scale(core::deep_copy, other.m_sld_re_scale),
-      m_sld_im_scale(core::deep_copy, other.m_sld_im_scale),
-      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld) {}
 
 template <class M, class P>
 abc_mdb_amorphous_material_h<M, P>::~abc_mdb_amorphous_material_h() = default;
@@ -69,27 +60,19 @@ void abc_mdb_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, do
 template <class M, class P>
 void abc_mdb_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
                                                           int depth) {
-    m_sld_re_scale.visit_entities(visitor, depth);
-    m_sld_im_scale.visit_entities(visitor, depth);
-    m_magnetic_sld.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>
 void abc_mdb_amorphous_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_material_i>(ar, *this);
-    sz::save_mdb_t(ar, m_mdb);
-    sz::save_record_t(ar, m_record);
-    for (const P* member : {&m_sld_re_scale, &m_sld_im_scale, &m_magnetic_sld}) save_member(ar, *member);
-    sz::save_value(ar, m_magnetic);
+    sz::save_members(ar, *this);
 }
 
 template <class M, class P>
 void abc_mdb_amorphous_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_material_i>(ar, *this);
-    sz::load_mdb_t(ar, m_mdb);
-    sz::load_record_t(ar, m_record);
-    for (P* member : {&m_sld_re_scale, &m_sld_im_scale, &m_magnetic_sld}) load_member(ar, *member);
-    sz::load_value(ar, m_magnetic);
+    sz::load_members(ar, *this);
 }
 
 template <class M, class P>
@@ -98,11 +81,6 @@ abc_mdb_amorphous_explicit_density_material_h<M, P>::abc_mdb_amorphous_explicit_
     : abc_mdb_amorphous_material_h<M, P>(std::move(mdb), std::move(record), std::move(sld_re_scale),
                                          std::move(sld_im_scale), std::move(magnetic_sld), magnetic),
       m_density(std::move(density)) {}
-
-template <class M, class P>
-abc_mdb_amorphous_explicit_density_material_h<M, P>::abc_mdb_amorphous_explicit_density_material_h(
-    const abc_mdb_amorphous_explicit_density_material_h& other)
-    : abc_mdb_amorphous_material_h<M, P>(other), m_density(core::deep_copy, other.m_density) {}
 
 template <class M, class P>
 abc_mdb_amorphous_explicit_density_material_h<M, P>::~abc_mdb_amorphous_explicit_density_material_h() = default;
@@ -116,19 +94,19 @@ template <class M, class P>
 void abc_mdb_amorphous_explicit_density_material_h<M, P>::iterate_children(
     std::function<void(entity_interface_type*)> visitor, int depth) {
     abc_mdb_amorphous_material_h<M, P>::iterate_children(visitor, depth);
-    m_density.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>
 void abc_mdb_amorphous_explicit_density_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_mdb_amorphous_material_h<M, P>>(ar, *this);
-    save_member(ar, m_density);
+    sz::save_members(ar, *this);
 }
 
 template <class M, class P>
 void abc_mdb_amorphous_explicit_density_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_mdb_amorphous_material_h<M, P>>(ar, *this);
-    load_member(ar, m_density);
+    sz::load_members(ar, *this);
 }
 
 template <class M, class P>

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -31,7 +32,9 @@ public:
                                  bool magnetic);
     // Shares the database and the record; members by their kind's copy rule (a free parameter is
     // shared, an expression or a functor is cloned).
-    abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other);
+    abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other) : abc_homogeneous_material_h<false>(other) {
+        core::copy_members(*this, other);
+    }
     abc_mdb_amorphous_material_h& operator=(const abc_mdb_amorphous_material_h&) = delete;
     ~abc_mdb_amorphous_material_h() override;
 
@@ -62,6 +65,13 @@ protected:
     P m_sld_re_scale;
     P m_sld_im_scale;
     P m_magnetic_sld;
+
+public:
+    using self = abc_mdb_amorphous_material_h;
+    using members = core::member_list<core::member<&self::m_mdb, core::copy_rule::share, core::visit_rule::none>,
+                                      core::member<&self::m_record, core::copy_rule::share, core::visit_rule::none>,
+                                      core::member<&self::m_sld_re_scale>, core::member<&self::m_sld_im_scale>,
+                                      core::member<&self::m_magnetic_sld>, core::member<&self::m_magnetic>>;
 };
 
 // The variants whose density is a member of its own.
@@ -73,7 +83,10 @@ public:
     abc_mdb_amorphous_explicit_density_material_h() = default;
     abc_mdb_amorphous_explicit_density_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale,
                                                   P magnetic_sld, bool magnetic);
-    abc_mdb_amorphous_explicit_density_material_h(const abc_mdb_amorphous_explicit_density_material_h& other);
+    abc_mdb_amorphous_explicit_density_material_h(const abc_mdb_amorphous_explicit_density_material_h& other)
+        : abc_mdb_amorphous_material_h<M, P>(other) {
+        core::copy_members(*this, other);
+    }
     ~abc_mdb_amorphous_explicit_density_material_h() override;
 
     // The value of the density member.
@@ -86,6 +99,10 @@ public:
 
 protected:
     P m_density;
+
+public:
+    using self = abc_mdb_amorphous_explicit_density_material_h;
+    using members = core::member_list<core::member<&self::m_density>>;
 };
 
 // The variants that take the density stored in their record. Their record is the family's, with

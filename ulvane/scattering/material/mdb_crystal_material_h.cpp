@@ -3,12 +3,11 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/scattering/material/composition_sld.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -34,16 +33,6 @@ std::complex<double> phase_sum(const abc_unitcell_i& cell, const mdb::element_t&
     return sum;
 }
 
-// A graded material's cell may follow its own position variable, so each graded copy takes a
-// cell of its own; plain copies share theirs.
-template <class P>
-unitcell_t copy_cell(const unitcell_t& cell) {
-    if constexpr (std::is_same_v<P, core::functor_t<double>>)
-        return unitcell_t(core::deep_copy, cell);
-    else
-        return cell;
-}
-
 }  // namespace
 
 template <class M, class P>
@@ -60,19 +49,6 @@ abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(mdb_t mdb, record_t
       m_sf_im_scale(std::move(sf_im_scale)),
       m_magnetic_sld(std::move(magnetic_sld)),
       m_cell(std::move(cell)) {}
-
-template <class M, class P>
-abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other)
-    : abc_homogeneous_material_h<true>(other),
-      m_mdb(other.m_mdb),
-      m_record(other.m_record),
-      m_density(core::deep_copy, other.m_density),
-      m_sld_re_scale(core::deep_copy, other.m_sld_re_scale),
-      m_sld_im_scale(core::deep_copy, other.m_sld_im_scale),
-      m_sf_re_scale(core::deep_copy, other.m_sf_re_scale),
-      m_sf_im_scale(core::deep_copy, other.m_sf_im_scale),
-      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
-      m_cell(copy_cell<P>(other.m_cell)) {}
 
 template <class M, class P>
 abc_mdb_crystal_material_h<M, P>::~abc_mdb_crystal_material_h() = default;
@@ -132,32 +108,19 @@ void abc_mdb_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l
 template <class M, class P>
 void abc_mdb_crystal_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
                                                         int depth) {
-    for (P* member : {&m_density, &m_sld_re_scale, &m_sld_im_scale, &m_sf_re_scale, &m_sf_im_scale, &m_magnetic_sld})
-        member->visit_entities(visitor, depth);
-    m_cell.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>
 void abc_mdb_crystal_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_material_i>(ar, *this);
-    sz::save_mdb_t(ar, m_mdb);
-    sz::save_record_t(ar, m_record);
-    for (const P* member :
-         {&m_density, &m_sld_re_scale, &m_sld_im_scale, &m_sf_re_scale, &m_sf_im_scale, &m_magnetic_sld})
-        save_member(ar, *member);
-    sz::save_unitcell_t(ar, m_cell);
-    sz::save_value(ar, m_magnetic);
+    sz::save_members(ar, *this);
 }
 
 template <class M, class P>
 void abc_mdb_crystal_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_material_i>(ar, *this);
-    sz::load_mdb_t(ar, m_mdb);
-    sz::load_record_t(ar, m_record);
-    for (P* member : {&m_density, &m_sld_re_scale, &m_sld_im_scale, &m_sf_re_scale, &m_sf_im_scale, &m_magnetic_sld})
-        load_member(ar, *member);
-    sz::load_unitcell_t(ar, m_cell);
-    sz::load_value(ar, m_magnetic);
+    sz::load_members(ar, *this);
 }
 
 template <class M>

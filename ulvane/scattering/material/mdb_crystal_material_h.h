@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -32,7 +34,9 @@ public:
     abc_mdb_crystal_material_h() = default;
     abc_mdb_crystal_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale, P sf_re_scale,
                                P sf_im_scale, P magnetic_sld, unitcell_t cell, bool magnetic);
-    abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other);
+    abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other) : abc_homogeneous_material_h<true>(other) {
+        core::copy_members(*this, other);
+    }
     abc_mdb_crystal_material_h& operator=(const abc_mdb_crystal_material_h&) = delete;
     ~abc_mdb_crystal_material_h() override;
 
@@ -64,6 +68,20 @@ protected:
     P m_sf_im_scale;
     P m_magnetic_sld;
     unitcell_t m_cell;
+
+    // A graded material's cell may follow its own position variable, so each graded copy takes a
+    // cell of its own; plain copies share theirs.
+    static constexpr core::copy_rule cell_copy =
+        std::is_same_v<P, core::functor_t<double>> ? core::copy_rule::deep : core::copy_rule::share;
+
+public:
+    using self = abc_mdb_crystal_material_h;
+    using members = core::member_list<core::member<&self::m_mdb, core::copy_rule::share, core::visit_rule::none>,
+                                      core::member<&self::m_record, core::copy_rule::share, core::visit_rule::none>,
+                                      core::member<&self::m_density>, core::member<&self::m_sld_re_scale>,
+                                      core::member<&self::m_sld_im_scale>, core::member<&self::m_sf_re_scale>,
+                                      core::member<&self::m_sf_im_scale>, core::member<&self::m_magnetic_sld>,
+                                      core::member<&self::m_cell, cell_copy>, core::member<&self::m_magnetic>>;
 };
 
 // "mdb_crystal_material_handler".

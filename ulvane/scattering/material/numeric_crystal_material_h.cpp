@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -19,16 +19,6 @@ abc_numeric_crystal_material_h<P>::abc_numeric_crystal_material_h(P sld_re, P sl
       m_sf_re(std::move(sf_re)),
       m_sf_im(std::move(sf_im)),
       m_sf_phase(std::move(sf_phase)) {}
-
-template <class P>
-abc_numeric_crystal_material_h<P>::abc_numeric_crystal_material_h(const abc_numeric_crystal_material_h& other)
-    : abc_homogeneous_material_h<true>(other),
-      m_sld_re(core::deep_copy, other.m_sld_re),
-      m_sld_im(core::deep_copy, other.m_sld_im),
-      m_magnetic_sld(core::deep_copy, other.m_magnetic_sld),
-      m_sf_re(core::deep_copy, other.m_sf_re),
-      m_sf_im(core::deep_copy, other.m_sf_im),
-      m_sf_phase(other.m_sf_phase) {}
 
 template <class P>
 abc_numeric_crystal_material_h<P>::~abc_numeric_crystal_material_h() = default;
@@ -61,15 +51,13 @@ void abc_numeric_crystal_material_h<P>::iterate_children(std::function<void(enti
 template <class P>
 void abc_numeric_crystal_material_h<P>::save_numbers(sz::output_archive_t& ar) const {
     sz::save_base_part<abc_material_i>(ar, *this);
-    for (const P* member : {&m_sld_re, &m_sld_im, &m_magnetic_sld, &m_sf_re, &m_sf_im}) save_member(ar, *member);
-    sz::save_setting_t(ar, m_sf_phase);
+    sz::save_members(ar, *this);
 }
 
 template <class P>
 void abc_numeric_crystal_material_h<P>::load_numbers(sz::input_archive_t& ar) {
     sz::load_base_part<abc_material_i>(ar, *this);
-    for (P* member : {&m_sld_re, &m_sld_im, &m_magnetic_sld, &m_sf_re, &m_sf_im}) load_member(ar, *member);
-    sz::load_setting_t(ar, m_sf_phase);
+    sz::load_members(ar, *this);
 }
 
 template class abc_numeric_crystal_material_h<core::parameter_t>;

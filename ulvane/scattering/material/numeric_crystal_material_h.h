@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -27,7 +28,10 @@ public:
                                    bool magnetic);
     // Members by their kind's copy rule (a free parameter is shared, an expression or a functor
     // is cloned); the phase setting is shared.
-    abc_numeric_crystal_material_h(const abc_numeric_crystal_material_h& other);
+    abc_numeric_crystal_material_h(const abc_numeric_crystal_material_h& other)
+        : abc_homogeneous_material_h<true>(other) {
+        core::copy_members(*this, other);
+    }
     abc_numeric_crystal_material_h& operator=(const abc_numeric_crystal_material_h&) = delete;
     ~abc_numeric_crystal_material_h() override;
 
@@ -52,6 +56,14 @@ protected:
     P m_sf_re;
     P m_sf_im;
     core::setting_t m_sf_phase;
+
+public:
+    // In record order; the child visit, whose order differs, is written out.
+    using self = abc_numeric_crystal_material_h;
+    using members = core::member_list<core::member<&self::m_sld_re>, core::member<&self::m_sld_im>,
+                                      core::member<&self::m_magnetic_sld>, core::member<&self::m_sf_re>,
+                                      core::member<&self::m_sf_im>,
+                                      core::member<&self::m_sf_phase, core::copy_rule::share, core::visit_rule::none>>;
 };
 
 }  // namespace ulvane::scattering::material

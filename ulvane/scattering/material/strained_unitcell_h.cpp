@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -12,10 +12,6 @@ namespace sz = core::serialization;
 template <class U, class P>
 strained_unitcell_h<U, P>::strained_unitcell_h(P strain, U cell)
     : m_strain(std::move(strain)), m_cell(std::move(cell)) {}
-
-template <class U, class P>
-strained_unitcell_h<U, P>::strained_unitcell_h(const strained_unitcell_h& other)
-    : abc_unitcell_h<P>(other), m_strain(core::deep_copy, other.m_strain), m_cell(core::deep_copy, other.m_cell) {}
 
 template <class U, class P>
 strained_unitcell_h<U, P>::~strained_unitcell_h() = default;
@@ -58,22 +54,19 @@ double strained_unitcell_h<U, P>::get_gamma() const {
 
 template <class U, class P>
 void strained_unitcell_h<U, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_strain.visit_entities(visitor, depth);
-    m_cell.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class U, class P>
 void strained_unitcell_h<U, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_unitcell_h<P>>(ar, *this);
-    save_member(ar, m_strain);
-    sz::save_unitcell_t(ar, m_cell);
+    sz::save_members(ar, *this);
 }
 
 template <class U, class P>
 void strained_unitcell_h<U, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_unitcell_h<P>>(ar, *this);
-    load_member(ar, m_strain);
-    sz::load_unitcell_t(ar, m_cell);
+    sz::load_members(ar, *this);
 }
 
 template class strained_unitcell_h<unitcell_t, core::parameter_t>;

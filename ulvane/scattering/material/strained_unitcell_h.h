@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -25,7 +26,9 @@ public:
     strained_unitcell_h(P strain, U cell);
     // The strain by its kind's copy rule (a free parameter is shared, an expression or a functor
     // is cloned); the inner cell is cloned.
-    strained_unitcell_h(const strained_unitcell_h& other);
+    strained_unitcell_h(const strained_unitcell_h& other) : abc_unitcell_h<P>(other) {
+        core::copy_members(*this, other);
+    }
     strained_unitcell_h& operator=(const strained_unitcell_h&) = delete;
     ~strained_unitcell_h() override;
 
@@ -46,6 +49,10 @@ public:
 private:
     P m_strain;
     U m_cell;
+
+public:
+    using self = strained_unitcell_h;
+    using members = core::member_list<core::member<&self::m_strain>, core::member<&self::m_cell>>;
 };
 
 }  // namespace ulvane::scattering::material

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::material {
 
@@ -26,16 +26,6 @@ unitcell_h<U, P>::unitcell_h(P a, P b, P c, P alpha, P beta, P gamma)
       m_alpha(std::move(alpha)),
       m_beta(std::move(beta)),
       m_gamma(std::move(gamma)) {}
-
-template <class U, class P>
-unitcell_h<U, P>::unitcell_h(const unitcell_h& other)
-    : abc_unitcell_h<P>(other),
-      m_a(core::deep_copy, other.m_a),
-      m_b(core::deep_copy, other.m_b),
-      m_c(core::deep_copy, other.m_c),
-      m_alpha(core::deep_copy, other.m_alpha),
-      m_beta(core::deep_copy, other.m_beta),
-      m_gamma(core::deep_copy, other.m_gamma) {}
 
 template <class U, class P>
 unitcell_h<U, P>::~unitcell_h() = default;
@@ -77,19 +67,19 @@ double unitcell_h<U, P>::get_gamma() const {
 
 template <class U, class P>
 void unitcell_h<U, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (P* member : {&m_a, &m_b, &m_c, &m_alpha, &m_beta, &m_gamma}) member->visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class U, class P>
 void unitcell_h<U, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_unitcell_h<P>>(ar, *this);
-    for (const P* member : {&m_a, &m_b, &m_c, &m_alpha, &m_beta, &m_gamma}) save_member(ar, *member);
+    sz::save_members(ar, *this);
 }
 
 template <class U, class P>
 void unitcell_h<U, P>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_unitcell_h<P>>(ar, *this);
-    for (P* member : {&m_a, &m_b, &m_c, &m_alpha, &m_beta, &m_gamma}) load_member(ar, *member);
+    sz::load_members(ar, *this);
 }
 
 template class unitcell_h<unitcell_t, core::parameter_t>;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -23,7 +24,7 @@ public:
     unitcell_h(P a, P b, P c, P alpha, P beta, P gamma);
     // Members by their kind's copy rule: a free parameter is shared, an expression or a functor
     // is cloned.
-    unitcell_h(const unitcell_h& other);
+    unitcell_h(const unitcell_h& other) : abc_unitcell_h<P>(other) { core::copy_members(*this, other); }
     unitcell_h& operator=(const unitcell_h&) = delete;
     ~unitcell_h() override;
 
@@ -48,6 +49,12 @@ private:
     P m_alpha;
     P m_beta;
     P m_gamma;
+
+public:
+    using self = unitcell_h;
+    using members = core::member_list<core::member<&self::m_a>, core::member<&self::m_b>, core::member<&self::m_c>,
+                                      core::member<&self::m_alpha>, core::member<&self::m_beta>,
+                                      core::member<&self::m_gamma>>;
 };
 
 }  // namespace ulvane::scattering::material

@@ -28,5 +28,8 @@ namespace ulvane::core::serialization {
 
 void save_unitcell_t(output_archive_t& ar, const scattering::unitcell_t& cell);
 void load_unitcell_t(input_archive_t& ar, scattering::unitcell_t& cell);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::unitcell_t& h) { save_unitcell_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::unitcell_t& h) { load_unitcell_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

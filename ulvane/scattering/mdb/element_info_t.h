@@ -58,5 +58,8 @@ namespace ulvane::core::serialization {
 
 void save_element_info_t(output_archive_t& ar, const scattering::mdb::element_info_t& element);
 void load_element_info_t(input_archive_t& ar, scattering::mdb::element_info_t& element);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::mdb::element_info_t& h) { save_element_info_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::mdb::element_info_t& h) { load_element_info_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

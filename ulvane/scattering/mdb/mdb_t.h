@@ -95,5 +95,8 @@ namespace ulvane::core::serialization {
 
 void save_mdb_t(output_archive_t& ar, const scattering::mdb_t& database);
 void load_mdb_t(input_archive_t& ar, scattering::mdb_t& database);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::mdb_t& h) { save_mdb_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::mdb_t& h) { load_mdb_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -49,5 +49,8 @@ namespace ulvane::core::serialization {
 
 void save_record_t(output_archive_t& ar, const scattering::record_t& record);
 void load_record_t(input_archive_t& ar, scattering::record_t& record);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::record_t& h) { save_record_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::record_t& h) { load_record_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -64,7 +64,13 @@ namespace ulvane::core::serialization {
 
 void save_sf_t(output_archive_t& ar, const scattering::sf_t& factor);
 void load_sf_t(input_archive_t& ar, scattering::sf_t& factor);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::sf_t& h) { save_sf_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::sf_t& h) { load_sf_t(ar, h); }
 void save_sfq_t(output_archive_t& ar, const scattering::sfq_t& factor);
 void load_sfq_t(input_archive_t& ar, scattering::sfq_t& factor);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::sfq_t& h) { save_sfq_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::sfq_t& h) { load_sfq_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -42,5 +42,8 @@ namespace ulvane::core::serialization {
 
 void save_shape_t(output_archive_t& ar, const scattering::shape_t& shape);
 void load_shape_t(input_archive_t& ar, scattering::shape_t& shape);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::shape_t& h) { save_shape_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::shape_t& h) { load_shape_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::source {
 
@@ -14,13 +15,6 @@ inelastic_source_h<S>::inelastic_source_h(int radiation_type, core::functor_t<do
     : m_radiation_type(radiation_type),
       m_wavelength_functor(std::move(wavelength)),
       m_wavelength_units(std::move(wavelength_units)) {}
-
-template <class S>
-inelastic_source_h<S>::inelastic_source_h(const inelastic_source_h& other)
-    : abc_source_i(other),
-      m_radiation_type(other.m_radiation_type),
-      m_wavelength_functor(core::deep_copy, other.m_wavelength_functor),
-      m_wavelength_units(other.m_wavelength_units) {}
 
 template <class S>
 inelastic_source_h<S>::~inelastic_source_h() = default;
@@ -48,28 +42,24 @@ int inelastic_source_h<S>::get_radiation_type() const {
 template <class S>
 void inelastic_source_h<S>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
     abc_source_i::visit_settings(visitor, depth);
-    visitor(m_wavelength_units);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class S>
 void inelastic_source_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_wavelength_functor.visit_entities(std::move(visitor), depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
 void inelastic_source_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_source_i>(ar, *this);
-    sz::save_functor_t(ar, m_wavelength_functor);
-    sz::save_setting_t(ar, m_wavelength_units);
-    sz::save_value(ar, m_radiation_type);
+    sz::save_members(ar, *this);
 }
 
 template <class S>
 void inelastic_source_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_source_i>(ar, *this);
-    sz::load_functor_t(ar, m_wavelength_functor);
-    sz::load_setting_t(ar, m_wavelength_units);
-    sz::load_value(ar, m_radiation_type);
+    sz::load_members(ar, *this);
 }
 
 template class inelastic_source_h<source_t>;

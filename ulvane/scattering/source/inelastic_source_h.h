@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -22,7 +23,7 @@ public:
     inelastic_source_h() = default;
     inelastic_source_h(int radiation_type, core::functor_t<double> wavelength, core::setting_t wavelength_units);
     // Deep-copies the functor and shares the unit setting.
-    inelastic_source_h(const inelastic_source_h& other);
+    inelastic_source_h(const inelastic_source_h& other) : abc_source_i(other) { core::copy_members(*this, other); }
     inelastic_source_h& operator=(const inelastic_source_h&) = delete;
     ~inelastic_source_h() override;
 
@@ -43,6 +44,11 @@ private:
     std::int32_t m_radiation_type = 0;
     core::functor_t<double> m_wavelength_functor;
     core::setting_t m_wavelength_units;
+
+public:
+    using self = inelastic_source_h;
+    using members = core::member_list<core::member<&self::m_wavelength_functor>,
+                                      core::member<&self::m_wavelength_units>, core::member<&self::m_radiation_type>>;
 };
 
 }  // namespace ulvane::scattering::source

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::source {
 
@@ -13,13 +14,6 @@ source_h<S>::source_h(int radiation_type, core::setting_t wavelength, core::sett
     : m_radiation_type(radiation_type),
       m_wavelength(std::move(wavelength)),
       m_wavelength_units(std::move(wavelength_units)) {}
-
-template <class S>
-source_h<S>::source_h(const source_h& other)
-    : abc_source_i(other),
-      m_radiation_type(other.m_radiation_type),
-      m_wavelength(other.m_wavelength),
-      m_wavelength_units(other.m_wavelength_units) {}
 
 template <class S>
 source_h<S>::~source_h() = default;
@@ -47,24 +41,19 @@ int source_h<S>::get_radiation_type() const {
 template <class S>
 void source_h<S>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
     abc_source_i::visit_settings(visitor, depth);
-    visitor(m_wavelength);
-    visitor(m_wavelength_units);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class S>
 void source_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_source_i>(ar, *this);
-    sz::save_setting_t(ar, m_wavelength);
-    sz::save_setting_t(ar, m_wavelength_units);
-    sz::save_value(ar, m_radiation_type);
+    sz::save_members(ar, *this);
 }
 
 template <class S>
 void source_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_source_i>(ar, *this);
-    sz::load_setting_t(ar, m_wavelength);
-    sz::load_setting_t(ar, m_wavelength_units);
-    sz::load_value(ar, m_radiation_type);
+    sz::load_members(ar, *this);
 }
 
 template class source_h<source_t>;

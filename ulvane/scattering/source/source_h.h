@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/source/abc_source_i.h"
@@ -20,7 +21,7 @@ public:
     source_h() = default;
     source_h(int radiation_type, core::setting_t wavelength, core::setting_t wavelength_units);
     // Shares both settings with the source.
-    source_h(const source_h& other);
+    source_h(const source_h& other) : abc_source_i(other) { core::copy_members(*this, other); }
     source_h& operator=(const source_h&) = delete;
     ~source_h() override;
 
@@ -40,6 +41,11 @@ private:
     std::int32_t m_radiation_type = 0;
     core::setting_t m_wavelength;
     core::setting_t m_wavelength_units;
+
+public:
+    using self = source_h;
+    using members = core::member_list<core::member<&self::m_wavelength>, core::member<&self::m_wavelength_units>,
+                                      core::member<&self::m_radiation_type>>;
 };
 
 }  // namespace ulvane::scattering::source

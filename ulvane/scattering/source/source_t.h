@@ -40,5 +40,8 @@ namespace ulvane::core::serialization {
 
 void save_source_t(output_archive_t& ar, const scattering::source_t& source);
 void load_source_t(input_archive_t& ar, scattering::source_t& source);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::source_t& h) { save_source_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::source_t& h) { load_source_t(ar, h); }
 
 }  // namespace ulvane::core::serialization
