@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/layer/member_subscriptions.h"
 
 namespace ulvane::scattering::layer {
@@ -27,16 +28,6 @@ layer_h<L>::layer_h(material_t material, core::parameter_t theta, core::paramete
       m_gamma(std::move(gamma)),
       m_thickness(std::move(thickness)),
       m_roughness(std::move(roughness)) {}
-
-template <class L>
-layer_h<L>::layer_h(const layer_h& other)
-    : abc_layer_i(other),
-      m_material(core::deep_copy, other.m_material),
-      m_theta(core::deep_copy, other.m_theta),
-      m_phi(core::deep_copy, other.m_phi),
-      m_gamma(core::deep_copy, other.m_gamma),
-      m_thickness(core::deep_copy, other.m_thickness),
-      m_roughness(core::deep_copy, other.m_roughness) {}
 
 template <class L>
 layer_h<L>::~layer_h() = default;
@@ -111,25 +102,19 @@ void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
 
 template <class L>
 void layer_h<L>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_material.visit_entities(visitor, depth);
-    for (core::parameter_t* member : {&m_theta, &m_phi, &m_gamma, &m_thickness}) member->visit_entities(visitor, depth);
-    m_roughness.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class L>
 void layer_h<L>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_layer_i>(ar, *this);
-    sz::save_material_t(ar, m_material);
-    for (const core::parameter_t* member : {&m_theta, &m_phi, &m_gamma, &m_thickness}) sz::save_parameter_t(ar, *member);
-    sz::save_roughness_t(ar, m_roughness);
+    sz::save_members(ar, *this);
 }
 
 template <class L>
 void layer_h<L>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_layer_i>(ar, *this);
-    sz::load_material_t(ar, m_material);
-    for (core::parameter_t* member : {&m_theta, &m_phi, &m_gamma, &m_thickness}) sz::load_parameter_t(ar, *member);
-    sz::load_roughness_t(ar, m_roughness);
+    sz::load_members(ar, *this);
 }
 
 template class layer_h<layer_t>;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/abc_layer_i.h"
@@ -25,7 +26,7 @@ public:
     layer_h(material_t material, core::parameter_t theta, core::parameter_t phi, core::parameter_t gamma,
             core::parameter_t thickness, roughness_t roughness);
     // Material and roughness cloned, the parameters by the copy rule (free ones shared).
-    layer_h(const layer_h& other);
+    layer_h(const layer_h& other) : abc_layer_i(other) { core::copy_members(*this, other); }
     layer_h& operator=(const layer_h&) = delete;
     ~layer_h() override;
 
@@ -59,6 +60,12 @@ private:
     core::parameter_t m_gamma;
     core::parameter_t m_thickness;
     roughness_t m_roughness;
+
+public:
+    using self = layer_h;
+    using members = core::member_list<core::member<&self::m_material>, core::member<&self::m_theta>,
+                                      core::member<&self::m_phi>, core::member<&self::m_gamma>,
+                                      core::member<&self::m_thickness>, core::member<&self::m_roughness>>;
 };
 
 }  // namespace ulvane::scattering::layer

@@ -29,5 +29,8 @@ namespace ulvane::core::serialization {
 
 void save_layer_t(output_archive_t& ar, const scattering::layer_t& layer);
 void load_layer_t(input_archive_t& ar, scattering::layer_t& layer);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::layer_t& h) { save_layer_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::layer_t& h) { load_layer_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

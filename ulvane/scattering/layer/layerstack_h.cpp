@@ -5,6 +5,7 @@
 
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/layer/layer_index_error.h"
 #include "ulvane/scattering/layer/member_subscriptions.h"
 
@@ -17,7 +18,8 @@ layerstack_h<S>::layerstack_h(core::setting_t repetitions, std::vector<layer_t> 
     : m_repetitions(std::move(repetitions)), m_layers(std::move(layers)) {}
 
 template <class S>
-layerstack_h<S>::layerstack_h(const layerstack_h& other) : abc_layerstack_i(other), m_repetitions(other.m_repetitions) {
+layerstack_h<S>::layerstack_h(const layerstack_h& other) : abc_layerstack_i(other) {
+    core::copy_members(*this, other);
     m_layers.reserve(other.m_layers.size());
     for (const layer_t& layer : other.m_layers) m_layers.emplace_back(core::deep_copy, layer);
 }
@@ -111,7 +113,7 @@ void layerstack_h<S>::visit_layers(layer_visitor_t visitor) const {
 template <class S>
 void layerstack_h<S>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
     abc_layerstack_i::visit_settings(visitor, depth);
-    visitor(m_repetitions);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class S>
@@ -122,7 +124,7 @@ void layerstack_h<S>::iterate_children(std::function<void(entity_interface_type*
 template <class S>
 void layerstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_layerstack_i>(ar, *this);
-    sz::save_setting_t(ar, m_repetitions);
+    sz::save_members(ar, *this);
     sz::save_value(ar, static_cast<std::uint64_t>(m_layers.size()));
     for (const layer_t& layer : m_layers) sz::save_layer_t(ar, layer);
 }
@@ -130,7 +132,7 @@ void layerstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
 template <class S>
 void layerstack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_layerstack_i>(ar, *this);
-    sz::load_setting_t(ar, m_repetitions);
+    sz::load_members(ar, *this);
     // Each layer record holds at least its 4-byte pointer id.
     m_layers.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layer_t());
     for (layer_t& layer : m_layers) sz::load_layer_t(ar, layer);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/abc_layerstack_i.h"
@@ -60,6 +61,11 @@ private:
 
     core::setting_t m_repetitions;
     std::vector<layer_t> m_layers;
+
+public:
+    // The layer list is copied, visited and written by hand after the listed members.
+    using self = layerstack_h;
+    using members = core::member_list<core::member<&self::m_repetitions>>;
 };
 
 }  // namespace ulvane::scattering::layer

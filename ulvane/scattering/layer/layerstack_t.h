@@ -27,5 +27,8 @@ namespace ulvane::core::serialization {
 
 void save_layerstack_t(output_archive_t& ar, const scattering::layerstack_t& stack);
 void load_layerstack_t(input_archive_t& ar, scattering::layerstack_t& stack);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::layerstack_t& h) { save_layerstack_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::layerstack_t& h) { load_layerstack_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

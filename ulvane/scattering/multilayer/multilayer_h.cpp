@@ -6,6 +6,7 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/layer/member_subscriptions.h"
 
 namespace ulvane::scattering::multilayer {
@@ -32,10 +33,8 @@ multilayer_h<M>::multilayer_h(layer_t top, std::vector<layerstack_t> stacks, lay
     : m_top(std::move(top)), m_substrate(std::move(substrate)), m_stacks(std::move(stacks)) {}
 
 template <class M>
-multilayer_h<M>::multilayer_h(const multilayer_h& other)
-    : abc_multilayer_i(other),
-      m_top(core::deep_copy, other.m_top),
-      m_substrate(core::deep_copy, other.m_substrate) {
+multilayer_h<M>::multilayer_h(const multilayer_h& other) : abc_multilayer_i(other) {
+    core::copy_members(*this, other);
     m_stacks.reserve(other.m_stacks.size());
     for (const layerstack_t& stack : other.m_stacks) m_stacks.emplace_back(core::deep_copy, stack);
 }
@@ -182,8 +181,7 @@ void multilayer_h<M>::iterate_children(std::function<void(entity_interface_type*
 template <class M>
 void multilayer_h<M>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_multilayer_i>(ar, *this);
-    sz::save_layer_t(ar, m_top);
-    sz::save_layer_t(ar, m_substrate);
+    sz::save_members(ar, *this);
     sz::save_value(ar, static_cast<std::uint64_t>(m_stacks.size()));
     for (const layerstack_t& stack : m_stacks) sz::save_layerstack_t(ar, stack);
 }
@@ -191,8 +189,7 @@ void multilayer_h<M>::save(sz::output_archive_t& ar, std::uint32_t) const {
 template <class M>
 void multilayer_h<M>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_multilayer_i>(ar, *this);
-    sz::load_layer_t(ar, m_top);
-    sz::load_layer_t(ar, m_substrate);
+    sz::load_members(ar, *this);
     // Each stack record holds at least its 4-byte pointer id.
     m_stacks.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layerstack_t());
     for (layerstack_t& stack : m_stacks) sz::load_layerstack_t(ar, stack);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/layer_t.h"
 #include "ulvane/scattering/layer/layerstack_t.h"
@@ -72,6 +73,12 @@ private:
     layer_t m_top;
     layer_t m_substrate;
     std::vector<layerstack_t> m_stacks;
+
+public:
+    // The stack list is copied and written by hand after the listed members; the child visit puts
+    // the stacks between the two media.
+    using self = multilayer_h;
+    using members = core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>>;
 };
 
 }  // namespace ulvane::scattering::multilayer

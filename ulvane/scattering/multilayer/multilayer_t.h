@@ -32,5 +32,8 @@ namespace ulvane::core::serialization {
 
 void save_multilayer_t(output_archive_t& ar, const scattering::multilayer_t& multilayer);
 void load_multilayer_t(input_archive_t& ar, scattering::multilayer_t& multilayer);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::multilayer_t& h) { save_multilayer_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::multilayer_t& h) { load_multilayer_t(ar, h); }
 
 }  // namespace ulvane::core::serialization

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/profile/layerinfo_profile_t.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
 #include "ulvane/scattering/reflectivity/rebuild_layerinfo.h"
@@ -30,10 +31,8 @@ abc_profile_h<F, R>::abc_profile_h(core::functor_t<double> depth, multilayer_t m
 
 template <class F, class R>
 abc_profile_h<F, R>::abc_profile_h(const abc_profile_h& other)
-    : core::functor::abc_functor_h<F>(other),
-      m_depth(core::deep_copy, other.m_depth),
-      m_multilayer(core::deep_copy, other.m_multilayer),
-      m_source(core::deep_copy, other.m_source) {
+    : core::functor::abc_functor_h<F>(other) {
+    core::copy_members(*this, other);
     rebuild_layerinfo();
 }
 
@@ -105,25 +104,19 @@ void abc_profile_h<F, R>::on_value_changed() {
 
 template <class F, class R>
 void abc_profile_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_depth.visit_entities(visitor, depth);
-    m_multilayer.visit_entities(visitor, depth);
-    m_source.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class F, class R>
 void abc_profile_h<F, R>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    sz::save_functor_t(ar, m_depth);
-    sz::save_multilayer_t(ar, m_multilayer);
-    sz::save_source_t(ar, m_source);
+    sz::save_members(ar, *this);
 }
 
 template <class F, class R>
 void abc_profile_h<F, R>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    sz::load_functor_t(ar, m_depth);
-    sz::load_multilayer_t(ar, m_multilayer);
-    sz::load_source_t(ar, m_source);
+    sz::load_members(ar, *this);
     rebuild_layerinfo();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -68,6 +69,12 @@ protected:
     source_t m_source;
     std::vector<R> m_layers;
     bool m_dirty = true;
+
+public:
+    // The records and the flag are the profile's own state, neither copied nor written.
+    using self = abc_profile_h;
+    using members = core::member_list<core::member<&self::m_depth>, core::member<&self::m_multilayer>,
+                                      core::member<&self::m_source>>;
 };
 
 }  // namespace ulvane::scattering::profile

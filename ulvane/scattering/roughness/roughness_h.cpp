@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::roughness {
 
@@ -15,14 +16,6 @@ roughness_h<R>::roughness_h(core::parameter_t sigma, core::parameter_t param2, c
       m_param2(std::move(param2)),
       m_param3(std::move(param3)),
       m_setting(std::move(setting)) {}
-
-template <class R>
-roughness_h<R>::roughness_h(const roughness_h& other)
-    : abc_roughness_i(other),
-      m_sigma(core::deep_copy, other.m_sigma),
-      m_param2(core::deep_copy, other.m_param2),
-      m_param3(core::deep_copy, other.m_param3),
-      m_setting(other.m_setting) {}
 
 template <class R>
 roughness_h<R>::~roughness_h() = default;
@@ -49,27 +42,25 @@ double roughness_h<R>::get_param3() const {
 
 template <class R>
 void roughness_h<R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (core::parameter_t* member : {&m_sigma, &m_param2, &m_param3}) member->visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class R>
 void roughness_h<R>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
     abc_roughness_i::visit_settings(visitor, depth);
-    visitor(m_setting);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class R>
 void roughness_h<R>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_roughness_i>(ar, *this);
-    for (const core::parameter_t* member : {&m_sigma, &m_param2, &m_param3}) sz::save_parameter_t(ar, *member);
-    sz::save_setting_t(ar, m_setting);
+    sz::save_members(ar, *this);
 }
 
 template <class R>
 void roughness_h<R>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_roughness_i>(ar, *this);
-    for (core::parameter_t* member : {&m_sigma, &m_param2, &m_param3}) sz::load_parameter_t(ar, *member);
-    sz::load_setting_t(ar, m_setting);
+    sz::load_members(ar, *this);
 }
 
 template class roughness_h<roughness_t>;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -22,7 +23,7 @@ public:
     // Takes the handles over as they are: shared parameters stay shared.
     roughness_h(core::parameter_t sigma, core::parameter_t param2, core::parameter_t param3, core::setting_t setting);
     // Parameters by the copy rule (free ones shared, expressions cloned); the setting shared.
-    roughness_h(const roughness_h& other);
+    roughness_h(const roughness_h& other) : abc_roughness_i(other) { core::copy_members(*this, other); }
     roughness_h& operator=(const roughness_h&) = delete;
     ~roughness_h() override;
 
@@ -44,6 +45,11 @@ private:
     core::parameter_t m_param2;
     core::parameter_t m_param3;
     core::setting_t m_setting;
+
+public:
+    using self = roughness_h;
+    using members = core::member_list<core::member<&self::m_sigma>, core::member<&self::m_param2>,
+                                      core::member<&self::m_param3>, core::member<&self::m_setting>>;
 };
 
 }  // namespace ulvane::scattering::roughness

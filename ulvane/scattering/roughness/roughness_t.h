@@ -28,5 +28,8 @@ namespace ulvane::core::serialization {
 
 void save_roughness_t(output_archive_t& ar, const scattering::roughness_t& roughness);
 void load_roughness_t(input_archive_t& ar, scattering::roughness_t& roughness);
+// The member-list record (serialization/member_records.h).
+inline void save_record(output_archive_t& ar, const scattering::roughness_t& h) { save_roughness_t(ar, h); }
+inline void load_record(input_archive_t& ar, scattering::roughness_t& h) { load_roughness_t(ar, h); }
 
 }  // namespace ulvane::core::serialization
