@@ -37,7 +37,7 @@ namespace ulvane::core {
 class setting_t;
 
 enum class copy_rule { share, deep };
-enum class visit_rule { none, always, if_set };
+enum class visit_rule { none, always, if_set };  // if_set: only while the member has an implementation
 
 namespace member_detail {
 
