@@ -24,6 +24,8 @@
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/integration/abc_quad_f_h.h"
+#include "ulvane/core/integration/abc_quad_p_h.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/startup_registration.h"
@@ -83,7 +85,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 }
 
 // The number of classes of each family that are built today.
-const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {11, 7}, {12, 55}};
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {11, 7}, {12, 55}};
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
@@ -204,6 +206,9 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<CF>(),
         se::type_hash<BF>(),
         se::type_hash<ulvane::core::functor::abc_functor_h<F>>(),
+        se::type_hash<ulvane::core::integration::abc_quad_f_h<F>>(),
+        se::type_hash<ulvane::core::integration::abc_quad_f_h<CF>>(),
+        se::type_hash<ulvane::core::integration::abc_quad_p_h<parameter_t>>(),
         se::type_hash<sc::mdb::element_db_t>(),
         se::type_hash<sc::mdb::materials_db_t>(),
         se::type_hash<sc::mdb::element_t>(),

@@ -18,6 +18,9 @@ inline constexpr const char* roundoff = "cannot reach tolerance because of round
 inline constexpr const char* extrapolation_roundoff = "roundoff error detected in the extrapolation table";
 inline constexpr const char* divergent = "integral is divergent, or slowly convergent";
 inline constexpr const char* iterations_reached = "maximum number of iterations reached";
+inline constexpr const char* complex_tolerance_missed =
+    "the modulus of the real and imaginary error estimates exceeds the tolerance";
+inline constexpr const char* evaluation_failed = "evaluation failed with an exception of unknown type";
 }  // namespace messages
 
 }  // namespace ulvane::core::integration

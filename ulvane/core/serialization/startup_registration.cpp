@@ -4,8 +4,10 @@
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/derivative/numderiv_registration.h"
 #include "ulvane/core/functor/distribution_nodes.h"
 #include "ulvane/core/functor/functor_registration.h"
+#include "ulvane/core/integration/agk_registration.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/ff/ff_registration.h"
@@ -35,6 +37,8 @@ constexpr startup_family_t families[] = {
     {4, register_variable_class},
     {5, functor::register_functor_classes},
     {6, functor::register_distribution_classes},
+    {7, integration::register_agk_classes},
+    {8, derivative::register_numderiv_classes},
     {11, mdb::register_mdb_classes},
     {12, scattering::source::register_source_classes},
     {12, scattering::material::register_material_classes},

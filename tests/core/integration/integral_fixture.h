@@ -1,0 +1,87 @@
+#pragma once
+
+// Helpers of the integral-node tests: the three integration settings, nodes in their handles,
+// and small integrands.
+#include <climits>
+#include <complex>
+#include <limits>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/functor/node_test_support.h"
+#include "ulvane/core/entities/parameter_nodes.h"
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
+#include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/integration/agk_h.h"
+
+namespace integral_fixture {
+
+using namespace node_test_support;
+namespace in = ulvane::core::integration;
+namespace en = ulvane::core::entities;
+
+struct settings_t {
+    setting_t epsabs, epsrel, maxiter;
+};
+
+inline settings_t tolerances(double epsabs, double epsrel, int maxiter = 200) {
+    const double inf = std::numeric_limits<double>::infinity();
+    return {setting_t::make_bound_double("epsabs", epsabs, 0.0, inf, "absolute tolerance", false),
+            setting_t::make_bound_double("epsrel", epsrel, 0.0, inf, "relative tolerance", false),
+            setting_t::make_bound_int("maxiter", maxiter, INT_MIN, INT_MAX, "maximum number of subdivisions", false)};
+}
+
+// A node of class Node over the arguments, in the handle of its kind.
+template <class Node, class... A>
+auto wrap(A&&... arguments) {
+    if constexpr (std::is_base_of_v<en::abc_parameter_i<parameter_t>, Node>)
+        return parameter_t(std::make_unique<Node>(std::forward<A>(arguments)...));
+    else
+        return typename Node::functor_type(std::make_unique<Node>(std::forward<A>(arguments)...));
+}
+
+// An integral node from members, with the settings s.
+template <class Node>
+auto integral(const typename Node::integrand_type& f, const typename Node::quantity_type& x,
+              const typename Node::limit_type& a, const typename Node::limit_type& b, const settings_t& s) {
+    return wrap<Node>(f, x, a, b, s.epsabs, s.epsrel, s.maxiter);
+}
+
+inline R operator*(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
+inline R operator+(R a, R b) { return node<fn::plus_functor_h<R, R, R>>(std::move(a), std::move(b)); }
+inline R exp(R a) { return node<fn::exp_functor_h<R, R>>(std::move(a)); }
+inline C operator*(C a, R b) { return node<fn::multiply_functor_h<C, C, R>>(std::move(a), std::move(b)); }
+inline C operator*(C a, C b) { return node<fn::multiply_functor_h<C, C, C>>(std::move(a), std::move(b)); }
+inline C operator+(C a, C b) { return node<fn::plus_functor_h<C, C, C>>(std::move(a), std::move(b)); }
+inline C exp(C a) { return node<fn::exp_functor_h<C, C>>(std::move(a)); }
+inline P exp(P a) { return P(std::make_unique<en::exp_parameter_h<P>>(std::move(a))); }
+inline P operator*(P a, P b) { return ulvane::core::make_multiply_parameter(std::move(a), std::move(b)); }
+
+inline P free_parameter(const std::string& name, double value) {
+    P p = P::make_from_name(name);
+    p.getp()->set_raw_value(value, true);
+    return p;
+}
+
+// The status of the node behind a handle.
+template <class H>
+const in::quad_status_t& status(const H& h) {
+    return dynamic_cast<const in::quad_status_t&>(*h.getp());
+}
+
+// Runs `body.template operator()<N>()` for every rule size.
+template <class Body>
+void for_each_rule(Body&& body) {
+    body.template operator()<7>();
+    body.template operator()<15>();
+    body.template operator()<21>();
+    body.template operator()<31>();
+    body.template operator()<51>();
+    body.template operator()<61>();
+}
+
+}  // namespace integral_fixture

@@ -1,0 +1,166 @@
+#pragma once
+
+// Member definitions of agk_h; included by the .cpp files that instantiate the family.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/integration/agk_h.h"
+#include "ulvane/core/integration/integrate_agk.h"
+#include "ulvane/core/integration/integration_messages.h"
+#include "ulvane/core/integration/quad_members.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+
+namespace ulvane::core::integration {
+
+namespace detail {
+
+inline void require_free_quantity(const variable_t&) {}
+inline void require_free_quantity(const parameter_t& p) {
+    if (p.empty() || !p.getp()->is_independent())
+        throw_ulvane_exc("adaptive Gauss-Kronrod integral: the integration parameter must be a free parameter");
+}
+
+// A stored integration parameter may be shared with anything else the archive holds; the node
+// integrates over a hidden copy of its whole state instead, which only its integrand reads.
+template <class T>
+void take_private(T&, variable_t&) {}
+template <class T>
+void take_private(T& integrand, parameter_t& quantity) {
+    if (quantity.empty() || !quantity.getp()->is_independent()) return;
+    parameter_t own(std::unique_ptr<parameter_t::implementation_type>(quantity.getp()->clone()));
+    own.getp()->set_visible(false);
+    quad_members::relink(integrand, quantity, own);
+    quantity = std::move(own);
+}
+
+}  // namespace detail
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h() {
+    bind_adaptors();
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const T& integrand, const Var& quantity, const Lim& lower,
+                                                 const Lim& upper, setting_t epsabs, setting_t epsrel,
+                                                 setting_t maxiter)
+    : m_integrand(quad_members::copied(integrand)),
+      m_variable(quad_members::fresh_hidden(quantity)),
+      m_lower(quad_members::copied(lower)),
+      m_upper(quad_members::copied(upper)),
+      m_epsabs(std::move(epsabs)),
+      m_epsrel(std::move(epsrel)),
+      m_maxiter(std::move(maxiter)) {
+    detail::require_free_quantity(quantity);
+    quad_members::relink(m_integrand, quantity, m_variable);
+    bind_adaptors();
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const agk_h& other) : layer_type(other) {
+    copy_members(*this, other);
+    m_variable = quad_members::fresh_hidden(other.m_variable);
+    quad_members::relink(m_integrand, other.m_variable, m_variable);
+    bind_adaptors();
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+agk_h<Base, T, Var, Lim, Rule, Workspace>::~agk_h() = default;
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+auto agk_h<Base, T, Var, Lim, Rule, Workspace>::sample(double x) -> value_type {
+    quad_members::set_abscissa(m_variable, x);
+    return quad_members::value_of(m_integrand);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::bind_adaptors() {
+    m_eval = [this](double x) { return sample(x); };
+    m_eval_real = [this](double x) { return std::real(sample(x)); };
+    m_eval_imag = [this](double x) { return std::imag(sample(x)); };
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
+    layer_type::visit_settings(visitor, depth);
+    visit_member_settings(*this, visitor, depth);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::iterate_children(std::function<void(entity_interface_type*)> visitor,
+                                                                 int depth) {
+    visit_member_entities(*this, visitor, depth);
+    m_integrand.visit_entities(visitor, depth);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::save(serialization::output_archive_t& ar, std::uint32_t) const {
+    serialization::save_base_part<Base>(ar, *this);
+    serialization::save_members(ar, *this);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::load(serialization::input_archive_t& ar, std::uint32_t) {
+    serialization::load_base_part<Base>(ar, *this);
+    serialization::load_members(ar, *this);
+    detail::take_private(m_integrand, m_variable);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const std::function<double(double)>& f, double& abserr,
+                                                           bool& ok, std::string& message) {
+    const int maxiter = m_maxiter.get_int_value();
+    const double epsrel = m_epsrel.get_double_value();
+    const double epsabs = m_epsabs.get_double_value();
+    const double upper = quad_members::value_of(m_upper);
+    const double lower = quad_members::value_of(m_lower);
+    // A negative limit turns into a large unsigned one, which the driver caps at its capacity.
+    return integrate_agk<Rule>(f, lower, upper, epsabs, epsrel, static_cast<std::size_t>(maxiter), m_workspace,
+                               abserr, ok, message);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+auto agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate() -> value_type {
+    this->begin_evaluation();
+    try {
+        if constexpr (complex_integrand)
+            return integrate_by_parts();
+        else
+            return run_pass(m_eval, this->m_abserr, this->m_ok, this->m_message);
+    } catch (const std::exception& error) {
+        this->record_exception(error.what());
+        throw;
+    } catch (...) {
+        this->record_exception(messages::evaluation_failed);
+        throw;
+    }
+}
+
+// Each part meets its own tolerance in its own pass; the integral is ok only when both passes
+// are and the modulus of the combined error meets the tolerance of the complex result too.
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+std::complex<double> agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate_by_parts() {
+    pass_status_t re_pass, im_pass;
+    const double re = run_pass(m_eval_real, re_pass.abserr, re_pass.ok, re_pass.message);
+    const double im = run_pass(m_eval_imag, im_pass.abserr, im_pass.ok, im_pass.message);
+    const std::complex<double> result(re, im);
+    this->m_abserr = combined_abserr(re_pass.abserr, im_pass.abserr);
+    this->m_ok = re_pass.ok && im_pass.ok;
+    if (!re_pass.ok) this->m_message = "real: " + re_pass.message;
+    if (!im_pass.ok) this->m_message += (re_pass.ok ? "imag: " : "; imag: ") + im_pass.message;
+    const double tolerance = std::max(m_epsabs.get_double_value(), m_epsrel.get_double_value() * std::abs(result));
+    if (this->m_ok && !(this->m_abserr <= tolerance)) {
+        this->m_ok = false;
+        this->m_message = messages::complex_tolerance_missed;
+    }
+    return result;
+}
+
+}  // namespace ulvane::core::integration

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_t.h"
+
+// The rules that the integral and derivative nodes apply to their members by the members' types,
+// beside their member lists: how a member is copied from a caller's handle, how an expression
+// follows its hidden quantity, and how the quantity is read and moved.
+namespace ulvane::core::integration::quad_members {
+
+// Deep copies of expressions (a free parameter stays shared by the parameter copy rule).
+template <class T>
+functor_t<T> copied(const functor_t<T>& f) {
+    return functor_t<T>(deep_copy, f);
+}
+inline parameter_t copied(const parameter_t& p) { return parameter_t(deep_copy, p); }
+
+// A new quantity of the source's name that nothing outside the node shares: a variable with a
+// cell of its own, or a free parameter of value 0. Hidden. An empty parameter stays empty.
+variable_t fresh_hidden(const variable_t& source);
+parameter_t fresh_hidden(const parameter_t& source);
+
+// In `expression`, every occurrence of `from` now reads `to`: variables matched by value cell,
+// parameters by identity. Nothing happens for an empty expression or an empty `from`.
+template <class E>
+void relink(E& expression, const variable_t& from, const variable_t& to) {
+    if (!expression.empty()) expression.replace_variable(from, to);
+}
+template <class E>
+void relink(E& expression, const parameter_t& from, const parameter_t& to) {
+    if (!expression.empty() && !from.empty()) expression.replace_parameter(from, to);
+}
+
+// The value a limit or an integrand gives at the current variable values.
+template <class T>
+T value_of(const functor_t<T>& f) {
+    return operand_value(f);
+}
+inline double value_of(const parameter_t& p) { return operand_value(p); }
+
+// Moves the hidden quantity of integration to x: a store into the cell, or a silent raw-value
+// store (no 101), so that integration sends no event per abscissa to anything that listens.
+inline void set_abscissa(const variable_t& v, double x) { v.set_value(x); }
+void set_abscissa(parameter_t& p, double x);
+
+}  // namespace ulvane::core::integration::quad_members
