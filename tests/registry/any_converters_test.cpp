@@ -24,9 +24,13 @@
 #include "ulvane/registry/any_converters.h"
 #include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/roughness/roughness_t.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -68,6 +72,10 @@ TEST_F(any_converters_test, rows_are_the_handle_types_in_table_order_each_with_i
         typeid(ulvane::core::cost_t),
         typeid(sc::source_t),
         typeid(sc::material_t),
+        typeid(sc::layer_t),
+        typeid(sc::multilayer_t),
+        typeid(sc::layerstack_t),
+        typeid(sc::roughness_t),
         typeid(sc::shape_t),
         typeid(sc::geometry_t),
         typeid(sc::unitcell_t),

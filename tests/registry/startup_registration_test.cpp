@@ -14,6 +14,10 @@
 
 #include "core/serialization/archive_bytes.h"
 #include "core/serialization/registered_names.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/roughness/roughness_t.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/value_h.h"
@@ -88,7 +92,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 }
 
 // The number of classes of each family that are built today.
-const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 3}, {11, 7}, {12, 50}};
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 3}, {11, 7}, {12, 55}};
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
@@ -227,6 +231,10 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<ulvane::core::cost_t>(),
         se::type_hash<ulvane::core::modelstack_t>(),
         se::type_hash<ulvane::core::optimizer_t>(),
+        se::type_hash<sc::multilayer_t>(),
+        se::type_hash<sc::layerstack_t>(),
+        se::type_hash<sc::layer_t>(),
+        se::type_hash<sc::roughness_t>(),
     };
     using DF = ulvane::core::functor_t<double>;
     const std::vector<std::size_t> version_1{

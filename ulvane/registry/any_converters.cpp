@@ -14,9 +14,13 @@
 #include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/roughness/roughness_t.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -74,6 +78,10 @@ struct converters {
     X(core::cost_t, se::save_cost_t, se::load_cost_t) \
     X(scattering::source_t, se::save_source_t, se::load_source_t)                      \
     X(scattering::material_t, se::save_material_t, se::load_material_t)                \
+    X(scattering::layer_t, se::save_layer_t, se::load_layer_t) \
+    X(scattering::multilayer_t, se::save_multilayer_t, se::load_multilayer_t) \
+    X(scattering::layerstack_t, se::save_layerstack_t, se::load_layerstack_t) \
+    X(scattering::roughness_t, se::save_roughness_t, se::load_roughness_t) \
     X(scattering::shape_t, se::save_shape_t, se::load_shape_t)                         \
     X(scattering::geometry_t, se::save_geometry_t, se::load_geometry_t)                \
     X(scattering::unitcell_t, se::save_unitcell_t, se::load_unitcell_t)                \

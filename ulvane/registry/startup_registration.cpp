@@ -11,6 +11,7 @@
 #include "ulvane/core/integration/agk_registration.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
+#include "ulvane/scattering/layer/layer_registration.h"
 #include "ulvane/scattering/material/material_registration.h"
 #include "ulvane/scattering/mdb/mdb_registration.h"
 #include "ulvane/scattering/potential/potential_registration.h"
@@ -48,6 +49,7 @@ constexpr startup_family_t families[] = {
     {12, sc::geometry::register_geometry_classes},
     {12, sc::shape::register_shape_classes},
     {12, sc::potential::register_potential_classes},
+    {12, sc::layer::register_layer_classes},
     {12, sc::strfac::register_strfac_classes},
 };
 

@@ -32,12 +32,16 @@
 #include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_t.h"
 #include "ulvane/scattering/mdb/element_info_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/record_t.h"
 #include "ulvane/scattering/mdb/sf_t.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/roughness/roughness_t.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
@@ -421,6 +425,11 @@ const std::unordered_map<std::string, expect> defaults{
     {"shape_sum_handler", expect::not_implemented},
     {"shape_diff_handler", expect::not_implemented},
     {"potential_handler", expect::entity},
+    {"profile_sld0_handler", expect::entity},
+    {"multilayer_h", expect::entity},
+    {"layerstack_h", expect::entity},
+    {"layer_h", expect::entity},
+    {"roughness_h", expect::entity},
     {"hard_sphere_handler", expect::entity},
     {"steaky_hard_sphere_handler", expect::entity},
     {"polycrystal_handler", expect::entity},
@@ -582,6 +591,10 @@ bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e)
            round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||
            round_trip<sc::geometry_t, save_geometry_t, load_geometry_t>(created, name, e) ||
            round_trip<sc::shape_t, save_shape_t, load_shape_t>(created, name, e) ||
+           round_trip<sc::layer_t, save_layer_t, load_layer_t>(created, name, e) ||
+           round_trip<sc::layerstack_t, save_layerstack_t, load_layerstack_t>(created, name, e) ||
+           round_trip<sc::multilayer_t, save_multilayer_t, load_multilayer_t>(created, name, e) ||
+           round_trip<sc::roughness_t, save_roughness_t, load_roughness_t>(created, name, e) ||
            round_trip<sc::mdb_t, save_mdb_t, load_mdb_t>(created, name, e) ||
            round_trip<sc::sf_t, save_sf_t, load_sf_t>(created, name, e) ||
            round_trip<sc::sfq_t, save_sfq_t, load_sfq_t>(created, name, e) ||

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <vector>
+
+#include "scattering/layer/samples.h"
+#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reflectivity/rebuild_layerinfo.h"
+
+namespace {
+
+using namespace test_samples;
+namespace rf = ulvane::scattering::reflectivity;
+using c = std::complex<double>;
+
+class layer_records_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { register_sample_test_classes(); }
+};
+
+template <class R>
+std::vector<double> thicknesses(const std::vector<R>& records) {
+    std::vector<double> values;
+    for (const R& record : records) values.push_back(record.getp()->get_thickness());
+    return values;
+}
+
+TEST_F(layer_records_test, flattening_gives_top_stacks_with_repetitions_and_substrate) {
+    const multilayer_t m = make_sample(make_layer(100), {make_stack(2, {make_layer(1), make_layer(2)}),
+                                                         make_stack(0, {make_layer(7)}), make_stack(1, {make_layer(3)})},
+                                       make_layer(200));
+    std::vector<rf::layerinfo_parratt_t> records;
+    rf::rebuild_layerinfo(m, records);
+    EXPECT_EQ(thicknesses(records), (std::vector<double>{100, 1, 2, 1, 2, 3, 200}));
+    std::vector<rf::layerinfo_pm_t> bare;
+    rf::rebuild_layerinfo(make_sample(make_layer(100), {}, make_layer(200)), bare);
+    EXPECT_EQ(thicknesses(bare), (std::vector<double>{100, 200}));
+}
+
+TEST_F(layer_records_test, a_graded_top_medium_keeps_its_slices_in_depth_order) {
+    const graded_materials g(3);
+    const material_t graded =
+        g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(), constant(0.0), real_t(), false);
+    const multilayer_t m =
+        make_sample(make_layer(graded, free_parameter(30.0), free_parameter(0.0)), {}, make_layer(200));
+    std::vector<rf::layerinfo_matrix_t> records;
+    rf::rebuild_layerinfo(m, records);
+    ASSERT_EQ(records.size(), 4u);
+    std::vector<double> slds;
+    for (const auto& record : records) slds.push_back(record.getp()->get_material().getp()->get_sld(source_t()).real());
+    EXPECT_EQ(slds, (std::vector<double>{1.0, 1.5, 2.0, 1.0}));
+}
+
+TEST_F(layer_records_test, a_failed_rebuild_keeps_the_previous_records) {
+    multilayer_t m = make_sample(make_layer(100), {make_stack(1, {make_layer(1)})}, make_layer(200));
+    std::vector<rf::layerinfo_kinematic_t> records;
+    rf::rebuild_layerinfo(m, records);
+    m.getp()->add(layerstack_t());
+    EXPECT_TRUE(error_of([&] { rf::rebuild_layerinfo(m, records); })
+                    .ends_with("attempt to call method of class with empty implementation"));
+    EXPECT_EQ(thicknesses(records), (std::vector<double>{100, 1, 200}));
+    EXPECT_EQ(error_of([] { rf::require_two_layer_records(1); }),
+              "the sample gives 1 layer records; at least the top medium and the substrate are needed");
+    EXPECT_EQ(error_of([] { rf::require_two_layer_records(2); }), "<no exception>");
+}
+
+TEST_F(layer_records_test, copies_share_the_layer_and_start_with_fresh_caches) {
+    std::vector<rf::layerinfo_matrix_t> records;
+    rf::rebuild_layerinfo(make_sample(make_layer(1), {}, make_layer(2)), records);
+    rf::refresh_layerinfo(records, make_source(1, 1.8, "A"));
+    records[0].m_kz = 3.0;
+    EXPECT_FALSE(records[0].m_material.empty());
+    const rf::layerinfo_matrix_t copy(records[0]);
+    EXPECT_TRUE(same_object(copy, records[0]));
+    EXPECT_TRUE(copy.m_material.empty());
+    EXPECT_TRUE(copy.m_source.empty());
+    EXPECT_EQ(copy.m_kz, c(0.0));
+    EXPECT_EQ(copy.m_stack_s12, c(1.0));
+    EXPECT_EQ(copy.m_matrix.a00(), c(0.0));
+    std::unique_ptr<rf::layerinfo_matrix_t::layer_record_t> clone(records[0].clone());
+    EXPECT_FALSE(same_object(*clone, records[0]));
+    EXPECT_EQ(clone->getp()->get_thickness(), 1.0);
+    rf::layerinfo_matrix_t target(records[1]);
+    target.m_kz = 5.0;
+    target = std::move(records[0]);
+    EXPECT_EQ(target.m_kz, c(5.0));
+    EXPECT_EQ(target.getp()->get_thickness(), 1.0);
+    EXPECT_TRUE(records[0].empty());
+}
+
+TEST_F(layer_records_test, refresh_and_interface_terms_against_hand_values) {
+    // Top SLD 0, film SLD 1e-3 + 1e-5 i, σ = 0 on the film's top interface.
+    const multilayer_t m = make_sample(make_layer(sld(0.0), free_parameter(0.0), free_parameter(0.0)), {},
+                                       make_layer(sld(1e-3, 1e-5), free_parameter(15.0), free_parameter(0.0)));
+    std::vector<rf::layerinfo_matrix_t> records;
+    rf::rebuild_layerinfo(m, records);
+    rf::refresh_layerinfo(records, source_t());
+    EXPECT_EQ(records[1].m_thickness, 15.0);
+    const double k = 0.05;
+    records[0].update_top(-k);
+    records[1].update_interface(k, records[0], records[0]);
+    const c k2 = std::sqrt(c(k * k) - 12.566370614359172 * c(1e-3, 1e-5));
+    EXPECT_EQ(records[0].m_kz, c(k));
+    EXPECT_LE(std::abs(records[1].m_kz - k2), 1e-16);
+    const c m_plain = (k - k2) / (2 * k), p_plain = (k + k2) / (2 * k);
+    EXPECT_LE(std::abs(records[1].m_refraction_minus - m_plain), 1e-15);
+    EXPECT_LE(std::abs(records[1].m_refraction_plus - p_plain), 1e-15);
+    const c e = std::exp(c(0, 1) * k2 * 15.0);
+    EXPECT_LE(std::abs(records[1].m_matrix.a00() - e / p_plain), 1e-14);
+    EXPECT_LE(std::abs(records[1].m_matrix.a10() - m_plain / p_plain), 1e-15);
+
+    std::vector<rf::layerinfo_parratt_t> parratt;
+    rf::rebuild_layerinfo(m, parratt);
+    rf::refresh_layerinfo(parratt, source_t());
+    rf::update_wave_vector(parratt[0], k, parratt[0]);
+    rf::update_wave_vector(parratt[1], k, parratt[0]);
+    EXPECT_LE(std::abs(parratt[1].fresnel_coefficient(parratt[0]) - (k - k2) / (k + k2)), 1e-15);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "ulvane/scattering/layer/layer_h.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/layer/member_subscriptions.h"
+
+namespace ulvane::scattering::layer {
+
+namespace sz = core::serialization;
+
+namespace {
+
+double radians(const core::parameter_t& degrees) { return core::operand_value(degrees) * 3.141592653589793 / 180.0; }
+
+}  // namespace
+
+template <class L>
+layer_h<L>::layer_h(material_t material, core::parameter_t theta, core::parameter_t phi, core::parameter_t gamma,
+                    core::parameter_t thickness, roughness_t roughness)
+    : m_material(std::move(material)),
+      m_theta(std::move(theta)),
+      m_phi(std::move(phi)),
+      m_gamma(std::move(gamma)),
+      m_thickness(std::move(thickness)),
+      m_roughness(std::move(roughness)) {}
+
+template <class L>
+layer_h<L>::~layer_h() = default;
+
+template <class L>
+layer_h<L>* layer_h<L>::clone() const {
+    return new layer_h(*this);
+}
+
+// The old member's subscription goes with it, so that a replaced material no longer moves the
+// layer and the new one does.
+template <class L>
+template <class H>
+void layer_h<L>::replace_member(H& member, const H& replacement) {
+    if (&member != &replacement && member.get_shared() != replacement.get_shared()) {
+        if (!member.empty()) disconnect_from(member.get_hash_int());
+        member.set_shared(replacement.get_shared());
+        subscribe_to(*this, member);
+    }
+    dispatch_state_changed();
+}
+
+template <class L>
+void layer_h<L>::set_material(const material_t& material) {
+    replace_member(m_material, material);
+}
+
+template <class L>
+void layer_h<L>::set_roughness(const roughness_t& roughness) {
+    replace_member(m_roughness, roughness);
+}
+
+template <class L>
+double layer_h<L>::get_thickness() const {
+    return core::operand_value(m_thickness);
+}
+
+template <class L>
+void layer_h<L>::get_magnetization_direction(double& x, double& y, double& z) const {
+    if (!m_material.getp()->is_magnetic()) {
+        x = y = z = 0.0;
+        return;
+    }
+    const double theta = radians(m_theta);
+    const double phi = radians(m_phi);
+    x = std::sin(phi) * std::cos(theta);
+    y = std::sin(theta);
+    z = std::cos(phi) * std::cos(theta);
+}
+
+template <class L>
+double layer_h<L>::get_gamma() const {
+    return radians(m_gamma);
+}
+
+template <class L>
+void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
+    const int slices = m_material.getp()->count_slices();
+    if (slices <= 1) {
+        visitor(std::unique_ptr<abc_layer_i>(clone()));
+        return;
+    }
+    const auto n = static_cast<std::size_t>(slices);
+    for (std::size_t i = 0; i < n; ++i) {
+        visitor(std::make_unique<layer_h>(
+            material_t::make_from_handler(m_material.getp()->make_slice(i)), core::parameter_t(core::deep_copy, m_theta),
+            core::parameter_t(core::deep_copy, m_phi), core::parameter_t(core::deep_copy, m_gamma),
+            core::make_divide_parameter(m_thickness, core::parameter_t::make_from_value(static_cast<double>(n))),
+            roughness_t(core::deep_copy, m_roughness)));
+    }
+}
+
+template <class L>
+void layer_h<L>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    core::visit_member_entities(*this, visitor, depth);
+}
+
+template <class L>
+void layer_h<L>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_layer_i>(ar, *this);
+    sz::save_members(ar, *this);
+}
+
+template <class L>
+void layer_h<L>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_layer_i>(ar, *this);
+    sz::load_members(ar, *this);
+}
+
+template class layer_h<layer_t>;
+
+}  // namespace ulvane::scattering::layer

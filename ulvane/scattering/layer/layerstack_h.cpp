@@ -1,0 +1,143 @@
+#include "ulvane/scattering/layer/layerstack_h.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/layer/layer_index_error.h"
+#include "ulvane/scattering/layer/member_subscriptions.h"
+
+namespace ulvane::scattering::layer {
+
+namespace sz = core::serialization;
+
+template <class S>
+layerstack_h<S>::layerstack_h(core::setting_t repetitions, std::vector<layer_t> layers)
+    : m_repetitions(std::move(repetitions)), m_layers(std::move(layers)) {}
+
+template <class S>
+layerstack_h<S>::layerstack_h(const layerstack_h& other) : abc_layerstack_i(other) {
+    core::copy_members(*this, other);
+    m_layers.reserve(other.m_layers.size());
+    for (const layer_t& layer : other.m_layers) m_layers.emplace_back(core::deep_copy, layer);
+}
+
+template <class S>
+layerstack_h<S>::~layerstack_h() = default;
+
+template <class S>
+layerstack_h<S>* layerstack_h<S>::clone() const {
+    return new layerstack_h(*this);
+}
+
+template <class S>
+void layerstack_h<S>::check_position(std::uint64_t index) const {
+    if (index >= m_layers.size()) throw_layer_index_error();
+}
+
+template <class S>
+void layerstack_h<S>::release(std::uint64_t identity) {
+    if (!holds_identity(m_layers, identity)) disconnect_from(identity);
+}
+
+template <class S>
+void layerstack_h<S>::add(layer_t layer) {
+    m_layers.push_back(std::move(layer));
+    subscribe_to(*this, m_layers.back());
+    dispatch_state_changed();
+}
+
+template <class S>
+void layerstack_h<S>::insert(std::uint64_t index, layer_t layer) {
+    if (index > m_layers.size()) throw_layer_index_error();
+    const auto position = m_layers.insert(m_layers.begin() + static_cast<std::ptrdiff_t>(index), std::move(layer));
+    subscribe_to(*this, *position);
+    dispatch_state_changed();
+}
+
+template <class S>
+void layerstack_h<S>::replace(std::uint64_t index, layer_t layer) {
+    check_position(index);
+    const layer_t old = std::exchange(m_layers[index], std::move(layer));
+    if (!old.empty()) release(old.get_hash_int());
+    subscribe_to(*this, m_layers[index]);
+    dispatch_state_changed();
+}
+
+template <class S>
+layer_t layerstack_h<S>::get_layer(std::uint64_t index) const {
+    check_position(index);
+    return m_layers[index];
+}
+
+template <class S>
+void layerstack_h<S>::remove(std::uint64_t index) {
+    check_position(index);
+    const layer_t old = m_layers[index];
+    m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!old.empty()) release(old.get_hash_int());
+    dispatch_state_changed();
+}
+
+template <class S>
+void layerstack_h<S>::clear() {
+    for (const layer_t& layer : m_layers)
+        if (!layer.empty()) disconnect_from(layer.get_hash_int());
+    m_layers.clear();
+    dispatch_state_changed();
+}
+
+template <class S>
+double layerstack_h<S>::get_thickness() const {
+    double sum = 0.0;
+    for (const layer_t& layer : m_layers) sum += layer.getp()->get_thickness();
+    return sum * static_cast<double>(m_repetitions.get_int_value());
+}
+
+template <class S>
+double layerstack_h<S>::get_min_thickness() const {
+    if (m_layers.empty()) return 0.0;
+    double thinnest = m_layers.front().getp()->get_thickness();
+    for (const layer_t& layer : m_layers) thinnest = std::min(thinnest, layer.getp()->get_thickness());
+    return thinnest;
+}
+
+template <class S>
+void layerstack_h<S>::visit_layers(layer_visitor_t visitor) const {
+    for (int pass = 0; pass < m_repetitions.get_int_value(); ++pass)
+        for (const layer_t& layer : m_layers) layer.visit_layers(visitor);
+}
+
+template <class S>
+void layerstack_h<S>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
+    abc_layerstack_i::visit_settings(visitor, depth);
+    core::visit_member_settings(*this, visitor, depth);
+}
+
+template <class S>
+void layerstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    for (layer_t& layer : m_layers) layer.visit_entities(visitor, depth);
+}
+
+template <class S>
+void layerstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_layerstack_i>(ar, *this);
+    sz::save_members(ar, *this);
+    sz::save_value(ar, static_cast<std::uint64_t>(m_layers.size()));
+    for (const layer_t& layer : m_layers) sz::save_layer_t(ar, layer);
+}
+
+template <class S>
+void layerstack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_layerstack_i>(ar, *this);
+    sz::load_members(ar, *this);
+    // Each layer record holds at least its 4-byte pointer id.
+    m_layers.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layer_t());
+    for (layer_t& layer : m_layers) sz::load_layer_t(ar, layer);
+}
+
+template class layerstack_h<layerstack_t>;
+
+}  // namespace ulvane::scattering::layer

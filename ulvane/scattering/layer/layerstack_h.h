@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/layer/abc_layerstack_i.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
+
+namespace ulvane::scattering::layer {
+
+// A layer stack over an int repetition setting. Every change of the list dispatches 100; the
+// stack follows each distinct layer of its list once, and stops following a layer when its last
+// position leaves the list.
+template <class S>
+class layerstack_h : public abc_layerstack_i {
+public:
+    using typename abc_layerstack_i::entity_interface_type;
+
+    // The registry's default instance: no repetition setting, no layers; left to `load`.
+    layerstack_h() = default;
+    // Takes the handles over as they are: shared layers stay shared.
+    layerstack_h(core::setting_t repetitions, std::vector<layer_t> layers);
+    // Shares the repetition setting; every layer cloned (an empty one stays empty), so a layer that
+    // occurs twice becomes two independent clones.
+    layerstack_h(const layerstack_h& other);
+    layerstack_h& operator=(const layerstack_h&) = delete;
+    ~layerstack_h() override;
+
+    layerstack_h* clone() const override;
+    void add(layer_t layer) override;
+    // An index equal to the size appends.
+    void insert(std::uint64_t index, layer_t layer) override;
+    void replace(std::uint64_t index, layer_t layer) override;
+    layer_t get_layer(std::uint64_t index) const override;
+    void remove(std::uint64_t index) override;
+    // Removes every layer (empty handles included) and every subscription to them.
+    void clear() override;
+    std::uint64_t get_size() const override { return m_layers.size(); }
+    // std::bad_variant_access when the repetition setting does not hold an int.
+    double get_thickness() const override;
+    double get_min_thickness() const override;
+    // The count is read again before every pass; a count of 0 or below visits nothing.
+    void visit_layers(layer_visitor_t visitor) const override;
+    // The base's settings, then the repetition setting.
+    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
+    // Every layer in list order.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_layerstack_i part, the repetition setting, the u64 count, each layer.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    void check_position(std::uint64_t index) const;
+    // Stops following the layer with this identity unless the list still holds it.
+    void release(std::uint64_t identity);
+
+    core::setting_t m_repetitions;
+    std::vector<layer_t> m_layers;
+
+public:
+    // The layer list is copied, visited and written by hand after the listed members.
+    using self = layerstack_h;
+    using members = core::member_list<core::member<&self::m_repetitions>>;
+};
+
+}  // namespace ulvane::scattering::layer
+
+extern template class ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>;

@@ -1,0 +1,200 @@
+#include "ulvane/scattering/multilayer/multilayer_h.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/layer/member_subscriptions.h"
+
+namespace ulvane::scattering::multilayer {
+
+namespace sz = core::serialization;
+using layer::holds_identity;
+using layer::subscribe_to;
+
+namespace {
+
+class multilayer_index_exc : public ulvane_exc {
+public:
+    multilayer_index_exc() : ulvane_exc("Wrong multilayer index") {}
+};
+
+const multilayer_index_exc index_error;
+
+[[noreturn]] void throw_index_error() { throw ulvane_exc(index_error); }
+
+}  // namespace
+
+template <class M>
+multilayer_h<M>::multilayer_h(layer_t top, std::vector<layerstack_t> stacks, layer_t substrate)
+    : m_top(std::move(top)), m_substrate(std::move(substrate)), m_stacks(std::move(stacks)) {}
+
+template <class M>
+multilayer_h<M>::multilayer_h(const multilayer_h& other) : abc_multilayer_i(other) {
+    core::copy_members(*this, other);
+    m_stacks.reserve(other.m_stacks.size());
+    for (const layerstack_t& stack : other.m_stacks) m_stacks.emplace_back(core::deep_copy, stack);
+}
+
+template <class M>
+multilayer_h<M>::~multilayer_h() = default;
+
+template <class M>
+multilayer_h<M>* multilayer_h<M>::clone() const {
+    return new multilayer_h(*this);
+}
+
+template <class M>
+void multilayer_h<M>::check_position(std::uint64_t index) const {
+    if (index >= m_stacks.size()) throw_index_error();
+}
+
+template <class M>
+void multilayer_h<M>::release(std::uint64_t identity) {
+    const layer_t media[] = {m_top, m_substrate};
+    if (!holds_identity(media, identity) && !holds_identity(m_stacks, identity)) disconnect_from(identity);
+}
+
+template <class M>
+void multilayer_h<M>::add(layerstack_t stack) {
+    m_stacks.push_back(std::move(stack));
+    subscribe_to(*this, m_stacks.back());
+    dispatch_state_changed();
+}
+
+template <class M>
+void multilayer_h<M>::insert(std::uint64_t index, layerstack_t stack) {
+    if (index > m_stacks.size()) throw_index_error();
+    const auto position = m_stacks.insert(m_stacks.begin() + static_cast<std::ptrdiff_t>(index), std::move(stack));
+    subscribe_to(*this, *position);
+    dispatch_state_changed();
+}
+
+template <class M>
+layerstack_t multilayer_h<M>::get_layerstack(std::uint64_t index) const {
+    check_position(index);
+    return m_stacks[index];
+}
+
+template <class M>
+void multilayer_h<M>::replace(std::uint64_t index, layerstack_t stack) {
+    check_position(index);
+    const layerstack_t old = std::exchange(m_stacks[index], std::move(stack));
+    if (!old.empty()) release(old.get_hash_int());
+    subscribe_to(*this, m_stacks[index]);
+    dispatch_state_changed();
+}
+
+template <class M>
+void multilayer_h<M>::replace_medium(layer_t& medium, layer_t layer) {
+    const layer_t old = std::exchange(medium, std::move(layer));
+    if (!old.empty()) release(old.get_hash_int());
+    subscribe_to(*this, medium);
+    dispatch_state_changed();
+}
+
+template <class M>
+void multilayer_h<M>::set_top_layer(layer_t layer) {
+    replace_medium(m_top, std::move(layer));
+}
+
+template <class M>
+void multilayer_h<M>::set_substrate(layer_t layer) {
+    replace_medium(m_substrate, std::move(layer));
+}
+
+template <class M>
+void multilayer_h<M>::remove(std::uint64_t index) {
+    check_position(index);
+    const layerstack_t old = m_stacks[index];
+    m_stacks.erase(m_stacks.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!old.empty()) release(old.get_hash_int());
+    dispatch_state_changed();
+}
+
+template <class M>
+void multilayer_h<M>::clear() {
+    for (const layerstack_t& stack : m_stacks)
+        if (!stack.empty()) disconnect_from(stack.get_hash_int());
+    m_stacks.clear();
+    dispatch_state_changed();
+}
+
+template <class M>
+void multilayer_h<M>::exchange_with_upper(std::uint64_t k) {
+    std::swap(m_stacks[k - 1], m_stacks[k]);
+    dispatch_state_changed();
+}
+
+template <class M>
+void multilayer_h<M>::move_up(std::uint64_t index) {
+    check_position(index);
+    if (index > 0) exchange_with_upper(index);
+}
+
+template <class M>
+void multilayer_h<M>::move_down(std::uint64_t index) {
+    check_position(index);
+    if (index + 1 < m_stacks.size()) exchange_with_upper(index + 1);
+}
+
+template <class M>
+double multilayer_h<M>::get_thickness() const {
+    double sum = 0.0;
+    for (const layerstack_t& stack : m_stacks) sum += stack.getp()->get_thickness();
+    return sum;
+}
+
+template <class M>
+double multilayer_h<M>::get_min_thickness() const {
+    if (m_stacks.empty()) return 0.0;
+    double thinnest = m_stacks.front().getp()->get_min_thickness();
+    for (const layerstack_t& stack : m_stacks) thinnest = std::min(thinnest, stack.getp()->get_min_thickness());
+    return thinnest;
+}
+
+template <class M>
+void multilayer_h<M>::visit_stack_layers(layer::layer_visitor_t visitor) const {
+    for (const layerstack_t& stack : m_stacks) stack.getp()->visit_layers(visitor);
+}
+
+template <class M>
+void multilayer_h<M>::visit_substrate(layer::layer_visitor_t visitor) const {
+    m_substrate.visit_layers(std::move(visitor));
+}
+
+template <class M>
+void multilayer_h<M>::visit_top_layer(layer::layer_visitor_t visitor) const {
+    m_top.visit_layers(std::move(visitor));
+}
+
+template <class M>
+void multilayer_h<M>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    m_top.visit_entities(visitor, depth);
+    for (layerstack_t& stack : m_stacks) stack.visit_entities(visitor, depth);
+    m_substrate.visit_entities(visitor, depth);
+}
+
+template <class M>
+void multilayer_h<M>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_multilayer_i>(ar, *this);
+    sz::save_members(ar, *this);
+    sz::save_value(ar, static_cast<std::uint64_t>(m_stacks.size()));
+    for (const layerstack_t& stack : m_stacks) sz::save_layerstack_t(ar, stack);
+}
+
+template <class M>
+void multilayer_h<M>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_multilayer_i>(ar, *this);
+    sz::load_members(ar, *this);
+    // Each stack record holds at least its 4-byte pointer id.
+    m_stacks.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layerstack_t());
+    for (layerstack_t& stack : m_stacks) sz::load_layerstack_t(ar, stack);
+}
+
+template class multilayer_h<multilayer_t>;
+
+}  // namespace ulvane::scattering::multilayer

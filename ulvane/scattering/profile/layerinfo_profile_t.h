@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/reflectivity/layer_record_t.h"
+
+namespace ulvane::scattering::profile {
+
+// What a depth profile keeps of one layer between refreshes: a private clone of the material, the
+// σ of the layer's top interface and the thickness.
+struct profile_cache_t {
+    material_t m_material;
+    double m_sigma = 0.0;
+    double m_thickness = 0.0;
+};
+
+class layerinfo_profile_t : public reflectivity::layer_record_t<layerinfo_profile_t, profile_cache_t> {
+public:
+    using layer_record_t::layer_record_t;
+};
+
+}  // namespace ulvane::scattering::profile

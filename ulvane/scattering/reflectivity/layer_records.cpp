@@ -1,0 +1,40 @@
+#include "ulvane/scattering/reflectivity/layer_records.h"
+
+#include <cmath>
+#include <string>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+
+namespace ulvane::scattering::reflectivity {
+
+std::complex<double> layerinfo_parratt_t::fresnel_coefficient(const layerinfo_parratt_t& above) const {
+    return (above.m_kz - m_kz) / (above.m_kz + m_kz) * std::exp(-2.0 * m_kz * above.m_kz * m_sigma * m_sigma);
+}
+
+void layerinfo_matrix_t::update_top(double k) {
+    m_potential = four_pi * m_material.getp()->get_sld(m_source);
+    m_kz = std::abs(k);
+}
+
+void layerinfo_matrix_t::update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top) {
+    update_wave_vector(*this, k, top);
+    const std::complex<double> k1 = above.m_kz, k2 = m_kz;
+    m_kz_difference = k1 - k2;
+    m_kz_sum = k1 + k2;
+    const double sigma2 = m_sigma * m_sigma;
+    const std::complex<double> m = (k1 - k2) / (2.0 * k1) * std::exp(-(k1 + k2) * (k1 + k2) * sigma2 / 2.0);
+    const std::complex<double> p = (k1 + k2) / (2.0 * k1) * std::exp(-(k1 - k2) * (k1 - k2) * sigma2 / 2.0);
+    m_refraction_minus = m;
+    m_refraction_plus = p;
+    const std::complex<double> e = std::exp(std::complex<double>(0.0, 1.0) * k2 * m_thickness);
+    m_phase = e;
+    m_matrix = math::matrix2_t(e / p, (-(e / p) * m) * e, m / p, (p - (m / p) * m) * e);
+}
+
+void require_two_layer_records(std::size_t count) {
+    if (count < 2)
+        throw_ulvane_exc("the sample gives " + std::to_string(count) +
+                         " layer records; at least the top medium and the substrate are needed");
+}
+
+}  // namespace ulvane::scattering::reflectivity
