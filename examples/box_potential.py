@@ -1,7 +1,9 @@
 """A box and a sphere of silicon-like SLD, their scattering potentials evaluated over a
-1000 x 1000 grid of (qx, qy) at qz = 0 on all cores: the values at a few q and the time per point."""
+1000 x 1000 grid of (qx, qy) at qz = 0: the values at a few q, and the time per point of a warm
+evaluation on one thread and on all cores."""
 
 import array
+import os
 import time
 
 from ulvane.core.entities import variable_obj
@@ -22,6 +24,16 @@ def grid():
     return qx, qy, qz
 
 
+def timed(f, coordinates, threads):
+    """Seconds of an evaluation over the grid on that many threads (0: all cores), after one that
+    starts the thread pool and makes the copies its workers evaluate."""
+    f.threads = threads
+    f(*coordinates)
+    start = time.perf_counter()
+    f(*coordinates)
+    return time.perf_counter() - start
+
+
 def main():
     qx, qy, qz = variable_obj("qx"), variable_obj("qy"), variable_obj("qz")
     silicon = material_obj.amorphous(2.07e-6, 2.4e-8, name="Si")
@@ -30,15 +42,16 @@ def main():
         "sphere R = 25 A": potential.sphere(qx, qy, qz, silicon, 25, pos=[(0, 0, 0), (100, 0, 0)]),
     }
     coordinates = grid()
+    points = N * N
     for label, f in particles.items():
-        f.threads = 0  # all cores
         print(f"{label}: {f.name}, variables {f.variables}")
         for q in [(0.0, 0.0, 0.0), (0.1, 0.0, 0.0), (0.05, 0.05, 0.0), (0.3, -0.2, 0.1)]:
             print(f"  V{q} = {f(*q):.6e}")
-        start = time.perf_counter()
-        values = f(*coordinates)
-        elapsed = time.perf_counter() - start
-        print(f"  {len(values)} points in {elapsed:.3f} s: {elapsed / len(values) * 1e9:.1f} ns per point")
+        one = timed(f, coordinates, 1)
+        every = timed(f, coordinates, 0)
+        print(f"  {points} points on 1 thread in {one:.3f} s: {one / points * 1e9:.1f} ns per point")
+        print(f"  {points} points on all {os.cpu_count()} cores in {every:.3f} s: {every / points * 1e9:.1f} ns per point,"
+              f" {one / every:.1f} times faster")
 
 
 if __name__ == "__main__":
