@@ -2,17 +2,9 @@
 
 #include <utility>
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::scattering::multilayer::abc_multilayer_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::scattering::multilayer::abc_multilayer_i>;
-template class ulvane::core::constrained_entity_t<ulvane::scattering::multilayer::abc_multilayer_i>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::scattering {
-
-multilayer_t* multilayer_t::clone() const { return new multilayer_t(core::deep_copy, *this); }
 
 void multilayer_t::visit_top_layer(layer::layer_visitor_t visitor) const {
     if (empty()) core::throw_object_impl_exc(__FILE__, "visit_top_layer", __LINE__);
@@ -31,13 +23,5 @@ void multilayer_t::visit_substrate(layer::layer_visitor_t visitor) const {
 
 }  // namespace ulvane::scattering
 
-namespace ulvane::core::serialization {
-
-void save_multilayer_t(output_archive_t& ar, const scattering::multilayer_t& multilayer) {
-    save_handle(ar, multilayer);
-}
-void load_multilayer_t(input_archive_t& ar, scattering::multilayer_t& multilayer) {
-    load_entity_handle(ar, multilayer);
-}
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::multilayer_t, ulvane::scattering::multilayer::abc_multilayer_i,
+                          CONSTRAINED, ALLOW, save_multilayer_t, load_multilayer_t)
