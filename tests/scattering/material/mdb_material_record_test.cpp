@@ -13,7 +13,7 @@
 #include "core/serialization/archive_bytes.h"
 #include "scattering/material/material_records.h"
 #include "scattering/material/mdb_materials.h"
-#include "ulvane/scattering/material/member_record.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace {
@@ -141,7 +141,7 @@ std::vector<X> read_family_record(sz::input_archive_t& ar, record_t& record, boo
     sz::load_mdb_t(ar, database);
     sz::load_record_t(ar, record);
     std::vector<X> members(3);
-    for (X& member : members) m::load_member(ar, member);
+    for (X& member : members) sz::load_record(ar, member);
     EXPECT_EQ(sz::load_value<bool>(ar), flag);
     return members;
 }
