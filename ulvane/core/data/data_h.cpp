@@ -48,10 +48,7 @@ data_h<D>::data_h(array_t<double> coordinates, array_t<double> values, array_t<d
 }
 
 template <class D>
-data_h<D>::data_h(const data_h& other)
-    : abc_data_i(other), m_error_message(other.m_error_message) {
-    core::copy_members(*this, other);
-}
+data_h<D>::data_h(const data_h& other) : abc_data_points_h(other) {}
 
 template <class D>
 data_h<D>::~data_h() = default;
@@ -59,36 +56,6 @@ data_h<D>::~data_h() = default;
 template <class D>
 data_h<D>* data_h<D>::clone() const {
     return new data_h(*this);
-}
-
-template <class D>
-void data_h<D>::announce(bool changed) {
-    if (changed) dispatch_state_changed();
-}
-
-template <class D>
-void data_h<D>::set_values(const array_t<double>& values) {
-    announce(m_points.set_values(values));
-}
-
-template <class D>
-void data_h<D>::set_errors(const array_t<double>& errors) {
-    announce(m_points.set_errors(errors));
-}
-
-template <class D>
-void data_h<D>::apply_mask() {
-    announce(m_points.apply_mask());
-}
-
-template <class D>
-void data_h<D>::set_mask(const array_t<bool>& mask) {
-    announce(m_points.set_mask(mask));
-}
-
-template <class D>
-void data_h<D>::reset_mask() {
-    announce(m_points.reset_mask());
 }
 
 template <class D>

@@ -107,10 +107,7 @@ text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t 
 
 template <class D>
 text_data_h<D>::text_data_h(const text_data_h& other)
-    : abc_data_i(other),
-      m_points(other.m_points),
-      m_raise_errors(other.m_raise_errors),
-      m_error_message(other.m_error_message) {
+    : abc_data_points_h(other), m_raise_errors(other.m_raise_errors) {
     core::copy_members(*this, other);
     watch_settings();
 }
@@ -147,12 +144,12 @@ void text_data_h<D>::on_state_changed() {
         }
         if (!m_error_message.empty() && !m_raise_errors) return;
     }
-    abc_data_i::on_state_changed();
+    abc_data_points_h::on_state_changed();
 }
 
 template <class D>
 void text_data_h<D>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    abc_data_i::visit_settings(visitor, depth);
+    abc_data_points_h::visit_settings(visitor, depth);
     core::visit_member_settings(*this, visitor, depth);
 }
 
@@ -192,35 +189,15 @@ void text_data_h<D>::load_text_data(bool raise) {
 }
 
 template <class D>
-void text_data_h<D>::announce(bool changed) {
-    if (changed) dispatch_state_changed();
-}
-
-template <class D>
-void text_data_h<D>::set_values(const array_t<double>& values) {
-    announce(m_points.set_values(values));
-}
-
-template <class D>
-void text_data_h<D>::set_errors(const array_t<double>& errors) {
-    announce(m_points.set_errors(errors));
-}
-
-template <class D>
-void text_data_h<D>::apply_mask() {
-    announce(m_points.apply_mask());
-}
-
-template <class D>
 void text_data_h<D>::set_mask(const array_t<bool>& mask) {
     const flag_scope updating(m_updating_mask);
-    announce(m_points.set_mask(mask));
+    abc_data_points_h::set_mask(mask);
 }
 
 template <class D>
 void text_data_h<D>::reset_mask() {
     const flag_scope updating(m_updating_mask);
-    announce(m_points.reset_mask());
+    abc_data_points_h::reset_mask();
 }
 
 template <class D>

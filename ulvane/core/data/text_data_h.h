@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 
-#include "ulvane/core/data/abc_data_i.h"
-#include "ulvane/core/data/data_points.h"
+#include "ulvane/core/data/abc_data_points_h.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
@@ -22,7 +19,7 @@ namespace ulvane::core::data {
 // A failed load keeps the previous numbers and leaves its message in get_error_message; it throws
 // only when the data set raises its errors.
 template <class D>
-class text_data_h : public abc_data_i {
+class text_data_h : public abc_data_points_h {
 public:
     // The registry's default instance: empty settings and arrays, left to `load`.
     text_data_h() = default;
@@ -42,21 +39,9 @@ public:
     // The base's settings, then the nine in member order.
     void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
 
-    const array_t<double>& get_masked_coordinates() const override { return m_points.masked_coordinates; }
-    const array_t<double>& get_masked_values() const override { return m_points.masked_values; }
-    const array_t<double>& get_masked_errors() const override { return m_points.masked_errors; }
-    const array_t<bool>& get_mask() const override { return m_points.mask; }
-    const array_t<double>& get_coordinates() const override { return m_points.coordinates; }
-    const array_t<double>& get_values() const override { return m_points.values; }
-    const array_t<double>& get_errors() const override { return m_points.errors; }
-    void set_values(const array_t<double>& values) override;
-    void set_errors(const array_t<double>& errors) override;
-    void apply_mask() override;
+    // The base's edits, which do not reload the file.
     void set_mask(const array_t<bool>& mask) override;
     void reset_mask() override;
-    std::size_t get_domain_size() const override { return m_points.domain_size; }
-    std::size_t count_points() const override { return m_points.masked_values.size(); }
-    const std::string& get_error_message() const override { return m_error_message; }
 
     // The abc_data_i part, the nine settings, the mask, then D (8 bytes); the numbers are not
     // written, they are read from the file again.
@@ -69,7 +54,6 @@ private:
     // Follows the nine settings: a change asks for a reload, then announces 100 on this data set.
     void watch_settings();
     void load_text_data(bool raise);
-    void announce(bool changed);
 
     setting_t m_file_path;
     setting_t m_delimiter;
@@ -80,11 +64,9 @@ private:
     setting_t m_errors_column;
     setting_t m_max_rows;
     setting_t m_coord_scale;
-    data_points_t m_points;
     bool m_loading = false;
     bool m_updating_mask = false;
     bool m_raise_errors = false;
-    std::string m_error_message;
     bool m_reload_wanted = false;
 
 public:
