@@ -44,26 +44,19 @@ void layerstack_h<S>::release(std::uint64_t identity) {
 
 template <class S>
 void layerstack_h<S>::add(layer_t layer) {
-    m_layers.push_back(std::move(layer));
-    subscribe_to(*this, m_layers.back());
-    dispatch_state_changed();
+    insert_member(*this, m_layers, m_layers.size(), std::move(layer));
 }
 
 template <class S>
 void layerstack_h<S>::insert(std::uint64_t index, layer_t layer) {
     if (index > m_layers.size()) throw_layer_index_error();
-    const auto position = m_layers.insert(m_layers.begin() + static_cast<std::ptrdiff_t>(index), std::move(layer));
-    subscribe_to(*this, *position);
-    dispatch_state_changed();
+    insert_member(*this, m_layers, index, std::move(layer));
 }
 
 template <class S>
 void layerstack_h<S>::replace(std::uint64_t index, layer_t layer) {
     check_position(index);
-    const layer_t old = std::exchange(m_layers[index], std::move(layer));
-    if (!old.empty()) release(old.get_hash_int());
-    subscribe_to(*this, m_layers[index]);
-    dispatch_state_changed();
+    replace_member(*this, m_layers[index], std::move(layer), [this](std::uint64_t identity) { release(identity); });
 }
 
 template <class S>
@@ -75,18 +68,12 @@ layer_t layerstack_h<S>::get_layer(std::uint64_t index) const {
 template <class S>
 void layerstack_h<S>::remove(std::uint64_t index) {
     check_position(index);
-    const layer_t old = m_layers[index];
-    m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(index));
-    if (!old.empty()) release(old.get_hash_int());
-    dispatch_state_changed();
+    remove_member(*this, m_layers, index, [this](std::uint64_t identity) { release(identity); });
 }
 
 template <class S>
 void layerstack_h<S>::clear() {
-    for (const layer_t& layer : m_layers)
-        if (!layer.empty()) disconnect_from(layer.get_hash_int());
-    m_layers.clear();
-    dispatch_state_changed();
+    clear_members(*this, m_layers);
 }
 
 template <class S>

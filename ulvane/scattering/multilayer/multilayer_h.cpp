@@ -13,7 +13,6 @@ namespace ulvane::scattering::multilayer {
 
 namespace sz = core::serialization;
 using layer::holds_identity;
-using layer::subscribe_to;
 
 namespace {
 
@@ -60,17 +59,13 @@ void multilayer_h<M>::release(std::uint64_t identity) {
 
 template <class M>
 void multilayer_h<M>::add(layerstack_t stack) {
-    m_stacks.push_back(std::move(stack));
-    subscribe_to(*this, m_stacks.back());
-    dispatch_state_changed();
+    layer::insert_member(*this, m_stacks, m_stacks.size(), std::move(stack));
 }
 
 template <class M>
 void multilayer_h<M>::insert(std::uint64_t index, layerstack_t stack) {
     if (index > m_stacks.size()) throw_index_error();
-    const auto position = m_stacks.insert(m_stacks.begin() + static_cast<std::ptrdiff_t>(index), std::move(stack));
-    subscribe_to(*this, *position);
-    dispatch_state_changed();
+    layer::insert_member(*this, m_stacks, index, std::move(stack));
 }
 
 template <class M>
@@ -82,18 +77,12 @@ layerstack_t multilayer_h<M>::get_layerstack(std::uint64_t index) const {
 template <class M>
 void multilayer_h<M>::replace(std::uint64_t index, layerstack_t stack) {
     check_position(index);
-    const layerstack_t old = std::exchange(m_stacks[index], std::move(stack));
-    if (!old.empty()) release(old.get_hash_int());
-    subscribe_to(*this, m_stacks[index]);
-    dispatch_state_changed();
+    layer::replace_member(*this, m_stacks[index], std::move(stack), [this](std::uint64_t identity) { release(identity); });
 }
 
 template <class M>
 void multilayer_h<M>::replace_medium(layer_t& medium, layer_t layer) {
-    const layer_t old = std::exchange(medium, std::move(layer));
-    if (!old.empty()) release(old.get_hash_int());
-    subscribe_to(*this, medium);
-    dispatch_state_changed();
+    layer::replace_member(*this, medium, std::move(layer), [this](std::uint64_t identity) { release(identity); });
 }
 
 template <class M>
@@ -109,18 +98,12 @@ void multilayer_h<M>::set_substrate(layer_t layer) {
 template <class M>
 void multilayer_h<M>::remove(std::uint64_t index) {
     check_position(index);
-    const layerstack_t old = m_stacks[index];
-    m_stacks.erase(m_stacks.begin() + static_cast<std::ptrdiff_t>(index));
-    if (!old.empty()) release(old.get_hash_int());
-    dispatch_state_changed();
+    layer::remove_member(*this, m_stacks, index, [this](std::uint64_t identity) { release(identity); });
 }
 
 template <class M>
 void multilayer_h<M>::clear() {
-    for (const layerstack_t& stack : m_stacks)
-        if (!stack.empty()) disconnect_from(stack.get_hash_int());
-    m_stacks.clear();
-    dispatch_state_changed();
+    layer::clear_members(*this, m_stacks);
 }
 
 template <class M>
