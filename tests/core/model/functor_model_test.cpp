@@ -231,6 +231,17 @@ TEST(functor_models, a_large_evaluation_runs_in_parallel_and_equals_the_serial_o
 
 class functor_model_records : public registered_test {};
 
+// The result arrays are written before any evaluation too: they hold zeros, not what their
+// allocation held.
+TEST_F(functor_model_records, a_model_not_yet_evaluated_writes_zeros_as_its_results) {
+    line_case c;
+    model_t model = fitting_model(c.f, c.data({1, 2, 4}), plain_cost());
+    EXPECT_EQ(as_vector(model.get_model_values()), std::vector<double>(3, 0.0));
+    EXPECT_EQ(as_vector(model.get_residuals()), std::vector<double>(3, 0.0));
+    const std::string bytes = saved(model);
+    EXPECT_EQ(saved(loaded_model(bytes)), bytes);
+}
+
 TEST_F(functor_model_records, a_loaded_model_evaluates_as_its_source_and_writes_the_same_bytes) {
     line_case c;
     for (model_t model : {fitting_model(c.f, c.data({1, 2, 4}), plain_cost(2.0)),

@@ -17,6 +17,12 @@ namespace sz = serialization;
 
 namespace {
 
+array_t<double> zeros(std::size_t n) {
+    array_t<double> array(n);
+    std::fill(array.begin(), array.end(), 0.0);
+    return array;
+}
+
 array_t<double> independent_copy(const array_t<double>& source) {
     array_t<double> copy(source.size());
     std::copy(source.begin(), source.end(), copy.begin());
@@ -114,10 +120,12 @@ void abc_functor_model_h<M, D>::replace_member(H& member, H next, bool resize) {
     dispatch_state_changed();
 }
 
+// Zeros rather than whatever the allocation held: the arrays are written to archives before the
+// first evaluation too.
 template <class M, class D>
 void abc_functor_model_h<M, D>::resize_results() {
-    m_model_values = array_t<double>(count_points());
-    m_residuals = array_t<double>(count_points());
+    m_model_values = zeros(count_points());
+    m_residuals = zeros(count_points());
 }
 
 template <class M, class D>

@@ -75,7 +75,7 @@ protected:
     // made (where each is set), then the result arrays resized when `resize`, then 100.
     template <class H>
     void replace_member(H& member, H next, bool resize);
-    // New result arrays of one element per kept point.
+    // New result arrays of one zero per kept point.
     void resize_results();
     // The functor at `coordinates` into the model values, then the cost function with the data
     // set's kept values and errors; `per_dof` as for `evaluate_cost`.
