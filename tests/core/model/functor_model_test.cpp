@@ -20,16 +20,6 @@ namespace {
 using namespace model_fixture;
 namespace md = ulvane::core::model;
 
-template <class E = ulvane::ulvane_exc, class Call>
-std::string error_of(Call&& call) {
-    try {
-        call();
-    } catch (const E& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 // x * a + b with a = 2, b = 1 over a data set of its own; the values are the line plus `offsets`.
 struct line_case {
     variable_t x{"x"};

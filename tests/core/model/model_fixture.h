@@ -14,6 +14,7 @@
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/model/abc_cost_h.h"
@@ -79,6 +80,17 @@ std::string saved(const model_t& model);
 model_t loaded_model(const std::string& bytes);
 std::string saved(const modelstack_t& stack);
 modelstack_t loaded_stack(const std::string& bytes);
+
+// The message of the error of type E that `call` raises, or "no error".
+template <class E = ulvane::ulvane_exc, class Call>
+std::string error_of(Call&& call) {
+    try {
+        call();
+    } catch (const E& error) {
+        return error.what();
+    }
+    return "no error";
+}
 
 // Registers every class once, so that records can be loaded.
 class registered_test : public ::testing::Test {

@@ -20,16 +20,6 @@ using namespace model_fixture;
 namespace md = ulvane::core::model;
 namespace sz = ulvane::core::serialization;
 
-template <class E = ulvane::ulvane_exc, class Call>
-std::string error_of(Call&& call) {
-    try {
-        call();
-    } catch (const E& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 modelstack_t make_stack(std::vector<model_t> models = {}) {
     return modelstack_t(std::make_unique<md::modelstack_h<modelstack_t>>(std::move(models)));
 }

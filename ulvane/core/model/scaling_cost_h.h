@@ -27,14 +27,21 @@ inline double log_or_zero(double x) { return x > 0 ? std::log(x) : 0.0; }
 // x for x > 0, else 0 (NaN too).
 inline double positive_part(double x) { return x > 0 ? x : 0.0; }
 
-// A residual without the weight, from the data value d, the model value m, the error sigma (read
-// only where `reads_errors`), the modulus q of the point's coordinates (computed only where
-// q_power > 0) and whether the errors weight it ("Error Weighting" not "none").
-template <int QPower, bool Logarithmic>
-struct modulus_scaling {
-    static constexpr bool error_weighting = false;
-    static constexpr bool reads_errors = false;
+// What a scaling reads: whether it has the "Error Weighting" setting, whether it reads the
+// errors, and the power of the coordinates' modulus q in its residual (0: coordinates unread).
+// Each scaling adds its `name` and its `residual(d, m, sigma, q, weigh)` before the weight, from
+// the data value d, the model value m, the error sigma (0 where unread), q (0 where unread) and
+// whether the errors weight it ("Error Weighting" not "none").
+template <bool ErrorWeighting, bool ReadsErrors, int QPower>
+struct scaling_traits {
+    static constexpr bool error_weighting = ErrorWeighting;
+    static constexpr bool reads_errors = ReadsErrors;
     static constexpr int q_power = QPower;
+};
+
+// (d - m) or (L(d) - L(m)) times q to the power.
+template <int QPower, bool Logarithmic>
+struct modulus_scaling : scaling_traits<false, false, QPower> {
     static double residual(double d, double m, double, double q, bool) {
         double r = Logarithmic ? log_or_zero(d) - log_or_zero(m) : d - m;
         for (int i = 0; i < QPower; ++i) r *= q;
@@ -44,11 +51,8 @@ struct modulus_scaling {
 
 }  // namespace scaling_detail
 
-struct no_scaling {
+struct no_scaling : scaling_detail::scaling_traits<true, true, 0> {
     static constexpr const char* name = "none";
-    static constexpr bool error_weighting = true;
-    static constexpr bool reads_errors = true;
-    static constexpr int q_power = 0;
     static double residual(double d, double m, double sigma, double, bool weigh) {
         const double f = weigh && sigma > 0 ? 1.0 / sigma : 1.0;
         return (d - m) * f;
@@ -56,11 +60,8 @@ struct no_scaling {
 };
 
 // The factor uses the raw data value.
-struct log_scaling {
+struct log_scaling : scaling_detail::scaling_traits<true, true, 0> {
     static constexpr const char* name = "log";
-    static constexpr bool error_weighting = true;
-    static constexpr bool reads_errors = true;
-    static constexpr int q_power = 0;
     static double residual(double d, double m, double sigma, double, bool weigh) {
         const double g = weigh && sigma > 0 ? d / sigma : 1.0;
         return (scaling_detail::log_or_zero(d) - scaling_detail::log_or_zero(m)) * g;
@@ -68,11 +69,8 @@ struct log_scaling {
 };
 
 // Always weighted by the errors.
-struct sqrt_scaling {
+struct sqrt_scaling : scaling_detail::scaling_traits<false, true, 0> {
     static constexpr const char* name = "sqrt";
-    static constexpr bool error_weighting = false;
-    static constexpr bool reads_errors = true;
-    static constexpr int q_power = 0;
     static double residual(double d, double m, double sigma, double, bool) {
         const double a = std::sqrt(scaling_detail::positive_part(d));
         const double b = std::sqrt(scaling_detail::positive_part(m));
