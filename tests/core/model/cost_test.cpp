@@ -240,4 +240,33 @@ TEST_F(cost_records, a_loaded_cost_evaluates_as_its_source_and_writes_the_same_b
     }
 }
 
+// After its registered name, a cost's pointer record holds its class version and, at their first
+// occurrence only, those of abc_cost_h<cost_t> and abc_cost_i (4 zero bytes each); then the
+// entity part ("Name", "Notes", no constraints), "Weight", "Normalize" and, where the class has
+// it, "Error Weighting". The first setting of the archive also brings the version of setting_t.
+TEST_F(cost_records, the_record_holds_the_base_versions_once_then_the_settings_in_order) {
+    cost_t first = make_cost<md::no_scaling_cost_h<cost_t>>(1.0);
+    cost_t second = make_cost<md::q2_scaling_cost_h<cost_t>>(1.0);
+    const std::string bytes = archive_bytes::write([&](auto& ar) {
+        sz::save_cost_t(ar, first);
+        sz::save_cost_t(ar, second);
+    });
+    const auto after = [&](const std::string& text, std::size_t from = 0) {
+        const std::size_t at = bytes.find(text, from);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? bytes.size() : at + text.size();
+    };
+    const std::size_t one = after("no_scaling_cost_handler"), two = after("q2_scaling_cost_handler");
+    EXPECT_EQ(bytes.substr(one, 16), std::string(16, '\0'));
+    EXPECT_NE(bytes.substr(one + 16, 4), std::string(4, '\0'));
+    EXPECT_EQ(bytes.substr(two, 4), std::string(4, '\0'));
+    EXPECT_NE(bytes.substr(two + 4, 4), std::string(4, '\0'));
+    std::size_t at = one;
+    for (const char* name : {"Name", "Notes", "Weight", "Normalize", "Error Weighting"}) at = after(name, at);
+    EXPECT_LT(at, two);
+    at = two;
+    for (const char* name : {"Name", "Notes", "Weight", "Normalize"}) at = after(name, at);
+    EXPECT_EQ(bytes.find("Error Weighting", two), std::string::npos);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/model_fixture.h"
+#include "core/serialization/archive_bytes.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/model/functor_model_h.h"
@@ -250,6 +251,38 @@ TEST_F(functor_model_records, a_loaded_model_evaluates_as_its_source_and_writes_
         parameters.front().getp()->set_value(7.0, false, false);
         EXPECT_EQ(values.count, 1);
     }
+}
+
+// The record: the class version, that of abc_model_i and (first setting) that of setting_t, the
+// entity part, the functor, data set and cost function records, then the model values and the
+// residuals as arrays (three u64 header fields and the doubles each).
+TEST_F(functor_model_records, the_record_holds_the_members_in_order_and_ends_with_the_results) {
+    line_case c;
+    model_t model = fitting_model(c.f, c.data({1, 2, 4}), plain_cost());
+    model.evaluate_cost(false, true);
+    const std::string bytes = saved(model);
+    const auto after = [&](const std::string& text, std::size_t from = 0) {
+        const std::size_t at = bytes.find(text, from);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? bytes.size() : at + text.size();
+    };
+    const std::size_t start = after("functor_model_handler");
+    EXPECT_EQ(bytes.substr(start, 12), std::string(12, '\0'));
+    std::size_t at = start;
+    for (const char* name : {"Name", "Notes", "plus_functor_par_handler", "data_handler", "no_scaling_cost_handler"})
+        at = after(name, at);
+    archive_bytes::bytes_t tail;
+    for (const array_t<double>* array : {&model.get_model_values(), &model.get_residuals()}) {
+        for (std::uint64_t field : {std::uint64_t{3}, std::uint64_t{1}, std::uint64_t{3}}) {
+            const archive_bytes::bytes_t word = archive_bytes::u64(field);
+            tail.insert(tail.end(), word.begin(), word.end());
+        }
+        const auto* raw = reinterpret_cast<const unsigned char*>(array->data());
+        tail.insert(tail.end(), raw, raw + 3 * sizeof(double));
+    }
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_EQ(archive_bytes::hex(bytes.substr(bytes.size() - tail.size())),
+              archive_bytes::hex(archive_bytes::as_string(tail)));
 }
 
 }  // namespace
