@@ -27,6 +27,9 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/model/cost_t.h"
+#include "ulvane/core/model/model_t.h"
+#include "ulvane/core/model/modelstack_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/registry/startup_registration.h"
@@ -309,6 +312,17 @@ const std::unordered_map<std::string, expect> defaults{
     {"data_handler", expect::entity},
     {"text_data_handler", expect::entity},
     {"datastack_handler", expect::entity},
+    {"no_scaling_cost_handler", expect::entity},
+    {"log_scaling_cost_handler", expect::entity},
+    {"sqrt_scaling_cost_handler", expect::entity},
+    {"q2_scaling_cost_handler", expect::entity},
+    {"q4_scaling_cost_handler", expect::entity},
+    {"logq_scaling_cost_handler", expect::entity},
+    {"logq2_scaling_cost_handler", expect::entity},
+    {"logq4_scaling_cost_handler", expect::entity},
+    {"functor_model_handler", expect::entity},
+    {"optional_data_functor_model_handler", expect::entity},
+    {"modelstack_h", expect::entity},
     {"source_handler", expect::x_rays},
     {"inelastic_source_handler", expect::x_rays},
     {"generic_material_handler", expect::entity},
@@ -586,6 +600,9 @@ bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e)
            round_trip<ulvane::core::functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>>(created, name, e) ||
            round_trip<ulvane::core::data_t, save_data_t, load_data_t>(created, name, e) ||
            round_trip<ulvane::core::datastack_t, save_datastack_t, load_datastack_t>(created, name, e) ||
+           round_trip<ulvane::core::cost_t, save_cost_t, load_cost_t>(created, name, e) ||
+           round_trip<ulvane::core::model_t, save_model_t, load_model_t>(created, name, e) ||
+           round_trip<ulvane::core::modelstack_t, save_modelstack_t, load_modelstack_t>(created, name, e) ||
            round_trip<sc::source_t, save_source_t, load_source_t>(created, name, e) ||
            round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
            round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||

@@ -1,16 +1,8 @@
 #include "ulvane/core/model/cost_t.h"
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::core::model::abc_cost_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::core::model::abc_cost_i>;
-template class ulvane::core::constrained_entity_t<ulvane::core::model::abc_cost_i>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::core {
-
-cost_t* cost_t::clone() const { return new cost_t(deep_copy, *this); }
 
 void cost_t::reset() { getp()->reset(); }
 
@@ -40,9 +32,5 @@ double cost_t::evaluate(const data_t& data, const array_t<double>& model_values,
 
 }  // namespace ulvane::core
 
-namespace ulvane::core::serialization {
-
-void save_cost_t(output_archive_t& ar, const cost_t& cost) { save_handle(ar, cost); }
-void load_cost_t(input_archive_t& ar, cost_t& cost) { load_entity_handle(ar, cost); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::core::cost_t, ulvane::core::model::abc_cost_i, CONSTRAINED, ALLOW, save_cost_t,
+                          load_cost_t)

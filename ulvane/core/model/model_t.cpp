@@ -2,18 +2,10 @@
 
 #include <utility>
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
+#include "ulvane/core/entities/handle_definitions.h"
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::core::model::abc_model_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::core::model::abc_model_i>;
-template class ulvane::core::constrained_entity_t<ulvane::core::model::abc_model_i>;
 
 namespace ulvane::core {
-
-model_t* model_t::clone() const { return new model_t(deep_copy, *this); }
 
 double model_t::evaluate_cost_at(const array_t<double>& coordinates, bool per_dof, bool scaled) {
     return getp()->evaluate_cost_at(coordinates, per_dof, scaled);
@@ -36,9 +28,5 @@ const array_t<double>& model_t::get_stored_residuals() const { return getp()->ge
 
 }  // namespace ulvane::core
 
-namespace ulvane::core::serialization {
-
-void save_model_t(output_archive_t& ar, const model_t& model) { save_handle(ar, model); }
-void load_model_t(input_archive_t& ar, model_t& model) { load_entity_handle(ar, model); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::core::model_t, ulvane::core::model::abc_model_i, CONSTRAINED, ALLOW, save_model_t,
+                          load_model_t)

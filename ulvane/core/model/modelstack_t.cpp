@@ -2,17 +2,9 @@
 
 #include <utility>
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::core::model::abc_modelstack_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::core::model::abc_modelstack_i>;
-template class ulvane::core::constrained_entity_t<ulvane::core::model::abc_modelstack_i>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::core {
-
-modelstack_t* modelstack_t::clone() const { return new modelstack_t(deep_copy, *this); }
 
 void modelstack_t::add(model_t model) { getp()->add(std::move(model)); }
 void modelstack_t::replace(std::size_t index, model_t model) { getp()->replace(index, std::move(model)); }
@@ -29,9 +21,5 @@ void modelstack_t::store_results() { getp()->store_results(); }
 
 }  // namespace ulvane::core
 
-namespace ulvane::core::serialization {
-
-void save_modelstack_t(output_archive_t& ar, const modelstack_t& stack) { save_handle(ar, stack); }
-void load_modelstack_t(input_archive_t& ar, modelstack_t& stack) { load_entity_handle(ar, stack); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::core::modelstack_t, ulvane::core::model::abc_modelstack_i, CONSTRAINED, ALLOW,
+                          save_modelstack_t, load_modelstack_t)

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ulvane::core::model {
+
+// The version, name and factory of the eight cost functions ("no_scaling_cost_handler" ...
+// "logq4_scaling_cost_handler"), "functor_model_handler", "optional_data_functor_model_handler"
+// and "modelstack_h", in this order. Repeating it changes nothing.
+void register_model_classes();
+
+}  // namespace ulvane::core::model

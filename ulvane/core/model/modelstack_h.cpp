@@ -1,0 +1,164 @@
+#include "ulvane/core/model/modelstack_h.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/wiring.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+
+namespace ulvane::core::serialization {
+
+// A list of models: the u64 count, then each model_t record.
+void save_record(output_archive_t& ar, const std::vector<model_t>& models) {
+    save_value(ar, static_cast<std::uint64_t>(models.size()));
+    for (const model_t& model : models) save_model_t(ar, model);
+}
+
+// The count resizes the list, then each entry is read into its place.
+void load_record(input_archive_t& ar, std::vector<model_t>& models) {
+    // An entry is at least a pointer id.
+    models.resize(load_count(ar, 4));
+    for (model_t& model : models) load_model_t(ar, model);
+}
+
+}  // namespace ulvane::core::serialization
+
+namespace ulvane::core::model {
+
+namespace sz = serialization;
+
+namespace {
+
+void require_implementation(const model_t& model) {
+    if (model.empty()) throw_ulvane_exc("modelstack: empty model is not allowed");
+}
+
+}  // namespace
+
+template <class S>
+modelstack_h<S>::modelstack_h(std::vector<model_t> models) : m_models(std::move(models)) {
+    std::for_each(m_models.begin(), m_models.end(), require_implementation);
+}
+
+template <class S>
+modelstack_h<S>::modelstack_h(const modelstack_h& other) : abc_modelstack_i(other) {
+    core::copy_members(*this, other);
+}
+
+template <class S>
+modelstack_h<S>::~modelstack_h() = default;
+
+template <class S>
+modelstack_h<S>* modelstack_h<S>::clone() const {
+    return new modelstack_h(*this);
+}
+
+template <class S>
+void modelstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    for (model_t& model : m_models) model.visit_entities(visitor, depth);
+}
+
+template <class S>
+void modelstack_h<S>::check_index(std::size_t index) const {
+    if (index >= m_models.size()) throw std::out_of_range("invalid vector subscript");
+}
+
+template <class S>
+void modelstack_h<S>::unsubscribe_unless_listed(const model_t& model) {
+    const std::uint64_t identity = model.get_hash_int();
+    const bool listed = std::any_of(m_models.begin(), m_models.end(),
+                                    [identity](const model_t& entry) { return entry.get_hash_int() == identity; });
+    if (!listed) disconnect_from(identity);
+}
+
+template <class S>
+void modelstack_h<S>::add(model_t model) {
+    require_implementation(model);
+    m_models.push_back(std::move(model));
+    entities::subscribe_to_member(*this, m_models.back());
+    dispatch_state_changed();
+}
+
+template <class S>
+void modelstack_h<S>::replace(std::size_t index, model_t model) {
+    require_implementation(model);
+    check_index(index);
+    const model_t old = std::exchange(m_models[index], std::move(model));
+    unsubscribe_unless_listed(old);
+    entities::subscribe_to_member(*this, m_models[index]);
+    dispatch_state_changed();
+}
+
+template <class S>
+void modelstack_h<S>::remove(std::size_t index) {
+    check_index(index);
+    const model_t old = m_models[index];
+    m_models.erase(m_models.begin() + static_cast<std::ptrdiff_t>(index));
+    unsubscribe_unless_listed(old);
+    dispatch_state_changed();
+}
+
+template <class S>
+void modelstack_h<S>::clear() {
+    m_models.clear();
+    dispatch_state_changed();
+}
+
+template <class S>
+double modelstack_h<S>::evaluate_cost(bool per_dof, bool scaled) {
+    double cost = 0.0;
+    for (model_t& model : m_models) cost += model.evaluate_cost(per_dof, scaled);
+    return cost;
+}
+
+template <class S>
+std::size_t modelstack_h<S>::count_points() const {
+    std::size_t points = 0;
+    for (const model_t& model : m_models) points += model.count_points();
+    return points;
+}
+
+template <class S>
+model_t modelstack_h<S>::get_model(std::size_t index) const {
+    check_index(index);
+    return m_models[index];
+}
+
+template <class S>
+void modelstack_h<S>::visit_models(std::function<void(model_t&)> visitor) {
+    for (model_t& model : m_models) visitor(model);
+}
+
+template <class S>
+void modelstack_h<S>::cancel() {
+    for (model_t& model : m_models) model.cancel();
+}
+
+template <class S>
+void modelstack_h<S>::clear_cancel() {
+    for (model_t& model : m_models) model.clear_cancel();
+}
+
+template <class S>
+void modelstack_h<S>::store_results() {
+    for (model_t& model : m_models) model.store_result();
+}
+
+template <class S>
+void modelstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
+    sz::save_base_part<abc_modelstack_i>(ar, *this);
+    sz::save_members(ar, *this);
+}
+
+template <class S>
+void modelstack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
+    sz::load_base_part<abc_modelstack_i>(ar, *this);
+    sz::load_members(ar, *this);
+}
+
+template class modelstack_h<modelstack_t>;
+
+}  // namespace ulvane::core::model

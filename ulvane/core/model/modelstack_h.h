@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/model/abc_modelstack_i.h"
+#include "ulvane/core/model/model_t.h"
+#include "ulvane/core/model/modelstack_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+
+namespace ulvane::core::model {
+
+// The models fitted together, in list order. The stack adds their costs and point counts, runs
+// operations over all of them, re-emits 100 and 101 of its models and emits 100 after every
+// change of the list. The models are shared with their other holders.
+template <class S>
+class modelstack_h : public abc_modelstack_i {
+public:
+    // The registry's default instance: no models.
+    modelstack_h() = default;
+    // Refuses a model without implementation; the handle subscribes the stack to the models.
+    explicit modelstack_h(std::vector<model_t> models);
+    // The same models as the source, without subscriptions.
+    modelstack_h(const modelstack_h& other);
+    modelstack_h& operator=(const modelstack_h&) = delete;
+    ~modelstack_h() override;
+
+    modelstack_h* clone() const override;
+    // Each model, in order; depth as for every entity.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+
+    // "modelstack: empty model is not allowed" for a model without implementation.
+    void add(model_t model) override;
+    // The emptiness check comes before the index check ("invalid vector subscript").
+    void replace(std::size_t index, model_t model) override;
+    std::size_t get_size() const override { return m_models.size(); }
+    void remove(std::size_t index) override;
+    // Drops the models; a former model that lives on elsewhere still reaches the stack.
+    void clear() override;
+    // The sum of the models' costs: with `per_dof` each divided by its own degrees of freedom.
+    double evaluate_cost(bool per_dof, bool scaled) override;
+    std::size_t count_points() const override;
+    model_t get_model(std::size_t index) const override;
+    // std::bad_function_call for an empty visitor unless the stack is empty.
+    void visit_models(std::function<void(model_t&)> visitor) override;
+    void cancel() override;
+    void clear_cancel() override;
+    void store_results() override;
+
+    // The abc_modelstack_i part, the u64 number of models, then each model_t record.
+    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
+
+private:
+    void check_index(std::size_t index) const;
+    // Drops the subscription to that model unless it stands in the list elsewhere.
+    void unsubscribe_unless_listed(const model_t& model);
+
+    std::vector<model_t> m_models;
+
+public:
+    // The models, shared by a copy and written as a counted list.
+    using self = modelstack_h;
+    using members = core::member_list<core::member<&self::m_models>>;
+};
+
+}  // namespace ulvane::core::model
+
+extern template class ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>;
