@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/entities/wiring.h"
+#include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
@@ -67,50 +67,32 @@ void datastack_h<S>::check_index(std::size_t index) const {
 }
 
 template <class S>
-void datastack_h<S>::subscribe(const data_t& data) {
-    entities::subscribe_to_member(*this, data);
-}
-
-template <class S>
-void datastack_h<S>::unsubscribe_unless_listed(const data_t& data) {
-    const std::uint64_t identity = data.get_hash_int();
-    const bool listed = std::any_of(m_entries.begin(), m_entries.end(),
-                                    [identity](const data_t& entry) { return entry.get_hash_int() == identity; });
-    if (!listed) disconnect_from(identity);
+void datastack_h<S>::release(std::uint64_t identity) {
+    if (!entities::holds_identity(m_entries, identity)) disconnect_from(identity);
 }
 
 template <class S>
 void datastack_h<S>::add(data_t data) {
     require_implementation(data);
-    m_entries.push_back(std::move(data));
-    subscribe(m_entries.back());
-    dispatch_state_changed();
+    entities::insert_member(*this, m_entries, m_entries.size(), std::move(data));
 }
 
 template <class S>
 void datastack_h<S>::replace(std::size_t index, data_t data) {
     require_implementation(data);
     check_index(index);
-    const data_t old = std::exchange(m_entries[index], std::move(data));
-    unsubscribe_unless_listed(old);
-    subscribe(m_entries[index]);
-    dispatch_state_changed();
+    entities::replace_member(*this, m_entries[index], std::move(data), &datastack_h::release);
 }
 
 template <class S>
 void datastack_h<S>::remove(std::size_t index) {
     check_index(index);
-    const data_t old = m_entries[index];
-    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
-    unsubscribe_unless_listed(old);
-    dispatch_state_changed();
+    entities::remove_member(*this, m_entries, index, &datastack_h::release);
 }
 
 template <class S>
 void datastack_h<S>::clear() {
-    const std::vector<data_t> old = std::exchange(m_entries, {});
-    for (const data_t& entry : old) disconnect_from(entry.get_hash_int());
-    dispatch_state_changed();
+    entities::clear_members(*this, m_entries);
 }
 
 template <class S>

@@ -51,9 +51,8 @@ public:
 
 private:
     void check_index(std::size_t index) const;
-    void subscribe(const data_t& data);
-    // Drops the subscription to that entry's data set unless it stands in the list elsewhere.
-    void unsubscribe_unless_listed(const data_t& data);
+    // Drops the subscription to that data set unless it stands in the list elsewhere.
+    void release(std::uint64_t identity);
 
     std::vector<data_t> m_entries;
 

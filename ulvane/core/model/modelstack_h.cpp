@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/entities/wiring.h"
+#include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
@@ -67,38 +67,27 @@ void modelstack_h<S>::check_index(std::size_t index) const {
 }
 
 template <class S>
-void modelstack_h<S>::unsubscribe_unless_listed(const model_t& model) {
-    const std::uint64_t identity = model.get_hash_int();
-    const bool listed = std::any_of(m_models.begin(), m_models.end(),
-                                    [identity](const model_t& entry) { return entry.get_hash_int() == identity; });
-    if (!listed) disconnect_from(identity);
+void modelstack_h<S>::release(std::uint64_t identity) {
+    if (!entities::holds_identity(m_models, identity)) disconnect_from(identity);
 }
 
 template <class S>
 void modelstack_h<S>::add(model_t model) {
     require_implementation(model);
-    m_models.push_back(std::move(model));
-    entities::subscribe_to_member(*this, m_models.back());
-    dispatch_state_changed();
+    entities::insert_member(*this, m_models, m_models.size(), std::move(model));
 }
 
 template <class S>
 void modelstack_h<S>::replace(std::size_t index, model_t model) {
     require_implementation(model);
     check_index(index);
-    const model_t old = std::exchange(m_models[index], std::move(model));
-    unsubscribe_unless_listed(old);
-    entities::subscribe_to_member(*this, m_models[index]);
-    dispatch_state_changed();
+    entities::replace_member(*this, m_models[index], std::move(model), &modelstack_h::release);
 }
 
 template <class S>
 void modelstack_h<S>::remove(std::size_t index) {
     check_index(index);
-    const model_t old = m_models[index];
-    m_models.erase(m_models.begin() + static_cast<std::ptrdiff_t>(index));
-    unsubscribe_unless_listed(old);
-    dispatch_state_changed();
+    entities::remove_member(*this, m_models, index, &modelstack_h::release);
 }
 
 template <class S>

@@ -57,7 +57,7 @@ public:
 private:
     void check_index(std::size_t index) const;
     // Drops the subscription to that model unless it stands in the list elsewhere.
-    void unsubscribe_unless_listed(const model_t& model);
+    void release(std::uint64_t identity);
 
     std::vector<model_t> m_models;
 

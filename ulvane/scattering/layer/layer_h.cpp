@@ -7,7 +7,7 @@
 
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-#include "ulvane/scattering/layer/member_subscriptions.h"
+#include "ulvane/core/entities/member_sequence.h"
 
 namespace ulvane::scattering::layer {
 
@@ -45,7 +45,7 @@ void layer_h<L>::replace_member(H& member, const H& replacement) {
     if (&member != &replacement && member.get_shared() != replacement.get_shared()) {
         if (!member.empty()) disconnect_from(member.get_hash_int());
         member.set_shared(replacement.get_shared());
-        subscribe_to(*this, member);
+        core::entities::subscribe_to(*this, member);
     }
     dispatch_state_changed();
 }

@@ -7,10 +7,11 @@
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/layer/layer_index_error.h"
-#include "ulvane/scattering/layer/member_subscriptions.h"
+#include "ulvane/core/entities/member_sequence.h"
 
 namespace ulvane::scattering::layer {
 
+namespace ent = core::entities;
 namespace sz = core::serialization;
 
 template <class S>
@@ -39,24 +40,24 @@ void layerstack_h<S>::check_position(std::uint64_t index) const {
 
 template <class S>
 void layerstack_h<S>::release(std::uint64_t identity) {
-    if (!holds_identity(m_layers, identity)) disconnect_from(identity);
+    if (!ent::holds_identity(m_layers, identity)) disconnect_from(identity);
 }
 
 template <class S>
 void layerstack_h<S>::add(layer_t layer) {
-    insert_member(*this, m_layers, m_layers.size(), std::move(layer));
+    ent::insert_member(*this, m_layers, m_layers.size(), std::move(layer));
 }
 
 template <class S>
 void layerstack_h<S>::insert(std::uint64_t index, layer_t layer) {
     if (index > m_layers.size()) throw_layer_index_error();
-    insert_member(*this, m_layers, index, std::move(layer));
+    ent::insert_member(*this, m_layers, index, std::move(layer));
 }
 
 template <class S>
 void layerstack_h<S>::replace(std::uint64_t index, layer_t layer) {
     check_position(index);
-    replace_member(*this, m_layers[index], std::move(layer), [this](std::uint64_t identity) { release(identity); });
+    ent::replace_member(*this, m_layers[index], std::move(layer), &layerstack_h::release);
 }
 
 template <class S>
@@ -68,12 +69,12 @@ layer_t layerstack_h<S>::get_layer(std::uint64_t index) const {
 template <class S>
 void layerstack_h<S>::remove(std::uint64_t index) {
     check_position(index);
-    remove_member(*this, m_layers, index, [this](std::uint64_t identity) { release(identity); });
+    ent::remove_member(*this, m_layers, index, &layerstack_h::release);
 }
 
 template <class S>
 void layerstack_h<S>::clear() {
-    clear_members(*this, m_layers);
+    ent::clear_members(*this, m_layers);
 }
 
 template <class S>

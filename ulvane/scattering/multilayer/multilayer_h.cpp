@@ -7,12 +7,12 @@
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-#include "ulvane/scattering/layer/member_subscriptions.h"
+#include "ulvane/core/entities/member_sequence.h"
 
 namespace ulvane::scattering::multilayer {
 
+namespace ent = core::entities;
 namespace sz = core::serialization;
-using layer::holds_identity;
 
 namespace {
 
@@ -54,18 +54,18 @@ void multilayer_h<M>::check_position(std::uint64_t index) const {
 template <class M>
 void multilayer_h<M>::release(std::uint64_t identity) {
     const layer_t media[] = {m_top, m_substrate};
-    if (!holds_identity(media, identity) && !holds_identity(m_stacks, identity)) disconnect_from(identity);
+    if (!ent::holds_identity(media, identity) && !ent::holds_identity(m_stacks, identity)) disconnect_from(identity);
 }
 
 template <class M>
 void multilayer_h<M>::add(layerstack_t stack) {
-    layer::insert_member(*this, m_stacks, m_stacks.size(), std::move(stack));
+    ent::insert_member(*this, m_stacks, m_stacks.size(), std::move(stack));
 }
 
 template <class M>
 void multilayer_h<M>::insert(std::uint64_t index, layerstack_t stack) {
     if (index > m_stacks.size()) throw_index_error();
-    layer::insert_member(*this, m_stacks, index, std::move(stack));
+    ent::insert_member(*this, m_stacks, index, std::move(stack));
 }
 
 template <class M>
@@ -77,12 +77,12 @@ layerstack_t multilayer_h<M>::get_layerstack(std::uint64_t index) const {
 template <class M>
 void multilayer_h<M>::replace(std::uint64_t index, layerstack_t stack) {
     check_position(index);
-    layer::replace_member(*this, m_stacks[index], std::move(stack), [this](std::uint64_t identity) { release(identity); });
+    ent::replace_member(*this, m_stacks[index], std::move(stack), &multilayer_h::release);
 }
 
 template <class M>
 void multilayer_h<M>::replace_medium(layer_t& medium, layer_t layer) {
-    layer::replace_member(*this, medium, std::move(layer), [this](std::uint64_t identity) { release(identity); });
+    ent::replace_member(*this, medium, std::move(layer), &multilayer_h::release);
 }
 
 template <class M>
@@ -98,12 +98,12 @@ void multilayer_h<M>::set_substrate(layer_t layer) {
 template <class M>
 void multilayer_h<M>::remove(std::uint64_t index) {
     check_position(index);
-    layer::remove_member(*this, m_stacks, index, [this](std::uint64_t identity) { release(identity); });
+    ent::remove_member(*this, m_stacks, index, &multilayer_h::release);
 }
 
 template <class M>
 void multilayer_h<M>::clear() {
-    layer::clear_members(*this, m_stacks);
+    ent::clear_members(*this, m_stacks);
 }
 
 template <class M>
