@@ -22,18 +22,6 @@ Var argument() {
         return free_parameter("t", 0.0);
 }
 
-// The point x of value v.
-template <class Var>
-Var point(double v) {
-    if constexpr (std::is_same_v<Var, variable_t>) {
-        variable_t x("x");
-        x.set_value(v);
-        return x;
-    } else {
-        return free_parameter("x", v);
-    }
-}
-
 // The constant v of kind H.
 template <class H>
 H constant_of(double v) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/functor/gpu_rule_tables.h"
 #include "core/functor/host_program.h"
 #include "core/integration/convol_fixture.h"
 #include "ulvane/core/entities/ulvane_exc.h"
@@ -20,6 +21,8 @@ namespace {
 
 using namespace convol_fixture;
 using context_t = fn::gpu_codegen_context_t;
+using gpu_rule_tables::c_float;
+using gpu_rule_tables::gk_tables;
 
 class convol_gpu_test : public ::testing::Test {
 protected:
@@ -85,7 +88,7 @@ TEST_F(convol_gpu_test, the_single_rule_lines_for_every_rule) {
 // statements inside the loop.
 TEST_F(convol_gpu_test, the_texts_of_the_kinds) {
     const P t = argument<P>();
-    const P x = point<P>(1.0);
+    const P x = quantity<P>(1.0);
     P scale = free_parameter("k", 2.0);
     R a = convolution<in::convol_f_p_p_p_h<15>>(of_parameter(t), scale * t, t, x, 0.0, 1.0, tolerances(1e-6, 1e-6, 0));
     context_t context;
@@ -106,7 +109,7 @@ TEST_F(convol_gpu_test, the_texts_of_the_kinds) {
     // An inner convolution in f: its block stands inside the outer loop, with its own names.
     const variable_t v("t"), y("y");
     R inner = convolution<in::convol_f_f_v_f_h<7>>(identity(v), identity(v), v, y, 0.0, 1.0, tolerances(1e-6, 1e-6, 0));
-    R outer = convolution<in::convol_f_f_v_f_h<7>>(inner, constant(1.0), y, point<variable_t>(0.0), 0.0, 1.0,
+    R outer = convolution<in::convol_f_f_v_f_h<7>>(inner, constant(1.0), y, quantity<variable_t>(0.0), 0.0, 1.0,
                                                    tolerances(1e-6, 1e-6, 0));
     context_t nested;
     const variable_t outer_x = node_of<in::convol_f_f_v_f_h<7>>(outer).point();
@@ -172,18 +175,18 @@ TEST_F(convol_gpu_test, whole_line_and_complex_kinds_refuse) {
     const variable_t t("t");
     const P pt = argument<P>();
     for_each_rule([&]<std::size_t N>() {
-        EXPECT_EQ(refusal(convolution<in::convol_inf_f_f_v_h<N>>(identity(t), identity(t), t, point<variable_t>(0.0), 0,
+        EXPECT_EQ(refusal(convolution<in::convol_inf_f_f_v_h<N>>(identity(t), identity(t), t, quantity<variable_t>(0.0), 0,
                                                                  0, tolerances(1e-6, 1e-6, 0))),
                   whole_line);
-        EXPECT_EQ(refusal(convolution<in::convol_inf_f_p_p_h<N>>(of_parameter(pt), pt, pt, point<P>(0.0), 0, 0,
+        EXPECT_EQ(refusal(convolution<in::convol_inf_f_p_p_h<N>>(of_parameter(pt), pt, pt, quantity<P>(0.0), 0, 0,
                                                                  tolerances(1e-6, 1e-6, 0))),
                   whole_line);
     });
     const C c = constant(complex(1.0, 0.0)) * identity(t);
-    EXPECT_EQ(refusal(convolution<in::convol_inf_cf_cf_v_h>(c, c, t, point<variable_t>(0.0), 0, 0,
+    EXPECT_EQ(refusal(convolution<in::convol_inf_cf_cf_v_h>(c, c, t, quantity<variable_t>(0.0), 0, 0,
                                                             tolerances(1e-6, 1e-6, 0))),
               whole_line);
-    EXPECT_EQ(refusal(convolution<in::convol_cf_cf_v_p_h>(c, c, t, point<variable_t>(0.0), 0.0, 1.0,
+    EXPECT_EQ(refusal(convolution<in::convol_cf_cf_v_p_h>(c, c, t, quantity<variable_t>(0.0), 0.0, 1.0,
                                                           tolerances(1e-6, 1e-6, 0))),
               complex_kind);
 }
@@ -192,7 +195,7 @@ TEST_F(convol_gpu_test, whole_line_and_complex_kinds_refuse) {
 // failure leaves no statement stream of the node's on the stack.
 TEST_F(convol_gpu_test, bindings_and_streams_are_restored_on_every_way_out) {
     const variable_t t("t"), x("x");
-    R inner = convolution<in::convol_inf_f_f_v_h<15>>(identity(t), identity(t), t, point<variable_t>(0.0), 0, 0,
+    R inner = convolution<in::convol_inf_f_f_v_h<15>>(identity(t), identity(t), t, quantity<variable_t>(0.0), 0, 0,
                                                       tolerances(1e-6, 1e-6, 0));
     for (const int maxiter : {0, 5}) {
         R good = convolution<in::convol_f_f_v_p_h<15>>(identity(t), identity(t), t, x, 0.0, 1.0,
@@ -214,30 +217,6 @@ TEST_F(convol_gpu_test, bindings_and_streams_are_restored_on_every_way_out) {
             EXPECT_EQ(context.statement_depth(), 0u);
         }
     }
-}
-
-// The rule tables the kernel assembler declares: the Kronrod nodes ascending, their weights, and
-// the Gauss weights at the odd indices.
-std::string c_float(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9ef", value);
-    return text;
-}
-
-template <std::size_t N>
-std::string rule_tables() {
-    using rule = in::gk_storage<N>;
-    const std::size_t centre = (N - 1) / 2;
-    std::string x, wk, wg;
-    for (std::size_t j = 0; j < N; ++j) {
-        const std::size_t p = j <= centre ? j : N - 1 - j;
-        x += c_float(j < centre ? -rule::xgk[p] : rule::xgk[p]) + ", ";
-        wk += c_float(rule::wgk[p]) + ", ";
-        wg += c_float(p % 2 == 1 ? rule::wg[(p - 1) / 2] : 0.0) + ", ";
-    }
-    const std::string prefix = "static const float gk" + std::to_string(N), size = "[" + std::to_string(N) + "] = {";
-    return prefix + "_xgk_full" + size + x + "};\n" + prefix + "_wgk_full" + size + wk + "};\n" + prefix + "_wg_full" +
-           size + wg + "};\n";
 }
 
 // Kernels of f = exp(-t^2), g = exp(-2 s^2) over [a, b] at x, one per case: the single rule for
@@ -273,8 +252,8 @@ TEST_F(convol_gpu_test, the_compiled_text_agrees_with_the_node) {
     add(convolution<in::convol_f_f_v_p_h<21>>(f, g, t, x, 2.0, -1.0, tolerances(1e-7, 1e-6, 50)), 0.7, x);
     ASSERT_LT(cases.back().expected, 0.0);
 
-    std::string program = "#include <math.h>\n#include <stdio.h>\n" + rule_tables<7>() + rule_tables<15>() +
-                          rule_tables<21>() + rule_tables<31>() + rule_tables<51>() + rule_tables<61>();
+    std::string program = "#include <math.h>\n#include <stdio.h>\n" + gk_tables<7>() + gk_tables<15>() +
+                          gk_tables<21>() + gk_tables<31>() + gk_tables<51>() + gk_tables<61>();
     for (const case_t& c : cases) program += c.kernel;
     program += "int main(void) {\n";
     for (std::size_t i = 0; i < cases.size(); ++i)

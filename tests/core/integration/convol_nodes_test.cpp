@@ -52,7 +52,7 @@ void expect_closed_form(const char* name) {
     const Var t = argument<Var>();
     const settings_t s = tolerances(1e-13, 1e-13);
     const T f = Node::whole_line ? gaussian_of<T>(t) : constant_of<T>(1.0);
-    const auto h = convolution<Node>(f, gaussian_of<K2>(t), t, point<Var>(1.0), -1.0, 1.0, s);
+    const auto h = convolution<Node>(f, gaussian_of<K2>(t), t, quantity<Var>(1.0), -1.0, 1.0, s);
     const auto value = value_of(h);
     EXPECT_NEAR(std::real(value), Node::whole_line ? gaussian_pair : erf_form, 1e-13);
     EXPECT_EQ(std::imag(value), 0.0);
@@ -84,11 +84,11 @@ TEST_F(convol_nodes_test, every_class_meets_its_closed_form) {
 // swapped roles would give 0.5.
 TEST_F(convol_nodes_test, f_takes_t_and_g_takes_x_minus_t) {
     const variable_t t("t");
-    R h = convolution<in::convol_f_f_v_p_h<21>>(constant(1.0), identity(t), t, point<variable_t>(3.0), 0.0,
+    R h = convolution<in::convol_f_f_v_p_h<21>>(constant(1.0), identity(t), t, quantity<variable_t>(3.0), 0.0,
                                                       1.0, tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(h), 2.5, 1e-14);
     P pt = argument<P>();
-    P p = convolution<in::convol_p_h<15>>(P::make_from_value(1.0), pt, pt, point<P>(3.0), 0.0, 1.0,
+    P p = convolution<in::convol_p_h<15>>(P::make_from_value(1.0), pt, pt, quantity<P>(3.0), 0.0, 1.0,
                                                 tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(p), 2.5, 1e-14);
 }
@@ -129,7 +129,7 @@ TEST_F(convol_nodes_test, array_evaluation_writes_the_variable_point) {
 TEST_F(convol_nodes_test, maxiter_zero_is_one_rule_application) {
     for_each_rule([]<std::size_t N>() {
         P t = argument<P>();
-        P h = convolution<in::convol_p_h<N>>(exp(t), t * t, t, point<P>(0.5), 0.0, 2.0, tolerances(1e-3, 1e-3, 0));
+        P h = convolution<in::convol_p_h<N>>(exp(t), t * t, t, quantity<P>(0.5), 0.0, 2.0, tolerances(1e-3, 1e-3, 0));
         auto& node = node_of<in::convol_p_h<N>>(h);
         int tau_events = 0, xi_events = 0;
         P tau = node.tau(), xi = node.x_internal();
@@ -152,7 +152,7 @@ TEST_F(convol_nodes_test, numerical_failures_are_reported_in_the_status) {
     int samples = 0;
     R counted = test_functors::probe<double>(t, [&](double) { ++samples; });
     // Refused tolerances: 0, no sample.
-    R h = convolution<in::convol_f_f_v_p_h<15>>(counted, identity(t), t, point<variable_t>(1.0), 0.0, 1.0,
+    R h = convolution<in::convol_f_f_v_p_h<15>>(counted, identity(t), t, quantity<variable_t>(1.0), 0.0, 1.0,
                                                 tolerances(0.0, 0.0));
     EXPECT_EQ(value_of(h), 0.0);
     auto& node = node_of<in::convol_f_f_v_p_h<15>>(h);
@@ -161,7 +161,7 @@ TEST_F(convol_nodes_test, numerical_failures_are_reported_in_the_status) {
     EXPECT_EQ(samples, 0);
     // Too few subdivisions for a narrow peak; a later success clears the message.
     R narrow = convolution<in::convol_f_f_v_p_h<15>>(gaussian_of<R>(t, 400.0), constant(1.0), t,
-                                                     point<variable_t>(0.0), -3.0, 5.0, tolerances(1e-14, 1e-14, 2));
+                                                     quantity<variable_t>(0.0), -3.0, 5.0, tolerances(1e-14, 1e-14, 2));
     auto& narrow_node = node_of<in::convol_f_f_v_p_h<15>>(narrow);
     const double estimate = value_of(narrow);
     EXPECT_FALSE(narrow_node.ok());
@@ -184,7 +184,7 @@ TEST_F(convol_nodes_test, an_exception_leaves_the_status_not_ok_with_its_text) {
     R failing = test_functors::probe<double>(t, [](double v) {
         if (v > 0.5) throw std::domain_error("operand failed");
     });
-    R h = convolution<in::convol_f_f_v_p_h<15>>(failing, constant(1.0), t, point<variable_t>(0.0), 0.0, 1.0,
+    R h = convolution<in::convol_f_f_v_p_h<15>>(failing, constant(1.0), t, quantity<variable_t>(0.0), 0.0, 1.0,
                                                       tolerances(1e-10, 1e-10));
     EXPECT_THROW(value_of(h), std::domain_error);
     const auto& node = node_of<in::convol_f_f_v_p_h<15>>(h);
@@ -196,7 +196,7 @@ TEST_F(convol_nodes_test, an_exception_leaves_the_status_not_ok_with_its_text) {
 // parameters; a parameter x that is an expression is cloned with the node.
 TEST_F(convol_nodes_test, copies_integrate_on_their_own) {
     const variable_t t("t");
-    variable_t x = point<variable_t>(1.0);
+    variable_t x = quantity<variable_t>(1.0);
     P width = free_parameter("w", 1.0);
     R source = convolution<in::convol_f_f_v_p_h<21>>(gaussian_of<R>(t) * of_parameter(width), gaussian_of<R>(t), t,
                                                      x, -8.0, 8.0, tolerances(1e-13, 1e-13));
@@ -277,7 +277,7 @@ TEST_F(convol_nodes_test, the_whole_line) {
     R lorentz = node<fn::divide_functor_h<R, R, R>>(constant(1.0), constant(1.0) + identity(t) * identity(t));
     for_each_rule([&]<std::size_t N>() {
         using Node = in::convol_inf_f_f_v_h<N>;
-        R h = convolution<Node>(lorentz, lorentz, t, point<variable_t>(1.0), 0, 0, tolerances(0.0, 1e-11));
+        R h = convolution<Node>(lorentz, lorentz, t, quantity<variable_t>(1.0), 0, 0, tolerances(0.0, 1e-11));
         EXPECT_NEAR(value_of(h), 2.0 * pi / 5.0, 1e-10) << N;
         // The node's closure in the driver over [-1, 1], as the node integrates it.
         auto& node = node_of<Node>(h);
@@ -296,11 +296,11 @@ TEST_F(convol_nodes_test, the_whole_line) {
         for (const double u : samples) EXPECT_TRUE(u > -1.0 && u < 1.0) << u;
     });
     P pt = argument<P>();
-    R g = convolution<in::convol_inf_f_p_p_h<61>>(gaussian_of<R>(pt), gaussian_of<P>(pt), pt, point<P>(1.0), 0,
+    R g = convolution<in::convol_inf_f_p_p_h<61>>(gaussian_of<R>(pt), gaussian_of<P>(pt), pt, quantity<P>(1.0), 0,
                                                         0, tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(g), gaussian_pair, 1e-14);
 
-    R flat = convolution<in::convol_inf_f_f_v_h<15>>(constant(1.0), constant(1.0), t, point<variable_t>(1.0), 0,
+    R flat = convolution<in::convol_inf_f_f_v_h<15>>(constant(1.0), constant(1.0), t, quantity<variable_t>(1.0), 0,
                                                            0, tolerances(1e-10, 1e-10, 50));
     EXPECT_NO_THROW(value_of(flat));
     const auto& flat_node = node_of<in::convol_inf_f_f_v_h<15>>(flat);
@@ -313,7 +313,7 @@ TEST_F(convol_nodes_test, the_whole_line) {
 TEST_F(convol_nodes_test, a_parameter_valued_convolution) {
     P t = argument<P>();
     P scale = free_parameter("k", 3.0);
-    P x = point<P>(1.0);
+    P x = quantity<P>(1.0);
     P h = convolution<in::convol_p_h<21>>(P::make_from_value(2.0) * t, scale * t, t, x, 0.0, 1.0,
                                                 tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(h), 1.0, 1e-14);
@@ -325,7 +325,7 @@ TEST_F(convol_nodes_test, a_parameter_valued_convolution) {
     ASSERT_EQ(parameters.size(), 1u);
     EXPECT_EQ(parameters[0].getp(), scale.getp());
 
-    P whole = convolution<in::convol_inf_p_h<61>>(gaussian_of<P>(t), gaussian_of<P>(t), t, point<P>(2.0), 0,
+    P whole = convolution<in::convol_inf_p_h<61>>(gaussian_of<P>(t), gaussian_of<P>(t), t, quantity<P>(2.0), 0,
                                                         0, tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(whole), std::sqrt(pi / 2.0) * std::exp(-2.0), 1e-14);
     P copy(ulvane::core::deep_copy, whole);
@@ -339,9 +339,9 @@ TEST_F(convol_nodes_test, complex_convolutions) {
     R h = gaussian_of<R>(t);
     C ih = constant(complex(0.0, 1.0)) * h;
     C ch = constant(complex(1.0, 0.0)) * h;
-    C finite = convolution<in::convol_cf_cf_v_p_h>(ih, ch, t, point<variable_t>(1.0), -8.0, 8.0,
+    C finite = convolution<in::convol_cf_cf_v_p_h>(ih, ch, t, quantity<variable_t>(1.0), -8.0, 8.0,
                                                          tolerances(1e-13, 1e-13));
-    C whole = convolution<in::convol_inf_cf_cf_v_h>(ih, ch, t, point<variable_t>(1.0), 0, 0,
+    C whole = convolution<in::convol_inf_cf_cf_v_h>(ih, ch, t, quantity<variable_t>(1.0), 0, 0,
                                                           tolerances(1e-13, 1e-13));
     for (const C* f : {&finite, &whole}) {
         const complex value = value_of(*f);
@@ -355,7 +355,7 @@ TEST_F(convol_nodes_test, complex_convolutions) {
     // Both passes at the subdivision limit; the imaginary one alone.
     R sharp = gaussian_of<R>(t, 400.0);
     const auto status_of = [&](const C& f, const C& g) {
-        C node = convolution<in::convol_cf_cf_v_p_h>(f, g, t, point<variable_t>(0.0), -3.0, 5.0,
+        C node = convolution<in::convol_cf_cf_v_p_h>(f, g, t, quantity<variable_t>(0.0), -3.0, 5.0,
                                                            tolerances(1e-12, 1e-12, 2));
         value_of(node);
         const auto& n = node_of<in::convol_cf_cf_v_p_h>(node);
@@ -370,7 +370,7 @@ TEST_F(convol_nodes_test, complex_convolutions) {
     EXPECT_EQ(imag.second, "imag: maximum number of subdivisions reached");
 
     // The error estimate is the modulus of the two passes' estimates.
-    C single = convolution<in::convol_cf_cf_v_p_h>(ih + ch, ch, t, point<variable_t>(0.5), -1.0, 2.0,
+    C single = convolution<in::convol_cf_cf_v_p_h>(ih + ch, ch, t, quantity<variable_t>(0.5), -1.0, 2.0,
                                                          tolerances(1e-3, 1e-3, 0));
     value_of(single);
     const auto& sn = node_of<in::convol_cf_cf_v_p_h>(single);

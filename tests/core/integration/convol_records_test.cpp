@@ -13,27 +13,6 @@
 namespace {
 
 using namespace convol_fixture;
-namespace se = ulvane::core::serialization;
-
-template <class H>
-std::string saved_handle(const H& h) {
-    if constexpr (std::is_same_v<H, P>)
-        return archive_bytes::write([&](auto& ar) { se::save_parameter_t(ar, h); });
-    else
-        return saved(h);
-}
-
-template <class H>
-H loaded_handle(const std::string& bytes) {
-    if constexpr (std::is_same_v<H, P>) {
-        P back;
-        archive_bytes::read(bytes, [&](auto& ar) { se::load_parameter_t(ar, back); });
-        return back;
-    } else {
-        return loaded<H>(bytes);
-    }
-}
-
 // Whether the operand reads the carrier: the same value cell, or the same parameter.
 template <class E>
 bool reads(E operand, const variable_t& carrier) {
@@ -68,7 +47,7 @@ void round_trip(const std::string& name) {
     using Var = typename Node::point_type;
     const Var t = argument<Var>();
     auto h = convolution<Node>(gaussian_of<typename Node::first_type>(t),
-                               gaussian_of<typename Node::second_type>(t, 2.0), t, point<Var>(1.0), -2.0, 3.0,
+                               gaussian_of<typename Node::second_type>(t, 2.0), t, quantity<Var>(1.0), -2.0, 3.0,
                                tolerances(1e-12, 1e-12));
     const auto value = value_of(h);
     const std::string bytes = saved_handle(h);

@@ -263,8 +263,7 @@ void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::load(serialization::input
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate() -> value_type {
-    this->begin_evaluation();
-    try {
+    return this->recorded_evaluation([&] {
         m_x_value = detail::point_value(m_x);
         if constexpr (whole_line) {
             return integrate_at(-1.0, 1.0);
@@ -273,13 +272,7 @@ auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate() -> value_type
             const double upper = quad_members::value_of(m_b);
             return integrate_at(lower, upper);
         }
-    } catch (const std::exception& error) {
-        this->record_exception(error.what());
-        throw;
-    } catch (...) {
-        this->record_exception(messages::evaluation_failed);
-        throw;
-    }
+    });
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
