@@ -77,7 +77,6 @@ public:
     using second_type = K2;
     using point_type = Var;
     using limit_type = Lim;
-    using rule_type = Rule;
     using typename Base::entity_interface_type;
     static constexpr bool whole_line = std::is_same_v<Lim, whole_line_t>;
     static constexpr bool complex_valued = std::is_same_v<value_type, std::complex<double>>;
@@ -120,10 +119,8 @@ public:
     const Var& tau() const { return m_tau; }
     const Var& x_internal() const { return m_x_internal; }
     double stored_point() const { return m_x_value; }
-    // The three closures, as the driver receives them.
+    // The integrand closure: f(t) g(x - t) at the stored x, times the weight on the whole line.
     const std::function<value_type(double)>& integrand() const { return m_integrand; }
-    const std::function<double(double)>& integrand_re() const { return m_integrand_re; }
-    const std::function<double(double)>& integrand_im() const { return m_integrand_im; }
 
 private:
     struct from_members_t {};
@@ -155,14 +152,13 @@ private:
     Workspace m_workspace;
 
     // f and g are visited after the limits, by hand; x and the carriers are no children, and the
-    // carriers are made afresh by every copy.
+    // carriers are made afresh by every copy. x follows its type's rule: a variable shares its
+    // cell, a parameter is copied by the parameter copy rule.
     using f_member = member<&convol_h::m_f, copy_rule::deep, visit_rule::none>;
     using g_member = member<&convol_h::m_g, copy_rule::deep, visit_rule::none>;
     using x_member = member<&convol_h::m_x, member_detail::default_copy<Var>, visit_rule::none>;
     using tau_member = member<&convol_h::m_tau, copy_rule::share, visit_rule::none>;
     using xi_member = member<&convol_h::m_x_internal, copy_rule::share, visit_rule::none>;
-    using settings_members =
-        member_list<member<&convol_h::m_epsabs>, member<&convol_h::m_epsrel>, member<&convol_h::m_maxiter>>;
 
 public:
     using self = convol_h;
