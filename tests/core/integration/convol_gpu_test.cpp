@@ -34,26 +34,26 @@ protected:
 std::string single_rule_text(int n, const std::string& tau, const std::string& xtext, const std::string& lower,
                              const std::string& upper, const std::string& ftext, const std::string& gtext,
                              const std::string& statements = "") {
-    const std::string x = "_cv_x_" + tau, ll = "_ll_" + tau, hl = "_hl_" + tau, ctr = "_ctr_" + tau,
-                      hw = "_hw_" + tau, acc = "_acc_" + tau, j = "_j_" + tau, sg = "_sg_" + tau;
+    const std::string x = "_cv_x_" + tau, ll = "_ll_" + tau, hl = "_hl_" + tau, ctr = "_ctr_" + tau, hw = "_hw_" + tau,
+                      acc = "_acc_" + tau, j = "_j_" + tau, sg = "_sg_" + tau;
     const std::string rule = "gk" + std::to_string(n);
-    return "        float " + x + " = " + xtext + ";\n" +                                        //
-           "        float " + ll + " = " + lower + ";\n" +                                       // 1
-           "        float " + hl + " = " + upper + ";\n" +                                       // 2
-           "        float " + sg + " = " + hl + " < " + ll + " ? -1.0f : 1.0f;\n" +              //
+    return "        float " + x + " = " + xtext + ";\n" +                            // the point
+           "        float " + ll + " = " + lower + ";\n" +                           // 1
+           "        float " + hl + " = " + upper + ";\n" +                           // 2
+           "        float " + sg + " = " + hl + " < " + ll + " ? -1.0f : 1.0f;\n" +  // reversed
            "        if (" + hl + " < " + ll + ") { float _sw = " + ll + "; " + ll + " = " + hl + "; " + hl +
-           " = _sw; }\n" +                                                                      //
-           "        float " + ctr + " = (" + ll + " + " + hl + ") * 0.5f;\n" +                   // 3
-           "        float " + hw + " = (" + hl + " - " + ll + ") * 0.5f;\n" +                    // 4
-           "        float " + acc + " = 0.0f;\n" +                                               // 5
+           " = _sw; }\n" +                                                                              // limits
+           "        float " + ctr + " = (" + ll + " + " + hl + ") * 0.5f;\n" +                          // 3
+           "        float " + hw + " = (" + hl + " - " + ll + ") * 0.5f;\n" +                           // 4
+           "        float " + acc + " = 0.0f;\n" +                                                      // 5
            "        for (int " + j + " = 0; " + j + " < " + std::to_string(n) + "; ++" + j + ") {\n" +  // 6
            "            float " + tau + " = fmaxf(" + ll + ", fminf(" + hl + ", " + ctr + " + " + hw + " * " + rule +
-           "_xgk_full[" + j + "]));\n" +                                                        // 7
-           statements +                                                                          // 8
+           "_xgk_full[" + j + "]));\n" +                                                                           // 7
+           statements +                                                                                            // 8
            "            " + acc + " += " + rule + "_wgk_full[" + j + "] * (" + ftext + ") * (" + gtext + ");\n" +  // 9
-           "        }\n" +                                                                       // 10
-           "        " + acc + " *= " + hw + ";\n" +                                              // 11
-           "        " + acc + " *= " + sg + ";\n";
+           "        }\n" +                                                                                         // 10
+           "        " + acc + " *= " + hw + ";\n" +                                                                // 11
+           "        " + acc + " *= " + sg + ";\n";  // their sign
 }
 
 template <class Node, class H>
@@ -118,15 +118,16 @@ TEST_F(convol_gpu_test, the_texts_of_the_kinds) {
     const std::string inner_text =
         single_rule_text(7, "_tau_1", "_tau_0", emitted(constant(0.0), limits), emitted(constant(1.0), limits),
                          "_tau_1", "(_cv_x__tau_1 - _tau_1)");
-    EXPECT_EQ(nested.body(), single_rule_text(7, "_tau_0", "var_0", emitted(constant(0.0), limits),
-                                              emitted(constant(1.0), limits), "_acc__tau_1", emitted(constant(1.0), limits),
-                                              inner_text));
+    EXPECT_EQ(nested.body(),
+              single_rule_text(7, "_tau_0", "var_0", emitted(constant(0.0), limits), emitted(constant(1.0), limits),
+                               "_acc__tau_1", emitted(constant(1.0), limits), inner_text));
 }
 
 // Any other maxiter: the adaptive loop over the ordered limits with a stack of min(maxiter, 16),
 // f and g written once for each of its three rule applications, and the sign of the limits.
 TEST_F(convol_gpu_test, the_adaptive_form) {
-    for (const auto& [maxiter, stack] : std::vector<std::pair<int, std::string>>{{1, "1"}, {16, "16"}, {17, "16"}, {1000, "16"}}) {
+    for (const auto& [maxiter, stack] :
+         std::vector<std::pair<int, std::string>>{{1, "1"}, {16, "16"}, {17, "16"}, {1000, "16"}}) {
         const variable_t t("t"), x("x");
         R h = convolution<in::convol_f_f_v_p_h<21>>(identity(t), identity(t), t, x, 0.0, 1.0,
                                                     tolerances(1e-6, 1e-5, maxiter));
@@ -134,11 +135,13 @@ TEST_F(convol_gpu_test, the_adaptive_form) {
         context.map_variable(x, 0);
         EXPECT_EQ(emitted_node<in::convol_f_f_v_p_h<21>>(h, context), "_res__tau_0");
         const std::string body = context.body();
-        const std::string head = "        float _cv_x__tau_0 = var_0;\n"
-                                 "        float _lo__tau_0 = (float)params[0];\n"
-                                 "        float _hi__tau_0 = (float)params[1];\n"
-                                 "        float _sg__tau_0 = _hi__tau_0 < _lo__tau_0 ? -1.0f : 1.0f;\n"
-                                 "        float _stka__tau_0[" + stack + "]";
+        const std::string head =
+            "        float _cv_x__tau_0 = var_0;\n"
+            "        float _lo__tau_0 = (float)params[0];\n"
+            "        float _hi__tau_0 = (float)params[1];\n"
+            "        float _sg__tau_0 = _hi__tau_0 < _lo__tau_0 ? -1.0f : 1.0f;\n"
+            "        float _stka__tau_0[" +
+            stack + "]";
         EXPECT_EQ(body.substr(0, head.size()), head) << maxiter;
         EXPECT_NE(body.find("float _ll__tau_0 = fminf(_lo__tau_0, _hi__tau_0);\n"), std::string::npos);
         EXPECT_NE(body.find("float _hl__tau_0 = fmaxf(_lo__tau_0, _hi__tau_0);\n"), std::string::npos);
@@ -175,8 +178,8 @@ TEST_F(convol_gpu_test, whole_line_and_complex_kinds_refuse) {
     const variable_t t("t");
     const P pt = argument<P>();
     for_each_rule([&]<std::size_t N>() {
-        EXPECT_EQ(refusal(convolution<in::convol_inf_f_f_v_h<N>>(identity(t), identity(t), t, quantity<variable_t>(0.0), 0,
-                                                                 0, tolerances(1e-6, 1e-6, 0))),
+        EXPECT_EQ(refusal(convolution<in::convol_inf_f_f_v_h<N>>(identity(t), identity(t), t, quantity<variable_t>(0.0),
+                                                                 0, 0, tolerances(1e-6, 1e-6, 0))),
                   whole_line);
         EXPECT_EQ(refusal(convolution<in::convol_inf_f_p_p_h<N>>(of_parameter(pt), pt, pt, quantity<P>(0.0), 0, 0,
                                                                  tolerances(1e-6, 1e-6, 0))),
@@ -189,6 +192,24 @@ TEST_F(convol_gpu_test, whole_line_and_complex_kinds_refuse) {
     EXPECT_EQ(refusal(convolution<in::convol_cf_cf_v_p_h>(c, c, t, quantity<variable_t>(0.0), 0.0, 1.0,
                                                           tolerances(1e-6, 1e-6, 0))),
               complex_kind);
+}
+
+// A point that is neither bound nor a kernel argument: nothing written, nothing bound.
+TEST_F(convol_gpu_test, a_point_out_of_the_kernel_scope) {
+    const variable_t t("t"), x("x");
+    R h = convolution<in::convol_f_f_v_p_h<7>>(identity(t), identity(t), t, x, 0.0, 1.0, tolerances(1e-6, 1e-6, 0));
+    context_t context;
+    std::ostringstream out;
+    try {
+        h.getp()->emit_gpu_code(out, context);
+        ADD_FAILURE() << "no error";
+    } catch (const ulvane::ulvane_exc& error) {
+        EXPECT_EQ(std::string(error.what()), "GPU codegen: variable not in kernel scope");
+    }
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(context.body(), "");
+    EXPECT_FALSE(context.has_bindings());
+    EXPECT_EQ(context.gk_rules(), std::set<int>{7});
 }
 
 // The carriers' bindings are those they had before, after a success and after a failure, and a

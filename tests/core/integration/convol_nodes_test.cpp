@@ -84,12 +84,12 @@ TEST_F(convol_nodes_test, every_class_meets_its_closed_form) {
 // swapped roles would give 0.5.
 TEST_F(convol_nodes_test, f_takes_t_and_g_takes_x_minus_t) {
     const variable_t t("t");
-    R h = convolution<in::convol_f_f_v_p_h<21>>(constant(1.0), identity(t), t, quantity<variable_t>(3.0), 0.0,
-                                                      1.0, tolerances(1e-13, 1e-13));
+    R h = convolution<in::convol_f_f_v_p_h<21>>(constant(1.0), identity(t), t, quantity<variable_t>(3.0), 0.0, 1.0,
+                                                tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(h), 2.5, 1e-14);
     P pt = argument<P>();
     P p = convolution<in::convol_p_h<15>>(P::make_from_value(1.0), pt, pt, quantity<P>(3.0), 0.0, 1.0,
-                                                tolerances(1e-13, 1e-13));
+                                          tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(p), 2.5, 1e-14);
 }
 
@@ -97,8 +97,7 @@ TEST_F(convol_nodes_test, f_takes_t_and_g_takes_x_minus_t) {
 // (f = 1, g(s) = s on [0, 1]: x - 1/2). Tau and X_internal are never listed.
 TEST_F(convol_nodes_test, array_evaluation_writes_the_variable_point) {
     const variable_t t("t"), x("x"), y("y");
-    R h = convolution<in::convol_f_f_v_f_h<15>>(identity(y), identity(t), t, x, 0.0, 1.0,
-                                                      tolerances(1e-13, 1e-13));
+    R h = convolution<in::convol_f_f_v_f_h<15>>(identity(y), identity(t), t, x, 0.0, 1.0, tolerances(1e-13, 1e-13));
     const auto variables = h.get_variables();
     ASSERT_EQ(variables.size(), 2u);
     EXPECT_TRUE(variables[0].same_as(x));
@@ -116,7 +115,7 @@ TEST_F(convol_nodes_test, array_evaluation_writes_the_variable_point) {
     variable_t hidden("x");
     hidden.set_visible(false);
     R k = convolution<in::convol_f_f_v_p_h<15>>(constant(1.0), identity(t), t, hidden, 0.0, 1.0,
-                                                      tolerances(1e-13, 1e-13));
+                                                tolerances(1e-13, 1e-13));
     EXPECT_TRUE(k.get_variables().empty());
     std::vector<std::string> all;
     k.getp()->visit_variables([&](variable_t& v) { all.push_back(v.name()); }, true);
@@ -185,7 +184,7 @@ TEST_F(convol_nodes_test, an_exception_leaves_the_status_not_ok_with_its_text) {
         if (v > 0.5) throw std::domain_error("operand failed");
     });
     R h = convolution<in::convol_f_f_v_p_h<15>>(failing, constant(1.0), t, quantity<variable_t>(0.0), 0.0, 1.0,
-                                                      tolerances(1e-10, 1e-10));
+                                                tolerances(1e-10, 1e-10));
     EXPECT_THROW(value_of(h), std::domain_error);
     const auto& node = node_of<in::convol_f_f_v_p_h<15>>(h);
     EXPECT_FALSE(node.ok());
@@ -198,8 +197,8 @@ TEST_F(convol_nodes_test, copies_integrate_on_their_own) {
     const variable_t t("t");
     variable_t x = quantity<variable_t>(1.0);
     P width = free_parameter("w", 1.0);
-    R source = convolution<in::convol_f_f_v_p_h<21>>(gaussian_of<R>(t) * of_parameter(width), gaussian_of<R>(t), t,
-                                                     x, -8.0, 8.0, tolerances(1e-13, 1e-13));
+    R source = convolution<in::convol_f_f_v_p_h<21>>(gaussian_of<R>(t) * of_parameter(width), gaussian_of<R>(t), t, x,
+                                                     -8.0, 8.0, tolerances(1e-13, 1e-13));
     const double before = value_of(source);
     auto& original = node_of<in::convol_f_f_v_p_h<21>>(source);
     const double source_tau = original.tau().value();
@@ -220,7 +219,11 @@ TEST_F(convol_nodes_test, copies_integrate_on_their_own) {
     // Rebuilt bounded settings: the copy's own.
     const auto setting_named = [](in::convol_f_f_v_p_h<21>& n, const std::string& name) {
         setting_t found;
-        n.visit_settings([&](setting_t& s) { if (s.getp()->get_name() == name) found = s; }, 0);
+        n.visit_settings(
+            [&](setting_t& s) {
+                if (s.getp()->get_name() == name) found = s;
+            },
+            0);
         return found;
     };
     setting_t copy_epsabs = setting_named(copied, "epsabs");
@@ -228,6 +231,22 @@ TEST_F(convol_nodes_test, copies_integrate_on_their_own) {
     EXPECT_EQ(setting_named(original, "epsabs").get_double_value(), 1e-13);
     EXPECT_THROW(copy_epsabs.getp()->set_value(2.0, false), ulvane::ulvane_exc);
     EXPECT_EQ(setting_named(copied, "maxiter").getp()->get_limits().second, ulvane::core::setting_value_t(1000));
+
+    // The children, in order: the limits, f, g.
+    std::vector<const void*> children;
+    original.iterate_children([&](auto* child) { children.push_back(dynamic_cast<const void*>(child)); }, 0);
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[2], dynamic_cast<const void*>(&original.first()));
+    EXPECT_EQ(children[3], dynamic_cast<const void*>(&original.second()));
+
+    // Settings outside the bounds are refused, with the setting's name.
+    const auto s = tolerances(1e-13, 1.5);
+    try {
+        convolution<in::convol_f_f_v_p_h<21>>(constant(1.0), identity(t), t, x, 0.0, 1.0, s);
+        ADD_FAILURE() << "no error";
+    } catch (const ulvane::ulvane_exc& error) {
+        EXPECT_EQ(std::string(error.what()), "Setting epsrel: Initial value is out of boundaries");
+    }
 
     // A parameter x: shared when free, cloned when an expression.
     P pt = argument<P>();
@@ -252,8 +271,8 @@ TEST_F(convol_nodes_test, gaussian_resolution_in_parallel_equals_serial) {
         return constant(1.0 / (sigma * std::sqrt(2.0 * pi))) * exp(constant(-0.5 / (sigma * sigma)) * s * s);
     };
     const variable_t t("t"), x("x");
-    R h = convolution<in::convol_f_f_v_p_h<21>>(normal(identity(t), 0.3), normal(identity(t), 0.4), t, x, -4.0,
-                                                      4.0, tolerances(0.0, 1e-12));
+    R h = convolution<in::convol_f_f_v_p_h<21>>(normal(identity(t), 0.3), normal(identity(t), 0.4), t, x, -4.0, 4.0,
+                                                tolerances(0.0, 1e-12));
     constexpr std::size_t n = 10000;
     array_t<double> points(n), serial(n), parallel(n);
     for (std::size_t i = 0; i < n; ++i) points[i] = -2.0 + 4.0 * static_cast<double>(i) / (n - 1);
@@ -290,18 +309,18 @@ TEST_F(convol_nodes_test, the_whole_line) {
         double abserr = 0.0;
         bool ok = false;
         std::string message;
-        const double direct = in::integrate_agk<in::gk_storage<N>>(recorded, -1.0, 1.0, 0.0, 1e-11, 200, workspace,
-                                                                  abserr, ok, message);
+        const double direct =
+            in::integrate_agk<in::gk_storage<N>>(recorded, -1.0, 1.0, 0.0, 1e-11, 200, workspace, abserr, ok, message);
         EXPECT_EQ(direct, value_of(h));
         for (const double u : samples) EXPECT_TRUE(u > -1.0 && u < 1.0) << u;
     });
     P pt = argument<P>();
-    R g = convolution<in::convol_inf_f_p_p_h<61>>(gaussian_of<R>(pt), gaussian_of<P>(pt), pt, quantity<P>(1.0), 0,
-                                                        0, tolerances(1e-13, 1e-13));
+    R g = convolution<in::convol_inf_f_p_p_h<61>>(gaussian_of<R>(pt), gaussian_of<P>(pt), pt, quantity<P>(1.0), 0, 0,
+                                                  tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(g), gaussian_pair, 1e-14);
 
-    R flat = convolution<in::convol_inf_f_f_v_h<15>>(constant(1.0), constant(1.0), t, quantity<variable_t>(1.0), 0,
-                                                           0, tolerances(1e-10, 1e-10, 50));
+    R flat = convolution<in::convol_inf_f_f_v_h<15>>(constant(1.0), constant(1.0), t, quantity<variable_t>(1.0), 0, 0,
+                                                     tolerances(1e-10, 1e-10, 50));
     EXPECT_NO_THROW(value_of(flat));
     const auto& flat_node = node_of<in::convol_inf_f_f_v_h<15>>(flat);
     EXPECT_FALSE(flat_node.ok());
@@ -315,7 +334,7 @@ TEST_F(convol_nodes_test, a_parameter_valued_convolution) {
     P scale = free_parameter("k", 3.0);
     P x = quantity<P>(1.0);
     P h = convolution<in::convol_p_h<21>>(P::make_from_value(2.0) * t, scale * t, t, x, 0.0, 1.0,
-                                                tolerances(1e-13, 1e-13));
+                                          tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(h), 1.0, 1e-14);
     EXPECT_EQ(h.getp()->get_raw_value(), value_of(h));
     int visited = 0;
@@ -325,8 +344,8 @@ TEST_F(convol_nodes_test, a_parameter_valued_convolution) {
     ASSERT_EQ(parameters.size(), 1u);
     EXPECT_EQ(parameters[0].getp(), scale.getp());
 
-    P whole = convolution<in::convol_inf_p_h<61>>(gaussian_of<P>(t), gaussian_of<P>(t), t, quantity<P>(2.0), 0,
-                                                        0, tolerances(1e-13, 1e-13));
+    P whole = convolution<in::convol_inf_p_h<61>>(gaussian_of<P>(t), gaussian_of<P>(t), t, quantity<P>(2.0), 0, 0,
+                                                  tolerances(1e-13, 1e-13));
     EXPECT_NEAR(value_of(whole), std::sqrt(pi / 2.0) * std::exp(-2.0), 1e-14);
     P copy(ulvane::core::deep_copy, whole);
     EXPECT_EQ(value_of(copy), value_of(whole));
@@ -339,10 +358,10 @@ TEST_F(convol_nodes_test, complex_convolutions) {
     R h = gaussian_of<R>(t);
     C ih = constant(complex(0.0, 1.0)) * h;
     C ch = constant(complex(1.0, 0.0)) * h;
-    C finite = convolution<in::convol_cf_cf_v_p_h>(ih, ch, t, quantity<variable_t>(1.0), -8.0, 8.0,
-                                                         tolerances(1e-13, 1e-13));
-    C whole = convolution<in::convol_inf_cf_cf_v_h>(ih, ch, t, quantity<variable_t>(1.0), 0, 0,
-                                                          tolerances(1e-13, 1e-13));
+    C finite =
+        convolution<in::convol_cf_cf_v_p_h>(ih, ch, t, quantity<variable_t>(1.0), -8.0, 8.0, tolerances(1e-13, 1e-13));
+    C whole =
+        convolution<in::convol_inf_cf_cf_v_h>(ih, ch, t, quantity<variable_t>(1.0), 0, 0, tolerances(1e-13, 1e-13));
     for (const C* f : {&finite, &whole}) {
         const complex value = value_of(*f);
         EXPECT_EQ(value.real(), 0.0);
@@ -352,26 +371,31 @@ TEST_F(convol_nodes_test, complex_convolutions) {
         EXPECT_EQ(st.message(), "");
     }
 
+    // A copy integrates both parts through closures of its own.
+    C copy(ulvane::core::deep_copy, whole);
+    EXPECT_EQ(value_of(copy), value_of(whole));
+
     // Both passes at the subdivision limit; the imaginary one alone.
     R sharp = gaussian_of<R>(t, 400.0);
     const auto status_of = [&](const C& f, const C& g) {
         C node = convolution<in::convol_cf_cf_v_p_h>(f, g, t, quantity<variable_t>(0.0), -3.0, 5.0,
-                                                           tolerances(1e-12, 1e-12, 2));
+                                                     tolerances(1e-12, 1e-12, 2));
         value_of(node);
         const auto& n = node_of<in::convol_cf_cf_v_p_h>(node);
         return std::make_pair(n.ok(), n.message());
     };
     const auto both = status_of(constant(complex(1.0, 1.0)) * sharp, constant(complex(1.0, 0.0)));
     EXPECT_FALSE(both.first);
-    EXPECT_EQ(both.second, "real: maximum number of subdivisions reached; imag: maximum number of subdivisions reached");
-    const auto imag = status_of(constant(complex(1.0, 0.0)) + constant(complex(0.0, 1.0)) * sharp,
-                                constant(complex(1.0, 0.0)));
+    EXPECT_EQ(both.second,
+              "real: maximum number of subdivisions reached; imag: maximum number of subdivisions reached");
+    const auto imag =
+        status_of(constant(complex(1.0, 0.0)) + constant(complex(0.0, 1.0)) * sharp, constant(complex(1.0, 0.0)));
     EXPECT_FALSE(imag.first);
     EXPECT_EQ(imag.second, "imag: maximum number of subdivisions reached");
 
     // The error estimate is the modulus of the two passes' estimates.
     C single = convolution<in::convol_cf_cf_v_p_h>(ih + ch, ch, t, quantity<variable_t>(0.5), -1.0, 2.0,
-                                                         tolerances(1e-3, 1e-3, 0));
+                                                   tolerances(1e-3, 1e-3, 0));
     value_of(single);
     const auto& sn = node_of<in::convol_cf_cf_v_p_h>(single);
     double re_err = 0.0, im_err = 0.0, resabs = 0.0, resasc = 0.0;

@@ -46,9 +46,9 @@ void round_trip(const std::string& name) {
     SCOPED_TRACE(name);
     using Var = typename Node::point_type;
     const Var t = argument<Var>();
-    auto h = convolution<Node>(gaussian_of<typename Node::first_type>(t),
-                               gaussian_of<typename Node::second_type>(t, 2.0), t, quantity<Var>(1.0), -2.0, 3.0,
-                               tolerances(1e-12, 1e-12));
+    auto h =
+        convolution<Node>(gaussian_of<typename Node::first_type>(t), gaussian_of<typename Node::second_type>(t, 2.0), t,
+                          quantity<Var>(1.0), -2.0, 3.0, tolerances(1e-12, 1e-12));
     const auto value = value_of(h);
     const std::string bytes = saved_handle(h);
     EXPECT_EQ(first_class_name(bytes), name);

@@ -88,11 +88,9 @@ public:
     // x: the node's deep copies of f and g read the hidden carriers instead of `argument`. The
     // limits follow their copy rule; the settings are rebuilt as bounded settings.
     convol_h(const T& f, const K2& g, const Var& argument, const Var& x, const Lim& lower, const Lim& upper,
-             setting_t epsabs, setting_t epsrel, setting_t maxiter)
-        requires(!whole_line);
+             setting_t epsabs, setting_t epsrel, setting_t maxiter) requires(!whole_line);
     convol_h(const T& f, const K2& g, const Var& argument, const Var& x, setting_t epsabs, setting_t epsrel,
-             setting_t maxiter)
-        requires(whole_line);
+             setting_t maxiter) requires(whole_line);
     convol_h(const convol_h& other);
     convol_h& operator=(const convol_h&) = delete;
     ~convol_h() override;
@@ -175,9 +173,9 @@ template <class Base, class T, class K2, class Var, class Rule, class Workspace>
 using convol_inf_h = convol_h<Base, T, K2, Var, whole_line_t, Rule, Workspace>;
 
 // The class of one kind for the rule size N, spelled out for the instantiations and registrations.
-#define ULVANE_CONVOL_CLASS(base, T, K2, V, L, N)                                                                    \
-    ::ulvane::core::integration::convol_h<::ulvane::core::integration::base, T, K2, V, L,                            \
-                                          ::ulvane::core::integration::gk_storage<N>,                                \
+#define ULVANE_CONVOL_CLASS(base, T, K2, V, L, N)                                         \
+    ::ulvane::core::integration::convol_h<::ulvane::core::integration::base, T, K2, V, L, \
+                                          ::ulvane::core::integration::gk_storage<N>,     \
                                           ::ulvane::core::integration::integration_workspace_t<1000>>
 #define ULVANE_CONVOL_WHOLE_LINE ::ulvane::core::integration::whole_line_t
 #define ULVANE_CONVOL_REAL_NODE(G, V, L, N) \
@@ -185,51 +183,49 @@ using convol_inf_h = convol_h<Base, T, K2, Var, whole_line_t, Rule, Workspace>;
 #define ULVANE_CONVOL_F_F_V_F(N) ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_REAL, N)
 #define ULVANE_CONVOL_F_F_V_P(N) ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, N)
 #define ULVANE_CONVOL_F_F_P_F(N) ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_REAL, N)
-#define ULVANE_CONVOL_F_F_P_P(N) \
-    ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
-#define ULVANE_CONVOL_F_P_P_F(N) \
-    ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, ULVANE_AGK_REAL, N)
+#define ULVANE_CONVOL_F_F_P_P(N) ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
+#define ULVANE_CONVOL_F_P_P_F(N) ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, ULVANE_AGK_REAL, N)
 #define ULVANE_CONVOL_F_P_P_P(N) \
     ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
-#define ULVANE_CONVOL_CF_CF_V_P(N)                                                                  \
-    ULVANE_CONVOL_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_COMPLEX, \
-                        ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, N)
-#define ULVANE_CONVOL_P(N)                                                                                \
+#define ULVANE_CONVOL_CF_CF_V_P(N)                                                                                     \
+    ULVANE_CONVOL_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, \
+                        ULVANE_AGK_PARAMETER, N)
+#define ULVANE_CONVOL_P(N)                                                                              \
     ULVANE_CONVOL_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, \
                         ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
 #define ULVANE_CONVOL_INF_F_F_V(N) \
     ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_CONVOL_WHOLE_LINE, N)
 #define ULVANE_CONVOL_INF_F_P_P(N) \
     ULVANE_CONVOL_REAL_NODE(ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, ULVANE_CONVOL_WHOLE_LINE, N)
-#define ULVANE_CONVOL_INF_CF_CF_V(N)                                                                \
-    ULVANE_CONVOL_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_COMPLEX, \
-                        ULVANE_AGK_VARIABLE, ULVANE_CONVOL_WHOLE_LINE, N)
-#define ULVANE_CONVOL_INF_P(N)                                                                            \
+#define ULVANE_CONVOL_INF_CF_CF_V(N)                                                                                   \
+    ULVANE_CONVOL_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, \
+                        ULVANE_CONVOL_WHOLE_LINE, N)
+#define ULVANE_CONVOL_INF_P(N)                                                                          \
     ULVANE_CONVOL_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, \
                         ULVANE_AGK_PARAMETER, ULVANE_CONVOL_WHOLE_LINE, N)
 
 // The family in registration order, one row X(kind, registered name before the rule size, N).
-#define ULVANE_CONVOL_CLASSES(X)                                    \
-    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 7)                 \
-    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_F_V_P, "convol_f_f_v_p_s") \
-    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_F_P_F, "convol_f_f_p_f_s") \
-    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 15)                \
-    X(ULVANE_CONVOL_CF_CF_V_P, "convol_cf_cf_v_p_s", 15)            \
-    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 21)                \
-    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 31)                \
-    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 51)                \
-    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 61)                \
-    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_P_P_P, "convol_f_p_p_p_s") \
-    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_F_P_P, "convol_f_f_p_p_s") \
-    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_P_P_F, "convol_f_p_p_f_s") \
-    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_P, "convol_p_s")          \
-    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 7)             \
-    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 15)            \
-    X(ULVANE_CONVOL_INF_CF_CF_V, "convol_inf_cf_cf_v_s", 15)        \
-    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 21)            \
-    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 31)            \
-    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 51)            \
-    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 61)            \
+#define ULVANE_CONVOL_CLASSES(X)                                           \
+    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 7)                        \
+    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_F_V_P, "convol_f_f_v_p_s")     \
+    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_F_P_F, "convol_f_f_p_f_s")     \
+    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 15)                       \
+    X(ULVANE_CONVOL_CF_CF_V_P, "convol_cf_cf_v_p_s", 15)                   \
+    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 21)                       \
+    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 31)                       \
+    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 51)                       \
+    X(ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s", 61)                       \
+    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_P_P_P, "convol_f_p_p_p_s")     \
+    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_F_P_P, "convol_f_f_p_p_s")     \
+    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_F_P_P_F, "convol_f_p_p_f_s")     \
+    ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_P, "convol_p_s")                 \
+    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 7)                    \
+    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 15)                   \
+    X(ULVANE_CONVOL_INF_CF_CF_V, "convol_inf_cf_cf_v_s", 15)               \
+    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 21)                   \
+    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 31)                   \
+    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 51)                   \
+    X(ULVANE_CONVOL_INF_F_F_V, "convol_inf_f_f_v_s", 61)                   \
     ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_INF_F_P_P, "convol_inf_f_p_p_s") \
     ULVANE_AGK_ALL_RULES(X, ULVANE_CONVOL_INF_P, "convol_inf_p_s")
 

@@ -125,23 +125,21 @@ convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h() {
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const T& f, const K2& g, const Var& argument, const Var& x,
                                                            const Lim& lower, const Lim& upper, setting_t epsabs,
-                                                           setting_t epsrel, setting_t maxiter)
-    requires(!whole_line)
+                                                           setting_t epsrel, setting_t maxiter) requires(!whole_line)
     : convol_h(from_members, f, g, argument, x, lower, upper, std::move(epsabs), std::move(epsrel),
                std::move(maxiter)) {}
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const T& f, const K2& g, const Var& argument, const Var& x,
-                                                           setting_t epsabs, setting_t epsrel, setting_t maxiter)
-    requires(whole_line)
+                                                           setting_t epsabs, setting_t epsrel,
+                                                           setting_t maxiter) requires(whole_line)
     : convol_h(from_members, f, g, argument, x, Lim{}, Lim{}, std::move(epsabs), std::move(epsrel),
                std::move(maxiter)) {}
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(from_members_t, const T& f, const K2& g,
-                                                           const Var& argument, const Var& x, const Lim& lower,
-                                                           const Lim& upper, setting_t epsabs, setting_t epsrel,
-                                                           setting_t maxiter)
+convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(from_members_t, const T& f, const K2& g, const Var& argument,
+                                                           const Var& x, const Lim& lower, const Lim& upper,
+                                                           setting_t epsabs, setting_t epsrel, setting_t maxiter)
     : layer_type(detail::listed_point(x)),
       m_f(quad_members::copied(f)),
       m_g(quad_members::copied(g)),
@@ -376,8 +374,7 @@ void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::emit_finite(std::ostream&
         };
         std::ostringstream result;
         functor::emit_gpu_adaptive_gk_loop(result, context, tau, rule, points, std::min(maxiter, 16), epsabs, epsrel,
-                                           "fminf(" + lo + ", " + hi + ")", "fmaxf(" + lo + ", " + hi + ")",
-                                           integrand);
+                                           "fminf(" + lo + ", " + hi + ")", "fmaxf(" + lo + ", " + hi + ")", integrand);
         s << "        " << result.str() << " *= " << sg << ";\n";
         out << result.str();
     }
