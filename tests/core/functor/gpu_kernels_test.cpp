@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/functor/gpu_rule_tables.h"
 #include "core/functor/host_program.h"
 #include "core/functor/incomplete_gamma_reference.h"
 #include "core/functor/node_test_support.h"
@@ -23,32 +24,8 @@ namespace {
 
 using namespace node_test_support;
 namespace integration = ulvane::core::integration;
-
-std::string c_float(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9ef", value);
-    return text;
-}
-
-// prefix_xgk_full, prefix_wgk_full and prefix_wg_full of the N-point rule: the nodes ascending,
-// the Gauss weights at the odd indices.
-template <std::size_t N>
-std::string gk_tables() {
-    using rule = integration::gk_storage<N>;
-    const std::size_t centre = (N - 1) / 2;
-    std::string x, wk, wg;
-    for (std::size_t j = 0; j < N; ++j) {
-        const std::size_t p = j <= centre ? j : N - 1 - j;
-        const double sign = j < centre ? -1.0 : 1.0;
-        x += c_float(sign * rule::xgk[p]) + ", ";
-        wk += c_float(rule::wgk[p]) + ", ";
-        wg += c_float(p % 2 == 1 ? rule::wg[(p - 1) / 2] : 0.0) + ", ";
-    }
-    const std::string prefix = "gk" + std::to_string(N);
-    const std::string size = "[" + std::to_string(N) + "] = {";
-    return "static const float " + prefix + "_xgk_full" + size + x + "};\n" + "static const float " + prefix +
-           "_wgk_full" + size + wk + "};\n" + "static const float " + prefix + "_wg_full" + size + wg + "};\n";
-}
+using gpu_rule_tables::c_float;
+using gpu_rule_tables::gk_tables;
 
 // The half tables hold the centre once, last: both weight sets of the full rule sum to 2.
 TEST(gpu_gk_tables, half_tables_hold_the_centre_once) {

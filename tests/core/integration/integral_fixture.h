@@ -22,6 +22,7 @@ namespace integral_fixture {
 
 using namespace node_test_support;
 namespace in = ulvane::core::integration;
+namespace se = ulvane::core::serialization;
 namespace en = ulvane::core::entities;
 
 struct settings_t {
@@ -65,6 +66,37 @@ inline P free_parameter(const std::string& name, double value) {
     P p = P::make_from_name(name);
     p.getp()->set_raw_value(value, true);
     return p;
+}
+
+// A variable or a free parameter "x" of the value.
+template <class V>
+V quantity(double value) {
+    if constexpr (std::is_same_v<V, variable_t>) {
+        variable_t x("x");
+        x.set_value(value);
+        return x;
+    } else {
+        return free_parameter("x", value);
+    }
+}
+
+// The record of a handle of any kind, and the handle loaded from it.
+template <class H>
+std::string saved_handle(const H& h) {
+    if constexpr (std::is_same_v<H, P>)
+        return archive_bytes::write([&](auto& ar) { se::save_parameter_t(ar, h); });
+    else
+        return saved(h);
+}
+template <class H>
+H loaded_handle(const std::string& bytes) {
+    if constexpr (std::is_same_v<H, P>) {
+        P back;
+        archive_bytes::read(bytes, [&](auto& ar) { se::load_parameter_t(ar, back); });
+        return back;
+    } else {
+        return loaded<H>(bytes);
+    }
 }
 
 // The status of the node behind a handle.

@@ -14,6 +14,8 @@ namespace ulvane::core::integration {
 template <class F>
 class abc_quad_f_h : public functor::abc_functor_h<F>, public quad_status_t {
 public:
+    // The functor base's constructors, a node's own initial variable list among them.
+    using functor::abc_functor_h<F>::abc_functor_h;
     abc_quad_f_h() = default;
     abc_quad_f_h(const abc_quad_f_h&) = default;
     abc_quad_f_h& operator=(const abc_quad_f_h&) = delete;

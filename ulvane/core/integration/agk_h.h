@@ -46,6 +46,7 @@ class agk_layer_h;
 template <class F, class Node>
 class agk_layer_h<abc_quad_f_h<F>, Node> : public functor::linear_visits_h<abc_quad_f_h<F>> {
 public:
+    using functor::linear_visits_h<abc_quad_f_h<F>>::linear_visits_h;
     typename F::value_type evaluate() override { return static_cast<Node&>(*this).integrate(); }
     // A complex integral has no GPU text; a real one is written as the functor base writes it.
     void emit_gpu_code(std::ostream& out, functor::gpu_codegen_context_t& context) const override {

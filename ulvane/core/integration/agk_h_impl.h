@@ -128,19 +128,12 @@ double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const std::function<d
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 auto agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate() -> value_type {
-    this->begin_evaluation();
-    try {
+    return this->recorded_evaluation([&]() -> value_type {
         if constexpr (complex_integrand)
             return integrate_by_parts();
         else
             return run_pass(m_eval, this->m_abserr, this->m_ok, this->m_message);
-    } catch (const std::exception& error) {
-        this->record_exception(error.what());
-        throw;
-    } catch (...) {
-        this->record_exception(messages::evaluation_failed);
-        throw;
-    }
+    });
 }
 
 // Each part meets its own tolerance in its own pass; the integral is ok only when both passes

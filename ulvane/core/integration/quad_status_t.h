@@ -1,6 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <string>
+
+#include "ulvane/core/integration/integration_messages.h"
 
 namespace ulvane::core::integration {
 
@@ -18,21 +21,32 @@ public:
     double abserr() const { return m_abserr; }
 
 protected:
-    // Before an evaluation: ok, no message.
-    void begin_evaluation() {
+    // One evaluation: ok and no message before it. An exception leaves it not ok with the
+    // exception's text, so that no earlier outcome is read as this one's, and passes on.
+    template <class Evaluation>
+    decltype(auto) recorded_evaluation(Evaluation&& evaluation) {
         m_ok = true;
         m_message.clear();
-    }
-    // While an exception leaves an evaluation: not ok, with the exception's text, so that no
-    // earlier outcome is read as this one's.
-    void record_exception(const char* text) {
-        m_ok = false;
-        m_message = text;
+        try {
+            return evaluation();
+        } catch (const std::exception& error) {
+            record_exception(error.what());
+            throw;
+        } catch (...) {
+            record_exception(messages::evaluation_failed);
+            throw;
+        }
     }
 
     std::string m_message;
     bool m_ok = false;
     double m_abserr = 0.0;
+
+private:
+    void record_exception(const char* text) {
+        m_ok = false;
+        m_message = text;
+    }
 };
 
 }  // namespace ulvane::core::integration

@@ -1,0 +1,11 @@
+// The real convolutions over a variable point.
+#include "ulvane/core/integration/convol_h_impl.h"
+
+namespace ulvane::core::integration {
+
+#define ULVANE_CONVOL_INSTANCE(kind, prefix, N) template class kind(N);
+ULVANE_AGK_ALL_RULES(ULVANE_CONVOL_INSTANCE, ULVANE_CONVOL_F_F_V_F, "convol_f_f_v_f_s")
+ULVANE_AGK_ALL_RULES(ULVANE_CONVOL_INSTANCE, ULVANE_CONVOL_F_F_V_P, "convol_f_f_v_p_s")
+#undef ULVANE_CONVOL_INSTANCE
+
+}  // namespace ulvane::core::integration
