@@ -24,6 +24,7 @@
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/integration/abc_filon_f_h.h"
 #include "ulvane/core/integration/abc_quad_f_h.h"
 #include "ulvane/core/integration/abc_quad_p_h.h"
 #include "ulvane/core/serialization/archive.h"
@@ -69,6 +70,9 @@ using ulvane::core::variable_t;
 using F = ulvane::core::functor_t<double>;
 using CF = ulvane::core::functor_t<std::complex<double>>;
 using BF = ulvane::core::functor_t<bool>;
+template <class T, class Omega>
+using filon_base =
+    ulvane::core::integration::abc_filon_f_h<T, Omega, ulvane::core::integration::integration_workspace_t<1000>>;
 
 std::unordered_map<std::size_t, std::uint32_t>& versions() {
     return cereal::detail::StaticObject<cereal::detail::Versions>::getInstance().mapping;
@@ -92,7 +96,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 }
 
 // The number of classes of each family that are built today.
-const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 3}, {11, 7}, {12, 55}};
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 107}, {8, 12}, {10, 3}, {11, 7}, {12, 55}};
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
@@ -216,6 +220,9 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<ulvane::core::integration::abc_quad_f_h<F>>(),
         se::type_hash<ulvane::core::integration::abc_quad_f_h<CF>>(),
         se::type_hash<ulvane::core::integration::abc_quad_p_h<parameter_t>>(),
+        se::type_hash<filon_base<F, parameter_t>>(),
+        se::type_hash<filon_base<F, F>>(),
+        se::type_hash<filon_base<CF, parameter_t>>(),
         se::type_hash<sc::mdb::element_db_t>(),
         se::type_hash<sc::mdb::materials_db_t>(),
         se::type_hash<sc::mdb::element_t>(),

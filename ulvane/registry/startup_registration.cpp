@@ -9,6 +9,7 @@
 #include "ulvane/core/functor/distribution_nodes.h"
 #include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/integration/agk_registration.h"
+#include "ulvane/core/integration/filon_registration.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
 #include "ulvane/scattering/layer/layer_registration.h"
@@ -38,6 +39,7 @@ constexpr startup_family_t families[] = {
     {5, functor::register_functor_classes},
     {6, functor::register_distribution_classes},
     {7, core::integration::register_agk_classes},
+    {7, core::integration::register_filon_classes},
     {8, core::derivative::register_numderiv_classes},
     {10, core::data::register_data_classes},
     {11, sc::mdb::register_mdb_classes},
