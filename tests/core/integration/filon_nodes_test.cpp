@@ -10,6 +10,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -155,6 +156,34 @@ TEST_F(filon_nodes_test, the_iteration_limit_is_the_bisection_depth_capped_at_10
         return std::pair{n.getp()->evaluate(), status(n).abserr()};
     };
     EXPECT_EQ(run(5000), run(1000));
+}
+
+// At depth 0 a constant part passes its one test and e^x fails it; the joined error is the root
+// of the sum of the parts' squared errors, each as a real node of the same part reports it.
+TEST_F(filon_nodes_test, a_complex_node_labels_each_failed_part_and_joins_the_errors) {
+    const variable_t x("x");
+    const filon_settings_t s = filon_settings(1e-12, 0);
+    const auto lim = [](double v) { return P::make_from_value(v); };
+    using Node = ULVANE_FILON_SIN_CF_LIMP(15);
+    const auto status_of = [&](const C& integrand) {
+        C f = filon<Node>(integrand, x, lim(0.0), lim(3.0), lim(2.0), s);
+        f.getp()->evaluate();
+        return std::tuple{status(f).ok(), status(f).message(), status(f).abserr()};
+    };
+    R real_part = filon<sin_limp<15>>(exp(identity(x)), x, lim(0.0), lim(3.0), lim(2.0), s);
+    real_part.getp()->evaluate();
+    const double e = status(real_part).abserr();
+    const std::string failed = msg::iterations_reached;
+    const C one = constant(complex(1.0, 0.0)), i = constant(complex(0.0, 1.0));
+    const auto [imag_ok, imag_message, imag_abserr] = status_of(one + i * exp(identity(x)));
+    EXPECT_FALSE(imag_ok);
+    EXPECT_EQ(imag_message, "imag: " + failed);
+    EXPECT_NEAR(imag_abserr, e, 1e-12 * e);
+    EXPECT_EQ(std::get<1>(status_of(one * exp(identity(x)) + i)), "real: " + failed);
+    const auto [ok, message, abserr] = status_of((one + i) * exp(identity(x)));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(message, "real: " + failed + "; imag: " + failed);
+    EXPECT_EQ(abserr, std::sqrt(e * e + e * e));
 }
 
 TEST_F(filon_nodes_test, settings_of_another_type_raise_bad_variant_access_and_leave_a_failed_status) {
