@@ -24,6 +24,7 @@
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/integration/abc_filon_f_h.h"
 #include "ulvane/core/integration/abc_quad_f_h.h"
 #include "ulvane/core/integration/abc_quad_p_h.h"
 #include "ulvane/core/serialization/archive.h"
@@ -69,6 +70,9 @@ using ulvane::core::variable_t;
 using F = ulvane::core::functor_t<double>;
 using CF = ulvane::core::functor_t<std::complex<double>>;
 using BF = ulvane::core::functor_t<bool>;
+template <class T, class Omega>
+using filon_base =
+    ulvane::core::integration::abc_filon_f_h<T, Omega, ulvane::core::integration::integration_workspace_t<1000>>;
 
 std::unordered_map<std::size_t, std::uint32_t>& versions() {
     return cereal::detail::StaticObject<cereal::detail::Versions>::getInstance().mapping;
@@ -99,7 +103,7 @@ const std::unordered_map<int, std::size_t> built_per_family{
     {4, 1},
     {5, 139},
     {6, 48},
-    {7, 31},
+    {7, 107},
     {8, 12},
     {9, 62},
     {10, 14},
@@ -229,6 +233,9 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<ulvane::core::integration::abc_quad_f_h<F>>(),
         se::type_hash<ulvane::core::integration::abc_quad_f_h<CF>>(),
         se::type_hash<ulvane::core::integration::abc_quad_p_h<parameter_t>>(),
+        se::type_hash<filon_base<F, parameter_t>>(),
+        se::type_hash<filon_base<F, F>>(),
+        se::type_hash<filon_base<CF, parameter_t>>(),
         se::type_hash<sc::mdb::element_db_t>(),
         se::type_hash<sc::mdb::materials_db_t>(),
         se::type_hash<sc::mdb::element_t>(),

@@ -10,6 +10,7 @@
 #include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/integration/agk_registration.h"
 #include "ulvane/core/integration/convol_registration.h"
+#include "ulvane/core/integration/filon_registration.h"
 #include "ulvane/core/model/model_registration.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
@@ -40,6 +41,7 @@ constexpr startup_family_t families[] = {
     {5, functor::register_functor_classes},
     {6, functor::register_distribution_classes},
     {7, core::integration::register_agk_classes},
+    {7, core::integration::register_filon_classes},
     {8, core::derivative::register_numderiv_classes},
     {9, core::integration::register_convol_classes},
     {10, core::data::register_data_classes},

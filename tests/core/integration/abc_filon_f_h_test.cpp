@@ -30,9 +30,9 @@ public:
         this->m_variable = std::move(variable);
         this->m_omega = std::move(omega);
     }
-    auto value(double x) { return this->m_eval(x); }
-    double real(double x) { return this->m_eval_real(x); }
-    double imag(double x) { return this->m_eval_imag(x); }
+    auto value(double x) { return this->m_value_fn(x); }
+    double real(double x) { return this->m_real_fn(x); }
+    double imag(double x) { return this->m_imag_fn(x); }
     const in::integration_workspace_t<1000>& workspace() const { return this->m_workspace; }
 };
 
@@ -44,7 +44,7 @@ void expect_default_state(const Node& node) {
     EXPECT_EQ(node.variable().value(), 0.0);
     EXPECT_TRUE(node.omega().empty());
     EXPECT_TRUE(node.tolerance().empty());
-    EXPECT_TRUE(node.maxiter().empty());
+    EXPECT_TRUE(node.max_iterations().empty());
     EXPECT_EQ(node.message(), "");
     EXPECT_FALSE(node.ok());
     EXPECT_EQ(node.abserr(), 0.0);

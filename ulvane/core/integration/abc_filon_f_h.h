@@ -1,57 +1,90 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/integration/abc_quad_f_h.h"
 #include "ulvane/core/integration/integration_workspace_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::integration {
 
 // The common base of the Filon and Filon-Fourier integral nodes over the integrand Fn
 // (functor_t<double> or functor_t<std::complex<double>>) and the angular frequency OmegaT
 // (parameter_t or functor_t<double>). Its default state holds empty handles and a default
-// integration variable, so that only a load (or the copy of a derived node) brings numbers in.
-// The three adaptors, bound to the node, write an abscissa into the integration variable's cell
-// (no event) and answer the integrand's value, its real part or its imaginary part (0.0 for a
-// real integrand, after the evaluation). The members are destroyed in reverse order of
-// declaration, then the status and the functor base.
+// integration variable, so that only a load (or a copy) brings numbers in.
+//
+// The integration variable is the node's own and hidden: its cell is the one that every
+// occurrence of x inside the node's integrand reads. The three closures, bound to the node that
+// holds them, write an abscissa into that cell (no event) and answer the integrand's value, its
+// real part or its imaginary part (0.0 for a real integrand, after the evaluation).
+//
+// A copy has a cleared status, a deep copy of the integrand relinked to a fresh hidden variable
+// of its own (empty name), omega by its copy rule (a free parameter shared, an expression or a
+// functor deep-copied), the same two setting objects and an empty workspace. The children are
+// the integrand, then omega; the settings are not reported to a settings visitor.
 template <class Fn, class OmegaT, class Workspace>
-class abc_filon_f_h : public abc_quad_f_h<Fn> {
+class abc_filon_f_h : public functor::linear_visits_h<abc_quad_f_h<Fn>> {
+    using base_type = functor::linear_visits_h<abc_quad_f_h<Fn>>;
+
 public:
     using value_type = typename Fn::value_type;
+    using typename base_type::entity_interface_type;
 
-    abc_filon_f_h();
-    // Derived nodes give their copies adaptors bound to the copy, not to the source.
-    abc_filon_f_h(const abc_filon_f_h&) = delete;
+    abc_filon_f_h() = default;
     abc_filon_f_h& operator=(const abc_filon_f_h&) = delete;
     ~abc_filon_f_h() override;
 
     abc_filon_f_h* clone() const override = 0;
 
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The abc_quad_f_h part (versioned), the integrand, the variable, omega, the tolerance and the
+    // iteration limit; derived nodes write this under the base's own class version first.
+    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
+    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
+
     const Fn& integrand() const { return m_integrand; }
     const variable_t& variable() const { return m_variable; }
     const OmegaT& omega() const { return m_omega; }
     const setting_t& tolerance() const { return m_tolerance; }
-    const setting_t& maxiter() const { return m_maxiter; }
+    const setting_t& max_iterations() const { return m_max_iterations; }
 
 protected:
+    // The integral of `integrand` over `variable`, which the node's deep copy of the integrand
+    // no longer reads: it reads a hidden variable of the same name instead. Omega follows its
+    // copy rule; the settings are taken as they are.
+    abc_filon_f_h(const Fn& integrand, const variable_t& variable, const OmegaT& omega, setting_t tolerance,
+                  setting_t max_iterations);
+    abc_filon_f_h(const abc_filon_f_h& other);
+
     Fn m_integrand;
     variable_t m_variable;
     OmegaT m_omega;
     setting_t m_tolerance;
-    setting_t m_maxiter;
-    std::function<value_type(double)> m_eval;
-    std::function<double(double)> m_eval_real;
-    std::function<double(double)> m_eval_imag;
+    setting_t m_max_iterations;
+    // Every constructor binds them to the object it builds.
+    std::function<value_type(double)> m_value_fn = [this](double x) { return sample(x); };
+    std::function<double(double)> m_real_fn = [this](double x) { return std::real(sample(x)); };
+    std::function<double(double)> m_imag_fn = [this](double x) { return std::imag(sample(x)); };
     Workspace m_workspace;
 
 private:
     value_type sample(double x);
+
+public:
+    // The record order; the hidden variable is made afresh by every copy.
+    using self = abc_filon_f_h;
+    using members = member_list<member<&self::m_integrand, copy_rule::deep>,
+                                member<&self::m_variable, copy_rule::share, visit_rule::none>, member<&self::m_omega>,
+                                member<&self::m_tolerance, copy_rule::share, visit_rule::none>,
+                                member<&self::m_max_iterations, copy_rule::share, visit_rule::none>>;
 };
 
 extern template class abc_filon_f_h<functor_t<std::complex<double>>, parameter_t, integration_workspace_t<1000>>;

@@ -1,0 +1,130 @@
+#pragma once
+
+// Member definitions of filon_h; included by the .cpp files that instantiate the family.
+#include <exception>
+#include <utility>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/integration/agk_h.h"
+#include "ulvane/core/integration/filon_h.h"
+#include "ulvane/core/integration/integrate_filon_fourier.h"
+#include "ulvane/core/integration/integration_messages.h"
+#include "ulvane/core/integration/quad_members.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+
+namespace ulvane::core::integration {
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const Fn& integrand, const variable_t& variable, const Range& lower,
+                                               const Range& upper, const OmegaT& omega, setting_t tolerance,
+                                               setting_t max_iterations) requires(!half_line)
+    : base_type(integrand, variable, omega, std::move(tolerance), std::move(max_iterations)),
+      m_lower_limit(quad_members::copied(lower)),
+      m_upper_limit(quad_members::copied(upper)) {}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const Fn& integrand, const variable_t& variable, const OmegaT& omega,
+                                               setting_t tolerance, setting_t max_iterations) requires(half_line)
+    : base_type(integrand, variable, omega, std::move(tolerance), std::move(max_iterations)) {}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const filon_h& other) : base_type(other) {
+    copy_members(*this, other);
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+filon_h<Fn, Kernel, Range, OmegaT, N>::~filon_h() = default;
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+void filon_h<Fn, Kernel, Range, OmegaT, N>::iterate_children(std::function<void(entity_interface_type*)> visitor,
+                                                             int depth) {
+    base_type::iterate_children(visitor, depth);
+    visit_member_entities(*this, visitor, depth);
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+void filon_h<Fn, Kernel, Range, OmegaT, N>::save(serialization::output_archive_t& ar, std::uint32_t) const {
+    serialization::save_base_part<base_type>(ar, *this);
+    serialization::save_members(ar, *this);
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+void filon_h<Fn, Kernel, Range, OmegaT, N>::load(serialization::input_archive_t& ar, std::uint32_t) {
+    serialization::load_base_part<base_type>(ar, *this);
+    serialization::load_members(ar, *this);
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+void filon_h<Fn, Kernel, Range, OmegaT, N>::emit_gpu_code(std::ostream& out,
+                                                          functor::gpu_codegen_context_t& context) const {
+    if constexpr (complex_integrand && !half_line)
+        throw_ulvane_exc(Kernel == filon_kernel::sine
+                             ? "GPU JIT does not support complex Filon sine integration handlers"
+                             : "GPU JIT does not support complex Filon cosine integration handlers");
+    else
+        base_type::emit_gpu_code(out, context);
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+auto filon_h<Fn, Kernel, Range, OmegaT, N>::evaluate() -> value_type {
+    this->begin_evaluation();
+    try {
+        return integrate();
+    } catch (const std::exception& error) {
+        this->record_exception(error.what());
+        throw;
+    } catch (...) {
+        this->record_exception(messages::evaluation_failed);
+        throw;
+    }
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+auto filon_h<Fn, Kernel, Range, OmegaT, N>::read_inputs() const -> inputs_t {
+    inputs_t in;
+    if constexpr (!half_line) {
+        in.lower = quad_members::value_of(m_lower_limit);
+        in.upper = quad_members::value_of(m_upper_limit);
+    }
+    in.omega = quad_members::value_of(this->m_omega);
+    in.tolerance = this->m_tolerance.get_double_value();
+    if constexpr (!half_line) in.max_iterations = this->m_max_iterations.get_int_value();
+    return in;
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+double filon_h<Fn, Kernel, Range, OmegaT, N>::run_pass(const std::function<double(double)>& f, const inputs_t& in,
+                                                       pass_status_t& status) {
+    if constexpr (half_line)
+        return integrate_filon_fourier<Kernel, N, 1000>(f, in.omega, in.tolerance, this->m_workspace, status.abserr,
+                                                        status.ok, status.message);
+    else
+        return integrate_filon<Kernel, N>(f, in.lower, in.upper, in.omega, in.tolerance, in.max_iterations,
+                                          status.abserr, status.ok, status.message);
+}
+
+template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
+auto filon_h<Fn, Kernel, Range, OmegaT, N>::integrate() -> value_type {
+    const inputs_t in = read_inputs();
+    if constexpr (complex_integrand) {
+        pass_status_t re_pass, im_pass;
+        const double re = run_pass(this->m_real_fn, in, re_pass);
+        const double im = run_pass(this->m_imag_fn, in, im_pass);
+        this->m_abserr = combined_abserr(re_pass.abserr, im_pass.abserr);
+        this->m_ok = re_pass.ok && im_pass.ok;
+        if (!re_pass.ok) this->m_message = "real: " + re_pass.message;
+        if (!im_pass.ok) this->m_message += (re_pass.ok ? "imag: " : "; imag: ") + im_pass.message;
+        return {re, im};
+    } else {
+        pass_status_t pass;
+        const double result = run_pass(this->m_value_fn, in, pass);
+        this->m_abserr = pass.abserr;
+        this->m_ok = pass.ok;
+        this->m_message = std::move(pass.message);
+        return result;
+    }
+}
+
+}  // namespace ulvane::core::integration
