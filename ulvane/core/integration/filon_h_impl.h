@@ -69,16 +69,7 @@ void filon_h<Fn, Kernel, Range, OmegaT, N>::emit_gpu_code(std::ostream& out,
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 auto filon_h<Fn, Kernel, Range, OmegaT, N>::evaluate() -> value_type {
-    this->begin_evaluation();
-    try {
-        return integrate();
-    } catch (const std::exception& error) {
-        this->record_exception(error.what());
-        throw;
-    } catch (...) {
-        this->record_exception(messages::evaluation_failed);
-        throw;
-    }
+    return this->recorded_evaluation([&] { return integrate(); });
 }
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
