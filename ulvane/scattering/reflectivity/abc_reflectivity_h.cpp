@@ -1,4 +1,5 @@
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h_impl.h"
+#include "ulvane/scattering/reflectivity/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
-#include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/reflectivity/abc_layered_functor_h.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::scattering::reftrans {
@@ -19,17 +17,12 @@ namespace ulvane::scattering::reftrans {
 // whose value is an amplitude, a wave field or a wave number inside the sample, at the normal
 // wave number k of the incident wave in the top medium that the functor `m_k` yields (used as k
 // itself, |k| at least 2.220446049250313e-15). `m_layer_index` is an integer setting, the record
-// asked for (0 the top medium), shared with clones. R is the record kind; the records, one per
-// layer or slice from the top medium to the substrate, are visited as children after the handles.
-//
-// Structural changes below (event 100) rebuild the records; value changes (101) mark their
-// inputs stale, and the next evaluation refreshes them. A clone owns a copy of the k functor, the
-// sample and the source, and records of its own; one object is evaluated by one thread at a time.
+// asked for (0 the top medium), shared with clones. R is the record kind; the records are visited
+// as children after the handles. A clone owns a copy of the k functor, the sample and the source.
 template <class F, class R>
-class abc_reftrans_h : public core::functor::abc_functor_h<F> {
+class abc_reftrans_h : public reflectivity::abc_layered_functor_h<F, R> {
 public:
-    using typename core::functor::abc_functor_h<F>::entity_interface_type;
-    using record_type = R;
+    using typename reflectivity::abc_layered_functor_h<F, R>::entity_interface_type;
 
     // The registry's default instance: empty handles, no records, marked stale.
     abc_reftrans_h() = default;
@@ -38,13 +31,9 @@ public:
     // The functor base copied, the k functor, the multilayer and the source cloned, the layer-index
     // setting shared, records built anew.
     abc_reftrans_h(const abc_reftrans_h& other);
-    abc_reftrans_h& operator=(const abc_reftrans_h&) = delete;
     ~abc_reftrans_h() override;
 
     abc_reftrans_h* clone() const override = 0;
-    // The functor base's reaction, the records rebuilt, marked stale.
-    void on_state_changed() override;
-    void on_value_changed() override;
     // The base's settings, then the layer-index setting.
     void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
     // The k functor, the multilayer, the source, then every record that holds a layer.
@@ -54,26 +43,14 @@ public:
     // The same, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
-    const std::vector<R>& records() const { return m_layers; }
-
 protected:
-    // Rebuilds the records from the multilayer (no records without one); a failing rebuild leaves
-    // the previous records and throws.
-    void rebuild_layerinfo();
     // max(|k|, 2.220446049250313e-15) of the k functor's value at the current variables.
     double wave_number() const;
-    // The records' inputs refreshed when stale. ulvane_exc when there are fewer than two records
-    // (no multilayer, or its last rebuild failed).
-    void prepare_records();
     // The value of the layer-index setting (std::bad_variant_access unless it holds an integer).
     int layer_index() const;
 
     core::functor_t<double> m_k;
-    multilayer_t m_multilayer;
-    std::vector<R> m_layers;
     core::setting_t m_layer_index;
-    source_t m_source;
-    bool m_dirty = true;
 
 public:
     using self = abc_reftrans_h;
