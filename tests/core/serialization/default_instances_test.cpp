@@ -590,6 +590,14 @@ const std::unordered_map<std::string, expect> defaults{
     {"continuous_lattice_2d_handler", expect::entity},
     {"descrete_lattice1d_handler", expect::peaks_shown},
     {"descrete_lattice2d_handler", expect::peaks_shown},
+    {"reftrans_refl_handler", expect::empty_operand},
+    {"reftrans_trans_handler", expect::empty_operand},
+    {"reftrans_scatvec_handler", expect::empty_operand},
+    {"reftrans_wf_handler", expect::empty_operand},
+    {"specrefl_dynamic_handler", expect::empty_operand},
+    {"specrefl_kinematic_handler", expect::empty_operand},
+    {"specrefl_parratt_handler", expect::empty_operand},
+    {"specrefl_matrix_lr_handler", expect::empty_operand},
 };
 
 // The error of a call that reaches an empty handle.

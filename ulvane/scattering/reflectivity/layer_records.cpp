@@ -11,10 +11,7 @@ std::complex<double> layerinfo_parratt_t::fresnel_coefficient(const layerinfo_pa
     return (above.m_kz - m_kz) / (above.m_kz + m_kz) * std::exp(-2.0 * m_kz * above.m_kz * m_sigma * m_sigma);
 }
 
-void layerinfo_matrix_t::update_top(double k) {
-    m_potential = four_pi * m_material.getp()->get_sld(m_source);
-    m_kz = std::abs(k);
-}
+void layerinfo_matrix_t::update_top(double k) { update_top_wave_vector(*this, k); }
 
 void layerinfo_matrix_t::update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top) {
     update_wave_vector(*this, k, top);

@@ -79,6 +79,13 @@ public:
     void update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top);
 };
 
+// The top medium: potential ← 4π · SLD(material, source); kz ← |k|.
+template <class R>
+void update_top_wave_vector(R& top, double k) {
+    top.m_potential = four_pi * top.m_material.getp()->get_sld(top.m_source);
+    top.m_kz = std::abs(k);
+}
+
 // potential ← 4π · SLD(material, source); kz ← sqrt(k² − potential + top potential).
 template <class R>
 void update_wave_vector(R& record, double k, const R& top) {

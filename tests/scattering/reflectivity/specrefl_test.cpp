@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/serialization/archive_bytes.h"
+#include "scattering/reflectivity/reflectometry.h"
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/scattering/reflectivity/reflectivity_registration.h"
+#include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
+
+namespace {
+
+using namespace reflectometry;
+namespace rf = ulvane::scattering::reflectivity;
+namespace sz = ulvane::core::serialization;
+using ulvane::core::array_t;
+using parratt_h = rf::specrefl_parratt_h<real_t>;
+using kinematic_h = rf::specrefl_kinematic_h<real_t>;
+using dynamic_h = rf::specrefl_dynamic_h<real_t>;
+using matrix_lr_h = rf::specrefl_matrix_lr_h<real_t>;
+
+class specrefl_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        register_sample_test_classes();
+        rf::register_reflectivity_classes();
+    }
+};
+
+// A calculator of the reflectivity of `sample` at the value of the variable q.
+template <class H>
+real_t calculator(const variable_t& q, const multilayer_t& sample, source_t source = neutrons()) {
+    return real_t(std::make_unique<H>(test_functors::probe(q), sample, std::move(source)));
+}
+
+struct evaluated {
+    variable_t q{"Q"};
+    real_t calculator;
+
+    double at(double value) {
+        q.set_value(value);
+        return calculator.getp()->evaluate();
+    }
+};
+
+template <class H>
+evaluated of(const multilayer_t& sample, source_t source = neutrons()) {
+    evaluated e;
+    e.calculator = calculator<H>(e.q, sample, std::move(source));
+    return e;
+}
+
+std::vector<double> q_grid(double from, double to, int points) {
+    std::vector<double> qs;
+    for (int i = 0; i < points; ++i) qs.push_back(from + (to - from) * i / (points - 1));
+    return qs;
+}
+
+const slab vacuum{0.0, 0.0}, silicon{si_sld, 0.0};
+const std::vector<slab> nickel_film{{ni_sld, 500.0}};
+
+TEST_F(specrefl_test, a_nickel_film_on_silicon_follows_the_characteristic_matrices) {
+    const multilayer_t sample = sample_of(vacuum, nickel_film, silicon);
+    evaluated parratt = of<parratt_h>(sample), dynamic = of<dynamic_h>(sample), lr = of<matrix_lr_h>(sample);
+    const double edge = 4.0 * std::sqrt(M_PI * si_sld);
+    for (double q : q_grid(0.005, 0.3, 591)) {
+        const double expected = std::norm(abeles_t(q / 2.0, 0.0, nickel_film, si_sld).r);
+        for (evaluated* e : {&parratt, &dynamic, &lr}) {
+            const double r = e->at(q);
+            if (q < edge) EXPECT_NEAR(r, 1.0, 1e-12) << q;
+            if (expected > 1e-10) EXPECT_LE(std::abs(r - expected), 1e-10 * expected) << q << ": " << r << " vs " << expected;
+        }
+    }
+}
+
+TEST_F(specrefl_test, a_bare_substrate_gives_fresnel_and_one_rough_interface_its_closed_form) {
+    const double sigma = 4.0;
+    const multilayer_t sharp = sample_of(vacuum, {}, silicon);
+    const multilayer_t rough = sample_of(vacuum, {}, {si_sld, 0.0, sigma});
+    const double qc = 4.0 * std::sqrt(M_PI * si_sld);
+    evaluated bare = of<parratt_h>(sharp);
+    for (double q : q_grid(0.002, 0.3, 150)) {
+        const c root = std::sqrt(c(q * q - qc * qc));
+        EXPECT_NEAR(bare.at(q), std::norm((q - root) / (q + root)), 1e-15) << q;
+    }
+    evaluated parratt = of<parratt_h>(rough), dynamic = of<dynamic_h>(rough), lr = of<matrix_lr_h>(rough);
+    for (double q : q_grid(0.002, 0.3, 150)) {
+        const double k = q / 2.0;
+        const c kz = normal_wave_number(k, si_sld, 0.0);
+        const double expected = std::norm((k - kz) / (k + kz)) * std::norm(std::exp(-2.0 * k * kz * sigma * sigma));
+        for (evaluated* e : {&parratt, &dynamic, &lr}) {
+            const double r = e->at(q);
+            EXPECT_LE(std::abs(r - expected), 1e-13 * expected) << q;
+            EXPECT_EQ(e->at(-q), r) << q;
+        }
+    }
+}
+
+TEST_F(specrefl_test, q_zero_and_nan_are_evaluated_at_the_floor) {
+    const multilayer_t sample = sample_of(vacuum, nickel_film, {si_sld, 0.0, 3.0});
+    evaluated parratt = of<parratt_h>(sample), kinematic = of<kinematic_h>(sample), dynamic = of<dynamic_h>(sample),
+              lr = of<matrix_lr_h>(sample);
+    for (evaluated* e : {&parratt, &kinematic, &dynamic, &lr}) {
+        const double floor = e->at(2.220446049250313e-15);
+        EXPECT_TRUE(std::isfinite(floor));
+        EXPECT_EQ(e->at(0.0), floor);
+        EXPECT_EQ(e->at(-0.0), floor);
+        EXPECT_EQ(e->at(std::numeric_limits<double>::quiet_NaN()), floor);
+    }
+    EXPECT_NEAR(parratt.at(0.0), 1.0, 1e-12);
+}
+
+TEST_F(specrefl_test, dynamic_equals_parratt_with_roughness) {
+    // Both carry the Névot-Croce reflection coefficient: m/p = r0 exp(−2 k1 k2 σ²) and the product
+    // of the two transmission coefficients is 1 − (m/p)², Parratt's.
+    const std::vector<slab> bilayer{{ni_sld, 70.0, 5.0}, {c(ti_sld, -1e-9), 50.0, 4.0}};
+    const multilayer_t sample = sample_of(vacuum, bilayer, {si_sld, 0.0, 3.0}, 8);
+    evaluated parratt = of<parratt_h>(sample), dynamic = of<dynamic_h>(sample);
+    for (double q : q_grid(0.005, 0.3, 400)) {
+        const double expected = parratt.at(q);
+        if (expected > 1e-10) EXPECT_LE(std::abs(dynamic.at(q) - expected), 1e-12 * expected) << q;
+    }
+}
+
+TEST_F(specrefl_test, the_roughness_correction_needs_two_rough_interfaces) {
+    const double floor_sigma = 1e-8;  // σ² at 2^-52 · 0.45: no correction
+    const multilayer_t two = sample_of(vacuum, {}, {si_sld, 0.0, 6.0});
+    const multilayer_t smooth = sample_of(vacuum, {{ni_sld, 200.0, floor_sigma}}, {si_sld, 0.0, floor_sigma});
+    const multilayer_t rough = sample_of(vacuum, {{ni_sld, 200.0, 5.0}}, {si_sld, 0.0, 5.0});
+    for (const multilayer_t* sample : {&two, &smooth}) {
+        evaluated lr = of<matrix_lr_h>(*sample), dynamic = of<dynamic_h>(*sample);
+        for (double q : q_grid(0.005, 0.3, 120)) EXPECT_EQ(lr.at(q), dynamic.at(q)) << q;
+    }
+    evaluated lr = of<matrix_lr_h>(rough), dynamic = of<dynamic_h>(rough);
+    double largest = 0.0;
+    for (double q : q_grid(0.03, 0.3, 120)) largest = std::max(largest, std::abs(lr.at(q) / dynamic.at(q) - 1.0));
+    EXPECT_GT(largest, 1e-6);
+    const auto& impl = dynamic_cast<const matrix_lr_h&>(*lr.calculator.getp());
+    EXPECT_EQ(impl.last_result(), lr.at(0.1));
+    EXPECT_NEAR(std::norm(impl.records().front().m_reflected), impl.last_result(), 1e-18);
+    EXPECT_EQ(impl.records().back().m_reflected, c(0.0));
+    const std::unique_ptr<matrix_lr_h> copy(impl.clone());
+    EXPECT_EQ(copy->last_result(), 0.0);
+}
+
+TEST_F(specrefl_test, kinematic_sums_the_damped_phased_steps) {
+    const double d = 120.0, s1 = 3.0, s2 = 5.0;
+    const c film(ni_sld, -2e-9), sub(si_sld, -1e-9);
+    const multilayer_t sample = sample_of(vacuum, {{film, d, s1}}, {sub, 0.0, s2});
+    evaluated kinematic = of<kinematic_h>(sample);
+    for (double q : q_grid(0.005, 0.3, 100)) {
+        const double k = q / 2.0;
+        // kz_above² − kz_below² = 4π (SLD_below − SLD_above).
+        const c t1 = four_pi * film / (4.0 * k * k) * std::exp(-2.0 * k * k * s1 * s1);
+        const c t2 = four_pi * (sub - film) / (4.0 * k * k) * std::exp(-2.0 * k * k * s2 * s2);
+        const double expected = std::norm(t1 + t2 * std::exp(c(0.0, -q * d)));
+        EXPECT_LE(std::abs(kinematic.at(q) - expected), 1e-13 * expected) << q;
+        EXPECT_EQ(kinematic.at(-q), kinematic.at(q));
+    }
+    const multilayer_t matched = sample_of(silicon, {}, silicon);
+    EXPECT_EQ(of<kinematic_h>(matched).at(0.05), 0.0);
+    EXPECT_EQ(of<parratt_h>(matched).at(0.05), 0.0);
+}
+
+TEST_F(specrefl_test, kinematic_approaches_parratt_far_above_the_edge) {
+    // The first-order result misses the refraction of the wave: for one interface the exact
+    // reflectivity is the kinematic one times (2k/(k + kz))⁴ ≈ 1 + (Qc/Q)².
+    for (const slab& substrate : {slab{ni_sld, 0.0}, slab{si_sld, 0.0}}) {
+        evaluated kinematic = of<kinematic_h>(sample_of(vacuum, {}, substrate));
+        evaluated parratt = of<parratt_h>(sample_of(vacuum, {}, substrate));
+        const double qc = 4.0 * std::sqrt(M_PI * substrate.sld.real());
+        for (double ratio : {10.0, 20.0, 40.0}) {
+            const double q = ratio * qc, error = std::abs(kinematic.at(q) / parratt.at(q) - 1.0);
+            EXPECT_LT(error, 1.5 / (ratio * ratio)) << ratio;
+            EXPECT_GT(error, 0.5 / (ratio * ratio)) << ratio;
+        }
+    }
+}
+
+TEST_F(specrefl_test, xray_silicon_absorbs_and_has_its_edge_near_0_0317) {
+    // Si at 8.048 keV: 0.04994 atoms/Å³ of f = 14.28 − 0.33i electrons, r_e = 2.8179403e-5 Å.
+    const double density = 2.329 / 28.085 * 6.02214076e23 * 1e-24, re = 2.8179403e-5;
+    const c xray_si(re * density * 14.28, -re * density * 0.33);
+    evaluated parratt = of<parratt_h>(sample_of(vacuum, {}, {xray_si, 0.0}), xrays());
+    double steepest = 0.0, edge = 0.0, previous = parratt.at(0.02);
+    for (double q : q_grid(0.02, 0.2, 18001)) {
+        const double r = parratt.at(q);
+        EXPECT_LT(r, 1.0) << q;
+        EXPECT_GT(r, 0.0) << q;
+        if (previous - r > steepest) steepest = previous - r, edge = q;
+        previous = r;
+    }
+    EXPECT_NEAR(edge, 0.0317, 0.0003);
+    EXPECT_NEAR(4.0 * std::sqrt(M_PI * xray_si.real()), 0.0317, 0.0002);
+}
+
+TEST_F(specrefl_test, value_changes_refresh_and_structural_changes_rebuild) {
+    parameter_t thickness = free_parameter(500.0, "d");
+    multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+                    slab_layer(silicon));
+    evaluated parratt = of<parratt_h>(sample);
+    const auto& impl = dynamic_cast<const parratt_h&>(*parratt.calculator.getp());
+    ASSERT_EQ(impl.records().size(), 3u);
+    const std::uint64_t film = impl.records()[1].get_hash_int();
+    set(thickness, 321.0);
+    EXPECT_EQ(impl.records()[1].get_hash_int(), film);
+    EXPECT_NEAR(parratt.at(0.05), std::norm(abeles_t(0.025, 0.0, {{ni_sld, 321.0}}, si_sld).r), 1e-14);
+    sample.getp()->add(make_stack(2, {slab_layer({ti_sld, 40.0})}));
+    EXPECT_EQ(impl.records().size(), 5u);
+    const std::vector<slab> grown{{ni_sld, 321.0}, {ti_sld, 40.0}, {ti_sld, 40.0}};
+    EXPECT_NEAR(parratt.at(0.05), std::norm(abeles_t(0.025, 0.0, grown, si_sld).r), 1e-14);
+}
+
+TEST_F(specrefl_test, clones_and_loads_evaluate_alike) {
+    const std::vector<slab> film{{ni_sld, 150.0, 4.0}};
+    const multilayer_t sample = sample_of(vacuum, film, {si_sld, 0.0, 2.0});
+    for (const auto& make : {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
+        variable_t q("Q");
+        auto original = std::make_unique<real_t>(make(q, sample, neutrons()));
+        real_t copy(ulvane::core::deep_copy, *original);
+        const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, *original); });
+        real_t loaded;
+        archive_bytes::read(bytes, [&](auto& ar) { sz::load_functor_t(ar, loaded); });
+        EXPECT_TRUE(archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, loaded); }) == bytes);
+        std::vector<double> expected;
+        for (double value : {0.01, 0.03, 0.1}) {
+            q.set_value(value);
+            expected.push_back(original->getp()->evaluate());
+        }
+        original.reset();
+        std::vector<variable_t> variables = loaded.get_variables();
+        ASSERT_EQ(variables.size(), 1u);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            q.set_value(std::vector<double>{0.01, 0.03, 0.1}[i]);
+            variables[0].set_value(q.value());
+            EXPECT_EQ(copy.getp()->evaluate(), expected[i]);
+            EXPECT_EQ(loaded.getp()->evaluate(), expected[i]);
+        }
+    }
+}
+
+TEST_F(specrefl_test, the_calculators_write_the_same_record_under_their_names) {
+    // The functor base part, then Q, the multilayer and the source: no version of the base of
+    // their own.
+    const multilayer_t sample = sample_of(vacuum, nickel_film, silicon);
+    const auto record = [&](auto make, const std::string& name) {
+        variable_t q("Q");
+        const real_t node = make(q, sample, neutrons());
+        std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, node); });
+        const std::string named = archive_bytes::as_string(archive_bytes::text(name));
+        const std::size_t at = bytes.find(named);
+        EXPECT_NE(at, std::string::npos) << name;
+        return bytes.replace(at, named.size(), "");
+    };
+    const std::string parratt = record(calculator<parratt_h>, "specrefl_parratt_handler");
+    EXPECT_EQ(record(calculator<kinematic_h>, "specrefl_kinematic_handler"), parratt);
+    EXPECT_EQ(record(calculator<dynamic_h>, "specrefl_dynamic_handler"), parratt);
+    EXPECT_EQ(record(calculator<matrix_lr_h>, "specrefl_matrix_lr_handler"), parratt);
+}
+
+TEST_F(specrefl_test, parallel_evaluation_over_q_equals_serial) {
+    const std::vector<slab> bilayer{{ni_sld, 70.0, 5.0}, {ti_sld, 50.0, 4.0}};
+    const multilayer_t sample = sample_of(vacuum, bilayer, {si_sld, 0.0, 3.0}, 10);
+    const std::vector<double> qs = q_grid(-0.01, 0.3, 1001);
+    for (const auto& make : {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
+        variable_t q("Q");
+        real_t node = make(q, sample, neutrons());
+        node.getp()->set_num_threads(1);
+        array_t<double> serial(qs.size());
+        node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), serial, false);
+        for (int threads : {2, 4}) {
+            node.getp()->set_num_threads(threads);
+            array_t<double> parallel(qs.size());
+            node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), parallel, false);
+            for (std::size_t i = 0; i < qs.size(); ++i) ASSERT_EQ(parallel[i], serial[i]) << qs[i];
+        }
+        q.set_value(qs[500]);
+        EXPECT_EQ(node.getp()->evaluate(), serial[500]);
+    }
+}
+
+TEST_F(specrefl_test, without_a_multilayer_it_refuses_to_evaluate) {
+    variable_t q("Q");
+    real_t empty = calculator<parratt_h>(q, multilayer_t());
+    EXPECT_EQ(error_of([&] { empty.getp()->evaluate(); }),
+              "the sample gives 0 layer records; at least the top medium and the substrate are needed");
+}
+
+}  // namespace

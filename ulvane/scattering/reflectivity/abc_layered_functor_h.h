@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace ulvane::scattering::reflectivity {
+
+// The smallest magnitude of Q (or k) a calculator works with.
+inline constexpr double smallest_wave_number = 2.220446049250313e-15;
+
+// max(|x|, 2.220446049250313e-15); a NaN gives the floor.
+inline double floored_magnitude(double x) { return std::fmax(std::abs(x), smallest_wave_number); }
+
+// What every calculator over a flattened multilayer shares: the sample, the source, its own
+// records of kind R (one per layer or slice, top medium first) and their staleness. Structural
+// changes below (event 100) rebuild the records; value changes (101) mark their inputs stale, and
+// the next evaluation refreshes them. The records are the calculator's own, so one object is
+// evaluated by one thread at a time; parallel evaluation runs on clones with records of their own.
+template <class F, class R>
+class abc_layered_functor_h : public core::functor::abc_functor_h<F> {
+public:
+    using record_type = R;
+
+    // No sample, no records, marked stale.
+    abc_layered_functor_h() = default;
+    // Takes the handles over, then builds the records (none without a multilayer).
+    abc_layered_functor_h(multilayer_t multilayer, source_t source);
+    // The functor base copied, no sample, no source, no records, marked stale: the derived copy
+    // takes the sample and the source by its own rules, then rebuilds.
+    abc_layered_functor_h(const abc_layered_functor_h& other) : core::functor::abc_functor_h<F>(other) {}
+    abc_layered_functor_h& operator=(const abc_layered_functor_h&) = delete;
+    ~abc_layered_functor_h() override;
+
+    // The functor base's reaction, the records rebuilt, marked stale.
+    void on_state_changed() override;
+    void on_value_changed() override;
+
+    const std::vector<R>& records() const { return m_layers; }
+
+protected:
+    // Rebuilds the records from the multilayer (no records without one); a failing rebuild leaves
+    // the previous records and throws.
+    void rebuild_layerinfo();
+    // The records' inputs refreshed when stale. ulvane_exc when there are fewer than two records
+    // (no multilayer, or its last rebuild failed).
+    void prepare_records();
+
+    multilayer_t m_multilayer;
+    source_t m_source;
+    std::vector<R> m_layers;
+    bool m_dirty = true;
+};
+
+}  // namespace ulvane::scattering::reflectivity

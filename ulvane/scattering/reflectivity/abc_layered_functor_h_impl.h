@@ -1,0 +1,59 @@
+#pragma once
+
+// Member definitions of abc_layered_functor_h; included by the files that instantiate it for a
+// record kind.
+#include <exception>
+#include <utility>
+
+#include "ulvane/scattering/reflectivity/abc_layered_functor_h.h"
+#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reflectivity/rebuild_layerinfo.h"
+
+namespace ulvane::scattering::reflectivity {
+
+template <class F, class R>
+abc_layered_functor_h<F, R>::abc_layered_functor_h(multilayer_t multilayer, source_t source)
+    : m_multilayer(std::move(multilayer)), m_source(std::move(source)) {
+    rebuild_layerinfo();
+}
+
+template <class F, class R>
+abc_layered_functor_h<F, R>::~abc_layered_functor_h() = default;
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
+    if (m_multilayer.empty()) {
+        m_layers.clear();
+        return;
+    }
+    reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
+}
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::prepare_records() {
+    require_two_layer_records(m_layers.size());
+    if (!m_dirty) return;
+    refresh_layerinfo(m_layers, m_source);
+    m_dirty = false;
+}
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::on_state_changed() {
+    core::functor::abc_functor_h<F>::on_state_changed();
+    // A sample that cannot be flattened now keeps the previous records; the error reaches the
+    // code that made the change once the event has travelled.
+    try {
+        rebuild_layerinfo();
+    } catch (...) {
+        this->hold_back_reaction_error(std::current_exception());
+    }
+    m_dirty = true;
+}
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::on_value_changed() {
+    core::functor::abc_functor_h<F>::on_value_changed();
+    m_dirty = true;
+}
+
+}  // namespace ulvane::scattering::reflectivity

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/reflectivity/abc_layered_functor_h.h"
+#include "ulvane/scattering/source/source_t.h"
+
+namespace ulvane::scattering::reflectivity {
+
+// The base of the specular reflectivity calculators: a real functor node whose value is the
+// reflected intensity of a multilayer at the scattering vector Q that the functor `m_q` yields,
+// for the radiation of `m_source`. R is the record kind of its calculators; the records are not
+// among its children. A clone shares the sample and the source but owns its Q functor and its
+// records, so that clones evaluate on several threads at once.
+template <class F, class R>
+class abc_reflectivity_h : public abc_layered_functor_h<F, R> {
+public:
+    using typename abc_layered_functor_h<F, R>::entity_interface_type;
+
+    // The registry's default instance: empty handles, no records, marked stale.
+    abc_reflectivity_h() = default;
+    // Takes the handles over, then builds the records (none without a multilayer).
+    abc_reflectivity_h(core::functor_t<double> q, multilayer_t multilayer, source_t source);
+    // The functor base copied, the Q functor cloned, the sample and the source shared, records
+    // built anew.
+    abc_reflectivity_h(const abc_reflectivity_h& other);
+    ~abc_reflectivity_h() override;
+
+    abc_reflectivity_h* clone() const override = 0;
+    // The Q functor, the multilayer, the source.
+    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // The functor base part, the Q functor, the multilayer, the source; no class version of its
+    // own, and neither the records nor the flag.
+    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
+    // The same, then the records rebuilt.
+    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+protected:
+    // The common start of an evaluation: Q at the current variable values, the records' inputs
+    // refreshed when stale; returns Qc = max(|Q|, 2.220446049250313e-15). ulvane_exc when there
+    // are fewer than two records.
+    double scattering_vector();
+
+    core::functor_t<double> m_q;
+
+public:
+    using self = abc_reflectivity_h;
+    using members = core::member_list<core::member<&self::m_q>, core::member<&self::m_multilayer, core::copy_rule::share>,
+                                      core::member<&self::m_source, core::copy_rule::share>>;
+};
+
+}  // namespace ulvane::scattering::reflectivity

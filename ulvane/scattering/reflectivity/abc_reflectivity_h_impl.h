@@ -1,0 +1,51 @@
+#pragma once
+
+// Member definitions of abc_reflectivity_h; included by the files that instantiate it for a
+// record kind.
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
+
+namespace ulvane::scattering::reflectivity {
+
+template <class F, class R>
+abc_reflectivity_h<F, R>::abc_reflectivity_h(core::functor_t<double> q, multilayer_t multilayer, source_t source)
+    : abc_layered_functor_h<F, R>(std::move(multilayer), std::move(source)), m_q(std::move(q)) {}
+
+template <class F, class R>
+abc_reflectivity_h<F, R>::abc_reflectivity_h(const abc_reflectivity_h& other) : abc_layered_functor_h<F, R>(other) {
+    core::copy_members(*this, other);
+    this->rebuild_layerinfo();
+}
+
+template <class F, class R>
+abc_reflectivity_h<F, R>::~abc_reflectivity_h() = default;
+
+template <class F, class R>
+double abc_reflectivity_h<F, R>::scattering_vector() {
+    const double q = core::operand_value(m_q);
+    this->prepare_records();
+    return floored_magnitude(q);
+}
+
+template <class F, class R>
+void abc_reflectivity_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    core::visit_member_entities(*this, visitor, depth);
+}
+
+template <class F, class R>
+void abc_reflectivity_h<F, R>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
+    core::serialization::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
+    core::serialization::save_members(ar, *this);
+}
+
+template <class F, class R>
+void abc_reflectivity_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
+    core::serialization::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
+    core::serialization::load_members(ar, *this);
+    this->rebuild_layerinfo();
+}
+
+}  // namespace ulvane::scattering::reflectivity

@@ -1,0 +1,146 @@
+#include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
+
+#include <array>
+#include <complex>
+#include <cstddef>
+
+#include "ulvane/scattering/reflectivity/stack_matrix.h"
+
+namespace ulvane::scattering::reflectivity {
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// A 4x4 complex matrix of one evaluation, row-major, zero as made.
+struct matrix4_t {
+    std::array<cplx, 16> a{};
+
+    cplx& operator()(std::size_t row, std::size_t col) { return a[row * 4 + col]; }
+    const cplx& operator()(std::size_t row, std::size_t col) const { return a[row * 4 + col]; }
+};
+
+matrix4_t operator*(const matrix4_t& x, const matrix4_t& y) {
+    matrix4_t product;
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) {
+            cplx sum{};
+            for (std::size_t q = 0; q < 4; ++q) sum += x(r, q) * y(q, c);
+            product(r, c) = sum;
+        }
+    return product;
+}
+
+matrix4_t operator+(const matrix4_t& x, const matrix4_t& y) {
+    matrix4_t sum;
+    for (std::size_t i = 0; i < 16; ++i) sum.a[i] = x.a[i] + y.a[i];
+    return sum;
+}
+
+// x · y · xᵀ, the transpose without conjugation.
+matrix4_t sandwich(const matrix4_t& x, const matrix4_t& y) {
+    matrix4_t transposed;
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) transposed(r, c) = x(c, r);
+    return x * y * transposed;
+}
+
+constexpr double smallest_sigma2 = 2.220446049250313e-16;
+
+// The second-order roughness term of the interface above `layer` (k1 the kz above it), zero for
+// σ² at or below 2^-52.
+matrix4_t interface_roughness(cplx k1, const layerinfo_matrix_t& layer) {
+    matrix4_t d;
+    const double sigma2 = layer.m_sigma * layer.m_sigma;
+    if (!(sigma2 > smallest_sigma2)) return d;
+    const cplx k2 = layer.m_kz;
+    const std::array<cplx, 4> a{k1 - k2, k1 + k2, -(k1 + k2), -(k1 - k2)};
+    const cplx s0 = (k1 + k2) / (2.0 * k1), m0 = (k1 - k2) / (2.0 * k1);
+    const std::array<cplx, 4> b{s0, m0, m0, s0};
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c)
+            d(r, c) = b[r] * b[c] * std::exp(-(a[r] * a[r] + a[c] * a[c]) * sigma2 / 2.0) *
+                      (std::exp(a[r] * a[c] * sigma2) - 1.0);
+    return d;
+}
+
+// The map of the interface term D into the amplitudes of the layer's matrix L.
+matrix4_t interface_map(const layerinfo_matrix_t& layer) {
+    const math::matrix2_t& l = layer.m_matrix;
+    const cplx e = layer.m_phase, m = layer.m_refraction_minus, t = 1.0 / layer.m_refraction_plus;
+    matrix4_t p;
+    p(0, 0) = -t * l.a00();
+    p(1, 0) = -t * l.a01();
+    p(1, 1) = -t * e * e;
+    p(2, 0) = -t * l.a10();
+    p(2, 2) = t;
+    p(3, 0) = e * t * t * m * m;
+    p(3, 1) = -l.a10() * e;
+    p(3, 2) = -l.a10() * e;
+    p(3, 3) = e;
+    return p;
+}
+
+// The transports of the new interface's term (W1) and of the terms above (W2) through the layer,
+// for the combined matrix s of the records above it and x = 1/(1 − l10 S12).
+matrix4_t new_term_transport(const math::matrix2_t& l, const stack_matrix_t& s, cplx x) {
+    matrix4_t w;
+    w(0, 0) = x * s.s11;
+    w(0, 2) = s.s11 * l.a00() * x * x * s.s12;
+    w(1, 0) = l.a11() * x * s.s12;
+    w(1, 1) = 1.0;
+    w(1, 2) = l.a11() * l.a00() * x * x * s.s12 * s.s12;
+    w(1, 3) = l.a00() * x * s.s12;
+    w(2, 2) = s.s11 * s.s22 * x * x;
+    w(3, 2) = l.a11() * s.s12 * s.s22 * x * x;
+    w(3, 3) = x * s.s22;
+    return w;
+}
+
+matrix4_t old_term_transport(const math::matrix2_t& l, const stack_matrix_t& s, cplx x) {
+    matrix4_t w;
+    w(0, 0) = l.a00() * x;
+    w(0, 1) = s.s11 * l.a10() * l.a00() * x * x;
+    w(1, 1) = l.a11() * l.a00() * x * x;
+    w(2, 0) = l.a10() * x * s.s22;
+    w(2, 1) = s.s11 * l.a10() * l.a10() * s.s22 * x * x;
+    w(2, 2) = 1.0;
+    w(2, 3) = s.s11 * l.a10() * x;
+    w(3, 1) = l.a11() * l.a10() * s.s22 * x * x;
+    w(3, 3) = l.a11() * x;
+    return w;
+}
+
+}  // namespace
+
+template <class F>
+double specrefl_matrix_lr_h<F>::evaluate() {
+    const double k = this->scattering_vector() / 2.0;
+    std::vector<layerinfo_matrix_t>& layers = this->m_layers;
+    layers.front().update_top(k);
+    stack_matrix_t s;
+    matrix4_t g;
+    cplx delta{};
+    for (std::size_t j = 1; j < layers.size(); ++j) {
+        layerinfo_matrix_t& layer = layers[j];
+        layer.update_interface(k, layers[j - 1], layers.front());
+        const math::matrix2_t& l = layer.m_matrix;
+        const matrix4_t p = interface_map(layer);
+        const matrix4_t z = sandwich(p, interface_roughness(layers[j - 1].m_kz, layer));
+        const cplx x = 1.0 / (1.0 - l.a10() * s.s12);
+        const cplx l10 = l.a10(), x2 = x * x;
+        delta += s.s11 * l10 * l10 * l10 * s.s22 * x2 * x * g(1, 1) + s.s11 * s.s12 * s.s22 * x2 * x * z(2, 2) +
+                 l10 * l10 * s.s22 * x2 * g(0, 1) + l10 * x * g(0, 3) + s.s11 * l10 * l10 * x2 * g(1, 3);
+        g = sandwich(new_term_transport(l, s, x), z) + sandwich(old_term_transport(l, s, x), g);
+        s.combine(l);
+    }
+    const cplx r = s.s21 + delta;
+    m_result = std::norm(r);
+    layers.front().m_reflected = r;
+    layers.back().m_reflected = 0.0;
+    return m_result;
+}
+
+template class specrefl_matrix_lr_h<core::functor_t<double>>;
+
+}  // namespace ulvane::scattering::reflectivity

@@ -1,0 +1,51 @@
+#include "ulvane/scattering/reftrans/reftrans_wf_h.h"
+
+#include <utility>
+
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/reftrans/stack_amplitudes.h"
+
+namespace ulvane::scattering::reftrans {
+
+template <class F>
+reftrans_wf_h<F>::reftrans_wf_h(core::functor_t<double> k, multilayer_t multilayer, core::setting_t layer_index,
+                                source_t source, core::functor_t<double> depth)
+    : base_type(std::move(k), std::move(multilayer), std::move(layer_index), std::move(source)),
+      m_depth(std::move(depth)) {}
+
+template <class F>
+reftrans_wf_h<F>::reftrans_wf_h(const reftrans_wf_h& other) : base_type(other) {
+    core::copy_members(*this, other);
+}
+
+template <class F>
+std::complex<double> reftrans_wf_h<F>::evaluate() {
+    const double k = this->wave_number();
+    const double z = core::operand_value(m_depth);
+    this->prepare_records();
+    stack_amplitudes(this->m_layers, k);
+    return wave_field_at(this->m_layers, z);
+}
+
+template <class F>
+void reftrans_wf_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    base_type::iterate_children(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
+}
+
+template <class F>
+void reftrans_wf_h<F>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
+    core::serialization::save_base_part<base_type>(ar, *this);
+    core::serialization::save_members(ar, *this);
+}
+
+template <class F>
+void reftrans_wf_h<F>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
+    core::serialization::load_base_part<base_type>(ar, *this);
+    core::serialization::load_members(ar, *this);
+}
+
+template class reftrans_wf_h<core::functor_t<std::complex<double>>>;
+
+}  // namespace ulvane::scattering::reftrans
