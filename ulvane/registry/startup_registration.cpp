@@ -9,6 +9,7 @@
 #include "ulvane/core/functor/distribution_nodes.h"
 #include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/integration/agk_registration.h"
+#include "ulvane/core/integration/wint_registration.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
 #include "ulvane/scattering/layer/layer_registration.h"
@@ -39,6 +40,7 @@ constexpr startup_family_t families[] = {
     {6, functor::register_distribution_classes},
     {7, core::integration::register_agk_classes},
     {8, core::derivative::register_numderiv_classes},
+    {9, core::integration::register_wint_classes},
     {10, core::data::register_data_classes},
     {11, sc::mdb::register_mdb_classes},
     {12, sc::source::register_source_classes},
