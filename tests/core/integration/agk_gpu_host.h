@@ -3,6 +3,8 @@
 // Emitted integral texts run on the host: each emission becomes a C function of the kernel
 // arguments var_0, var_1 and the parameter array, under a stub header that defines the rule
 // tables from the quadrature core's rules, and a main prints the value of every call.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "core/functor/host_program.h"
 #include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/gk_storage.h"
 
@@ -90,5 +93,28 @@ private:
     std::size_t m_call_count = 0;
     std::ostringstream m_kernels, m_calls;
 };
+
+// The tests that build host programs; skipped without a compiler.
+class host_run_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!host_program::compiler_available()) GTEST_SKIP() << "no host compiler";
+    }
+};
+
+// The functor refuses GPU emission with `message` and writes nothing.
+template <class F>
+void expect_gpu_refusal(const F& f, const std::string& message) {
+    ulvane::core::functor::gpu_codegen_context_t context;
+    std::ostringstream out;
+    try {
+        f.getp()->emit_gpu_code(out, context);
+        ADD_FAILURE() << "emitted";
+    } catch (const ulvane::ulvane_exc& error) {
+        EXPECT_TRUE(std::string(error.what()).ends_with(message)) << error.what();
+    }
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(context.body(), "");
+}
 
 }  // namespace agk_gpu_host

@@ -158,24 +158,10 @@ TEST(agk_gpu_text, the_quantity_binding_and_the_stack_are_restored_on_every_way_
     C complex_integral = integral<in::agk_cf_v_limp_h>(constant(complex(1.0, 1.0)) * identity(x), x,
                                                        P::make_from_value(0.0), P::make_from_value(1.0),
                                                        tolerances(1e-6, 1e-6, 0));
-    fn::gpu_codegen_context_t context;
-    std::ostringstream out;
-    try {
-        complex_integral.getp()->emit_gpu_code(out, context);
-        ADD_FAILURE() << "emitted";
-    } catch (const ulvane::ulvane_exc& error) {
-        EXPECT_TRUE(std::string(error.what()).ends_with("GPU JIT does not support complex AGK integration handlers"));
-    }
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(context.body(), "");
+    agk_gpu_host::expect_gpu_refusal(complex_integral, "GPU JIT does not support complex AGK integration handlers");
 }
 
-class agk_gpu_run_test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!host_program::compiler_available()) GTEST_SKIP() << "no host compiler";
-    }
-};
+using agk_gpu_run_test = agk_gpu_host::host_run_test;
 
 // Float against double: a few units of 1e-6 of the integral of |f| (the adaptive texts stop at
 // their float tolerance 1e-6).

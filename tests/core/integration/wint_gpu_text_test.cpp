@@ -155,27 +155,11 @@ TEST(wint_gpu_text, emissions_leave_no_binding_and_complex_integrals_refuse) {
     C g = weighted<in::wint_cf_v_limp_h>(one, one, x, P::make_from_value(0.0), P::make_from_value(1.0),
                                          tolerances(1e-6, 1e-6, 0));
     C h = weighted<in::wint_cf_v_limf_h>(one, one, x, constant(0.0), constant(1.0), tolerances(1e-6, 1e-6, 0));
-    for (C* c : {&g, &h}) {
-        fn::gpu_codegen_context_t empty;
-        std::ostringstream out;
-        try {
-            c->getp()->emit_gpu_code(out, empty);
-            ADD_FAILURE() << "emitted";
-        } catch (const ulvane::ulvane_exc& error) {
-            EXPECT_TRUE(std::string(error.what()).ends_with("GPU JIT does not support complex weighted integration handlers"))
-                << error.what();
-        }
-        EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(empty.body(), "");
-    }
+    for (const C* c : {&g, &h})
+        agk_gpu_host::expect_gpu_refusal(*c, "GPU JIT does not support complex weighted integration handlers");
 }
 
-class wint_gpu_run_test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!host_program::compiler_available()) GTEST_SKIP() << "no host compiler";
-    }
-};
+using wint_gpu_run_test = agk_gpu_host::host_run_test;
 
 // e^-t t^2 over parameter limits, and (t + y) e^-t over [0, y] (y = var_0) over a parameter, in
 // both forms and both orders of the limits.

@@ -18,39 +18,6 @@ namespace {
 using namespace wint_fixture;
 namespace se = ulvane::core::serialization;
 
-template <class V>
-V quantity() {
-    if constexpr (std::is_same_v<V, variable_t>)
-        return variable_t("x");
-    else
-        return free_parameter("x", 0.0);
-}
-R as_functor(const variable_t& x) { return identity(x); }
-R as_functor(const P& x) { return of_parameter(x); }
-
-// The quantity times a variable y (a free parameter k for a parameter expression), in the
-// expression type E; complex expressions carry a factor 1 + 2i.
-template <class E, class V>
-E expression(const V& x, const variable_t& y) {
-    if constexpr (std::is_same_v<E, P>) {
-        return x * free_parameter("k", 3.0);
-    } else {
-        R real = as_functor(x) * identity(y);
-        if constexpr (std::is_same_v<E, C>)
-            return constant(complex(1.0, 2.0)) * real;
-        else
-            return real;
-    }
-}
-
-template <class L>
-std::pair<L, L> limits(const variable_t& y) {
-    if constexpr (std::is_same_v<L, P>)
-        return {P::make_from_value(0.0), free_parameter("b", 2.0)};
-    else
-        return {constant(0.0), identity(y)};
-}
-
 // The value with every variable at 1.5. The node reports the caller's variable among its own
 // variables, but evaluation does not take it as an argument.
 template <class Node, class H>
@@ -64,35 +31,17 @@ double value_of(H& h) {
     }
 }
 
-template <class H>
-std::string saved_handle(const H& h) {
-    if constexpr (std::is_same_v<H, P>)
-        return archive_bytes::write([&](auto& ar) { se::save_parameter_t(ar, h); });
-    else
-        return saved(h);
-}
-template <class H>
-H loaded_handle(const std::string& bytes) {
-    if constexpr (std::is_same_v<H, P>) {
-        P back;
-        archive_bytes::read(bytes, [&](auto& ar) { se::load_parameter_t(ar, back); });
-        return back;
-    } else {
-        return loaded<H>(bytes);
-    }
-}
-
 bool hidden(const variable_t& v) { return !v.visible(); }
 bool hidden(const P& p) { return !p.getp()->is_visible(); }
 
 // Whether the expression reads the carrier: the same value cell, or the same parameter.
 template <class E, class V>
-bool reads(E expression, const V& carrier) {
+bool reads(E e, const V& carrier) {
     bool found = false;
     if constexpr (std::is_same_v<V, variable_t>)
-        expression.getp()->visit_variables([&](variable_t& v) { found = found || v.same_as(carrier); }, true);
+        e.getp()->visit_variables([&](variable_t& v) { found = found || v.same_as(carrier); }, true);
     else
-        expression.visit_parameters([&](P& p) { found = found || p.get_hash_int() == carrier.get_hash_int(); }, true);
+        e.visit_parameters([&](P& p) { found = found || p.get_hash_int() == carrier.get_hash_int(); }, true);
     return found;
 }
 
@@ -100,10 +49,10 @@ template <class Node>
 void round_trip(const std::string& name) {
     SCOPED_TRACE(name);
     variable_t y("y");
-    const auto x = quantity<typename Node::quantity_type>();
+    const auto x = quantity<typename Node::quantity_type>(0.0);
     using E = typename Node::integrand_type;
     auto [a, b] = limits<typename Node::limit_type>(y);
-    auto h = weighted<Node>(expression<E>(x, y), expression<E>(x, y), x, a, b, tolerances(1e-12, 1e-12));
+    auto h = weighted<Node>(expression<E>(x, y, false), expression<E>(x, y, false), x, a, b, tolerances(1e-12, 1e-12));
     const double value = value_of<Node>(h);
     const std::string bytes = saved_handle(h);
     EXPECT_EQ(first_class_name(bytes), name);
