@@ -39,8 +39,8 @@ std::string gk_tables() {
     }
     const std::string head = "static const float gk" + std::to_string(N);
     const std::string size = "[" + std::to_string(N) + "] = {";
-    return head + "_xgk_full" + size + x + "};\n" + head + "_wgk_full" + size + wk + "};\n" + head + "_wg_full" +
-           size + wg + "};\n";
+    return head + "_xgk_full" + size + x + "};\n" + head + "_wgk_full" + size + wk + "};\n" + head + "_wg_full" + size +
+           wg + "};\n";
 }
 
 inline std::string all_tables() {
@@ -61,7 +61,8 @@ public:
     void call(int kernel, const ulvane::core::functor::gpu_codegen_context_t& context, double v0 = 0.0,
               double v1 = 0.0) {
         m_calls << "    {\n        static const float p[] = {0.0f";
-        for (const ulvane::core::parameter_t& p : context.parameters()) m_calls << ", " << c_float(p.getp()->get_value());
+        for (const ulvane::core::parameter_t& p : context.parameters())
+            m_calls << ", " << c_float(p.getp()->get_value());
         m_calls << "};\n        printf(\"%.9e\\n\", (double)kernel_" << kernel << "(" << c_float(v0) << ", "
                 << c_float(v1) << ", p + 1));\n    }\n";
         ++m_call_count;

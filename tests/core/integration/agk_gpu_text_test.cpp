@@ -23,7 +23,8 @@ using namespace integral_fixture;
 
 std::string stack_declaration(const std::string& tau, int size) {
     const std::string m = "[" + std::to_string(size) + "]";
-    return "        float _stka_" + tau + m + ", _stkb_" + tau + m + ", _stkr_" + tau + m + ", _stke_" + tau + m + ";\n";
+    return "        float _stka_" + tau + m + ", _stkb_" + tau + m + ", _stkr_" + tau + m + ", _stke_" + tau + m +
+           ";\n";
 }
 
 // The worked example: x from a to b with the 15-point rule, maxiter 0, into a fresh context. The
@@ -58,7 +59,8 @@ TEST(agk_gpu_text, the_fixed_form_is_written_line_by_line) {
 // whole capacity, gives the full stack of 16. Every rule size enters the name and the loop.
 TEST(agk_gpu_text, maxiter_chooses_the_form_and_the_stack_size) {
     const variable_t x("x");
-    for (const auto& [maxiter, stack] : std::vector<std::pair<int, int>>{{1, 1}, {16, 16}, {17, 16}, {1000, 16}, {-3, 16}, {5000, 16}}) {
+    for (const auto& [maxiter, stack] :
+         std::vector<std::pair<int, int>>{{1, 1}, {16, 16}, {17, 16}, {1000, 16}, {-3, 16}, {5000, 16}}) {
         R f = integral<in::agk_f_v_limp_h<21>>(identity(x), x, P::make_from_value(0.0), P::make_from_value(1.0),
                                                tolerances(1e-5, 1e-3, maxiter));
         fn::gpu_codegen_context_t context;
@@ -116,8 +118,7 @@ TEST(agk_gpu_text, nested_and_sibling_integrals_take_names_of_their_own) {
     ASSERT_NE(outer_sum, std::string::npos) << body;
     EXPECT_LT(outer_abscissa, inner_first);
     EXPECT_LT(inner_first, outer_sum);
-    EXPECT_NE(body.find("_acc__tau_1 += gk15_wgk_full[_j__tau_1] * ((_tau_1 * _tau_0));\n"), std::string::npos)
-        << body;
+    EXPECT_NE(body.find("_acc__tau_1 += gk15_wgk_full[_j__tau_1] * ((_tau_1 * _tau_0));\n"), std::string::npos) << body;
     EXPECT_EQ(context.gk_rules(), (std::set<int>{15}));
 
     std::ostringstream sum;
@@ -147,7 +148,8 @@ TEST(agk_gpu_text, the_quantity_binding_and_the_stack_are_restored_on_every_way_
                     emitted(*h, context);
                     ADD_FAILURE() << "emitted";
                 } catch (const ulvane::ulvane_exc& error) {
-                    EXPECT_TRUE(std::string(error.what()).ends_with("GPU JIT: this functor type does not support CUDA codegen yet"))
+                    EXPECT_TRUE(std::string(error.what())
+                                    .ends_with("GPU JIT: this functor type does not support CUDA codegen yet"))
                         << error.what();
                 }
             }
@@ -155,9 +157,9 @@ TEST(agk_gpu_text, the_quantity_binding_and_the_stack_are_restored_on_every_way_
             EXPECT_EQ(context.statement_depth(), 0u) << maxiter;
         }
     }
-    C complex_integral = integral<in::agk_cf_v_limp_h>(constant(complex(1.0, 1.0)) * identity(x), x,
-                                                       P::make_from_value(0.0), P::make_from_value(1.0),
-                                                       tolerances(1e-6, 1e-6, 0));
+    C complex_integral =
+        integral<in::agk_cf_v_limp_h>(constant(complex(1.0, 1.0)) * identity(x), x, P::make_from_value(0.0),
+                                      P::make_from_value(1.0), tolerances(1e-6, 1e-6, 0));
     agk_gpu_host::expect_gpu_refusal(complex_integral, "GPU JIT does not support complex AGK integration handlers");
 }
 

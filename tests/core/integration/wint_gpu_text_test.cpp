@@ -47,10 +47,11 @@ TEST(wint_gpu_text, the_fixed_form_writes_the_product_in_its_sum) {
     R f = weighted<in::wint_f_p_limp_h<15>>(of_parameter(p), of_parameter(q), p, a, b, tolerances(1e-6, 1e-6, 0));
     fn::gpu_codegen_context_t context;
     EXPECT_EQ(emitted(f, context), "_acc__tau_0");
-    EXPECT_EQ(context.body(), fixed_lines("15", "(float)params[0]", "(float)params[1]") +
-                                  "            _acc__tau_0 += gk15_wgk_full[_j__tau_0] * (_tau_0) * ((float)params[2]);\n"
-                                  "        }\n"
-                                  "        _acc__tau_0 *= _hw__tau_0;\n");
+    EXPECT_EQ(context.body(),
+              fixed_lines("15", "(float)params[0]", "(float)params[1]") +
+                  "            _acc__tau_0 += gk15_wgk_full[_j__tau_0] * (_tau_0) * ((float)params[2]);\n"
+                  "        }\n"
+                  "        _acc__tau_0 *= _hw__tau_0;\n");
     ASSERT_EQ(context.parameters().size(), 3u);
     EXPECT_EQ(context.parameters()[2].get_hash_int(), q.get_hash_int());
     EXPECT_EQ(context.gk_rules(), (std::set<int>{15}));
@@ -66,7 +67,8 @@ TEST(wint_gpu_text, the_fixed_form_writes_the_product_in_its_sum) {
     fn::gpu_codegen_context_t other;
     EXPECT_EQ(emitted(g, other), "_acc__tau_0");
     EXPECT_EQ(other.body(), fixed_lines("7", emitted(constant(0.0), scratch), one) +
-                                "            _acc__tau_0 += gk7_wgk_full[_j__tau_0] * (_tau_0) * (" + one + ");\n"
+                                "            _acc__tau_0 += gk7_wgk_full[_j__tau_0] * (_tau_0) * (" + one +
+                                ");\n"
                                 "        }\n"
                                 "        _acc__tau_0 *= _hw__tau_0;\n");
     EXPECT_EQ(other.gk_rules(), (std::set<int>{7}));
@@ -75,7 +77,8 @@ TEST(wint_gpu_text, the_fixed_form_writes_the_product_in_its_sum) {
 // maxiter 4: the loop writer samples the product three times; the stack holds 4 intervals.
 TEST(wint_gpu_text, the_adaptive_form_samples_the_product_in_each_block) {
     P p = free_parameter("p", 0.0), q = free_parameter("q", 2.0);
-    for (const auto& [maxiter, stack] : std::vector<std::pair<int, int>>{{4, 4}, {1, 1}, {16, 16}, {17, 16}, {1000, 16}}) {
+    for (const auto& [maxiter, stack] :
+         std::vector<std::pair<int, int>>{{4, 4}, {1, 1}, {16, 16}, {17, 16}, {1000, 16}}) {
         R f = weighted<in::wint_f_p_limp_h<15>>(of_parameter(p), of_parameter(q), p, free_parameter("a", 0.0),
                                                 free_parameter("b", 1.0), tolerances(1e-6, 1e-6, maxiter));
         fn::gpu_codegen_context_t context;
@@ -112,7 +115,8 @@ TEST(wint_gpu_text, the_integrand_writes_its_statements_before_the_weight) {
     const auto abscissa = body.find("            float _tau_0 = ");
     const auto integrand = body.find("        float _ll__tau_1 = ");
     const auto weight = body.find("        float _ll__tau_2 = ");
-    const auto sum = body.find("            _acc__tau_0 += gk15_wgk_full[_j__tau_0] * (_acc__tau_1) * (_acc__tau_2);\n");
+    const auto sum =
+        body.find("            _acc__tau_0 += gk15_wgk_full[_j__tau_0] * (_acc__tau_1) * (_acc__tau_2);\n");
     ASSERT_NE(sum, std::string::npos) << body;
     EXPECT_LT(abscissa, integrand);
     EXPECT_LT(integrand, weight);
@@ -170,13 +174,13 @@ TEST_F(wint_gpu_run_test, the_texts_agree_with_the_nodes_to_float_precision) {
     for (const int maxiter : {0, 16}) {
         const settings_t s = tolerances(1e-7, 1e-6, maxiter);
         const std::string form = maxiter == 0 ? "fixed" : "adaptive";
-        rows.emplace_back(weighted<in::wint_f_v_limp_h<21>>(exp(constant(-1.0) * identity(t)),
-                                                            identity(t) * identity(t), t, a, b, s),
-                          form + " over t");
-        rows.emplace_back(weighted<in::wint_f_p_limf_h<15>>(of_parameter(p) + identity(y),
-                                                            exp(constant(-1.0) * of_parameter(p)), p, constant(0.0),
-                                                            identity(y), s),
-                          form + " over p");
+        rows.emplace_back(
+            weighted<in::wint_f_v_limp_h<21>>(exp(constant(-1.0) * identity(t)), identity(t) * identity(t), t, a, b, s),
+            form + " over t");
+        rows.emplace_back(
+            weighted<in::wint_f_p_limf_h<15>>(of_parameter(p) + identity(y), exp(constant(-1.0) * of_parameter(p)), p,
+                                              constant(0.0), identity(y), s),
+            form + " over p");
     }
     agk_gpu_host::host_kernels program;
     std::vector<double> expected;
@@ -185,7 +189,8 @@ TEST_F(wint_gpu_run_test, the_texts_agree_with_the_nodes_to_float_precision) {
         fn::gpu_codegen_context_t context;
         context.map_variable(y, 0);
         const int kernel = program.add(context, emitted(node, context));
-        for (const auto& [lo, hi, yv] : std::vector<std::tuple<double, double, double>>{{0.0, 3.0, 3.0}, {3.0, 0.0, -3.0}}) {
+        for (const auto& [lo, hi, yv] :
+             std::vector<std::tuple<double, double, double>>{{0.0, 3.0, 3.0}, {3.0, 0.0, -3.0}}) {
             a.getp()->set_raw_value(lo, true);
             b.getp()->set_raw_value(hi, true);
             y.set_value(yv);

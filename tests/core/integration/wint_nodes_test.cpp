@@ -36,9 +36,8 @@ R square(const variable_t& t) { return identity(t) * identity(t); }
 TEST_F(wint_nodes_test, a_weighted_integral_meets_its_closed_form_and_leaves_the_variable_alone) {
     const variable_t t("t");
     t.set_value(7.0);
-    R f = weighted<in::wint_f_v_limp_h<21>>(exp(constant(-1.0) * identity(t)), square(t), t,
-                                            P::make_from_value(0.0), P::make_from_value(3.0),
-                                            tolerances(0.0, 1e-10));
+    R f = weighted<in::wint_f_v_limp_h<21>>(exp(constant(-1.0) * identity(t)), square(t), t, P::make_from_value(0.0),
+                                            P::make_from_value(3.0), tolerances(0.0, 1e-10));
     EXPECT_NEAR(f.getp()->evaluate(), 2.0 - 17.0 * std::exp(-3.0), 1e-13);
     EXPECT_NEAR(2.0 - 17.0 * std::exp(-3.0), 1.153619837746313, 1e-15);
     EXPECT_TRUE(status(f).ok());
@@ -186,9 +185,9 @@ TEST_F(wint_nodes_test, an_exception_leaves_the_status_not_ok_and_a_success_clea
     });
     R f = weighted<in::wint_f_v_limp_h<15>>(identity(t), probe, t, P::make_from_value(0.0), P::make_from_value(2.0),
                                             tolerances(1e-10, 1e-10, 10));
-    R peak = weighted<in::wint_f_v_limp_h<15>>(
-        exp(constant(-400.0) * square(t)), constant(1.0), t, P::make_from_value(-1.0), P::make_from_value(2.0),
-        tolerances(0.0, 1e-12, 1));
+    R peak =
+        weighted<in::wint_f_v_limp_h<15>>(exp(constant(-400.0) * square(t)), constant(1.0), t, P::make_from_value(-1.0),
+                                          P::make_from_value(2.0), tolerances(0.0, 1e-12, 1));
     peak.getp()->evaluate();
     EXPECT_EQ(status(peak).message(), msg::one_iteration_insufficient);
     set_setting(peak, "maxiter", 500);
@@ -232,8 +231,7 @@ TEST_F(wint_nodes_test, an_integral_over_a_parameter_moves_its_carrier_with_an_e
 
     // The parameter-valued kind: c (b - a) for a free integrand c and the weight 1.
     P c = free_parameter("c", 2.5);
-    P g = weighted<in::wint_p_h<7>>(c, P::make_from_value(1.0), p, P::make_from_value(1.0), b,
-                                    tolerances(0.0, 1e-12));
+    P g = weighted<in::wint_p_h<7>>(c, P::make_from_value(1.0), p, P::make_from_value(1.0), b, tolerances(0.0, 1e-12));
     EXPECT_NEAR(g.getp()->get_value(), 2.5, 1e-14);
     EXPECT_TRUE(status(g).ok());
 
@@ -292,7 +290,11 @@ TEST_F(wint_nodes_test, a_copy_shares_only_what_evaluation_reads) {
     set_setting(copy, "epsrel", 0.5);
     const auto setting_named = [](R& h, const std::string& name) {
         const void* found = nullptr;
-        h.visit_settings([&](setting_t& s) { if (s.getp()->get_name() == name) found = s.getp(); }, 0);
+        h.visit_settings(
+            [&](setting_t& s) {
+                if (s.getp()->get_name() == name) found = s.getp();
+            },
+            0);
         return found;
     };
     EXPECT_NE(setting_named(f, "epsrel"), setting_named(copy, "epsrel"));
@@ -330,8 +332,8 @@ TEST_F(wint_nodes_test, a_copy_of_each_kind_computes_what_its_source_computes) {
     EXPECT_NEAR(gc.getp()->get_value(), 4.0, 1e-13);
     EXPECT_EQ(gc.getp()->get_value(), g.getp()->get_value());
     const variable_t t("t");
-    C h = weighted<in::wint_cf_v_limf_h>(constant(complex(0.0, 1.0)) * identity(t), constant(complex(2.0)) * identity(t),
-                                         t, constant(0.0), constant(3.0), s);
+    C h = weighted<in::wint_cf_v_limf_h>(constant(complex(0.0, 1.0)) * identity(t),
+                                         constant(complex(2.0)) * identity(t), t, constant(0.0), constant(3.0), s);
     C hc(ulvane::core::deep_copy, h);
     EXPECT_EQ(hc.getp()->evaluate(), h.getp()->evaluate());
     EXPECT_NEAR(hc.getp()->evaluate().imag(), 18.0, 1e-12);
@@ -340,8 +342,8 @@ TEST_F(wint_nodes_test, a_copy_of_each_kind_computes_what_its_source_computes) {
 // Each worker integrates on its own copy, so the values are those of the serial evaluation.
 TEST_F(wint_nodes_test, parallel_evaluation_equals_serial_bit_for_bit) {
     const variable_t t("t"), y("y");
-    R f = weighted<in::wint_f_v_limf_h<31>>(exp(constant(-1.0) * square(t) * identity(y)), identity(t) + identity(y),
-                                            t, constant(0.0), identity(y), tolerances(0.0, 1e-9, 500));
+    R f = weighted<in::wint_f_v_limf_h<31>>(exp(constant(-1.0) * square(t) * identity(y)), identity(t) + identity(y), t,
+                                            constant(0.0), identity(y), tolerances(0.0, 1e-9, 500));
     R g = loaded<R>(saved(f));
     array_t<double> points(400);
     for (std::size_t k = 0; k < points.size(); ++k) points[k] = 0.01 * static_cast<double>(k + 1);
@@ -353,8 +355,7 @@ TEST_F(wint_nodes_test, parallel_evaluation_equals_serial_bit_for_bit) {
         h->getp()->evaluate_array(points, parallel, false);
         for (std::size_t k = 0; k < points.size(); ++k) ASSERT_EQ(serial[k], parallel[k]) << "point " << k;
         // At y = 1: the integral of (t + 1) e^-t^2 over [0, 1].
-        EXPECT_NEAR(serial[99], (1.0 - std::exp(-1.0)) / 2.0 + std::sqrt(std::numbers::pi) * std::erf(1.0) / 2.0,
-                    1e-8);
+        EXPECT_NEAR(serial[99], (1.0 - std::exp(-1.0)) / 2.0 + std::sqrt(std::numbers::pi) * std::erf(1.0) / 2.0, 1e-8);
     }
 }
 

@@ -20,8 +20,8 @@ using functor::gpu_codegen_context_t;
 void write_fixed_form(std::ostream& out, gpu_codegen_context_t& context, const gk_gpu_integral_t& integral,
                       const std::string& tau, const std::string& prefix, const std::string& lower,
                       const std::string& upper) {
-    const std::string ll = "_ll_" + tau, hl = "_hl_" + tau, ctr = "_ctr_" + tau, hw = "_hw_" + tau,
-                      acc = "_acc_" + tau, j = "_j_" + tau;
+    const std::string ll = "_ll_" + tau, hl = "_hl_" + tau, ctr = "_ctr_" + tau, hw = "_hw_" + tau, acc = "_acc_" + tau,
+                      j = "_j_" + tau;
     std::ostream& s = context.current_statements();
     s << "        float " << ll << " = " << lower << ";\n"
       << "        float " << hl << " = " << upper << ";\n"
@@ -29,8 +29,8 @@ void write_fixed_form(std::ostream& out, gpu_codegen_context_t& context, const g
       << "        float " << hw << " = (" << hl << " - " << ll << ") * 0.5f;\n"
       << "        float " << acc << " = 0.0f;\n"
       << "        for (int " << j << " = 0; " << j << " < " << integral.points << "; ++" << j << ") {\n"
-      << "            float " << tau << " = fmaxf(fminf(" << ll << ", " << hl << "), fminf(fmaxf(" << ll << ", "
-      << hl << "), " << ctr << " + " << hw << " * " << prefix << "_xgk_full[" << j << "]));\n";
+      << "            float " << tau << " = fmaxf(fminf(" << ll << ", " << hl << "), fminf(fmaxf(" << ll << ", " << hl
+      << "), " << ctr << " + " << hw << " * " << prefix << "_xgk_full[" << j << "]));\n";
     std::ostringstream statements, value;
     {
         const gpu_codegen_context_t::statement_capture capture(context, statements);

@@ -15,11 +15,11 @@ namespace ulvane::core::integration {
 // What one integral node hands to the emitter; the writers refer to the node and the context of
 // the emission and are called only while it runs.
 struct gk_gpu_integral_t {
-    int points;                 // N of the rule gk<N>
-    const void* quantity;       // identity bound to the abscissa: a value cell or a parameter
-    const setting_t& epsabs;    // read in the adaptive form only
-    const setting_t& epsrel;    // read in the adaptive form only
-    const setting_t& maxiter;   // 0: one rule application; otherwise the adaptive form
+    int points;                // N of the rule gk<N>
+    const void* quantity;      // identity bound to the abscissa: a value cell or a parameter
+    const setting_t& epsabs;   // read in the adaptive form only
+    const setting_t& epsrel;   // read in the adaptive form only
+    const setting_t& maxiter;  // 0: one rule application; otherwise the adaptive form
     std::function<void(std::ostream&)> write_lower, write_upper;
     // The integrand's value expression; its statements go to the current statement stream.
     std::function<void(std::ostream&)> write_integrand;
@@ -32,7 +32,8 @@ struct gk_gpu_integral_t {
 // statement stack, are as they were before on every way out, so an integral nested in another
 // over the same quantity leaves the outer one's binding in force. Limits in the wrong order give
 // the negated integral, as the driver does: the abscissae are clamped into the ordered interval.
-void emit_gpu_gk_integral(std::ostream& out, functor::gpu_codegen_context_t& context, const gk_gpu_integral_t& integral);
+void emit_gpu_gk_integral(std::ostream& out, functor::gpu_codegen_context_t& context,
+                          const gk_gpu_integral_t& integral);
 
 // The interval stack of the adaptive form: maxiter, at most 16; a negative maxiter, which the
 // driver takes for its full capacity, gives 16 too.

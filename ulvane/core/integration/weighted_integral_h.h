@@ -54,8 +54,7 @@ public:
     using rule_type = Rule;
     using typename Base::entity_interface_type;
     static constexpr bool complex_integrand = std::is_same_v<value_type, std::complex<double>>;
-    static constexpr const char* complex_gpu_refusal =
-        "GPU JIT does not support complex weighted integration handlers";
+    static constexpr const char* complex_gpu_refusal = "GPU JIT does not support complex weighted integration handlers";
     static constexpr const char* carrier_name = "__wi_tau";
 
     // The registry's default instance: empty handles and settings, default variables.
@@ -87,8 +86,8 @@ public:
     value_type integrate();
     // The kernel text of a real integral over functors: the fixed rule for maxiter 0, else the
     // adaptive loop; the integrand times the weight at the abscissa bound to the carrier.
-    void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const
-        requires std::is_same_v<T, functor_t<double>>;
+    void emit_gpu_integral(std::ostream& out,
+                           functor::gpu_codegen_context_t& context) const requires std::is_same_v<T, functor_t<double>>;
 
     const T& integrand() const { return m_integrand; }
     const Fn& weight() const { return m_weight; }
@@ -130,9 +129,9 @@ public:
 
 // The class of one kind of the family for the rule size N, spelled out for the explicit
 // instantiations and registrations (which cannot name an alias).
-#define ULVANE_WINT_CLASS(base, T, V, L, N)                                                                       \
-    ::ulvane::core::integration::weighted_integral_h<::ulvane::core::integration::base, T, T, V, L,               \
-                                                     ::ulvane::core::integration::gk_storage<N>,                  \
+#define ULVANE_WINT_CLASS(base, T, V, L, N)                                                         \
+    ::ulvane::core::integration::weighted_integral_h<::ulvane::core::integration::base, T, T, V, L, \
+                                                     ::ulvane::core::integration::gk_storage<N>,    \
                                                      ::ulvane::core::integration::integration_workspace_t<1000>>
 #define ULVANE_WINT_F_V_LIMF(N) \
     ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_REAL, N)
@@ -142,19 +141,18 @@ public:
     ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_REAL, N)
 #define ULVANE_WINT_F_P_LIMP(N) \
     ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
-#define ULVANE_WINT_CF_V_LIMF(N)                                                                                 \
-    ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, ULVANE_AGK_REAL, \
+#define ULVANE_WINT_CF_V_LIMF(N) \
+    ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, ULVANE_AGK_REAL, N)
+#define ULVANE_WINT_CF_V_LIMP(N)                                                                                       \
+    ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, \
                       N)
-#define ULVANE_WINT_CF_V_LIMP(N)                                                                         \
-    ULVANE_WINT_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE,         \
-                      ULVANE_AGK_PARAMETER, N)
-#define ULVANE_WINT_P(N)                                                                                   \
-    ULVANE_WINT_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER,      \
+#define ULVANE_WINT_P(N)                                                                              \
+    ULVANE_WINT_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, \
                       ULVANE_AGK_PARAMETER, N)
 
 // The family in registration order, one row X(kind, registered name before the rule size, N);
 // each name ends in the rule size and "_h".
-#define ULVANE_WINT_CLASSES(X)                                      \
+#define ULVANE_WINT_CLASSES(X)                                       \
     ULVANE_AGK_ALL_RULES(X, ULVANE_WINT_F_V_LIMF, "wint_f_v_limf_s") \
     ULVANE_AGK_ALL_RULES(X, ULVANE_WINT_F_V_LIMP, "wint_f_v_limp_s") \
     ULVANE_AGK_ALL_RULES(X, ULVANE_WINT_F_P_LIMF, "wint_f_p_limf_s") \

@@ -30,9 +30,7 @@ inline void place_abscissa(parameter_t& carrier, double t) { carrier.getp()->set
 #define ULVANE_WINT_SELF weighted_integral_h<Base, T, Fn, Var, Lim, Rule, Workspace>
 
 ULVANE_WINT_TEMPLATE
-ULVANE_WINT_SELF::weighted_integral_h() {
-    bind_closures();
-}
+ULVANE_WINT_SELF::weighted_integral_h() { bind_closures(); }
 
 ULVANE_WINT_TEMPLATE
 ULVANE_WINT_SELF::weighted_integral_h(const T& integrand, const Fn& weight, const Var& quantity, const Lim& lower,
@@ -157,9 +155,8 @@ std::complex<double> ULVANE_WINT_SELF::integrate_by_parts(double a, double b, do
 }
 
 ULVANE_WINT_TEMPLATE
-void ULVANE_WINT_SELF::emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const
-    requires std::is_same_v<T, functor_t<double>>
-{
+void ULVANE_WINT_SELF::emit_gpu_integral(
+    std::ostream& out, functor::gpu_codegen_context_t& context) const requires std::is_same_v<T, functor_t<double>> {
     const gk_gpu_integral_t integral{
         .points = static_cast<int>(Rule::points),
         .quantity = gpu_identity(m_internal_variable),
