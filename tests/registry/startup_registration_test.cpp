@@ -107,7 +107,7 @@ const std::unordered_map<int, std::size_t> built_per_family{
     {6, 48},
     {7, 107},
     {8, 12},
-    {9, 62},
+    {9, 94},
     {10, 14},
     {11, 7},
     {12, 63},

@@ -11,6 +11,7 @@
 #include "ulvane/core/integration/agk_registration.h"
 #include "ulvane/core/integration/convol_registration.h"
 #include "ulvane/core/integration/filon_registration.h"
+#include "ulvane/core/integration/wint_registration.h"
 #include "ulvane/core/model/model_registration.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
@@ -45,6 +46,7 @@ constexpr startup_family_t families[] = {
     {7, core::integration::register_filon_classes},
     {8, core::derivative::register_numderiv_classes},
     {9, core::integration::register_convol_classes},
+    {9, core::integration::register_wint_classes},
     {10, core::data::register_data_classes},
     {10, core::model::register_model_classes},
     {11, sc::mdb::register_mdb_classes},

@@ -105,6 +105,62 @@ const in::quad_status_t& status(const H& h) {
     return dynamic_cast<const in::quad_status_t&>(*h.getp());
 }
 
+// The record of a functor or parameter handle, and the handle loaded from one.
+template <class H>
+std::string saved_handle(const H& h) {
+    if constexpr (std::is_same_v<H, P>)
+        return archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_parameter_t(ar, h); });
+    else
+        return saved(h);
+}
+template <class H>
+H loaded_handle(const std::string& bytes) {
+    if constexpr (std::is_same_v<H, P>) {
+        P back;
+        archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_parameter_t(ar, back); });
+        return back;
+    } else {
+        return loaded<H>(bytes);
+    }
+}
+
+// Members of the record tests: a quantity x, an expression of it and a variable y, and limits.
+template <class V>
+V quantity(double value) {
+    if constexpr (std::is_same_v<V, variable_t>) {
+        variable_t x("x");
+        x.set_value(value);
+        return x;
+    } else {
+        return free_parameter("x", value);
+    }
+}
+inline R as_functor(const variable_t& x) { return identity(x); }
+inline R as_functor(const P& x) { return of_parameter(x); }
+
+// The quantity twice (once for an integral) times a variable y, in the expression type E.
+template <class E, class V>
+E expression(const V& x, const variable_t& y, bool twice) {
+    if constexpr (std::is_same_v<E, P>) {
+        P k = free_parameter("k", 3.0);
+        return twice ? x * x * k : x * k;
+    } else {
+        R real = twice ? as_functor(x) * as_functor(x) * identity(y) : as_functor(x) * identity(y);
+        if constexpr (std::is_same_v<E, C>)
+            return constant(complex(1.0, 2.0)) * real;
+        else
+            return real;
+    }
+}
+
+template <class L>
+std::pair<L, L> limits(const variable_t& y) {
+    if constexpr (std::is_same_v<L, P>)
+        return {P::make_from_value(0.0), free_parameter("b", 2.0)};
+    else
+        return {constant(0.0), identity(y)};
+}
+
 // Runs `body.template operator()<N>()` for every rule size.
 template <class Body>
 void for_each_rule(Body&& body) {

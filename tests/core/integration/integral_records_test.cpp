@@ -22,32 +22,6 @@ using namespace integral_fixture;
 namespace dv = ulvane::core::derivative;
 namespace se = ulvane::core::serialization;
 
-R as_functor(const variable_t& x) { return identity(x); }
-R as_functor(const P& x) { return of_parameter(x); }
-
-// The quantity twice (once for an integral) times a variable y, in the expression type E.
-template <class E, class V>
-E expression(const V& x, const variable_t& y, bool twice) {
-    if constexpr (std::is_same_v<E, P>) {
-        P k = free_parameter("k", 3.0);
-        return twice ? x * x * k : x * k;
-    } else {
-        R real = twice ? as_functor(x) * as_functor(x) * identity(y) : as_functor(x) * identity(y);
-        if constexpr (std::is_same_v<E, C>)
-            return constant(complex(1.0, 2.0)) * real;
-        else
-            return real;
-    }
-}
-
-template <class L>
-std::pair<L, L> limits(const variable_t& y) {
-    if constexpr (std::is_same_v<L, P>)
-        return {P::make_from_value(0.0), free_parameter("b", 2.0)};
-    else
-        return {constant(0.0), identity(y)};
-}
-
 // The value at 1.5 for every variable of the node.
 double real_value(R& h) { return h.getp()->evaluate_with(std::vector<double>(h.get_variables().size(), 1.5)); }
 double real_value(C& h) { return std::abs(h.getp()->evaluate_with(std::vector<double>(h.get_variables().size(), 1.5))); }

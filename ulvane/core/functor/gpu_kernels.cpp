@@ -222,8 +222,8 @@ void emit_gpu_gk_subinterval(std::ostream& statements, gpu_codegen_context_t& co
       << "        float " << hn << " = (" << b << " - " << a << ") * 0.5f;\n"
       << "        float " << ag << " = 0.0f, " << ak << " = 0.0f, " << rab << " = 0.0f;\n"
       << "        for (int " << j << " = 0; " << j << " < " << std::to_string(points) << "; ++" << j << ") {\n"
-      << "            float " << tag << " = fmaxf(" << a << ", fminf(" << b << ", " << cn << " + " << hn << " * "
-      << prefix << "_xgk_full[" << j << "]));\n";
+      << "            float " << tag << " = fmaxf(fminf(" << a << ", " << b << "), fminf(fmaxf(" << a << ", " << b
+      << "), " << cn << " + " << hn << " * " << prefix << "_xgk_full[" << j << "]));\n";
     std::ostringstream captured;
     std::ostringstream value;
     {

@@ -49,7 +49,8 @@ std::string emit_gpu_adaptive_gk_loop(std::ostream& out, gpu_codegen_context_t& 
 
 // One application of the rule to [a, b], assigning the declared floats result and error: the
 // Kronrod sum, and |Kronrod - Gauss| but at least 50 FLT_EPSILON times the integral of |f|. The
-// integrand's statements and text are written once, inside the block.
+// integrand's statements and text are written once, inside the block. The abscissae are clamped
+// into the interval between a and b in either order, so that a > b gives the negated integral.
 void emit_gpu_gk_subinterval(std::ostream& statements, gpu_codegen_context_t& context, const std::string& tag,
                              const std::string& prefix, int points,
                              const std::function<void(std::ostream&)>& integrand, const std::string& a,

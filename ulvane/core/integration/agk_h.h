@@ -37,9 +37,11 @@ struct handle_value<parameter_t> {
     using type = double;
 };
 
-// The layer between a quadrature base and the node: the slot through which the node's value is
-// asked for (a functor's evaluate, a parameter's get_value), which hands over to the node's
-// `integrate`. Functor nodes visit their members linearly.
+// The layer between a quadrature base and a Gauss-Kronrod node: the slot through which the
+// node's value is asked for (a functor's evaluate, a parameter's get_value), which hands over to
+// the node's `integrate`, and the GPU slot, which hands a real node's text over to its
+// `emit_gpu_integral` and refuses a complex one with the node's `complex_gpu_refusal`. Functor
+// nodes visit their members linearly.
 template <class Base, class Node>
 class agk_layer_h;
 
@@ -48,12 +50,11 @@ class agk_layer_h<abc_quad_f_h<F>, Node> : public functor::linear_visits_h<abc_q
 public:
     using functor::linear_visits_h<abc_quad_f_h<F>>::linear_visits_h;
     typename F::value_type evaluate() override { return static_cast<Node&>(*this).integrate(); }
-    // A complex integral has no GPU text; a real one is written as the functor base writes it.
     void emit_gpu_code(std::ostream& out, functor::gpu_codegen_context_t& context) const override {
         if constexpr (std::is_same_v<typename F::value_type, std::complex<double>>)
-            throw_ulvane_exc("GPU JIT does not support complex AGK integration handlers");
+            throw_ulvane_exc(Node::complex_gpu_refusal);
         else
-            functor::linear_visits_h<abc_quad_f_h<F>>::emit_gpu_code(out, context);
+            static_cast<const Node&>(*this).emit_gpu_integral(out, context);
     }
 };
 
@@ -67,11 +68,6 @@ public:
 };
 
 }  // namespace detail
-
-// The error estimate of a complex integral from those of its real and imaginary part.
-inline double combined_abserr(double real_abserr, double imag_abserr) {
-    return std::sqrt(real_abserr * real_abserr + imag_abserr * imag_abserr);
-}
 
 // The adaptive Gauss-Kronrod integral of the integrand T (functor_t<double>,
 // functor_t<std::complex<double>> or parameter_t) over a quantity Var (variable_t or parameter_t)
@@ -103,6 +99,7 @@ public:
     using rule_type = Rule;
     using typename Base::entity_interface_type;
     static constexpr bool complex_integrand = std::is_same_v<value_type, std::complex<double>>;
+    static constexpr const char* complex_gpu_refusal = "GPU JIT does not support complex AGK integration handlers";
 
     // The registry's default instance: empty handles, a default variable, a cleared status.
     agk_h();
@@ -129,6 +126,10 @@ public:
     // then the lower limit, then the driver. A numerical failure is reported in the status only;
     // an exception leaves the status not ok with its text, and passes on.
     value_type integrate();
+    // The kernel text of a real integral over functors: the fixed rule for maxiter 0, else the
+    // adaptive loop; the integrand's text at the abscissa bound to the hidden quantity.
+    void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const
+        requires std::is_same_v<T, functor_t<double>>;
 
     const T& integrand() const { return m_integrand; }
     const Var& quantity() const { return m_variable; }
@@ -136,12 +137,6 @@ public:
     const Lim& upper() const { return m_upper; }
 
 private:
-    struct pass_status_t {
-        double abserr = 0.0;
-        bool ok = true;
-        std::string message;
-    };
-
     value_type sample(double x);
     void bind_adaptors();
     double run_pass(const std::function<double(double)>& f, double& abserr, bool& ok, std::string& message);

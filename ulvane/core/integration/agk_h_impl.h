@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/abc_functor_i.h"
+#include "ulvane/core/integration/agk_gpu_text.h"
 #include "ulvane/core/integration/agk_h.h"
 #include "ulvane/core/integration/integrate_agk.h"
 #include "ulvane/core/integration/integration_messages.h"
@@ -20,12 +22,6 @@
 namespace ulvane::core::integration {
 
 namespace detail {
-
-inline void require_free_quantity(const variable_t&) {}
-inline void require_free_quantity(const parameter_t& p) {
-    if (p.empty() || !p.getp()->is_independent())
-        throw_ulvane_exc("adaptive Gauss-Kronrod integral: the integration parameter must be a free parameter");
-}
 
 // A stored integration parameter may be shared with anything else the archive holds; the node
 // integrates over a hidden copy of its whole state instead, which only its integrand reads.
@@ -58,7 +54,7 @@ agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const T& integrand, const Var& 
       m_epsabs(std::move(epsabs)),
       m_epsrel(std::move(epsrel)),
       m_maxiter(std::move(maxiter)) {
-    detail::require_free_quantity(quantity);
+    quad_members::require_free(quantity, "adaptive Gauss-Kronrod integral");
     quad_members::relink(m_integrand, quantity, m_variable);
     bind_adaptors();
 }
@@ -114,6 +110,24 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::load(serialization::input_archiv
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::emit_gpu_integral(std::ostream& out,
+                                                                  functor::gpu_codegen_context_t& context) const
+    requires std::is_same_v<T, functor_t<double>>
+{
+    const gk_gpu_integral_t integral{
+        .points = static_cast<int>(Rule::points),
+        .quantity = gpu_identity(m_variable),
+        .epsabs = m_epsabs,
+        .epsrel = m_epsrel,
+        .maxiter = m_maxiter,
+        .write_lower = [&](std::ostream& s) { emit_gpu_limit(s, context, m_lower); },
+        .write_upper = [&](std::ostream& s) { emit_gpu_limit(s, context, m_upper); },
+        .write_integrand = [&](std::ostream& s) { m_integrand.getp()->emit_gpu_code(s, context); },
+    };
+    emit_gpu_gk_integral(out, context, integral);
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const std::function<double(double)>& f, double& abserr,
                                                            bool& ok, std::string& message) {
     const int maxiter = m_maxiter.get_int_value();
@@ -128,7 +142,7 @@ double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const std::function<d
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 auto agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate() -> value_type {
-    return this->recorded_evaluation([&]() -> value_type {
+    return this->evaluate_guarded([this]() -> value_type {
         if constexpr (complex_integrand)
             return integrate_by_parts();
         else
@@ -144,10 +158,7 @@ std::complex<double> agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate_by_par
     const double re = run_pass(m_eval_real, re_pass.abserr, re_pass.ok, re_pass.message);
     const double im = run_pass(m_eval_imag, im_pass.abserr, im_pass.ok, im_pass.message);
     const std::complex<double> result(re, im);
-    this->m_abserr = combined_abserr(re_pass.abserr, im_pass.abserr);
-    this->m_ok = re_pass.ok && im_pass.ok;
-    if (!re_pass.ok) this->m_message = "real: " + re_pass.message;
-    if (!im_pass.ok) this->m_message += (re_pass.ok ? "imag: " : "; imag: ") + im_pass.message;
+    this->join_parts(re_pass, im_pass);
     const double tolerance = std::max(m_epsabs.get_double_value(), m_epsrel.get_double_value() * std::abs(result));
     if (this->m_ok && !(this->m_abserr <= tolerance)) {
         this->m_ok = false;

@@ -97,19 +97,6 @@ inline double product_im(const std::complex<double>& f, const std::complex<doubl
     return f.imag() * g.real() + f.real() * g.imag();
 }
 
-// The status of one pass of a complex integral.
-struct pass_status_t {
-    double abserr = 0.0;
-    bool ok = true;
-    std::string message;
-};
-
-// The text of a complex integral's status: each failed pass's text after its part's name.
-inline std::string combined_message(const pass_status_t& re, const pass_status_t& im) {
-    if (re.ok) return im.ok ? std::string() : "imag: " + im.message;
-    return im.ok ? "real: " + re.message : "real: " + re.message + "; imag: " + im.message;
-}
-
 inline constexpr const char* gpu_whole_line_refusal =
     "GPU JIT: ulv.convolution() with infinite limits is not supported on GPU. Use ulv.convolution() with finite "
     "limits and maxiter=0 instead.";
@@ -261,7 +248,7 @@ void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::load(serialization::input
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate() -> value_type {
-    return this->recorded_evaluation([&] {
+    return this->evaluate_guarded([&] {
         m_x_value = detail::point_value(m_x);
         if constexpr (whole_line) {
             return integrate_at(-1.0, 1.0);
@@ -287,12 +274,10 @@ double convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::run_pass(const std::fun
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate_at(double lower, double upper) -> value_type {
     if constexpr (complex_valued) {
-        detail::pass_status_t re_pass, im_pass;
+        pass_status_t re_pass, im_pass;
         const double re = run_pass(m_integrand_re, lower, upper, re_pass.abserr, re_pass.ok, re_pass.message);
         const double im = run_pass(m_integrand_im, lower, upper, im_pass.abserr, im_pass.ok, im_pass.message);
-        this->m_abserr = combined_abserr(re_pass.abserr, im_pass.abserr);
-        this->m_ok = re_pass.ok && im_pass.ok;
-        this->m_message = detail::combined_message(re_pass, im_pass);
+        this->join_parts(re_pass, im_pass);
         return {re, im};
     } else {
         return run_pass(m_integrand, lower, upper, this->m_abserr, this->m_ok, this->m_message);

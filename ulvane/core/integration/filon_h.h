@@ -87,11 +87,6 @@ private:
         double tolerance = 0.0;
         int max_iterations = 0;
     };
-    struct pass_status_t {
-        double abserr = 0.0;
-        bool ok = true;
-        std::string message;
-    };
 
     inputs_t read_inputs() const;
     double run_pass(const std::function<double(double)>& f, const inputs_t& in, pass_status_t& status);

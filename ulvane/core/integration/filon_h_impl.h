@@ -69,7 +69,7 @@ void filon_h<Fn, Kernel, Range, OmegaT, N>::emit_gpu_code(std::ostream& out,
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 auto filon_h<Fn, Kernel, Range, OmegaT, N>::evaluate() -> value_type {
-    return this->recorded_evaluation([&] { return integrate(); });
+    return this->evaluate_guarded([&] { return integrate(); });
 }
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
@@ -103,10 +103,7 @@ auto filon_h<Fn, Kernel, Range, OmegaT, N>::integrate() -> value_type {
         pass_status_t re_pass, im_pass;
         const double re = run_pass(this->m_real_fn, in, re_pass);
         const double im = run_pass(this->m_imag_fn, in, im_pass);
-        this->m_abserr = combined_abserr(re_pass.abserr, im_pass.abserr);
-        this->m_ok = re_pass.ok && im_pass.ok;
-        if (!re_pass.ok) this->m_message = "real: " + re_pass.message;
-        if (!im_pass.ok) this->m_message += (re_pass.ok ? "imag: " : "; imag: ") + im_pass.message;
+        this->join_parts(re_pass, im_pass);
         return {re, im};
     } else {
         pass_status_t pass;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -20,6 +22,14 @@ inline parameter_t copied(const parameter_t& p) { return parameter_t(deep_copy, 
 // cell of its own, or a free parameter of value 0. Hidden. An empty parameter stays empty.
 variable_t fresh_hidden(const variable_t& source);
 parameter_t fresh_hidden(const parameter_t& source);
+// The same of the given name, of the source's kind.
+variable_t fresh_hidden_as(const variable_t& source, std::string name);
+parameter_t fresh_hidden_as(const parameter_t& source, std::string name);
+
+// A quantity of integration over a parameter must be a free parameter; throws ulvane_exc
+// "<node>: the integration parameter must be a free parameter" otherwise.
+inline void require_free(const variable_t&, const char*) {}
+void require_free(const parameter_t& quantity, const char* node);
 
 // In `expression`, every occurrence of `from` now reads `to`: variables matched by value cell,
 // parameters by identity. Nothing happens for an empty expression or an empty `from`.

@@ -1,0 +1,183 @@
+#pragma once
+
+// Member definitions of weighted_integral_h; included by the .cpp files that instantiate the
+// family.
+#include <complex>
+#include <ostream>
+#include <sstream>
+
+#include "ulvane/core/functor/abc_functor_i.h"
+#include "ulvane/core/integration/agk_gpu_text.h"
+#include "ulvane/core/integration/integrate_agk.h"
+#include "ulvane/core/integration/quad_members.h"
+#include "ulvane/core/integration/weighted_integral_h.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
+
+namespace ulvane::core::integration {
+
+namespace detail {
+
+// Moves the carrier to t: a store into the cell, or a raw-value store that tells the carrier's
+// listeners (the integrand's and the weight's nodes) of the change.
+inline void place_abscissa(const variable_t& carrier, double t) { carrier.set_value(t); }
+inline void place_abscissa(parameter_t& carrier, double t) { carrier.getp()->set_raw_value(t, false); }
+
+}  // namespace detail
+
+#define ULVANE_WINT_TEMPLATE template <class Base, class T, class Fn, class Var, class Lim, class Rule, class Workspace>
+#define ULVANE_WINT_SELF weighted_integral_h<Base, T, Fn, Var, Lim, Rule, Workspace>
+
+ULVANE_WINT_TEMPLATE
+ULVANE_WINT_SELF::weighted_integral_h() { bind_closures(); }
+
+ULVANE_WINT_TEMPLATE
+ULVANE_WINT_SELF::weighted_integral_h(const T& integrand, const Fn& weight, const Var& quantity, const Lim& lower,
+                                      const Lim& upper, const setting_t& epsabs, const setting_t& epsrel,
+                                      const setting_t& maxiter)
+    : m_integrand(quad_members::copied(integrand)),
+      m_weight(quad_members::copied(weight)),
+      m_variable(quantity),
+      m_internal_variable(quad_members::fresh_hidden_as(quantity, carrier_name)),
+      m_lower_limit(quad_members::copied(lower)),
+      m_upper_limit(quad_members::copied(upper)),
+      m_epsabs(rebuild_bound_double_setting(epsabs, 0.0, 1.0)),
+      m_epsrel(rebuild_bound_double_setting(epsrel, 0.0, 1.0)),
+      m_maxiter(rebuild_bound_int_setting(maxiter)) {
+    quad_members::require_free(quantity, "weighted integral");
+    relink_to_carrier(quantity);
+    bind_closures();
+}
+
+ULVANE_WINT_TEMPLATE
+ULVANE_WINT_SELF::weighted_integral_h(const weighted_integral_h& other) : layer_type(other) {
+    copy_members(*this, other);
+    m_internal_variable = quad_members::fresh_hidden_as(other.m_internal_variable, carrier_name);
+    relink_to_carrier(other.m_internal_variable);
+    m_epsabs = rebuild_bound_double_setting(other.m_epsabs, 0.0, 1.0);
+    m_epsrel = rebuild_bound_double_setting(other.m_epsrel, 0.0, 1.0);
+    m_maxiter = rebuild_bound_int_setting(other.m_maxiter);
+    bind_closures();
+}
+
+ULVANE_WINT_TEMPLATE
+ULVANE_WINT_SELF::~weighted_integral_h() = default;
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::relink_to_carrier(const Var& from) {
+    quad_members::relink(m_integrand, from, m_internal_variable);
+    quad_members::relink(m_weight, from, m_internal_variable);
+}
+
+ULVANE_WINT_TEMPLATE
+auto ULVANE_WINT_SELF::product(double t) -> value_type {
+    detail::place_abscissa(m_internal_variable, t);
+    if constexpr (complex_integrand) {
+        const std::complex<double> w = quad_members::value_of(m_weight);
+        const std::complex<double> f = quad_members::value_of(m_integrand);
+        return {f.real() * w.real() - f.imag() * w.imag(), f.imag() * w.real() + f.real() * w.imag()};
+    } else {
+        const double f = quad_members::value_of(m_integrand);
+        return f * quad_members::value_of(m_weight);
+    }
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::bind_closures() {
+    m_product_fn = [this](double t) { return product(t); };
+    m_real_part_fn = [this](double t) { return std::real(product(t)); };
+    m_imag_part_fn = [this](double t) { return std::imag(product(t)); };
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::visit_variables(std::function<void(variable_t&)> visitor, bool all) {
+    if constexpr (std::is_same_v<Var, variable_t>) {
+        if (m_variable.visible() || all) visitor(m_variable);
+    }
+    layer_type::visit_variables(std::move(visitor), all);
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
+    layer_type::visit_settings(visitor, depth);
+    visit_member_settings(*this, visitor, depth);
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
+    visit_member_entities(*this, visitor, depth);
+    m_integrand.visit_entities(visitor, depth);
+    m_weight.visit_entities(visitor, depth);
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::save(serialization::output_archive_t& ar, std::uint32_t) const {
+    serialization::save_base_part<Base>(ar, *this);
+    serialization::save_members(ar, *this);
+}
+
+// The archive's pointer identities give the carrier and its occurrences in the integrand and the
+// weight one cell (or one parameter) again; nothing else is rebuilt.
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::load(serialization::input_archive_t& ar, std::uint32_t) {
+    serialization::load_base_part<Base>(ar, *this);
+    serialization::load_members(ar, *this);
+}
+
+ULVANE_WINT_TEMPLATE
+auto ULVANE_WINT_SELF::integrate() -> value_type {
+    return this->evaluate_guarded([this]() -> value_type {
+        const double a = quad_members::value_of(m_lower_limit);
+        const double b = quad_members::value_of(m_upper_limit);
+        const double epsabs = m_epsabs.get_double_value();
+        const double epsrel = m_epsrel.get_double_value();
+        // A negative limit turns into a large unsigned one, which the driver caps at its capacity.
+        const auto limit = static_cast<std::size_t>(m_maxiter.get_int_value());
+        if constexpr (complex_integrand)
+            return integrate_by_parts(a, b, epsabs, epsrel, limit);
+        else
+            return integrate_agk<Rule>(m_product_fn, a, b, epsabs, epsrel, limit, m_workspace, this->m_abserr,
+                                       this->m_ok, this->m_message);
+    });
+}
+
+ULVANE_WINT_TEMPLATE
+std::complex<double> ULVANE_WINT_SELF::integrate_by_parts(double a, double b, double epsabs, double epsrel,
+                                                          std::size_t limit) {
+    pass_status_t re_pass, im_pass;
+    const double re = integrate_agk<Rule>(m_real_part_fn, a, b, epsabs, epsrel, limit, m_workspace, re_pass.abserr,
+                                          re_pass.ok, re_pass.message);
+    const double im = integrate_agk<Rule>(m_imag_part_fn, a, b, epsabs, epsrel, limit, m_workspace, im_pass.abserr,
+                                          im_pass.ok, im_pass.message);
+    this->join_parts(re_pass, im_pass);
+    return {re, im};
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::emit_gpu_integral(
+    std::ostream& out, functor::gpu_codegen_context_t& context) const requires std::is_same_v<T, functor_t<double>> {
+    const gk_gpu_integral_t integral{
+        .points = static_cast<int>(Rule::points),
+        .quantity = gpu_identity(m_internal_variable),
+        .epsabs = m_epsabs,
+        .epsrel = m_epsrel,
+        .maxiter = m_maxiter,
+        .write_lower = [&](std::ostream& s) { emit_gpu_limit(s, context, m_lower_limit); },
+        .write_upper = [&](std::ostream& s) { emit_gpu_limit(s, context, m_upper_limit); },
+        .write_integrand =
+            [&](std::ostream& s) {
+                std::ostringstream integrand, weight;
+                m_integrand.getp()->emit_gpu_code(integrand, context);
+                m_weight.getp()->emit_gpu_code(weight, context);
+                s << "(" << integrand.str() << ") * (" << weight.str() << ")";
+            },
+        .bracketed = true,
+    };
+    emit_gpu_gk_integral(out, context, integral);
+}
+
+#undef ULVANE_WINT_SELF
+#undef ULVANE_WINT_TEMPLATE
+
+}  // namespace ulvane::core::integration
