@@ -105,36 +105,7 @@ const in::quad_status_t& status(const H& h) {
     return dynamic_cast<const in::quad_status_t&>(*h.getp());
 }
 
-// The record of a functor or parameter handle, and the handle loaded from one.
-template <class H>
-std::string saved_handle(const H& h) {
-    if constexpr (std::is_same_v<H, P>)
-        return archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_parameter_t(ar, h); });
-    else
-        return saved(h);
-}
-template <class H>
-H loaded_handle(const std::string& bytes) {
-    if constexpr (std::is_same_v<H, P>) {
-        P back;
-        archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_parameter_t(ar, back); });
-        return back;
-    } else {
-        return loaded<H>(bytes);
-    }
-}
-
-// Members of the record tests: a quantity x, an expression of it and a variable y, and limits.
-template <class V>
-V quantity(double value) {
-    if constexpr (std::is_same_v<V, variable_t>) {
-        variable_t x("x");
-        x.set_value(value);
-        return x;
-    } else {
-        return free_parameter("x", value);
-    }
-}
+// Members of the record tests: an expression of a quantity and a variable y, and limits.
 inline R as_functor(const variable_t& x) { return identity(x); }
 inline R as_functor(const P& x) { return of_parameter(x); }
 

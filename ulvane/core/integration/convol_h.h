@@ -26,7 +26,8 @@ struct whole_line_t {};
 
 namespace detail {
 
-// The value slot of agk_layer_h, and for functor nodes the node's own GPU text.
+// The value slot of agk_layer_h, and for functor nodes the node's own GPU text, which refuses the
+// whole line before it refuses a complex node.
 template <class Base, class Node>
 class convol_layer_h : public agk_layer_h<Base, Node> {
 public:
@@ -40,7 +41,7 @@ class convol_layer_h<abc_quad_f_h<F>, Node> : public agk_layer_h<abc_quad_f_h<F>
 public:
     using agk_layer_h<abc_quad_f_h<F>, Node>::agk_layer_h;
     void emit_gpu_code(std::ostream& out, functor::gpu_codegen_context_t& context) const override {
-        static_cast<const Node&>(*this).emit_gpu(out, context);
+        static_cast<const Node&>(*this).emit_gpu_integral(out, context);
     }
 };
 
@@ -109,7 +110,8 @@ public:
     // exception leaves the status not ok with its text, and passes on.
     value_type integrate();
     // The single-precision text of a real finite node; the others refuse.
-    void emit_gpu(std::ostream& out, functor::gpu_codegen_context_t& context) const;
+    void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const;
+    static constexpr const char* complex_gpu_refusal = "GPU JIT does not support complex convolution integration handlers";
 
     const T& first() const { return m_f; }
     const K2& second() const { return m_g; }

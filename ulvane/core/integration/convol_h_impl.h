@@ -100,7 +100,6 @@ inline double product_im(const std::complex<double>& f, const std::complex<doubl
 inline constexpr const char* gpu_whole_line_refusal =
     "GPU JIT: ulv.convolution() with infinite limits is not supported on GPU. Use ulv.convolution() with finite "
     "limits and maxiter=0 instead.";
-inline constexpr const char* gpu_complex_refusal = "GPU JIT does not support complex convolution integration handlers";
 
 }  // namespace detail
 
@@ -285,12 +284,12 @@ auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate_at(double lower
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::emit_gpu(std::ostream& out,
-                                                                functor::gpu_codegen_context_t& context) const {
+void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::emit_gpu_integral(std::ostream& out,
+                                                                         functor::gpu_codegen_context_t& context) const {
     if constexpr (whole_line)
         throw_ulvane_exc(detail::gpu_whole_line_refusal);
     else if constexpr (complex_valued)
-        throw_ulvane_exc(detail::gpu_complex_refusal);
+        throw_ulvane_exc(complex_gpu_refusal);
     else
         emit_finite(out, context);
 }
