@@ -257,6 +257,30 @@ TEST_F(filon_gpu_test, a_failed_emission_leaves_the_context_as_it_was) {
     }
 }
 
+// A node as the registry makes it, before a load, has empty members: the emission refuses with
+// the empty-implementation error and leaves no binding and no stream behind.
+TEST_F(filon_gpu_test, empty_members_refuse) {
+    const auto refuses = []<class Node>() {
+        Node fresh;
+        context_t context;
+        std::ostringstream out;
+        try {
+            fresh.emit_gpu_code(out, context);
+            ADD_FAILURE() << "no error";
+        } catch (const ulvane::ulvane_exc& error) {
+            EXPECT_TRUE(
+                std::string(error.what()).ends_with("attempt to call method of class with empty implementation"))
+                << error.what();
+        }
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(context.body(), "");
+        EXPECT_FALSE(context.has_bindings());
+        EXPECT_EQ(context.statement_depth(), 0u);
+    };
+    refuses.template operator()<ULVANE_FILON_SIN_F_LIMF(7)>();
+    refuses.template operator()<ULVANE_FILON_COS_F_LIMP(7)>();
+}
+
 // One kernel function per case, its return value the node's value, set beside the double-precision
 // whole-interval rule over the same members.
 struct host_case_t {
