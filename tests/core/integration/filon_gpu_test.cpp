@@ -30,10 +30,8 @@ protected:
     static void SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 };
 
-template <std::size_t N>
-using sin_limp = ULVANE_FILON_SIN_F_LIMP(N);
-template <std::size_t N>
-using cos_limp = ULVANE_FILON_COS_F_LIMP(N);
+using sine7 = ULVANE_FILON_SIN_F_LIMP(7);
+using cosine7 = ULVANE_FILON_COS_F_LIMP(7);
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -57,7 +55,7 @@ emission_t emission(const F& f, context_t& context) {
 TEST_F(filon_gpu_test, the_seven_sample_sine_block_at_counter_zero) {
     const variable_t x("x");
     const P a = free_parameter("a", 0.0), b = free_parameter("b", 1.0), w = free_parameter("w", 2.0);
-    R f = filon<sin_limp<7>>(identity(x), x, a, b, w, filon_settings(1e-8));
+    R f = filon<sine7>(identity(x), x, a, b, w, filon_settings(1e-8));
     context_t context;
     const emission_t e = emission(f, context);
     EXPECT_EQ(e.value, "_res_fs__tau_0");
@@ -126,8 +124,8 @@ TEST_F(filon_gpu_test, the_seven_sample_sine_block_at_counter_zero) {
 
 TEST_F(filon_gpu_test, the_seven_sample_cosine_block_differs_in_its_sums_and_end_term) {
     const variable_t x("x");
-    R f = filon<cos_limp<7>>(identity(x), x, free_parameter("a", 0.0), free_parameter("b", 1.0),
-                             free_parameter("w", 2.0), filon_settings(1e-8));
+    R f = filon<cosine7>(identity(x), x, free_parameter("a", 0.0), free_parameter("b", 1.0), free_parameter("w", 2.0),
+                         filon_settings(1e-8));
     context_t context;
     context.get_parameter_index(free_parameter("earlier", 1.0));
     const emission_t e = emission(f, context);
@@ -155,8 +153,8 @@ TEST_F(filon_gpu_test, the_seven_sample_cosine_block_differs_in_its_sums_and_end
               "_px_fc__tau_0[6]) - _pf_fc__tau_0[0] * sinf(_om_fc__tau_0 * _px_fc__tau_0[0])) + _be_fc__tau_0 * "
               "_c2n_fc__tau_0 + _ga_fc__tau_0 * _c2nm_fc__tau_0);");
     // Every other line is the sine block's with the other prefix.
-    R s = filon<sin_limp<7>>(identity(x), x, free_parameter("a", 0.0), free_parameter("b", 1.0),
-                             free_parameter("w", 2.0), filon_settings(1e-8));
+    R s = filon<sine7>(identity(x), x, free_parameter("a", 0.0), free_parameter("b", 1.0), free_parameter("w", 2.0),
+                       filon_settings(1e-8));
     context_t sine_context;
     sine_context.get_parameter_index(free_parameter("earlier", 1.0));
     const std::vector<std::string> sine_lines = lines_of(emission(s, sine_context).body);
@@ -210,7 +208,7 @@ TEST_F(filon_gpu_test, the_members_of_every_kind_and_rule) {
 
     // One parameter as both limits is one kernel parameter; a bound one is written as its text.
     const P shared = free_parameter("a", 0.5), w = free_parameter("w", 1.0);
-    R same = filon<sin_limp<7>>(identity(x), x, shared, shared, w, filon_settings(1e-8));
+    R same = filon<sine7>(identity(x), x, shared, shared, w, filon_settings(1e-8));
     context_t context;
     context.bind_name(w.getp(), "_outer_w");
     const std::vector<std::string> lines = lines_of(emission(same, context).body);
@@ -218,6 +216,19 @@ TEST_F(filon_gpu_test, the_members_of_every_kind_and_rule) {
     EXPECT_EQ(lines[1], "        float _hl_fs__tau_0 = (float)params[0];");
     EXPECT_EQ(lines[2], "        float _om_fs__tau_0 = _outer_w;");
     EXPECT_EQ(context.parameters().size(), 1u);
+
+    // A limit that writes statements puts them ahead of the node's first line; its names come
+    // after the node's own.
+    const variable_t y("y");
+    R limit = filon<cosine7>(identity(y), y, P::make_from_value(0.0), P::make_from_value(1.0), P::make_from_value(2.0),
+                             filon_settings(1e-8));
+    R outer =
+        filon<ULVANE_FILON_SIN_F_LIMF(7)>(identity(x), x, constant(0.0), limit, constant(1.0), filon_settings(1e-8));
+    context_t nested;
+    const std::vector<std::string> outer_lines = lines_of(emission(outer, nested).body);
+    ASSERT_EQ(outer_lines.size(), 78u);
+    EXPECT_EQ(outer_lines[0], "        float _ll_fc__tau_1 = (float)params[0];");
+    EXPECT_EQ(outer_lines[40], "        float _hl_fs__tau_0 = _res_fc__tau_1;");
 }
 
 // An integrand that fails, and a limit that fails, with a stream pushed and the node's variable
@@ -394,10 +405,10 @@ TEST_F(filon_gpu_test, members_that_use_the_integration_variable_compile_and_agr
 // sampling loop as the integrand's statements, and reads the outer sample position.
 TEST_F(filon_gpu_test, a_nested_block_runs_once_per_outer_sample) {
     const variable_t x("x"), y("y");
-    R inner = filon<cos_limp<7>>(identity(x) * identity(y) * identity(y), y, P::make_from_value(0.0),
-                                 P::make_from_value(1.0), P::make_from_value(3.0), filon_settings(1e-8));
-    R outer = filon<sin_limp<15>>(inner, x, P::make_from_value(0.0), P::make_from_value(2.0), P::make_from_value(2.5),
-                                  filon_settings(1e-8));
+    R inner = filon<cosine7>(identity(x) * identity(y) * identity(y), y, P::make_from_value(0.0),
+                             P::make_from_value(1.0), P::make_from_value(3.0), filon_settings(1e-8));
+    R outer = filon<ULVANE_FILON_SIN_F_LIMP(15)>(inner, x, P::make_from_value(0.0), P::make_from_value(2.0),
+                                                 P::make_from_value(2.5), filon_settings(1e-8));
     context_t context;
     const emission_t e = emission(outer, context);
     EXPECT_EQ(e.value, "_res_fs__tau_0");
