@@ -108,21 +108,61 @@ TEST(integrate_filon_fourier, non_positive_tolerance_integrates_nothing) {
     }
 }
 
-// All 1000 cycles without convergence: whatever value is picked, the call has failed.
+// All 1000 cycles without convergence (a beat with the kernel): whatever value is picked, the call
+// has failed.
 TEST(integrate_filon_fourier, exhausted_cycles_are_never_a_success) {
+    const auto beat = [](double x) { return std::sin(1.001 * x); };
+    const outcome out = run(integrate_filon_fourier_sin_s7, beat, 1.0, 1e-10);
+    EXPECT_EQ(out.intervals, 1000u);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message, "number of iterations was insufficient");
+}
+
+// A growing integrand, whose partial sums a failed cycle's error swamps, and samples that are not
+// numbers, which end the call in the cycle that meets them: failures, never a success.
+TEST(integrate_filon_fourier, divergent_and_non_finite_integrands_fail) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto growth = [](double x) { return std::exp(x); };
     struct row {
         const char* name;
         std::function<double(double)> f;
+        std::size_t cycles;  // 0: not checked
     };
     const row rows[] = {
-        {"NaN samples (no extrapolation)", [](double) { return std::numeric_limits<double>::quiet_NaN(); }},
-        {"beat with the kernel", [](double x) { return std::sin(1.001 * x); }},
+        {"e^x", growth, 0},
+        {"x e^x", [](double x) { return x * std::exp(x); }, 0},
+        {"NaN samples", [nan](double) { return nan; }, 1},
+        {"1/sqrt(x), infinite at 0", [](double x) { return 1.0 / std::sqrt(x); }, 1},
+        {"NaN inside the second cycle", [nan](double x) { return x < 4.5 * 3.141592653589793 ? std::exp(-x) : nan; },
+         2},
     };
-    for (const row& r : rows) {
-        const outcome out = run(integrate_filon_fourier_sin_s7, r.f, 1.0, 1e-10);
-        EXPECT_EQ(out.intervals, 1000u) << r.name;
-        EXPECT_FALSE(out.ok) << r.name;
-        EXPECT_EQ(out.message, "number of iterations was insufficient") << r.name;
+    for (const engine_row& e : engines) {
+        for (const row& r : rows) {
+            const outcome out = run(e.engine, r.f, 1.0, 1e-10);
+            EXPECT_FALSE(out.ok) << e.name << " " << r.name << ": " << out.result;
+            EXPECT_EQ(out.message, "bad integrand behavior found in the integration interval") << e.name << r.name;
+            if (r.cycles != 0) EXPECT_EQ(out.intervals, r.cycles) << e.name << " " << r.name;
+            if (r.cycles != 0) EXPECT_FALSE(std::isfinite(out.result)) << e.name << " " << r.name;
+        }
+    }
+    // e^x cos x at omega 1 with 61 samples: the partial sum, about -9e142, is still the value, with
+    // an error estimate larger than itself.
+    const outcome out = run(integrate_filon_fourier_cos_s61, growth, 1.0, 1e-10);
+    EXPECT_TRUE(std::isfinite(out.result));
+    EXPECT_LT(out.result, -1e140);
+    EXPECT_GT(out.abserr, std::fabs(out.result));
+}
+
+// Slowly decaying integrands still converge: (1/(1+x^2)) cos x gives pi/(2e), x/(1+x^2) sin x
+// gives pi/(2e) as well.
+TEST(integrate_filon_fourier, slowly_decaying_integrands_still_succeed) {
+    const double exact = 3.141592653589793 / (2.0 * std::exp(1.0));
+    for (const engine_row& e : engines) {
+        const auto f = e.sine ? std::function<double(double)>([](double x) { return x / (1.0 + x * x); })
+                              : std::function<double(double)>([](double x) { return 1.0 / (1.0 + x * x); });
+        const outcome out = run(e.engine, f, 1.0, 1e-9);
+        EXPECT_TRUE(out.ok) << e.name << ": " << out.message;
+        EXPECT_NEAR(out.result, exact, 1e-7) << e.name;
     }
 }
 

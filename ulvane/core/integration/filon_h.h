@@ -73,7 +73,9 @@ public:
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     value_type evaluate() override;
-    // A complex finite integral refuses; the others write as the functor base writes.
+    // A real finite integral writes the N-sample rule over the whole interval, in single
+    // precision, as a block of statements ending in the local that it names in `out`; a complex
+    // finite integral refuses, a half-line one refuses as the functor base does.
     void emit_gpu_code(std::ostream& out, functor::gpu_codegen_context_t& context) const override;
 
     const Range& lower() const { return m_lower_limit; }

@@ -2,10 +2,15 @@
 
 // Member definitions of filon_h; included by the .cpp files that instantiate the family.
 #include <exception>
+#include <ostream>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/agk_h.h"
+#include "ulvane/core/integration/filon_gpu.h"
 #include "ulvane/core/integration/filon_h.h"
 #include "ulvane/core/integration/integrate_filon_fourier.h"
 #include "ulvane/core/integration/integration_messages.h"
@@ -56,15 +61,38 @@ void filon_h<Fn, Kernel, Range, OmegaT, N>::load(serialization::input_archive_t&
     serialization::load_members(ar, *this);
 }
 
+// The integration variable is bound to the sample position only while the integrand writes
+// itself, and then given back whatever binding it had: the limits and omega read every variable
+// as the host evaluation does (a kernel argument or an enclosing binding), so that no text names a
+// local the block does not declare. The block is written once every member text is known, so that
+// a member that fails leaves nothing of it behind.
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 void filon_h<Fn, Kernel, Range, OmegaT, N>::emit_gpu_code(std::ostream& out,
                                                           functor::gpu_codegen_context_t& context) const {
-    if constexpr (complex_integrand && !half_line)
+    if constexpr (half_line) {
+        base_type::emit_gpu_code(out, context);
+    } else if constexpr (complex_integrand) {
         throw_ulvane_exc(Kernel == filon_kernel::sine
                              ? "GPU JIT does not support complex Filon sine integration handlers"
                              : "GPU JIT does not support complex Filon cosine integration handlers");
-    else
-        base_type::emit_gpu_code(out, context);
+    } else {
+        using context_t = functor::gpu_codegen_context_t;
+        const std::string prefix = filon_gpu::prefix(Kernel, context.make_tau_name());
+        filon_gpu::member_texts_t texts;
+        texts.lower = filon_gpu::member_text(m_lower_limit, context);
+        texts.upper = filon_gpu::member_text(m_upper_limit, context);
+        texts.omega = filon_gpu::member_text(this->m_omega, context);
+        std::ostringstream statements;
+        {
+            const context_t::statement_capture capture(context, statements);
+            const context_t::scoped_binding sample(context, this->m_variable.identity(),
+                                                   filon_gpu::sample_point(prefix));
+            texts.value = filon_gpu::member_text(this->m_integrand, context);
+        }
+        texts.statements = statements.str();
+        filon_gpu::write_block(context.current_statements(), Kernel, N, prefix, texts);
+        out << filon_gpu::result_name(prefix);
+    }
 }
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>

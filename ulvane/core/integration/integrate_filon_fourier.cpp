@@ -7,21 +7,21 @@ namespace ulvane::core::integration {
 
 namespace detail {
 
-double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double& abserr, bool& ok,
-                                   std::string& message) {
+double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double epsabs, double& abserr,
+                                   bool& ok, std::string& message) {
     if (cycles_ran_out) sums.kind = 1;
-    double result = sums.partial;
     abserr = sums.last_error;
+    bool extrapolated = false;
     if (sums.extrapolated_error != DBL_MAX) {
         const double xerr = sums.extrapolated_error + 10.0 * sums.largest_cycle_error;
         const double x = sums.extrapolated, s = sums.partial;
         if (sums.kind == 0) {
-            result = x;
+            extrapolated = true;
             abserr = xerr;
         } else if (x != 0.0 && s != 0.0) {
-            if (!(xerr / std::fabs(x) > sums.errors / std::fabs(s))) result = x;
+            extrapolated = !(xerr / std::fabs(x) > sums.errors / std::fabs(s));
         } else if (!(xerr > sums.errors)) {
-            result = x;
+            extrapolated = true;
             abserr = xerr;
             ok = false;
             message = sums.kind > 2 ? messages::bad_integrand : messages::iterations_insufficient;
@@ -32,7 +32,20 @@ double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out,
         ok = false;
         message = messages::iterations_insufficient;
     }
-    return result;
+    if (extrapolated) return sums.extrapolated;
+    return partial_sum_or_failure(sums, epsabs, abserr, ok, message);
+}
+
+double partial_sum_or_failure(const filon_fourier_sums& sums, double epsabs, double& abserr, bool& ok,
+                              std::string& message) {
+    abserr = sums.last_error;
+    const bool meaningful =
+        std::isfinite(sums.partial) && (sums.last_error < std::fabs(sums.partial) || sums.last_error <= epsabs);
+    if (ok && !meaningful) {
+        ok = false;
+        message = messages::bad_integrand;
+    }
+    return sums.partial;
 }
 
 }  // namespace detail

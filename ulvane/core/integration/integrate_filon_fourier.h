@@ -29,8 +29,15 @@ struct filon_fourier_sums {
 };
 
 // The outcome once the cycle loop has ended without a partial-sum exit.
-double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double& abserr, bool& ok,
-                                   std::string& message);
+double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double epsabs, double& abserr,
+                                   bool& ok, std::string& message);
+
+// The partial sum as the result, with T as its error estimate. A sum that is not a number, or
+// whose error is neither below the sum nor within epsabs (what a growing, divergent integrand
+// leaves), fails with "bad integrand behavior found in the integration interval"; a failure
+// already reported keeps its message.
+double partial_sum_or_failure(const filon_fourier_sums& sums, double epsabs, double& abserr, bool& ok,
+                              std::string& message);
 
 }  // namespace detail
 
@@ -40,7 +47,10 @@ double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out,
 // the partial sums are extrapolated by the epsilon algorithm, for at most 1000 cycles (and
 // no more than the workspace holds, one record a cycle). omega = 0 integrates f itself by
 // the semi-infinite driver (cosine) or gives 0 (sine). Never throws on numerical failure:
-// ok false and message say why; message is emptied on success. Exceptions of f pass through.
+// ok false and message say why; message is emptied on success. A partial sum that stops being
+// a number ends the call at once (no later cycle can mend it), and a partial sum that its
+// own error swamps is not accepted: both fail with "bad integrand behavior found in the
+// integration interval". Exceptions of f pass through.
 template <filon_kernel Kernel, std::size_t N, std::size_t Capacity>
 double integrate_filon_fourier(const std::function<double(double)>& f, double omega, double epsabs,
                                integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
@@ -90,12 +100,14 @@ double integrate_filon_fourier(const std::function<double(double)>& f, double om
         sums.partial += r_k;
         sums.errors += e_k;
         sums.last_error = sums.errors + 50.0 * std::fabs(r_k);
+        if (!std::isfinite(sums.partial)) return detail::partial_sum_or_failure(sums, epsabs, abserr, ok, message);
         if (sums.last_error < epsabs && k > 4) return finish_with_partial_sum();
         sums.largest_cycle_error = std::max(sums.largest_cycle_error, e_k);
         const double c10 = 10.0 * sums.largest_cycle_error;
         if (failed) {
             eps = std::max(sums.largest_cycle_error * one_minus_p, eps0);
-            if (sums.last_error < c10 && k > 3) return finish_with_partial_sum();
+            if (sums.last_error < c10 && k > 3)
+                return detail::partial_sum_or_failure(sums, epsabs, abserr, ok, message);
         }
         table.append(sums.partial);
         if (table.n < 2) continue;
@@ -108,11 +120,11 @@ double integrate_filon_fourier(const std::function<double(double)>& f, double om
             sums.extrapolated_error = xerr;
             sums.extrapolated = x;
             if (xerr + c10 <= epsabs || (xerr <= epsabs && c10 >= epsabs)) {
-                return detail::select_filon_fourier_result(sums, false, abserr, ok, message);
+                return detail::select_filon_fourier_result(sums, false, epsabs, abserr, ok, message);
             }
         }
     }
-    return detail::select_filon_fourier_result(sums, true, abserr, ok, message);
+    return detail::select_filon_fourier_result(sums, true, epsabs, abserr, ok, message);
 }
 
 #define ULVANE_FILON_FOURIER_DECLARATION(N, kernel, name)                                                          \
