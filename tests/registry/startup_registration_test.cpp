@@ -46,6 +46,7 @@
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reftrans/abc_polreftrans_h.h"
 #include "ulvane/scattering/reftrans/abc_reftrans_h.h"
 #include "ulvane/scattering/strfac/lattice_h.h"
 
@@ -94,7 +95,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 }
 
 // The number of classes of each family that are built today.
-const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 3}, {11, 7}, {12, 63}};
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 3}, {11, 7}, {12, 70}};
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};
@@ -238,6 +239,7 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<sc::layer_t>(),
         se::type_hash<sc::roughness_t>(),
         se::type_hash<sc::reftrans::abc_reftrans_h<CF, sc::reflectivity::layerinfo_matrix_t>>(),
+        se::type_hash<sc::reftrans::abc_polreftrans_h<CF, sc::reflectivity::magnetic_layerinfo_t>>(),
     };
     using DF = ulvane::core::functor_t<double>;
     const std::vector<std::size_t> version_1{
