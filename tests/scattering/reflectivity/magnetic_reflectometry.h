@@ -54,7 +54,7 @@ inline matrix_t inverse(const matrix_t& a) {
     const c det = a[0] * a[3] - a[1] * a[2];
     return {a[3] / det, -a[1] / det, -a[2] / det, a[0] / det};
 }
-inline const matrix_t identity{1.0, 0.0, 0.0, 1.0};
+inline const matrix_t unit_matrix{1.0, 0.0, 0.0, 1.0};
 
 // (I + s n·σ)/2.
 inline matrix_t projector(const direction_t& n, double s) {
@@ -105,7 +105,7 @@ struct spin_abeles_t {
 
     spin_abeles_t(double k_, std::vector<magnetic_slab> slabs_, c substrate_)
         : k(k_), slabs(std::move(slabs_)), substrate(substrate_) {
-        block_t m{identity, {}, {}, identity};
+        block_t m{unit_matrix, {}, {}, unit_matrix};
         for (const magnetic_slab& s : slabs) {
             m = times(characteristic(k, s, s.thickness), m);
             bottom += s.thickness;
@@ -121,7 +121,7 @@ struct spin_abeles_t {
     // (ψ, ψ') after the block m from the surface state.
     std::pair<matrix_t, matrix_t> state_at(const block_t& m) const {
         const c i(0.0, 1.0);
-        const matrix_t psi0 = plus(identity, r), slope0 = scale(i * k, plus(identity, scale(-1.0, r)));
+        const matrix_t psi0 = plus(unit_matrix, r), slope0 = scale(i * k, plus(unit_matrix, scale(-1.0, r)));
         return {plus(reflectometry::times(m.a, psi0), reflectometry::times(m.b, slope0)),
                 plus(reflectometry::times(m.c, psi0), reflectometry::times(m.d, slope0))};
     }
@@ -129,9 +129,9 @@ struct spin_abeles_t {
     // ψ at depth z (positive downward) as a 2x2 matrix over the incident spinor.
     matrix_t field(double z) const {
         const c i(0.0, 1.0);
-        if (z <= 0.0) return plus(scale(std::exp(i * k * z), identity), scale(std::exp(-i * k * z), r));
+        if (z <= 0.0) return plus(scale(std::exp(i * k * z), unit_matrix), scale(std::exp(-i * k * z), r));
         if (z >= bottom) return scale(std::exp(i * std::sqrt(c(k * k) - four_pi * substrate) * (z - bottom)), t);
-        block_t m{identity, {}, {}, identity};
+        block_t m{unit_matrix, {}, {}, unit_matrix};
         double depth = 0.0;
         for (const magnetic_slab& s : slabs) {
             const double step = std::min(s.thickness, z - depth);
