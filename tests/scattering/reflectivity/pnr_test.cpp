@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/array_t.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
 #include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
@@ -287,6 +288,33 @@ TEST_F(pnr_test, the_record_follows_the_versioned_reflectivity_base_with_the_fie
     // Its own class version and the base's, then the scalar calculators' common record.
     EXPECT_EQ(polarised_record.substr(0, 8), version + version);
     EXPECT_TRUE(polarised_record.substr(8, scalar.size() - 4) == scalar.substr(4));
+}
+
+TEST_F(pnr_test, parallel_evaluation_equals_serial) {
+    const multilayer_t sample = make_sample(
+        slab_layer(vacuum), {make_stack(3, {magnetic_layer(fe_sld, fe_magnetic_sld, 60.0, 10.0, 60.0, 0.0, 4.0),
+                                            slab_layer({ti_sld, 30.0, 2.0})})},
+        slab_layer({si_sld, 0.0, 3.0}));
+    std::vector<double> qs;
+    for (int i = 0; i < 600; ++i) qs.push_back(-0.004 + 0.2 * i / 599.0);
+    for (bool zeeman : {false, true}) {
+        std::vector<polarised> nodes;
+        nodes.push_back(polarised::of<specrefl_h>(sample, field_of(0.01, 0.02, 0.0), 0.8, -0.6, zeeman));
+        nodes.push_back(polarised::of<maranville_h>(sample, field_of(0.01, 0.02, 0.0), 0.8, -0.6, zeeman));
+        for (polarised& p : nodes) {
+            using ulvane::core::array_t;
+            p.node.getp()->set_num_threads(1);
+            array_t<double> serial(qs.size());
+            p.node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), serial, false);
+            p.node.getp()->set_num_threads(4);
+            array_t<double> parallel(qs.size());
+            p.node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), parallel, false);
+            for (std::size_t i = 0; i < qs.size(); ++i) {
+                ASSERT_EQ(parallel[i], serial[i]) << i;
+                ASSERT_TRUE(std::isfinite(serial[i])) << i;
+            }
+        }
+    }
 }
 
 }  // namespace

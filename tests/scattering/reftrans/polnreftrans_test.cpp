@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/array_t.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
@@ -285,6 +286,25 @@ TEST_F(polnreftrans_test, the_depth_functors_write_the_base_version_before_the_c
     EXPECT_TRUE(depth.substr(8, common.size() - 4) == common.substr(4));
     // The wave-vector node writes the same record as refl, the field included.
     EXPECT_TRUE(after_name(wavevec, "polnreftrans_wavevec_handler") == common);
+}
+
+TEST_F(polnreftrans_test, parallel_evaluation_equals_serial) {
+    inputs in{magnetic_sample(), field_of(0.0, 1.0, 1.0)};
+    in.z = in.k;  // the depth functors run along the same variable
+    std::vector<cf_t> nodes{in.node<refl_h>(2), in.node<trans_h>(3), in.node<propmat_h>(), in.node<wfnorm_h>(),
+                            in.node<wavevec_h>(1)};
+    std::vector<double> ks;
+    for (int i = 0; i < 600; ++i) ks.push_back(-0.002 + 0.1 * i / 599.0);
+    for (cf_t& node : nodes) {
+        using ulvane::core::array_t;
+        node.getp()->set_num_threads(1);
+        array_t<c> serial(ks.size());
+        node.getp()->evaluate_array(array_t<double>::make_from_vector(ks), serial, false);
+        node.getp()->set_num_threads(4);
+        array_t<c> parallel(ks.size());
+        node.getp()->evaluate_array(array_t<double>::make_from_vector(ks), parallel, false);
+        for (std::size_t i = 0; i < ks.size(); ++i) ASSERT_EQ(parallel[i], serial[i]) << i;
+    }
 }
 
 }  // namespace
