@@ -107,8 +107,8 @@ TEST_F(magnetic_layer_records_test, a_non_magnetic_layer_has_no_axis_and_degener
 
 TEST_F(magnetic_layer_records_test, the_magnetic_vector_against_the_polarisation_axis) {
     // Magnetized along (sin 60°, 0, cos 60°), the axis −2 ẑ: cosine −cos 60°, the axis turned to +ẑ.
-    auto records = records_of<rf::magnetic_layerinfo_t>(magnetic_layer(fe_sld, fe_magnetic_sld, 100.0, 0.0, 60.0),
-                                                        neutrons());
+    auto records =
+        records_of<rf::magnetic_layerinfo_t>(magnetic_layer(fe_sld, fe_magnetic_sld, 100.0, 0.0, 60.0), neutrons());
     rf::magnetic_layerinfo_t& layer = records[1];
     layer.update_magnetization({0.0, 0.0, -2.0}, 2.0);
     EXPECT_NEAR(layer.m_layer_magnetic_sld, fe_magnetic_sld, 1e-21);
@@ -120,7 +120,8 @@ TEST_F(magnetic_layer_records_test, the_magnetic_vector_against_the_polarisation
 }
 
 TEST_F(magnetic_layer_records_test, the_gamma_factor_scales_the_magnetic_potentials_only) {
-    for (const auto& [gamma, factor] : std::vector<std::pair<double, double>>{{0.0, 1.0}, {90.0, 1.0}, {30.0, 0.5}, {-30.0, 0.5}}) {
+    for (const auto& [gamma, factor] :
+         std::vector<std::pair<double, double>>{{0.0, 1.0}, {90.0, 1.0}, {30.0, 0.5}, {-30.0, 0.5}}) {
         auto records = records_of<rf::magnetic_layerinfo_t>(
             magnetic_layer(fe_sld, fe_magnetic_sld, 100.0, 0.0, 0.0, gamma), neutrons());
         rf::magnetic_layerinfo_t& layer = records[1];

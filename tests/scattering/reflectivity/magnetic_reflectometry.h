@@ -48,7 +48,9 @@ inline ulvane::core::vector_t field_of(double x, double y, double z) {
     return {free_parameter(x, "Hx"), free_parameter(y, "Hy"), free_parameter(z, "Hz")};
 }
 
-inline matrix_t plus(const matrix_t& a, const matrix_t& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; }
+inline matrix_t plus(const matrix_t& a, const matrix_t& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
+}
 inline matrix_t scale(c f, const matrix_t& a) { return {f * a[0], f * a[1], f * a[2], f * a[3]}; }
 inline matrix_t inverse(const matrix_t& a) {
     const c det = a[0] * a[3] - a[1] * a[2];

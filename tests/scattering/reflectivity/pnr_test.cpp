@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
-#include "ulvane/core/entities/array_t.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
+#include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/pnr_specrefl_h.h"
@@ -49,8 +49,8 @@ struct polarised {
         polarised p;
         p.p1 = free_parameter(polariser, "P1");
         p.p2 = free_parameter(analyser, "P2");
-        p.node = real_t(std::make_unique<H>(test_functors::probe(p.q), sample, neutrons(), std::move(field), p.p1,
-                                            p.p2, mode(zeeman)));
+        p.node = real_t(std::make_unique<H>(test_functors::probe(p.q), sample, neutrons(), std::move(field), p.p1, p.p2,
+                                            mode(zeeman)));
         return p;
     }
 
@@ -131,8 +131,8 @@ TEST_F(pnr_test, four_channels_of_a_magnetic_film_match_the_spin_space_character
         for (double p1 : {1.0, -1.0})
             for (double p2 : {1.0, -1.0}) {
                 const double channel_value = channel(expected.r, along_x, p2, p1);
-                const std::string where = "Q=" + std::to_string(value) + " P1=" + std::to_string(p1) +
-                                          " P2=" + std::to_string(p2);
+                const std::string where =
+                    "Q=" + std::to_string(value) + " P1=" + std::to_string(p1) + " P2=" + std::to_string(p2);
                 expect_close(density.at(value, p1, p2), channel_value, 1e-9, 1e-15, "2x2 " + where);
                 expect_close(four.at(value, p1, p2), channel_value, 1e-9, 1e-15, "4x4 " + where);
                 if (p1 != p2) largest_flip = std::max(largest_flip, channel_value);
@@ -170,7 +170,8 @@ TEST_F(pnr_test, the_gamma_factor_scales_the_magnetic_potentials) {
                 }
         }
         const auto& records = dynamic_cast<const specrefl_h*>(density.node.getp())->records();
-        EXPECT_NEAR(records[1].m_magnetic_potential, four_pi * fe_magnetic_sld * scale, 1e-15 * four_pi * fe_magnetic_sld);
+        EXPECT_NEAR(records[1].m_magnetic_potential, four_pi * fe_magnetic_sld * scale,
+                    1e-15 * four_pi * fe_magnetic_sld);
     }
 }
 
@@ -182,7 +183,8 @@ TEST_F(pnr_test, zeeman_mode_and_the_4x4_method_agree_for_in_plane_magnetisation
         auto zeeman = polarised::of<specrefl_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, true);
         auto four = polarised::of<maranville_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, true);
         for (double value : q_grid(0.005, 0.15, 30))
-            for (const auto& [p1, p2] : std::vector<std::pair<double, double>>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0.4, -0.2}})
+            for (const auto& [p1, p2] :
+                 std::vector<std::pair<double, double>>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0.4, -0.2}})
                 expect_close(zeeman.at(value, p1, p2), four.at(value, p1, p2), 1e-9, 1e-15,
                              "Q=" + std::to_string(value));
     }
@@ -219,7 +221,9 @@ TEST_F(pnr_test, a_zero_field_is_refused_and_the_smallest_accepted_field_evaluat
         {"pnr_specrefl: external magnetic field must be non-zero",
          [](const multilayer_t& s, vector_t h) { return polarised::of<specrefl_h>(s, std::move(h), 1.0, 1.0, true); }},
         {"pnr_maranville: external magnetic field must be non-zero",
-         [](const multilayer_t& s, vector_t h) { return polarised::of<maranville_h>(s, std::move(h), 1.0, 1.0, false); }},
+         [](const multilayer_t& s, vector_t h) {
+             return polarised::of<maranville_h>(s, std::move(h), 1.0, 1.0, false);
+         }},
     };
     for (const row& r : rows) {
         for (double x : {0.0, std::nextafter(smallest, 0.0)}) {
@@ -292,8 +296,9 @@ TEST_F(pnr_test, the_record_follows_the_versioned_reflectivity_base_with_the_fie
 
 TEST_F(pnr_test, parallel_evaluation_equals_serial) {
     const multilayer_t sample = make_sample(
-        slab_layer(vacuum), {make_stack(3, {magnetic_layer(fe_sld, fe_magnetic_sld, 60.0, 10.0, 60.0, 0.0, 4.0),
-                                            slab_layer({ti_sld, 30.0, 2.0})})},
+        slab_layer(vacuum),
+        {make_stack(
+            3, {magnetic_layer(fe_sld, fe_magnetic_sld, 60.0, 10.0, 60.0, 0.0, 4.0), slab_layer({ti_sld, 30.0, 2.0})})},
         slab_layer({si_sld, 0.0, 3.0}));
     std::vector<double> qs;
     for (int i = 0; i < 600; ++i) qs.push_back(-0.004 + 0.2 * i / 599.0);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/serialization/archive_bytes.h"
-#include "ulvane/core/entities/array_t.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
+#include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reftrans/polnreftrans_depth_h.h"
@@ -58,8 +58,8 @@ struct inputs {
             return cf_t(std::make_unique<H>(test_functors::probe(k), sample, layer_index(index), field, p1, p2,
                                             neutrons(), test_functors::probe(z)));
         else
-            return cf_t(std::make_unique<H>(test_functors::probe(k), sample, layer_index(index), field, p1, p2,
-                                            neutrons()));
+            return cf_t(
+                std::make_unique<H>(test_functors::probe(k), sample, layer_index(index), field, p1, p2, neutrons()));
     }
 
     c at(cf_t& f, double k_value, double polariser, double analyser, double depth = 0.0) {
@@ -88,7 +88,8 @@ const std::vector<std::pair<double, double>> selectors{{0.7, 0.7}, {0.7, -0.7}, 
 // The down- and up-going amplitude matrices at the bottom of a slab.
 std::pair<matrix_t, matrix_t> bottom_amplitudes(const spin_abeles_t& reference, std::size_t slab) {
     block_t m{unit_matrix, {}, {}, unit_matrix};
-    for (std::size_t j = 0; j < slab; ++j) m = times(characteristic(reference.k, reference.slabs[j], reference.slabs[j].thickness), m);
+    for (std::size_t j = 0; j < slab; ++j)
+        m = times(characteristic(reference.k, reference.slabs[j], reference.slabs[j].thickness), m);
     const auto [psi, slope] = reference.state_at(m);
     const magnetic_slab& s = reference.slabs[slab];
     const std::array<c, 2> kz = slab_wave_numbers(reference.k, s);
@@ -120,7 +121,8 @@ TEST_F(polnreftrans_test, amplitudes_of_a_magnetic_stack_match_the_spin_space_ch
         const matrix_t wave1 = spin_function(slab_wave_numbers(k, films[0]), films[0].direction, [](c q) { return q; });
         const matrix_t wave2 = spin_function(slab_wave_numbers(k, films[1]), films[1].direction, [](c q) { return q; });
         for (const auto& [p1, p2] : selectors) {
-            const std::string where = "k=" + std::to_string(k) + " P1=" + std::to_string(p1) + " P2=" + std::to_string(p2);
+            const std::string where =
+                "k=" + std::to_string(k) + " P1=" + std::to_string(p1) + " P2=" + std::to_string(p2);
             expect_close(in.at(r0, k, p1, p2), element(reference.r, p1, p2), 1e-9, "refl 0 " + where);
             expect_close(in.at(r1, k, p1, p2), element(up1, p1, p2), 1e-9, "refl 1 " + where);
             expect_close(in.at(r2, k, p1, p2), element(up2, p1, p2), 1e-9, "refl 2 " + where);
@@ -169,9 +171,9 @@ TEST_F(polnreftrans_test, a_non_magnetic_sample_gives_multiples_of_the_identity)
         const abeles_t reference(k, 0.0, sharp, si_sld);
         const double z = 150.0;
         const std::vector<std::pair<cf_t*, c>> rows{{&r0, reference.r},
-                                                   {&t3, reference.t},
-                                                   {&psi, reference.field(z)},
-                                                   {&k2, normal_wave_number(k, ti_sld, 0.0)}};
+                                                    {&t3, reference.t},
+                                                    {&psi, reference.field(z)},
+                                                    {&k2, normal_wave_number(k, ti_sld, 0.0)}};
         for (const auto& [node, expected] : rows) {
             const c diagonal = in.at(*node, k, 1.0, 1.0, z);
             expect_close(diagonal, expected, 1e-9, "k=" + std::to_string(k));

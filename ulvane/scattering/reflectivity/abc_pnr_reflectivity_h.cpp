@@ -14,8 +14,11 @@ template <class F>
 abc_pnr_reflectivity_h<F>::abc_pnr_reflectivity_h(core::functor_t<double> q, multilayer_t multilayer, source_t source,
                                                   core::vector_t field, core::parameter_t polariser,
                                                   core::parameter_t analyser, core::setting_t zeeman)
-    : base_type(std::move(q), std::move(multilayer), std::move(source)), m_field(std::move(field)),
-      m_polariser(std::move(polariser)), m_analyser(std::move(analyser)), m_zeeman(std::move(zeeman)) {}
+    : base_type(std::move(q), std::move(multilayer), std::move(source)),
+      m_field(std::move(field)),
+      m_polariser(std::move(polariser)),
+      m_analyser(std::move(analyser)),
+      m_zeeman(std::move(zeeman)) {}
 
 template <class F>
 abc_pnr_reflectivity_h<F>::abc_pnr_reflectivity_h(const abc_pnr_reflectivity_h& other) : base_type(other) {

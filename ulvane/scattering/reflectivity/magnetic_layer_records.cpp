@@ -49,7 +49,8 @@ void magnetic_layerinfo_t::update_magnetization(const spin_vector_t& a, double a
     m_axis = m_magnetic_sld < spin_epsilon ? spin_vector_t{} : scaled(total, 1.0 / m_magnetic_sld);
     m_layer_magnetic_sld = length(layer_vector);
     m_cosine = m_layer_magnetic_sld < spin_epsilon ? 0.0 : dot(layer_vector, a) / (m_layer_magnetic_sld * a_length);
-    m_polarisation_axis = std::abs(m_cosine) >= spin_epsilon ? scaled(a, spin_sign(m_cosine) / a_length) : spin_vector_t{};
+    m_polarisation_axis =
+        std::abs(m_cosine) >= spin_epsilon ? scaled(a, spin_sign(m_cosine) / a_length) : spin_vector_t{};
 }
 
 double magnetic_layerinfo_t::gamma_factor() const {

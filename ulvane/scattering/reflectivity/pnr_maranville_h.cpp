@@ -69,7 +69,7 @@ double pnr_maranville_h<F>::channel_reflectivity_4x4(double k, int s, double wp,
     magnetic_layerinfo_t& top = layers.front();
     top.update_top_wave_vectors(k);
     for (std::size_t j = layers.size(); j-- > 1;) layers[j].update_wave_vectors(k, top);
-    const amplitudes_t y = reflection_amplitudes_4x4(k);
+    const amplitudes_t y = reflection_amplitudes_4x4();
     const auto flux = [k](complex_t kz) { return kz.real() <= 0.0 ? 0.0 : kz.real() / k; };
     const complex_t up = s > 0 ? y[0] : y[2], down = s > 0 ? y[1] : y[3];
     return wp * flux(top.m_kz[0]) * std::norm(up) + wm * flux(top.m_kz[1]) * std::norm(down);
@@ -97,15 +97,21 @@ std::pair<std::complex<double>, std::complex<double>> pnr_maranville_h<F>::spin_
 }
 
 template <class F>
-typename pnr_maranville_h<F>::amplitudes_t pnr_maranville_h<F>::reflection_amplitudes_4x4(double) const {
+typename pnr_maranville_h<F>::amplitudes_t pnr_maranville_h<F>::reflection_amplitudes_4x4() const {
     const std::vector<magnetic_layerinfo_t>& layers = this->m_layers;
     const complex_t i(0.0, 1.0);
     std::vector<layer_4x4_t> slabs;
     slabs.reserve(layers.size());
     for (std::size_t j = 0; j < layers.size(); ++j) {
         const magnetic_layerinfo_t& record = layers[j];
-        layer_4x4_t slab{0.0, 0.0, i * record.m_kz[0], i * record.m_kz[1], record.m_kz[0], record.m_kz[1],
-                         record.m_sigma * record.m_sigma, record.m_thickness};
+        layer_4x4_t slab{0.0,
+                         0.0,
+                         i * record.m_kz[0],
+                         i * record.m_kz[1],
+                         record.m_kz[0],
+                         record.m_kz[1],
+                         record.m_sigma * record.m_sigma,
+                         record.m_thickness};
         // The top medium's spin states are those along the field; its own magnetic vector does not enter.
         if (j > 0) {
             auto [u1, u3] = spin_rotation(record);

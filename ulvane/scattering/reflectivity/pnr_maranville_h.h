@@ -28,8 +28,8 @@ public:
 
     // The channel of incident spin s (±1) into the outgoing states weighted wp (up) and wm (down).
     double channel_reflectivity_4x4(double k, int s, double wp, double wm);
-    // The four spin-resolved reflection amplitudes of the records as updated for k.
-    amplitudes_t reflection_amplitudes_4x4(double k) const;
+    // The four spin-resolved reflection amplitudes of the records as last updated.
+    amplitudes_t reflection_amplitudes_4x4() const;
     // The coefficients u1, u3 of a record's spin rotation out of the field frame, with the sentinels
     // 1e300 and −1 for degenerate rotations.
     std::pair<std::complex<double>, std::complex<double>> spin_rotation(const magnetic_layerinfo_t& record) const;

@@ -24,9 +24,9 @@ roughness_pair_t roughness_matrices(const magnetic_layerinfo_t& q, const magneti
     if (sigma2 <= 0.0) return {};
     if (!magnetic) {
         const spin_vector_t& axis = q.m_polarisation_axis;
-        return {spin_matrix_t::from_spin_eigenvalues(roughness_factor_sum(q.m_kz_parallel[0], s.m_kz_parallel[0], sigma2),
-                                                     roughness_factor_sum(q.m_kz_parallel[1], s.m_kz_parallel[1], sigma2),
-                                                     axis),
+        return {spin_matrix_t::from_spin_eigenvalues(
+                    roughness_factor_sum(q.m_kz_parallel[0], s.m_kz_parallel[0], sigma2),
+                    roughness_factor_sum(q.m_kz_parallel[1], s.m_kz_parallel[1], sigma2), axis),
                 spin_matrix_t::from_spin_eigenvalues(
                     roughness_factor_difference(q.m_kz_parallel[0], s.m_kz_parallel[0], sigma2),
                     roughness_factor_difference(q.m_kz_parallel[1], s.m_kz_parallel[1], sigma2), axis)};
@@ -36,7 +36,8 @@ roughness_pair_t roughness_matrices(const magnetic_layerinfo_t& q, const magneti
                                      dot(s.m_polarisation_axis, q.m_polarisation_axis) >= 0.0;
     const int lower_plus = same_spin ? 0 : 1;
     const std::complex<double> f1 = roughness_factor_product(q.m_kz_parallel[0], s.m_kz_parallel[lower_plus], sigma2);
-    const std::complex<double> f2 = roughness_factor_product(q.m_kz_parallel[1], s.m_kz_parallel[1 - lower_plus], sigma2);
+    const std::complex<double> f2 =
+        roughness_factor_product(q.m_kz_parallel[1], s.m_kz_parallel[1 - lower_plus], sigma2);
     const bool axis_below = q.m_layer_magnetic_sld <= spin_epsilon && s.m_layer_magnetic_sld > spin_epsilon;
     return {spin_matrix_t::from_spin_eigenvalues(f1, f2, (axis_below ? s : q).m_axis), spin_identity()};
 }

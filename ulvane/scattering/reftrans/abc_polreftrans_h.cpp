@@ -40,8 +40,12 @@ template <class F, class R>
 abc_polreftrans_h<F, R>::abc_polreftrans_h(core::functor_t<double> k, multilayer_t multilayer,
                                            core::setting_t layer_index, core::vector_t field,
                                            core::parameter_t polariser, core::parameter_t analyser, source_t source)
-    : base_type(std::move(multilayer), std::move(source)), m_k(std::move(k)), m_layer_index(std::move(layer_index)),
-      m_field(std::move(field)), m_polariser(std::move(polariser)), m_analyser(std::move(analyser)) {}
+    : base_type(std::move(multilayer), std::move(source)),
+      m_k(std::move(k)),
+      m_layer_index(std::move(layer_index)),
+      m_field(std::move(field)),
+      m_polariser(std::move(polariser)),
+      m_analyser(std::move(analyser)) {}
 
 template <class F, class R>
 abc_polreftrans_h<F, R>::abc_polreftrans_h(const abc_polreftrans_h& other) : base_type(other) {
@@ -119,9 +123,7 @@ double abc_polreftrans_h<F, R>::analyser() const {
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::setup_polarised_layers()
-    requires std::same_as<R, reflectivity::magnetic_layerinfo_t>
-{
+void abc_polreftrans_h<F, R>::setup_polarised_layers() requires std::same_as<R, reflectivity::magnetic_layerinfo_t> {
     const reflectivity::spin_vector_t direction = read_polarisation();
     const bool polarised = m_polariser_norm > 0.0;
     const reflectivity::spin_vector_t& axis = polarised ? m_polariser_axis : direction;
@@ -138,9 +140,8 @@ void abc_polreftrans_h<F, R>::setup_polarised_layers()
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x)
-    requires std::same_as<R, reflectivity::magnetic_layerinfo_t>
-{
+void abc_polreftrans_h<F, R>::compute_reflection_matrices(
+    double x) requires std::same_as<R, reflectivity::magnetic_layerinfo_t> {
     reflectivity::require_two_layer_records(this->m_layers.size());
     if (this->m_dirty) setup_polarised_layers();
     std::vector<magnetic_layerinfo_t>& layers = this->m_layers;
@@ -164,14 +165,13 @@ void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x)
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::propagate_amplitudes(std::size_t j)
-    requires std::same_as<R, reflectivity::magnetic_layerinfo_t>
-{
+void abc_polreftrans_h<F, R>::propagate_amplitudes(
+    std::size_t j) requires std::same_as<R, reflectivity::magnetic_layerinfo_t> {
     const spin_matrix_t identity = reflectivity::spin_identity();
     const magnetic_layerinfo_t& above = this->m_layers[j - 1];
     magnetic_layerinfo_t& layer = this->m_layers[j];
-    layer.m_transmitted = (identity + layer.m_layer_reflection).inverse() *
-                          (identity + above.m_interface_reflection) * above.m_phase * above.m_transmitted;
+    layer.m_transmitted = (identity + layer.m_layer_reflection).inverse() * (identity + above.m_interface_reflection) *
+                          above.m_phase * above.m_transmitted;
     layer.m_reflected = layer.m_layer_reflection * layer.m_transmitted;
 }
 

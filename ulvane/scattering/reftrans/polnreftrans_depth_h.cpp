@@ -47,11 +47,11 @@ std::complex<double> polnreftrans_depth_h<F, Value>::evaluate() {
     const double local = z - (record.m_bottom_depth - record.m_thickness);
     const std::complex<double> i(0.0, 1.0);
     const auto propagator = [&](double sign) {
-        return reflectivity::spin_matrix_t::from_spin_eigenvalues(std::exp(sign * i * record.m_kz[0] * local),
-                                                                  std::exp(sign * i * record.m_kz[1] * local),
-                                                                  record.m_axis);
+        return reflectivity::spin_matrix_t::from_spin_eigenvalues(
+            std::exp(sign * i * record.m_kz[0] * local), std::exp(sign * i * record.m_kz[1] * local), record.m_axis);
     };
-    const reflectivity::spin_matrix_t psi = propagator(1.0) * record.m_transmitted + propagator(-1.0) * record.m_reflected;
+    const reflectivity::spin_matrix_t psi =
+        propagator(1.0) * record.m_transmitted + propagator(-1.0) * record.m_reflected;
     return Value::of(psi, {this->polariser(), this->analyser(), this->m_polariser_axis, this->m_analyser_axis});
 }
 

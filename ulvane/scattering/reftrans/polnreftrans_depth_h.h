@@ -13,10 +13,10 @@ namespace ulvane::scattering::reftrans {
 
 // The selectors and density matrices a depth functor reads from its wave-function matrix Ψ.
 struct polarisation_view_t {
-    double polariser;                             // P1
-    double analyser;                              // P2
-    reflectivity::spin_vector_t polariser_axis;   // P1·Ĥ at the last set-up
-    reflectivity::spin_vector_t analyser_axis;    // P2·Ĥ at the last set-up
+    double polariser;                            // P1
+    double analyser;                             // P2
+    reflectivity::spin_vector_t polariser_axis;  // P1·Ĥ at the last set-up
+    reflectivity::spin_vector_t analyser_axis;   // P2·Ĥ at the last set-up
 };
 
 // One element of Ψ: row by the sign of P1, column by the sign of P2.
@@ -48,8 +48,8 @@ public:
     polnreftrans_depth_h() = default;
     // As the base, with the depth functor taken over.
     polnreftrans_depth_h(core::functor_t<double> k, multilayer_t multilayer, core::setting_t layer_index,
-                         core::vector_t field, core::parameter_t polariser, core::parameter_t analyser,
-                         source_t source, core::functor_t<double> depth);
+                         core::vector_t field, core::parameter_t polariser, core::parameter_t analyser, source_t source,
+                         core::functor_t<double> depth);
     // As the base copies, with the depth functor cloned.
     polnreftrans_depth_h(const polnreftrans_depth_h& other);
 

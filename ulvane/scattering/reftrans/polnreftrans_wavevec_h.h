@@ -16,8 +16,8 @@ template <class F>
 class polnreftrans_wavevec_h final : public abc_polreftrans_h<F, reflectivity::magnetic_wvinfo_t> {
 public:
     using base_type = abc_polreftrans_h<F, reflectivity::magnetic_wvinfo_t>;
-    using typename base_type::entity_interface_type;
     using base_type::base_type;
+    using typename base_type::entity_interface_type;
 
     polnreftrans_wavevec_h* clone() const override { return new polnreftrans_wavevec_h(*this); }
     // ulvane_exc "layer index is out of range" for an index outside the records, before k is read;
@@ -34,4 +34,5 @@ public:
 
 }  // namespace ulvane::scattering::reftrans
 
-extern template class ulvane::scattering::reftrans::polnreftrans_wavevec_h<ulvane::core::functor_t<std::complex<double>>>;
+extern template class ulvane::scattering::reftrans::polnreftrans_wavevec_h<
+    ulvane::core::functor_t<std::complex<double>>>;
