@@ -7,8 +7,10 @@
 namespace ulvane::scattering::reflectivity {
 
 // The dynamical reflectivity |S21|² of the combined scattering matrix of all layers, each
-// interface's terms carrying exp(−(k1 ∓ k2)² σ²/2). After an evaluation the records keep the
-// combined-matrix elements, record 0 the reflection amplitude and the substrate the transmitted one.
+// interface's terms carrying exp(−(k1 ∓ k2)² σ²/2). Its reflection coefficient m/p is then the
+// Névot-Croce one and the product of its transmission coefficients 1 − (m/p)², so that it gives
+// Parratt's result, roughness included. After an evaluation the records keep the combined-matrix
+// elements, record 0 the reflection amplitude and the substrate the transmitted one.
 template <class F>
 class specrefl_dynamic_h final : public abc_reflectivity_h<F, layerinfo_matrix_t> {
 public:
