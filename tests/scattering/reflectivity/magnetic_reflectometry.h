@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "scattering/reflectivity/reflectometry.h"
@@ -32,7 +33,7 @@ struct magnetic_slab {
 
 // The magnetization direction of a layer of angles θ and φ (degrees).
 inline direction_t direction_of(double theta, double phi) {
-    const double t = theta * M_PI / 180.0, p = phi * M_PI / 180.0;
+    const double t = theta * std::numbers::pi / 180.0, p = phi * std::numbers::pi / 180.0;
     return {std::sin(p) * std::cos(t), std::sin(t), std::cos(p) * std::cos(t)};
 }
 
