@@ -47,6 +47,7 @@
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reftrans/abc_polreftrans_h.h"
 #include "ulvane/scattering/reftrans/abc_reftrans_h.h"
 #include "ulvane/scattering/strfac/lattice_h.h"
 
@@ -110,7 +111,7 @@ const std::unordered_map<int, std::size_t> built_per_family{
     {9, 94},
     {10, 14},
     {11, 7},
-    {12, 63},
+    {12, 70},
 };
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
@@ -258,6 +259,7 @@ TEST(startup_registration, every_class_and_the_handles_and_value_types_have_vers
         se::type_hash<sc::layer_t>(),
         se::type_hash<sc::roughness_t>(),
         se::type_hash<sc::reftrans::abc_reftrans_h<CF, sc::reflectivity::layerinfo_matrix_t>>(),
+        se::type_hash<sc::reftrans::abc_polreftrans_h<CF, sc::reflectivity::magnetic_layerinfo_t>>(),
     };
     using DF = ulvane::core::functor_t<double>;
     const std::vector<std::size_t> version_1{

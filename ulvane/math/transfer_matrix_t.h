@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -22,6 +23,15 @@ public:
     constexpr virtual ~transfer_matrix_t() = default;
 
     static constexpr transfer_matrix_t identity() { return {T(1), T(0), T(0), T(1)}; }
+
+    // The spin-space operator u (I + n·σ)/2 + v (I − n·σ)/2 of a real 3-vector n, with
+    // n·σ = [[nz, nx − i ny], [nx + i ny, −nz]]: eigenvalue u along +n and v along −n for a unit
+    // n, (u + v)/2 times the identity for n = 0. For complex T only.
+    static transfer_matrix_t from_spin_eigenvalues(T u, T v, const std::array<double, 3>& n) {
+        const T half_difference = (u - v) / 2.0;
+        return {((1.0 + n[2]) * u + (1.0 - n[2]) * v) / 2.0, T(n[0], -n[1]) * half_difference,
+                T(n[0], n[1]) * half_difference, ((1.0 - n[2]) * u + (1.0 + n[2]) * v) / 2.0};
+    }
 
     constexpr const T& a00() const { return m_a00; }
     constexpr const T& a01() const { return m_a01; }

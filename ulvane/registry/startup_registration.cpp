@@ -19,6 +19,7 @@
 #include "ulvane/scattering/material/material_registration.h"
 #include "ulvane/scattering/mdb/mdb_registration.h"
 #include "ulvane/scattering/potential/potential_registration.h"
+#include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/shape/shape_registration.h"
 #include "ulvane/scattering/source/source_registration.h"
@@ -61,6 +62,7 @@ constexpr startup_family_t families[] = {
     {12, sc::layer::register_layer_classes},
     {12, sc::strfac::register_strfac_classes},
     {12, sc::reflectivity::register_reflectivity_classes},
+    {12, sc::reflectivity::register_pnr_classes},
 };
 
 }  // namespace

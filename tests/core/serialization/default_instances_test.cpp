@@ -630,6 +630,13 @@ const std::unordered_map<std::string, expect> defaults{
     {"specrefl_kinematic_handler", expect::empty_operand},
     {"specrefl_parratt_handler", expect::empty_operand},
     {"specrefl_matrix_lr_handler", expect::empty_operand},
+    {"pnr_specrefl_handler", expect::empty_operand},
+    {"pnr_maranville_handler", expect::empty_operand},
+    {"polnreftrans_refl_handler", expect::empty_operand},
+    {"polnreftrans_trans_handler", expect::empty_operand},
+    {"polnreftrans_propmat_handler", expect::empty_operand},
+    {"polnreftrans_wfnorm_handler", expect::empty_operand},
+    {"polnreftrans_wavevec_handler", expect::empty_operand},
 };
 
 // The error of a call that reaches an empty handle.

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/serialization/archive_bytes.h"
+#include "scattering/reflectivity/magnetic_reflectometry.h"
+#include "ulvane/core/entities/array_t.h"
+#include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
+#include "ulvane/scattering/reflectivity/pnr_registration.h"
+#include "ulvane/scattering/reflectivity/pnr_specrefl_h.h"
+#include "ulvane/scattering/reflectivity/reflectivity_registration.h"
+#include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
+
+namespace {
+
+using namespace magnetic_reflectometry;
+namespace rf = ulvane::scattering::reflectivity;
+namespace sz = ulvane::core::serialization;
+using ulvane::core::vector_t;
+using specrefl_h = rf::pnr_specrefl_h<real_t>;
+using maranville_h = rf::pnr_maranville_h<real_t>;
+using parratt_h = rf::specrefl_parratt_h<real_t>;
+
+class pnr_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        register_sample_test_classes();
+        rf::register_reflectivity_classes();
+        rf::register_pnr_classes();
+    }
+};
+
+setting_t mode(bool zeeman) {
+    return setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("Zeeman", zeeman, ""));
+}
+
+// A polarised calculator at the value of q, with its own polariser and analyser parameters.
+struct polarised {
+    variable_t q{"Q"};
+    parameter_t p1, p2;
+    real_t node;
+
+    template <class H>
+    static polarised of(const multilayer_t& sample, vector_t field, double polariser, double analyser, bool zeeman) {
+        polarised p;
+        p.p1 = free_parameter(polariser, "P1");
+        p.p2 = free_parameter(analyser, "P2");
+        p.node = real_t(std::make_unique<H>(test_functors::probe(p.q), sample, neutrons(), std::move(field), p.p1, p.p2,
+                                            mode(zeeman)));
+        return p;
+    }
+
+    double at(double value) {
+        q.set_value(value);
+        return node.getp()->evaluate();
+    }
+    double at(double value, double polariser, double analyser) {
+        set(p1, polariser);
+        set(p2, analyser);
+        return at(value);
+    }
+};
+
+std::vector<double> q_grid(double from, double to, int count) {
+    std::vector<double> qs;
+    for (int i = 0; i < count; ++i) qs.push_back(from + (to - from) * i / (count - 1));
+    return qs;
+}
+
+// |a − b| within `relative` of |b|, or below the absolute floor.
+void expect_close(double a, double b, double rel, double floor, const std::string& where) {
+    EXPECT_LE(std::abs(a - b), rel * std::abs(b) + floor) << where << ": " << a << " vs " << b;
+}
+
+const slab vacuum{0.0, 0.0};
+const std::vector<slab> rough_films{{ni_sld, 120.0, 4.0}, {ti_sld, 80.0, 6.0}};
+const std::vector<slab> sharp_films{{ni_sld, 120.0}, {ti_sld, 80.0}};
+
+TEST_F(pnr_test, a_non_magnetic_sample_gives_the_parratt_reflectivity_in_both_methods) {
+    for (const auto* films : {&sharp_films, &rough_films}) {
+        const bool rough = films == &rough_films;
+        const multilayer_t sample = sample_of(vacuum, *films, {si_sld, 0.0, rough ? 3.0 : 0.0});
+        variable_t q("Q");
+        real_t parratt(std::make_unique<parratt_h>(test_functors::probe(q), sample, neutrons()));
+        for (const direction_t& h : {direction_t{0.0, 0.0, 2.0}, direction_t{1.0, -0.5, 0.3}}) {
+            auto density = polarised::of<specrefl_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, false);
+            auto four = polarised::of<maranville_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, false);
+            for (double value : q_grid(0.005, 0.15, 59)) {
+                q.set_value(value);
+                const double expected = parratt.getp()->evaluate();
+                expect_close(density.at(value), expected, 1e-10, 0.0, "density Q=" + std::to_string(value));
+                // The 4x4 roughness factors take evanescent wave numbers by their modulus, so a rough
+                // sample matches only above the critical edges.
+                if (!rough || value > 0.03)
+                    expect_close(four.at(value), expected, 1e-10, 0.0, "4x4 Q=" + std::to_string(value));
+            }
+        }
+    }
+}
+
+// 200 Å of Fe on Si, magnetized in the plane at 60° from z, the field along x; no roughness.
+struct fe_on_si {
+    double gamma_degrees = 0.0;
+    double magnetic = fe_magnetic_sld;
+
+    multilayer_t sample() const {
+        return make_sample(slab_layer(vacuum),
+                           {make_stack(1, {magnetic_layer(fe_sld, magnetic, 200.0, 0.0, 60.0, gamma_degrees)})},
+                           slab_layer({si_sld, 0.0}));
+    }
+    // The reference with the magnetic SLD scaled by `scale`.
+    spin_abeles_t reference(double k, double scale = 1.0) const {
+        return spin_abeles_t(k, {{fe_sld, magnetic * scale, direction_of(0.0, 60.0), 200.0}}, si_sld);
+    }
+};
+
+const direction_t along_x{1.0, 0.0, 0.0};
+
+TEST_F(pnr_test, four_channels_of_a_magnetic_film_match_the_spin_space_characteristic_matrix) {
+    const fe_on_si fe;
+    const multilayer_t sample = fe.sample();
+    auto density = polarised::of<specrefl_h>(sample, field_of(0.5, 0.0, 0.0), 1.0, 1.0, false);
+    auto four = polarised::of<maranville_h>(sample, field_of(0.5, 0.0, 0.0), 1.0, 1.0, false);
+    double largest_flip = 0.0;
+    for (double value : q_grid(0.005, 0.15, 59)) {
+        const spin_abeles_t expected = fe.reference(value / 2.0);
+        for (double p1 : {1.0, -1.0})
+            for (double p2 : {1.0, -1.0}) {
+                const double channel_value = channel(expected.r, along_x, p2, p1);
+                const std::string where =
+                    "Q=" + std::to_string(value) + " P1=" + std::to_string(p1) + " P2=" + std::to_string(p2);
+                expect_close(density.at(value, p1, p2), channel_value, 1e-9, 1e-15, "2x2 " + where);
+                expect_close(four.at(value, p1, p2), channel_value, 1e-9, 1e-15, "4x4 " + where);
+                if (p1 != p2) largest_flip = std::max(largest_flip, channel_value);
+            }
+    }
+    // The magnetization at 30° from the field flips spins.
+    EXPECT_GT(largest_flip, 1e-4);
+}
+
+TEST_F(pnr_test, polariser_up_and_analyser_down_leave_only_the_spin_flip_channel) {
+    const fe_on_si fe;
+    auto four = polarised::of<maranville_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 1.0, -1.0, false);
+    for (double value : {0.012, 0.02, 0.05}) {
+        const spin_abeles_t expected = fe.reference(value / 2.0);
+        const double flip = channel(expected.r, along_x, -1.0, 1.0);
+        EXPECT_GT(flip, 1e-7);
+        expect_close(four.at(value), flip, 1e-9, 0.0, std::to_string(value));
+    }
+}
+
+TEST_F(pnr_test, the_gamma_factor_scales_the_magnetic_potentials) {
+    // γ = 30° halves them; γ = 0 and γ = 90° leave them as they are.
+    for (const auto& [gamma, scale] : std::vector<std::pair<double, double>>{{30.0, 0.5}, {0.0, 1.0}, {90.0, 1.0}}) {
+        const fe_on_si fe{gamma};
+        auto density = polarised::of<specrefl_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 1.0, 1.0, false);
+        auto four = polarised::of<maranville_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 1.0, 1.0, false);
+        for (double value : {0.011, 0.03, 0.09}) {
+            const spin_abeles_t expected = fe.reference(value / 2.0, scale);
+            for (double p1 : {1.0, -1.0})
+                for (double p2 : {1.0, -1.0}) {
+                    const double channel_value = channel(expected.r, along_x, p2, p1);
+                    const std::string where = "gamma=" + std::to_string(gamma) + " Q=" + std::to_string(value);
+                    expect_close(density.at(value, p1, p2), channel_value, 1e-9, 1e-15, where);
+                    expect_close(four.at(value, p1, p2), channel_value, 1e-9, 1e-15, where);
+                }
+        }
+        const auto& records = dynamic_cast<const specrefl_h*>(density.node.getp())->records();
+        EXPECT_NEAR(records[1].m_magnetic_potential, four_pi * fe_magnetic_sld * scale,
+                    1e-15 * four_pi * fe_magnetic_sld);
+    }
+}
+
+TEST_F(pnr_test, zeeman_mode_and_the_4x4_method_agree_for_in_plane_magnetisation) {
+    const fe_on_si fe;
+    const multilayer_t sample = fe.sample();
+    // A field whose Zeeman term is comparable to the nuclear potentials.
+    for (const direction_t& h : {direction_t{0.01, 0.0, 0.0}, direction_t{0.0, 0.0, -0.02}}) {
+        auto zeeman = polarised::of<specrefl_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, true);
+        auto four = polarised::of<maranville_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, true);
+        for (double value : q_grid(0.005, 0.15, 30))
+            for (const auto& [p1, p2] :
+                 std::vector<std::pair<double, double>>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0.4, -0.2}})
+                expect_close(zeeman.at(value, p1, p2), four.at(value, p1, p2), 1e-9, 1e-15,
+                             "Q=" + std::to_string(value));
+    }
+}
+
+TEST_F(pnr_test, an_unpolarised_beam_averages_the_incident_states_without_nan) {
+    const fe_on_si fe;
+    auto density = polarised::of<specrefl_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 0.0, 1.0, false);
+    auto zeeman = polarised::of<specrefl_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 0.0, 1.0, true);
+    for (double value : {0.008, 0.02, 0.06}) {
+        const spin_abeles_t expected = fe.reference(value / 2.0);
+        const double average = (channel(expected.r, along_x, 1.0, 1.0) + channel(expected.r, along_x, 1.0, -1.0)) / 2.0;
+        const double unpolarised = density.at(value);
+        ASSERT_FALSE(std::isnan(unpolarised));
+        expect_close(unpolarised, average, 1e-9, 1e-15, std::to_string(value));
+        // Zeeman mode weighs the two channels (1 ± P1)/2.
+        expect_close(zeeman.at(value, 0.0, 1.0), (zeeman.at(value, 1.0, 1.0) + zeeman.at(value, -1.0, 1.0)) / 2.0,
+                     1e-14, 0.0, std::to_string(value));
+    }
+}
+
+TEST_F(pnr_test, a_zero_field_is_refused_and_the_smallest_accepted_field_evaluates) {
+    const fe_on_si fe;
+    // 2^-26 squared is exactly 2.220446049250313e-16.
+    const double smallest = std::ldexp(1.0, -26);
+    ASSERT_EQ(smallest * smallest, 2.220446049250313e-16);
+    struct row {
+        const char* message;
+        polarised (*make)(const multilayer_t&, vector_t);
+    };
+    const row rows[] = {
+        {"pnr_specrefl: external magnetic field must be non-zero",
+         [](const multilayer_t& s, vector_t h) { return polarised::of<specrefl_h>(s, std::move(h), 1.0, 1.0, false); }},
+        {"pnr_specrefl: external magnetic field must be non-zero",
+         [](const multilayer_t& s, vector_t h) { return polarised::of<specrefl_h>(s, std::move(h), 1.0, 1.0, true); }},
+        {"pnr_maranville: external magnetic field must be non-zero",
+         [](const multilayer_t& s, vector_t h) {
+             return polarised::of<maranville_h>(s, std::move(h), 1.0, 1.0, false);
+         }},
+    };
+    for (const row& r : rows) {
+        for (double x : {0.0, std::nextafter(smallest, 0.0)}) {
+            polarised p = r.make(fe.sample(), field_of(x, 0.0, 0.0));
+            try {
+                p.at(0.02);
+                ADD_FAILURE() << r.message << " not raised for " << x;
+            } catch (const ulvane::ulvane_exc& error) {
+                EXPECT_STREQ(error.what(), r.message);
+            }
+        }
+        polarised accepted = r.make(fe.sample(), field_of(0.0, smallest, 0.0));
+        EXPECT_TRUE(std::isfinite(accepted.at(0.02))) << r.message;
+    }
+}
+
+TEST_F(pnr_test, the_sign_of_q_does_not_matter_and_a_bare_substrate_has_one_interface) {
+    const multilayer_t bare = sample_of(vacuum, {}, {si_sld, 0.0});
+    auto density = polarised::of<specrefl_h>(bare, field_of(0.0, 1.0, 0.0), 1.0, 1.0, false);
+    auto four = polarised::of<maranville_h>(bare, field_of(0.0, 1.0, 0.0), 1.0, 1.0, false);
+    for (double value : {0.004, 0.02, 0.1}) {
+        const double k = value / 2.0;
+        const c ks = normal_wave_number(k, si_sld, 0.0);
+        const double fresnel = std::norm((k - ks) / (k + ks));
+        expect_close(density.at(-value), fresnel, 1e-12, 0.0, std::to_string(value));
+        expect_close(four.at(-value), fresnel, 1e-12, 0.0, std::to_string(value));
+    }
+}
+
+TEST_F(pnr_test, clones_and_loads_evaluate_alike) {
+    const fe_on_si fe;
+    for (bool zeeman : {false, true}) {
+        std::vector<polarised> nodes;
+        nodes.push_back(polarised::of<specrefl_h>(fe.sample(), field_of(0.02, 0.0, 0.01), 0.6, -0.3, zeeman));
+        nodes.push_back(polarised::of<maranville_h>(fe.sample(), field_of(0.02, 0.0, 0.01), 0.6, -0.3, zeeman));
+        for (polarised& p : nodes) {
+            const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, p.node); });
+            real_t loaded;
+            archive_bytes::read(bytes, [&](auto& ar) { sz::load_functor_t(ar, loaded); });
+            EXPECT_TRUE(archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, loaded); }) == bytes);
+            real_t copy(ulvane::core::deep_copy, p.node);
+            std::vector<variable_t> variables = loaded.get_variables();
+            ASSERT_EQ(variables.size(), 1u);
+            for (double value : {0.007, 0.03}) {
+                const double expected = p.at(value);
+                variables[0].set_value(value);
+                EXPECT_EQ(loaded.getp()->evaluate(), expected);
+                EXPECT_EQ(copy.getp()->evaluate(), expected);
+            }
+        }
+    }
+}
+
+TEST_F(pnr_test, the_record_follows_the_versioned_reflectivity_base_with_the_field_group) {
+    const fe_on_si fe;
+    polarised p = polarised::of<specrefl_h>(fe.sample(), field_of(1.0, 0.0, 0.0), 1.0, 1.0, false);
+    const real_t parratt(std::make_unique<parratt_h>(test_functors::probe(p.q), fe.sample(), neutrons()));
+    const auto after_name = [](const real_t& node, const std::string& name) {
+        const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, node); });
+        const std::string named = archive_bytes::as_string(archive_bytes::text(name));
+        return bytes.substr(bytes.find(named) + named.size());
+    };
+    const std::string scalar = after_name(parratt, "specrefl_parratt_handler");
+    const std::string polarised_record = after_name(p.node, "pnr_specrefl_handler");
+    const std::string version = archive_bytes::as_string(archive_bytes::u32(0));
+    // Its own class version and the base's, then the scalar calculators' common record.
+    EXPECT_EQ(polarised_record.substr(0, 8), version + version);
+    EXPECT_TRUE(polarised_record.substr(8, scalar.size() - 4) == scalar.substr(4));
+}
+
+TEST_F(pnr_test, parallel_evaluation_equals_serial) {
+    const multilayer_t sample = make_sample(
+        slab_layer(vacuum),
+        {make_stack(
+            3, {magnetic_layer(fe_sld, fe_magnetic_sld, 60.0, 10.0, 60.0, 0.0, 4.0), slab_layer({ti_sld, 30.0, 2.0})})},
+        slab_layer({si_sld, 0.0, 3.0}));
+    std::vector<double> qs;
+    for (int i = 0; i < 600; ++i) qs.push_back(-0.004 + 0.2 * i / 599.0);
+    for (bool zeeman : {false, true}) {
+        std::vector<polarised> nodes;
+        nodes.push_back(polarised::of<specrefl_h>(sample, field_of(0.01, 0.02, 0.0), 0.8, -0.6, zeeman));
+        nodes.push_back(polarised::of<maranville_h>(sample, field_of(0.01, 0.02, 0.0), 0.8, -0.6, zeeman));
+        for (polarised& p : nodes) {
+            using ulvane::core::array_t;
+            p.node.getp()->set_num_threads(1);
+            array_t<double> serial(qs.size());
+            p.node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), serial, false);
+            p.node.getp()->set_num_threads(4);
+            array_t<double> parallel(qs.size());
+            p.node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), parallel, false);
+            for (std::size_t i = 0; i < qs.size(); ++i) {
+                ASSERT_EQ(parallel[i], serial[i]) << i;
+                ASSERT_TRUE(std::isfinite(serial[i])) << i;
+            }
+        }
+    }
+}
+
+}  // namespace
