@@ -128,6 +128,24 @@ TEST(lm_optimizer, a_constraint_penalty_keeps_the_result_feasible) {
     EXPECT_GT(value_of(fit.b), 1790.0);
 }
 
+TEST(lm_optimizer, a_fit_held_outside_its_constraint_is_not_reported_as_converged) {
+    // Over x itself the penalty of b <= 1.8 is too weak against the residuals: the fit settles
+    // near the free optimum b = 2, where the gradient test alone would grant code 14.
+    line_fit fit;
+    const parameter_t limit = parameter_t::make_from_value(1.8);
+    optimizer_t optimizer = make_lm(fit.stack);
+    implementation(optimizer).attach(
+        1, constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
+    optimizer.minimize();
+    EXPECT_GT(value_of(fit.b), 1.8);
+    EXPECT_EQ(optimizer.get_status(), 2);
+    EXPECT_EQ(optimizer.get_message(), "Initial values inconsistent with constraints");
+}
+
+TEST(lm_optimizer, an_empty_target_is_refused) {
+    EXPECT_EQ(error_of([] { make_lm(modelstack_t()); }), "lm_optimizer: empty target is not allowed");
+}
+
 TEST(lm_optimizer, input_problems_fail_with_their_messages_and_leave_the_parameters) {
     struct row {
         const char* what;
