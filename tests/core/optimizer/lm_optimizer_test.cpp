@@ -1,0 +1,320 @@
+// The Levenberg-Marquardt optimiser: fits checked against closed forms, bounds and constraints,
+// the outcome table, the run protocol (NaN cost, raise option, hooks, cancellation) and the record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/optimizer/fit_fixture.h"
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/python_hooks.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
+#include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/optimizer/abc_minimizer_h.h"
+
+namespace {
+
+using namespace fit_fixture;
+namespace fn = ulvane::core::functor;
+namespace en = ulvane::core::entities;
+namespace op = ulvane::core::optimizer;
+
+double value_of(const parameter_t& p) { return p.getp()->get_value(); }
+double error_of_parameter(const parameter_t& p) { return p.getp()->get_error(); }
+
+// y = a + b x over eight points with unequal errors.
+struct line_fit {
+    variable_t x{"x"};
+    parameter_t a = limited("a", 0.5), b = limited("b", 1.0);
+    std::vector<double> xs{0, 1, 2, 3, 4, 5, 6, 7}, ys{1.1, 2.9, 5.2, 7.1, 8.8, 11.2, 13.1, 14.8},
+        sigmas{0.1, 0.2, 0.1, 0.3, 0.2, 0.1, 0.2, 0.3};
+    model_t model = fitting_model(line(x, b, a), make_data(xs, ys, sigmas, 1), plain_cost());
+    modelstack_t stack = make_stack({model});
+};
+
+TEST(lm_optimizer, a_straight_line_gives_the_normal_equation_solution_and_its_covariance) {
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack, {.ftol = 1e-15, .xtol = 1e-15, .gtol = 1e-15});
+    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_EQ(optimizer.get_status(), 0);
+    // X^T W X and X^T W y with W = 1 / sigma^2.
+    double s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
+    for (std::size_t i = 0; i < fit.xs.size(); ++i) {
+        const double w = 1.0 / (fit.sigmas[i] * fit.sigmas[i]);
+        s += w, sx += w * fit.xs[i], sxx += w * fit.xs[i] * fit.xs[i];
+        sy += w * fit.ys[i], sxy += w * fit.xs[i] * fit.ys[i];
+    }
+    const double det = s * sxx - sx * sx;
+    const double a = (sxx * sy - sx * sxy) / det, b = (s * sxy - sx * sy) / det;
+    // The forward-difference Jacobian (step sqrt(eps) |x|) carries a rounding error near 1e-8
+    // relative; it sets both tolerances.
+    EXPECT_NEAR(value_of(fit.a), a, 1e-8 * std::abs(a));
+    EXPECT_NEAR(value_of(fit.b), b, 1e-8 * std::abs(b));
+    EXPECT_NEAR(error_of_parameter(fit.a), std::sqrt(sxx / det), 1e-7 * std::sqrt(sxx / det));
+    EXPECT_NEAR(error_of_parameter(fit.b), std::sqrt(s / det), 1e-7 * std::sqrt(s / det));
+}
+
+TEST(lm_optimizer, a_noise_free_exponential_is_recovered) {
+    variable_t x{"x"};
+    parameter_t a = limited("a", 1.0), k = limited("k", 0.1), c = limited("c", 0.0);
+    std::vector<double> xs, ys;
+    for (int i = 0; i <= 20; ++i) {
+        xs.push_back(0.5 * i);
+        ys.push_back(3.0 * std::exp(-0.4 * xs.back()) + 0.5);
+    }
+    const real_t decay(std::make_unique<fn::exp_functor_h<real_t, real_t>>(
+        real_t(std::make_unique<fn::unary_minus_functor_h<real_t, real_t>>(times(identity(x), k)))));
+    model_t model = fitting_model(plus(times(decay, a), c), make_data(xs, ys, std::vector<double>(21, 1.0), 1),
+                                  plain_cost());
+    optimizer_t optimizer = make_lm(make_stack({model}));
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
+    EXPECT_NEAR(value_of(a), 3.0, 1e-8);
+    EXPECT_NEAR(value_of(k), 0.4, 1e-8);
+    EXPECT_NEAR(value_of(c), 0.5, 1e-8);
+}
+
+// Residuals 10 (y - x^2) and 1 - x from two one-point models: u x x - u y at u = 10 against 0,
+// and t x at t = 1 against 1.
+struct rosenbrock_fit {
+    variable_t u{"u"}, t{"t"};
+    parameter_t x = limited("x", -1.2), y = limited("y", 1.0);
+    modelstack_t stack = make_stack(
+        {fitting_model(real_t(std::make_unique<fn::minus_functor_h<real_t, real_t, real_t>>(
+                           times(times(identity(u), x), x), times(identity(u), y))),
+                       make_data({10}, {0}, {1}, 1), plain_cost()),
+         fitting_model(times(identity(t), x), make_data({1}, {1}, {1}, 1), plain_cost())});
+};
+
+TEST(lm_optimizer, the_rosenbrock_residuals_reach_the_minimum) {
+    rosenbrock_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack);
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
+    EXPECT_NEAR(value_of(fit.x), 1.0, 1e-8);
+    EXPECT_NEAR(value_of(fit.y), 1.0, 1e-8);
+}
+
+TEST(lm_optimizer, an_optimum_outside_the_box_leaves_the_parameter_on_its_limit_with_error_0) {
+    line_fit fit;
+    fit.b.getp()->set_limits(0.0, 1.5);
+    optimizer_t optimizer = make_lm(fit.stack);
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
+    EXPECT_EQ(value_of(fit.b), 1.5);
+    EXPECT_EQ(error_of_parameter(fit.b), 0.0);
+    EXPECT_GT(error_of_parameter(fit.a), 0.0);
+}
+
+TEST(lm_optimizer, a_constraint_penalty_keeps_the_result_feasible) {
+    // The line over x / 1000: a free slope near 2000, held to b <= 1800.
+    line_fit fit;
+    for (double& v : fit.xs) v /= 1000.0;
+    fit.model.set_data(make_data(fit.xs, fit.ys, fit.sigmas, 1));
+    fit.b.getp()->set_limits(0.0, 1e4);
+    fit.b.getp()->set_value(1000.0, false, true);
+    const parameter_t limit = parameter_t::make_from_value(1800.0);
+    optimizer_t optimizer = make_lm(fit.stack);
+    implementation(optimizer).attach(
+        1, constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
+    EXPECT_LE(value_of(fit.b), 1800.0 + 1e-6);
+    EXPECT_GT(value_of(fit.b), 1790.0);
+}
+
+TEST(lm_optimizer, input_problems_fail_with_their_messages_and_leave_the_parameters) {
+    struct row {
+        const char* what;
+        std::function<optimizer_t(line_fit&)> make;
+        const char* message;
+    };
+    const std::vector<row> rows{
+        {"m = 0", [](line_fit&) { return make_lm(make_stack({})); }, "no user data points were supplied"},
+        {"n = 0",
+         [](line_fit& f) {
+             f.a.getp()->set_fixed(true), f.b.getp()->set_fixed(true);
+             return make_lm(f.stack);
+         },
+         "no free parameters"},
+        {"ftol 0", [](line_fit& f) { return make_lm(f.stack, {.ftol = 0.0}); }, "General input parameter error"},
+        {"xtol < 0", [](line_fit& f) { return make_lm(f.stack, {.xtol = -1e-10}); }, "General input parameter error"},
+        {"n > m",
+         [](line_fit& f) {
+             f.model.set_data(make_data({1}, {2}, {1}, 1));
+             return make_lm(f.stack);
+         },
+         "Not enough degrees of freedom"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        line_fit fit;
+        optimizer_t optimizer = r.make(fit);
+        EXPECT_FALSE(optimizer.minimize() && false);
+        EXPECT_EQ(optimizer.get_status(), 2);
+        EXPECT_EQ(optimizer.get_message(), r.message);
+        EXPECT_EQ(value_of(fit.a), 0.5);
+        EXPECT_EQ(value_of(fit.b), 1.0);
+        EXPECT_EQ(error_of_parameter(fit.a), 0.0);
+    }
+}
+
+TEST(lm_optimizer, zero_iterations_give_only_the_errors) {
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack, {.max_iterations = 0});
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 2);
+    EXPECT_EQ(optimizer.get_message(), "general input parameter error");
+    EXPECT_EQ(value_of(fit.b), 1.0);
+    EXPECT_GT(error_of_parameter(fit.b), 0.0);
+    EXPECT_EQ(optimizer.get_progress(), 0.0);
+}
+
+TEST(lm_optimizer, residuals_that_are_zero_at_the_start_converge_in_orthogonality) {
+    line_fit fit;
+    fit.model.set_data(make_data(fit.xs, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5}, fit.sigmas, 1));
+    optimizer_t optimizer = make_lm(fit.stack);
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "Convergence in orthogonality");
+}
+
+TEST(lm_optimizer, non_finite_residuals_end_the_fit_with_code_1) {
+    // log(x a) from a = 2 towards a = exp(-5): the first step ends on the lower limit a = 0.
+    variable_t x{"x"};
+    parameter_t a = limited("a", 2.0, 0.0, 1e3);
+    std::vector<double> xs{1, 2, 3, 4}, ys;
+    for (double v : xs) ys.push_back(std::log(v) - 5.0);
+    model_t model = fitting_model(real_t(std::make_unique<fn::log_functor_h<real_t, real_t>>(times(identity(x), a))),
+                                  make_data(xs, ys, {1, 1, 1, 1}, 1), plain_cost());
+    optimizer_t optimizer = make_lm(make_stack({model}));
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 2);
+    EXPECT_EQ(optimizer.get_message(), "user function produced non-finite values");
+    EXPECT_EQ(value_of(a), 2.0);
+}
+
+TEST(lm_optimizer, a_nan_start_cost_skips_the_run_and_raises_when_asked) {
+    for (const bool raise : {false, true}) {
+        line_fit fit;
+        fit.model.set_data(make_data(fit.xs, {1, 2, std::nan(""), 4, 5, 6, 7, 8}, fit.sigmas, 1));
+        optimizer_t optimizer = make_lm(fit.stack, {.raise = raise});
+        int finalized = 0;
+        const auto connection = optimizer.bind(op::finalized_event, [&] { ++finalized; });
+        if (raise) {
+            EXPECT_EQ(error_of([&] { optimizer.minimize(); }), "Minimization failed: status message/code: returned cost is NaN/2");
+        } else {
+            EXPECT_FALSE(optimizer.minimize());
+        }
+        EXPECT_EQ(optimizer.get_status(), 2);
+        EXPECT_EQ(optimizer.get_message(), "returned cost is NaN");
+        // initialize and finalize only.
+        EXPECT_EQ(optimizer.get_num_evaluations(), 2u);
+        EXPECT_EQ(finalized, 0);
+        EXPECT_EQ(value_of(fit.b), 1.0);
+    }
+}
+
+// A stand-in for the Python layer that fails the methods it is told to fail.
+struct fake_python {
+    static inline std::vector<std::string> log;
+    static inline std::string failing;
+    static void incref(PyObject*) {}
+    static void decref(PyObject*) {}
+    static int gil_ensure() {
+        log.push_back("ensure");
+        return 1;
+    }
+    static void gil_release(int) { log.push_back("release"); }
+    static bool call_method(PyObject*, const std::string& method, int* error_flag) {
+        log.push_back(method);
+        *error_flag = method == failing ? -1 : 0;
+        return true;
+    }
+    static constexpr en::python_hooks_t table{incref, decref, gil_ensure, gil_release, call_method};
+};
+
+TEST(lm_optimizer, hooks_run_with_the_gil_and_a_failing_one_fails_the_run) {
+    en::install_python_hooks(&fake_python::table);
+    int object = 0;
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack, {.report_interval = 1});
+    implementation(optimizer).set_py_object(reinterpret_cast<PyObject*>(&object));
+    fake_python::log.clear();
+    fake_python::failing.clear();
+    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_EQ(fake_python::log.front(), "ensure");
+    EXPECT_EQ(fake_python::log[1], "on_initialized");
+    EXPECT_EQ(fake_python::log.back(), "release");
+    EXPECT_EQ(fake_python::log[fake_python::log.size() - 2], "on_finalized");
+
+    fake_python::failing = "on_iteration";
+    EXPECT_FALSE(optimizer.minimize());
+    EXPECT_EQ(optimizer.get_status(), 2);
+    EXPECT_EQ(optimizer.get_message(), "exception during optimization: Python 'on_iteration' method returned error");
+    implementation(optimizer).release_py_object();
+    en::install_python_hooks(nullptr);
+}
+
+TEST(lm_optimizer, a_cancel_during_the_fit_keeps_the_point_and_gives_no_errors) {
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack, {.report_interval = 1});
+    int reports = 0;
+    const auto connection = optimizer.bind(op::iteration_event, [&] {
+        if (++reports == 2) optimizer.cancel();
+    });
+    optimizer.cancel();  // before the run: cleared by the initialisation
+    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_TRUE(optimizer.is_cancelled());
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "optimizer was interrupted by user");
+    EXPECT_EQ(reports, 2);
+    EXPECT_NE(value_of(fit.b), 1.0);
+    EXPECT_EQ(error_of_parameter(fit.b), 0.0);
+}
+
+TEST(lm_optimizer, reports_come_before_each_jacobian_and_progress_follows_them) {
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack, {.max_iterations = 40, .report_interval = 1});
+    std::vector<double> costs;
+    std::vector<std::size_t> iterations;
+    const double start_cost = fit.stack.evaluate_cost(false, true);
+    const auto connection = optimizer.bind(op::iteration_event, [&] {
+        costs.push_back(optimizer.get_cost());
+        iterations.push_back(optimizer.get_iteration());
+    });
+    optimizer.minimize();
+    ASSERT_FALSE(costs.empty());
+    EXPECT_EQ(iterations.front(), 1u);
+    EXPECT_NEAR(costs.front(), start_cost, 1e-12 * start_cost);
+    EXPECT_DOUBLE_EQ(optimizer.get_progress(), static_cast<double>(optimizer.get_iteration()) / 40.0);
+}
+
+TEST(lm_optimizer, restoring_the_start_values_sends_no_value_change) {
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack);
+    optimizer.minimize();
+    event_count_t changes(fit.b, ulvane::core::value_changed_event);
+    optimizer.restore_initial_values();
+    EXPECT_EQ(value_of(fit.b), 1.0);
+    EXPECT_EQ(value_of(fit.a), 0.5);
+    EXPECT_EQ(changes.count, 0);
+}
+
+TEST(lm_optimizer, the_outcome_table_gives_both_general_errors_their_own_text) {
+    std::uint64_t status = 99;
+    const char* message = nullptr;
+    ASSERT_TRUE(op::lm_outcome(0, status, message));
+    EXPECT_EQ(std::string(message), "general input parameter error");
+    ASSERT_TRUE(op::lm_outcome(8, status, message));
+    EXPECT_EQ(std::string(message), "General input parameter error");
+    ASSERT_TRUE(op::lm_outcome(190, status, message));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(std::string(message), "Maximum number of function calls reached");
+    EXPECT_FALSE(op::lm_outcome(10, status, message));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "ulvane/core/optimizer/mpfit_residuals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <span>
+#include <string>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/model/model_visitors.h"
+#include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/core/optimizer/mpfit_minpack.h"
+
+namespace ulvane::core::optimizer {
+
+namespace {
+
+template <class V>
+V option(const V* values, std::size_t j) {
+    return values ? values[j] : V{};
+}
+
+// The columns' treatment: differenced, compared with the (absent) supplied derivatives, or left.
+struct column_kind {
+    bool differenced;
+    bool debugged;
+};
+
+double step_size(const mpfit_step_options_t& options, std::size_t j, double x, double eps) {
+    double h = eps * std::abs(x);
+    if (option(options.abs_step, j) > 0) h = option(options.abs_step, j);
+    if (option(options.rel_step, j) > 0) h = std::abs(option(options.rel_step, j) * x);
+    return h == 0.0 ? eps : h;
+}
+
+void print_check_rows(std::size_t m, const double* fvec, const double* old_column, const double* new_column,
+                      double rel_tol, double abs_tol) {
+    for (std::size_t i = 0; i < m; ++i) {
+        const double previous = old_column[i];
+        const double difference = new_column[i];
+        const bool untolerated = rel_tol == 0.0 && abs_tol == 0.0;
+        const bool shown = untolerated ? previous != 0.0 || difference != 0.0
+                                       : std::abs(previous - difference) > abs_tol + std::abs(previous) * rel_tol;
+        if (!shown) continue;
+        const double relative = previous == 0.0 ? 0.0 : (previous - difference) / previous;
+        std::printf("   %10zu %10.4g %10.4g %10.4g %10.4g %10.4g\n", i, fvec[i], previous, difference,
+                    previous - difference, relative);
+    }
+}
+
+}  // namespace
+
+int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
+                             double* residuals, double& merit, bool scaled) {
+    const array_t<double> view = array_t<double>::make_from_buffer(n, const_cast<double*>(x));
+    minimizer.evaluate_cost(view, false, scaled);
+    std::size_t offset = 0;
+    minimizer.for_each_model(model::append_model_residuals(std::span<double>(residuals, m), offset));
+    if (offset != m)
+        throw_ulvane_exc("mpfit: the models gave " + std::to_string(offset) + " residuals for " + std::to_string(m) +
+                         " data points");
+    merit = mpfit_enorm(m, residuals);
+    return 0;
+}
+
+double mpfit_largest_violation(const std::vector<constraint_t>& constraints) {
+    double largest = 0.0;
+    for (const constraint_t& constraint : constraints)
+        largest = std::max(largest, std::abs(constraint.getp()->get_violation()));
+    return largest;
+}
+
+int mpfit_evaluate_penalized(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
+                             double* residuals, const std::vector<double>& multipliers, double mu, double& merit,
+                             bool scaled, const std::vector<constraint_t>* constraints) {
+    mpfit_evaluate_residuals(minimizer, n, m, x, residuals, merit, scaled);
+    const std::vector<constraint_t> own = constraints ? std::vector<constraint_t>() : minimizer.get_constraints();
+    const std::vector<constraint_t>& list = constraints ? *constraints : own;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const double h = list[i].getp()->get_violation();
+        merit += mu / 3.0 * std::pow(std::abs(h), 3) + multipliers.at(i) * h + mu / 2.0 * h * h;
+    }
+    return 0;
+}
+
+int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, double* fjac, double epsfcn,
+                   double* work, std::size_t& nfev, const mpfit_step_options_t& options, const double* upper,
+                   mpfit_minimizer_t& minimizer, const std::vector<double>& multipliers, double mu, bool scaled,
+                   const std::vector<constraint_t>* constraints) {
+    std::vector<column_kind> kinds;
+    try {
+        kinds.resize(n);
+    } catch (const std::bad_alloc&) {
+        return 5;
+    }
+    const bool penalized = constraints && !constraints->empty();
+    const auto evaluate = [&] {
+        double merit = 0.0;
+        if (penalized)
+            mpfit_evaluate_penalized(minimizer, n, m, x, work, multipliers, mu, merit, scaled, constraints);
+        else
+            mpfit_evaluate_residuals(minimizer, n, m, x, work, merit, scaled);
+        ++nfev;
+    };
+
+    const double eps = std::sqrt(std::max(epsfcn, mpfit_epsilon));
+    std::fill(fjac, fjac + m * n, 0.0);
+    bool any_supplied = false, any_debug = false, any_differenced = false;
+    for (std::size_t j = 0; j < n; ++j) {
+        const int side = option(options.side, j);
+        const bool debugged = option(options.debug, j) == 1;
+        kinds[j] = {side != 3, debugged};
+        any_supplied = any_supplied || (side == 3 && !debugged) || debugged;
+        any_debug = any_debug || debugged;
+        any_differenced = any_differenced || side != 3;
+    }
+    // The residual function supplies no derivatives: such columns keep 0.
+    if (any_supplied) evaluate();
+    if (any_debug) {
+        std::printf("FJAC DEBUG BEGIN\n");
+        std::printf("#  %10s %10s %10s %10s %10s %10s\n", "IPNT", "FUNC", "DERIV_U", "DERIV_N", "DIFF_ABS", "DIFF_REL");
+    }
+    std::vector<double> previous(any_debug ? m : 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (kinds[j].debugged) std::printf("FJAC PARM %zu\n", j);
+        if (!kinds[j].differenced) continue;
+        const int side = option(options.side, j);
+        const double xj = x[j];
+        double h = step_size(options, j, xj, eps);
+        if (side == -1 || (side == 0 && xj > upper[j] - h)) h = -h;
+        double* column = &fjac[j * m];
+        x[j] = xj + h;
+        evaluate();
+        x[j] = xj;
+        if (side <= 1) {
+            if (kinds[j].debugged) std::copy(column, column + m, previous.begin());
+            for (std::size_t i = 0; i < m; ++i) column[i] = (work[i] - fvec[i]) / h;
+        } else {
+            std::copy(work, work + m, column);
+            if (kinds[j].debugged) std::copy(column, column + m, previous.begin());
+            x[j] = xj - h;
+            evaluate();
+            x[j] = xj;
+            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - work[i]) / (2.0 * h);
+        }
+        if (kinds[j].debugged)
+            print_check_rows(m, fvec, previous.data(), column, option(options.debug_rel_tol, j),
+                             option(options.debug_abs_tol, j));
+    }
+    if (any_debug) std::printf("FJAC DEBUG END\n");
+    if (any_differenced) evaluate();
+    return 0;
+}
+
+}  // namespace ulvane::core::optimizer
