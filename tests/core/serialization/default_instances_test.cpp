@@ -30,6 +30,7 @@
 #include "ulvane/core/model/cost_t.h"
 #include "ulvane/core/model/model_t.h"
 #include "ulvane/core/model/modelstack_t.h"
+#include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/registry/startup_registration.h"
@@ -323,6 +324,9 @@ const std::unordered_map<std::string, expect> defaults{
     {"functor_model_handler", expect::entity},
     {"optional_data_functor_model_handler", expect::entity},
     {"modelstack_h", expect::entity},
+    {"lm_optimizer_handler", expect::entity},
+    {"de_model_optimizer_handler", expect::entity},
+    {"sa_model_optimizer_handler", expect::entity},
     {"source_handler", expect::x_rays},
     {"inelastic_source_handler", expect::x_rays},
     {"generic_material_handler", expect::entity},
@@ -603,6 +607,7 @@ bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e)
            round_trip<ulvane::core::cost_t, save_cost_t, load_cost_t>(created, name, e) ||
            round_trip<ulvane::core::model_t, save_model_t, load_model_t>(created, name, e) ||
            round_trip<ulvane::core::modelstack_t, save_modelstack_t, load_modelstack_t>(created, name, e) ||
+           round_trip<ulvane::core::optimizer_t, save_optimizer_t, load_optimizer_t>(created, name, e) ||
            round_trip<sc::source_t, save_source_t, load_source_t>(created, name, e) ||
            round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
            round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||

@@ -1,0 +1,175 @@
+// Simulated annealing over model stacks: the stop codes and their messages, the start
+// temperature, the polish note, the Rastrigin global minimum, repeatability from one engine
+// state and under parallel model evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/optimizer/de_sa_fixture.h"
+#include "core/serialization/archive_bytes.h"
+#include "ulvane/core/functor/abc_functor_h.h"
+
+namespace {
+
+using namespace de_sa_fixture;
+
+TEST(sa_optimizer, no_levels_end_with_the_iteration_limit_or_at_a_cold_start) {
+    struct row {
+        int max_iterations;
+        double initial_temperature, min_temperature;
+        std::int64_t status;
+        const char* message;
+    };
+    for (const row& r :
+         {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"}, row{0, 1e-9, 1e-8, 0, "convergence achieved"},
+          row{50, 1e-8, 1e-8, 0, "convergence achieved"}}) {
+        rosenbrock f;
+        optimizer_t optimizer = make_sa(f.stack, {.max_iterations = r.max_iterations,
+                                                  .initial_temperature = r.initial_temperature,
+                                                  .min_temperature = r.min_temperature,
+                                                  .final_polish_iterations = 0});
+        EXPECT_TRUE(optimizer.minimize());
+        EXPECT_EQ(optimizer.get_status(), r.status) << r.max_iterations;
+        EXPECT_EQ(optimizer.get_message(), r.message) << r.max_iterations;
+        // No trial was made: the start point is the best point.
+        EXPECT_EQ(value_of(f.x), -1.2);
+        EXPECT_EQ(value_of(f.y), 1.0);
+        EXPECT_EQ(optimizer.get_progress(), r.max_iterations == 0 ? 0.0 : 1.0 / 50.0);
+    }
+}
+
+TEST(sa_optimizer, the_automatic_start_temperature) {
+    // Feasible start of cost 24.2: ten times the cost. A cost below 0.1 gives 1.
+    rosenbrock f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 0, .final_polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_DOUBLE_EQ(implementation_of<test_sa>(optimizer).get_temperature(), 242.0);
+    rosenbrock at_minimum(1.0, 1.0);
+    optimizer_t cold = make_sa(at_minimum.stack, {.max_iterations = 0, .final_polish_iterations = 0});
+    cold.minimize();
+    EXPECT_EQ(implementation_of<test_sa>(cold).get_temperature(), 1.0);
+    // An infeasible start has no cost to go by.
+    rosenbrock g;
+    optimizer_t infeasible = make_sa(g.stack, {.max_iterations = 0, .final_polish_iterations = 0});
+    implementation_of<test_sa>(infeasible).attach(1, at_most(parameter_t::make_from_value(0.0), g.x));
+    infeasible.minimize();
+    EXPECT_EQ(implementation_of<test_sa>(infeasible).get_temperature(), 1000.0);
+}
+
+// 3 <= 1: no point is feasible, and no polish can lower the violation.
+TEST(sa_optimizer, a_polish_that_stays_infeasible_is_ignored_with_a_note) {
+    rosenbrock f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 3, .steps_per_temperature = 5});
+    implementation_of<test_sa>(optimizer).attach(
+        1, at_most(parameter_t::make_from_value(3.0), parameter_t::make_from_value(1.0)));
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 1);
+    EXPECT_EQ(optimizer.get_message(),
+              "maximum number of iterations reached; final polished solution is infeasible and ignored");
+}
+
+TEST(sa_optimizer, a_fitness_tolerance_above_the_start_cost_stops_after_one_level) {
+    rosenbrock f;
+    optimizer_t optimizer = make_sa(f.stack, {.fitness_tolerance = 100.0, .final_polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "fitness tolerance reached");
+    EXPECT_EQ(optimizer.get_iteration(), 1u);
+}
+
+TEST(sa_optimizer, finds_the_rastrigin_global_minimum) {
+    rastrigin f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 300, .steps_per_temperature = 30});
+    optimizer.minimize();
+    EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
+    EXPECT_NEAR(value_of(f.x), 0.0, 1e-6);
+    EXPECT_NEAR(value_of(f.y), 0.0, 1e-6);
+    EXPECT_LT(optimizer.get_cost(), 1e-10);
+}
+
+TEST(sa_optimizer, local_polish_reaches_the_rosenbrock_minimum) {
+    rosenbrock f;
+    optimizer_t optimizer =
+        make_sa(f.stack, {.max_iterations = 20, .local_polish_iterations = 50, .final_polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_NEAR(value_of(f.x), 1.0, 1e-6);
+    EXPECT_NEAR(value_of(f.y), 1.0, 1e-6);
+    // The uncertainty pass at (1, 1): (J^T J)^-1 with J = [[-20, 10], [-1, 0]].
+    EXPECT_NEAR(f.x.getp()->get_error(), 1.0, 1e-5);
+    EXPECT_NEAR(f.y.getp()->get_error(), std::sqrt(4.01), 1e-5);
+}
+
+struct outcome {
+    double x, y, cost;
+    std::string message;
+    std::size_t evaluations;
+    bool operator==(const outcome&) const = default;
+};
+
+template <class Problem>
+outcome run_from(optimizer_t& optimizer, Problem& f, double x0, double y0) {
+    f.x.getp()->set_value(x0, false, true);
+    f.y.getp()->set_value(y0, false, true);
+    optimizer.minimize();
+    return {value_of(f.x), value_of(f.y), optimizer.get_cost(), optimizer.get_message(),
+            optimizer.get_num_evaluations()};
+}
+
+TEST(sa_optimizer, a_clone_repeats_the_run_and_the_draws_of_its_source) {
+    sa_t made;
+    EXPECT_EQ(made.draw_uniform(0.0, 1.0), 0.13547700429678045);
+    std::unique_ptr<sa_t> copy(made.clone());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(made.draw_uniform(-1.0, 3.0), copy->draw_uniform(-1.0, 3.0));
+
+    rastrigin f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 30, .final_polish_iterations = 0});
+    optimizer_t clone(ulvane::core::deep_copy, optimizer);
+    const outcome first = run_from(optimizer, f, 3.3, -2.8);
+    EXPECT_EQ(run_from(clone, f, 3.3, -2.8), first);
+    EXPECT_NE(run_from(optimizer, f, 3.3, -2.8), first);
+}
+
+TEST(sa_optimizer, parallel_model_evaluation_gives_the_single_thread_result) {
+    std::vector<outcome> outcomes;
+    for (int threads : {4, 1}) {
+        variable_t x{"x"};
+        parameter_t a = limited("x", 0.5, -5, 5), b = limited("y", 0.0, -5, 5);
+        std::vector<double> xs, ys;
+        for (int i = 0; i < 64; ++i) xs.push_back(0.1 * i), ys.push_back(std::sin(0.1 * i));
+        real_t f = line(x, a, b);
+        dynamic_cast<fn::abc_functor_h<real_t>&>(*f.getp()).set_num_threads(threads);
+        struct {
+            parameter_t x, y;
+        } p{a, b};
+        optimizer_t optimizer =
+            make_sa(make_stack({fitting_model(f, make_data(xs, ys, std::vector<double>(64, 0.1), 1), plain_cost())}),
+                    {.max_iterations = 20, .local_polish_iterations = 3});
+        outcomes.push_back(run_from(optimizer, p, 0.5, 0.0));
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
+class sa_optimizer_records : public registered_test {};
+
+TEST_F(sa_optimizer_records, a_round_trip_keeps_the_settings_and_reseeds_the_engine) {
+    rosenbrock f;
+    const optimizer_t optimizer = op::make_sa_optimizer(f.stack);
+    const std::string bytes =
+        archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, optimizer); });
+    optimizer_t back;
+    archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_optimizer_t(ar, back); });
+    const auto settings_of = [](optimizer_t& o) {
+        std::vector<ulvane::core::setting_value_t> values;
+        o.getp()->visit_settings([&](setting_t& s) { values.push_back(s.getp()->get_value()); }, 0);
+        return values;
+    };
+    optimizer_t original(optimizer);
+    EXPECT_EQ(settings_of(back), settings_of(original));
+    EXPECT_EQ(settings_of(back).size(), 2u + 4u + 10u);
+    EXPECT_NE(implementation_of<sa_t>(back).get_random(), op::random_engine_t());
+    EXPECT_EQ(archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, back); }), bytes);
+}
+
+}  // namespace
