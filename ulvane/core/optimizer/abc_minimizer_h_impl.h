@@ -109,7 +109,7 @@ bool abc_minimizer_h<B, T>::minimize() {
         result = false;
     }
     // A cancelled run still computes its final cost.
-    if (!m_target.empty()) m_target.clear_cancel();
+    if (!m_target.empty()) m_target.getp()->clear_cancel();
     try {
         require_message(finalize(), result, "finalization failed without message");
     } catch (const std::exception& error) {
@@ -124,7 +124,7 @@ bool abc_minimizer_h<B, T>::minimize() {
 template <class B, class T>
 void abc_minimizer_h<B, T>::cancel() {
     m_cancelled.exchange(true);
-    m_target.cancel();
+    m_target.getp()->cancel();
 }
 
 template <class B, class T>
@@ -163,7 +163,7 @@ template <class B, class T>
 bool abc_minimizer_h<B, T>::initialize() {
     m_message.clear();
     m_cancelled.exchange(false);
-    m_target.clear_cancel();
+    m_target.getp()->clear_cancel();
     m_num_evaluations = 0;
     m_iteration = 0;
     m_all_parameters = this->collect_parameters([](const parameter_t&) { return false; });
