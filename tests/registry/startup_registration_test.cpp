@@ -92,7 +92,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 }
 
 // The number of classes of each family that are built today.
-const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 17}, {11, 7}, {12, 55}};
+const std::unordered_map<int, std::size_t> built_per_family{{1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 31}, {8, 12}, {10, 19}, {11, 7}, {12, 55}};
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {
     const std::vector<std::size_t> expected{9, 11, 49, 1, 139, 48, 107, 12, 94, 19, 7, 70};

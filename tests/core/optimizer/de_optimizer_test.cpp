@@ -148,6 +148,25 @@ TEST(de_optimizer, a_refined_run_with_constraints_keeps_them) {
 }
 
 // The parameters' start values, the run's result, its message and evaluation count.
+// Each report shows the best point in the parameters with its cost; a cancel from the third
+// ends the run there, without the polish.
+TEST(de_optimizer, reports_show_the_best_point_and_a_cancel_ends_the_run) {
+    rastrigin f;
+    optimizer_t optimizer = make_de(f.stack, {.max_iterations = 100, .report_interval = 1});
+    int reports = 0;
+    const auto connection = optimizer.bind(op::iteration_event, [&] {
+        EXPECT_EQ(f.stack.evaluate_cost(false, true), optimizer.get_cost());
+        EXPECT_EQ(optimizer.get_iteration(), static_cast<std::size_t>(reports + 1));
+        if (++reports == 3) optimizer.cancel();
+    });
+    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "optimizer was interrupted by user");
+    // The cancel is seen before the fourth round begins.
+    EXPECT_EQ(optimizer.get_iteration(), 4u);
+}
+
 struct outcome {
     double x, y, cost;
     std::string message;
@@ -176,6 +195,19 @@ TEST(de_optimizer, a_clone_repeats_the_run_of_its_source) {
     EXPECT_EQ(first, second);
     // The source's engine has moved on: its next run differs.
     EXPECT_NE(run_from(optimizer, f, 3.3, -2.8), first);
+}
+
+// The functor variant runs no least-squares pass: the population alone finds the minimum, and the
+// errors stay 0.
+TEST(de_functor_minimizer, its_value_is_the_minimum_of_its_target) {
+    shifted_square f;
+    real_t minimizer(std::make_unique<test_de_functor>(f.target, de_settings{.max_iterations = 200}));
+    EXPECT_NEAR(minimizer.getp()->evaluate_with({0.5}), 1.0, 1e-10);
+    EXPECT_NEAR(value_of(f.p), 0.5, 1e-5);
+    EXPECT_EQ(f.p.getp()->get_error(), 0.0);
+    auto& de = implementation_of<test_de_functor>(minimizer);
+    EXPECT_EQ(de.get_status(), 0) << de.get_message();
+    EXPECT_EQ(de.get_message(), "minimum convergence reached");
 }
 
 class de_optimizer_records : public registered_test {};

@@ -72,16 +72,22 @@ struct de_settings {
 
 using de_t = op::de_model_optimizer_h;
 
-class test_de : public de_t {
+template <class H>
+class de_with_settings : public H {
 public:
-    test_de(modelstack_t target, const de_settings& s)
-        : de_t(std::move(target), int_value(s.max_iterations), int_value(s.max_evaluations),
-               int_value(s.report_interval), bool_value(s.raise), int_value(s.population_factor),
-               text_value(s.strategy), text_value(s.initialization), real_value(s.tolerance),
-               real_value(s.absolute_tolerance), real_value(s.mutation_min), real_value(s.mutation_max),
-               real_value(s.crossover), int_value(s.refine_iterations), int_value(s.polish_iterations)) {}
-    void attach(std::uint64_t key, constraint_t constraint) { constraint_map().insert_or_assign(key, constraint); }
+    de_with_settings(typename H::target_type target, const de_settings& s)
+        : H(std::move(target), int_value(s.max_iterations), int_value(s.max_evaluations), int_value(s.report_interval),
+            bool_value(s.raise), int_value(s.population_factor), text_value(s.strategy), text_value(s.initialization),
+            real_value(s.tolerance), real_value(s.absolute_tolerance), real_value(s.mutation_min),
+            real_value(s.mutation_max), real_value(s.crossover), int_value(s.refine_iterations),
+            int_value(s.polish_iterations)) {}
+    void attach(std::uint64_t key, constraint_t constraint) {
+        this->constraint_map().insert_or_assign(key, constraint);
+    }
 };
+
+using test_de = de_with_settings<de_t>;
+using test_de_functor = de_with_settings<op::de_functor_optimizer_h>;
 
 inline optimizer_t make_de(modelstack_t target, const de_settings& s = {}) {
     return optimizer_t(std::make_unique<test_de>(std::move(target), s));
@@ -100,23 +106,39 @@ struct sa_settings {
 
 using sa_t = op::sa_model_optimizer_h;
 
-class test_sa : public sa_t {
+template <class H>
+class sa_with_settings : public H {
 public:
-    test_sa(modelstack_t target, const sa_settings& s)
-        : sa_t(std::move(target), int_value(s.max_iterations), int_value(0), int_value(s.report_interval),
-               bool_value(s.raise), real_value(s.initial_temperature), real_value(s.min_temperature),
-               real_value(s.cooling_factor), text_value(s.schedule), int_value(s.steps_per_temperature),
-               real_value(s.fitness_tolerance), real_value(s.step_size), bool_value(s.adaptive_step),
-               int_value(s.local_polish_iterations), int_value(s.final_polish_iterations)) {}
-    void attach(std::uint64_t key, constraint_t constraint) { constraint_map().insert_or_assign(key, constraint); }
+    sa_with_settings(typename H::target_type target, const sa_settings& s)
+        : H(std::move(target), int_value(s.max_iterations), int_value(0), int_value(s.report_interval),
+            bool_value(s.raise), real_value(s.initial_temperature), real_value(s.min_temperature),
+            real_value(s.cooling_factor), text_value(s.schedule), int_value(s.steps_per_temperature),
+            real_value(s.fitness_tolerance), real_value(s.step_size), bool_value(s.adaptive_step),
+            int_value(s.local_polish_iterations), int_value(s.final_polish_iterations)) {}
+    void attach(std::uint64_t key, constraint_t constraint) {
+        this->constraint_map().insert_or_assign(key, constraint);
+    }
 };
+
+using test_sa = sa_with_settings<sa_t>;
+using test_sa_functor = sa_with_settings<op::sa_functor_optimizer_h>;
 
 inline optimizer_t make_sa(modelstack_t target, const sa_settings& s = {}) {
     return optimizer_t(std::make_unique<test_sa>(std::move(target), s));
 }
 
-template <class H>
-H& implementation_of(optimizer_t& optimizer) {
+// (p - x)^2 + 1 over p in [-10, 10]: at the point x its minimum 1 lies at p = x.
+struct shifted_square {
+    variable_t x{"x"};
+    parameter_t p = limited("p", 3.0, -10.0, 10.0);
+    real_t difference = real_t(std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(p, identity(x)));
+    real_t target =
+        plus(real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(difference, difference)),
+             parameter_t::make_from_value(1.0));
+};
+
+template <class H, class Handle>
+H& implementation_of(Handle& optimizer) {
     return dynamic_cast<H&>(*optimizer.getp());
 }
 

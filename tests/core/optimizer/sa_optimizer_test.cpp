@@ -101,6 +101,47 @@ TEST(sa_optimizer, local_polish_reaches_the_rosenbrock_minimum) {
     EXPECT_NEAR(f.y.getp()->get_error(), std::sqrt(4.01), 1e-5);
 }
 
+TEST(sa_functor_minimizer, its_value_is_the_minimum_of_its_target_and_its_errors_are_0) {
+    shifted_square f;
+    real_t minimizer(std::make_unique<test_sa_functor>(f.target, sa_settings{.max_iterations = 300}));
+    EXPECT_NEAR(minimizer.getp()->evaluate_with({0.5}), 1.0, 1e-4);
+    EXPECT_NEAR(value_of(f.p), 0.5, 1e-2);
+    EXPECT_EQ(f.p.getp()->get_error(), 0.0);
+}
+
+// Without a refinement the final polish only tests the best point, so an infeasible one always
+// leaves the note.
+TEST(sa_functor_minimizer, an_infeasible_best_point_leaves_the_polish_note) {
+    shifted_square f;
+    real_t minimizer(std::make_unique<test_sa_functor>(f.target, sa_settings{.max_iterations = 5}));
+    auto& sa = implementation_of<test_sa_functor>(minimizer);
+    // p >= 20 against the limit 10 of p.
+    sa.attach(1, at_most(parameter_t::make_from_value(20.0), f.p));
+    minimizer.getp()->evaluate_with({0.5});
+    EXPECT_EQ(sa.get_status(), 1);
+    EXPECT_EQ(sa.get_message(),
+              "maximum number of iterations reached; final polished solution is infeasible and ignored");
+}
+
+// Each report shows the best point in the parameters with its cost; a cancel from the third
+// ends the run there, without the polish.
+TEST(sa_optimizer, reports_show_the_best_point_and_a_cancel_ends_the_run) {
+    rastrigin f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 100, .report_interval = 1});
+    int reports = 0;
+    const auto connection = optimizer.bind(op::iteration_event, [&] {
+        EXPECT_EQ(f.stack.evaluate_cost(false, true), optimizer.get_cost());
+        EXPECT_EQ(optimizer.get_iteration(), static_cast<std::size_t>(reports + 1));
+        if (++reports == 3) optimizer.cancel();
+    });
+    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "optimizer was interrupted by user");
+    // The cancel is seen before the fourth round begins.
+    EXPECT_EQ(optimizer.get_iteration(), 4u);
+}
+
 struct outcome {
     double x, y, cost;
     std::string message;

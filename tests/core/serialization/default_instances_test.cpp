@@ -327,6 +327,8 @@ const std::unordered_map<std::string, expect> defaults{
     {"lm_optimizer_handler", expect::entity},
     {"de_model_optimizer_handler", expect::entity},
     {"sa_model_optimizer_handler", expect::entity},
+    {"de_functor_optimizer_handler", expect::entity},
+    {"sa_functor_optimizer_handler", expect::entity},
     {"source_handler", expect::x_rays},
     {"inelastic_source_handler", expect::x_rays},
     {"generic_material_handler", expect::entity},

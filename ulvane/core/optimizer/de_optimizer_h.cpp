@@ -422,6 +422,7 @@ bool de_optimizer_h<T, Base>::run() {
 }
 
 template class de_optimizer_h<optimizer_t, abc_model_minimizer_h<optimizer_t>>;
+template class de_optimizer_h<functor_t<double>, abc_functor_minimizer_h<functor_t<double>>>;
 
 namespace {
 
@@ -433,10 +434,9 @@ setting_t real_setting(const char* name, double value, double min, double max, c
     return setting_t::make_bound_double(name, value, min, max, description, false);
 }
 
-}  // namespace
-
-optimizer_t make_de_optimizer(modelstack_t target) {
-    return optimizer_t(std::make_unique<de_model_optimizer_h>(
+template <class H>
+std::unique_ptr<H> with_defaults(typename H::target_type target) {
+    return std::make_unique<H>(
         std::move(target), int_setting("Maximum Iterations", 1000, INT_MIN, "Generations at most"),
         int_setting("Maximum Evaluations", 1000000, INT_MIN, "Cost evaluations at most"),
         int_setting("Report Interval", 0, INT_MIN, "Generations between progress reports; 0 for none"),
@@ -452,7 +452,17 @@ optimizer_t make_de_optimizer(modelstack_t target) {
         real_setting("Mutation Max", 1.0, 0.0, 2.0, "Upper end of the mutation factor"),
         real_setting("Crossover", 0.7, 0.0, 1.0, "Crossover probability, also that of refining an accepted trial"),
         int_setting("Refine Iterations", 0, 0, "Least-squares iterations on accepted trials; 0 for none"),
-        int_setting("Polish Iterations", 100, 0, "Least-squares iterations of the final polish; 0 for none")));
+        int_setting("Polish Iterations", 100, 0, "Least-squares iterations of the final polish; 0 for none"));
+}
+
+}  // namespace
+
+optimizer_t make_de_optimizer(modelstack_t target) {
+    return optimizer_t(with_defaults<de_model_optimizer_h>(std::move(target)));
+}
+
+functor_t<double> make_de_minimizer(functor_t<double> target) {
+    return functor_t<double>(with_defaults<de_functor_optimizer_h>(std::move(target)));
 }
 
 }  // namespace ulvane::core::optimizer

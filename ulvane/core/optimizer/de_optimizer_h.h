@@ -11,6 +11,8 @@
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/optimizer/abc_functor_minimizer_h.h"
 #include "ulvane/core/optimizer/abc_model_minimizer_h.h"
 #include "ulvane/core/optimizer/population_t.h"
 #include "ulvane/core/optimizer/random_draws.h"
@@ -128,13 +130,18 @@ public:
 };
 
 using de_model_optimizer_h = de_optimizer_h<optimizer_t, abc_model_minimizer_h<optimizer_t>>;
+using de_functor_optimizer_h = de_optimizer_h<functor_t<double>, abc_functor_minimizer_h<functor_t<double>>>;
 
 // A minimiser of `target` with 1000 generations, 10^6 evaluations, no reports, no raise on
 // failure, population factor 10, "best1bin" from a Latin hypercube, tol 0.01 and atol 0,
 // F in [0.5, 1], CR 0.7, no refinement and 100 polish iterations.
 optimizer_t make_de_optimizer(modelstack_t target);
+// The same settings over a real functor: a minimiser whose value is the minimum of `target`.
+functor_t<double> make_de_minimizer(functor_t<double> target);
 
 }  // namespace ulvane::core::optimizer
 
 extern template class ulvane::core::optimizer::de_optimizer_h<
     ulvane::core::optimizer_t, ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
+extern template class ulvane::core::optimizer::de_optimizer_h<
+    ulvane::core::functor_t<double>, ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;

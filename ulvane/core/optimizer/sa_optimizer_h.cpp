@@ -291,6 +291,7 @@ bool sa_optimizer_h<T, Base>::run() {
 }
 
 template class sa_optimizer_h<optimizer_t, abc_model_minimizer_h<optimizer_t>>;
+template class sa_optimizer_h<functor_t<double>, abc_functor_minimizer_h<functor_t<double>>>;
 
 namespace {
 
@@ -306,10 +307,9 @@ setting_t bool_setting(const char* name, bool value, const char* description) {
     return setting_t(std::make_unique<entities::setting_h<setting_t, bool>>(name, value, description));
 }
 
-}  // namespace
-
-optimizer_t make_sa_optimizer(modelstack_t target) {
-    return optimizer_t(std::make_unique<sa_model_optimizer_h>(
+template <class H>
+std::unique_ptr<H> with_defaults(typename H::target_type target) {
+    return std::make_unique<H>(
         std::move(target), int_setting("Maximum Iterations", 1000, INT_MIN, "Temperature levels at most"),
         int_setting("Maximum Evaluations", 0, INT_MIN, "Not consulted: the annealing has no evaluation limit"),
         int_setting("Report Interval", 0, INT_MIN, "Levels between progress reports; 0 for none"),
@@ -325,7 +325,17 @@ optimizer_t make_sa_optimizer(modelstack_t target) {
         real_setting("Step Size", 0.1, 0.0, 1.0, "Neighbourhood as a fraction of each parameter's range"),
         bool_setting("Adaptive Step", false, "Shrink the step as the temperature falls"),
         int_setting("Local Polish Iterations", 0, 0, "Least-squares iterations on accepted points; 0 for none"),
-        int_setting("Final Polish Iterations", 100, 0, "Least-squares iterations on the best point; 0 for none")));
+        int_setting("Final Polish Iterations", 100, 0, "Least-squares iterations on the best point; 0 for none"));
+}
+
+}  // namespace
+
+optimizer_t make_sa_optimizer(modelstack_t target) {
+    return optimizer_t(with_defaults<sa_model_optimizer_h>(std::move(target)));
+}
+
+functor_t<double> make_sa_minimizer(functor_t<double> target) {
+    return functor_t<double>(with_defaults<sa_functor_optimizer_h>(std::move(target)));
 }
 
 }  // namespace ulvane::core::optimizer

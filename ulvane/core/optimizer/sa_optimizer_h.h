@@ -11,6 +11,8 @@
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
+#include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/optimizer/abc_functor_minimizer_h.h"
 #include "ulvane/core/optimizer/abc_model_minimizer_h.h"
 #include "ulvane/core/optimizer/random_draws.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -118,14 +120,19 @@ public:
 };
 
 using sa_model_optimizer_h = sa_optimizer_h<optimizer_t, abc_model_minimizer_h<optimizer_t>>;
+using sa_functor_optimizer_h = sa_optimizer_h<functor_t<double>, abc_functor_minimizer_h<functor_t<double>>>;
 
 // A minimiser of `target` with 1000 levels, no reports, no raise on failure, the automatic start
 // temperature, Tmin 1e-8, exponential cooling by 0.95, 20 steps a level, fitness tolerance 0 (a
 // cost below 0 is never reached), step 0.1 of each range, no adaptive step, no local polish and
 // 100 final polish iterations.
 optimizer_t make_sa_optimizer(modelstack_t target);
+// The same settings over a real functor: a minimiser whose value is the minimum of `target`.
+functor_t<double> make_sa_minimizer(functor_t<double> target);
 
 }  // namespace ulvane::core::optimizer
 
 extern template class ulvane::core::optimizer::sa_optimizer_h<
     ulvane::core::optimizer_t, ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
+extern template class ulvane::core::optimizer::sa_optimizer_h<
+    ulvane::core::functor_t<double>, ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;
