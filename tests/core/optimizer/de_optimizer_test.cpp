@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "core/optimizer/de_sa_fixture.h"
-#include "core/serialization/archive_bytes.h"
-#include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/optimizer/de_strategies.h"
 
 namespace {
@@ -126,11 +124,7 @@ INSTANTIATE_TEST_SUITE_P(de_optimizer, every_strategy, ::testing::ValuesIn(strat
 TEST(de_optimizer, best1bin_finds_the_rastrigin_global_minimum) {
     rastrigin f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 200});
-    optimizer.minimize();
-    EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
-    EXPECT_NEAR(value_of(f.x), 0.0, 1e-6);
-    EXPECT_NEAR(value_of(f.y), 0.0, 1e-6);
-    EXPECT_LT(optimizer.get_cost(), 1e-10);
+    expect_global_minimum(optimizer, f);
 }
 
 TEST(de_optimizer, a_refined_run_with_constraints_keeps_them) {
@@ -147,40 +141,10 @@ TEST(de_optimizer, a_refined_run_with_constraints_keeps_them) {
     EXPECT_NEAR(value_of(f.y), 0.0, 1e-6);
 }
 
-// The parameters' start values, the run's result, its message and evaluation count.
-// Each report shows the best point in the parameters with its cost; a cancel from the third
-// ends the run there, without the polish.
 TEST(de_optimizer, reports_show_the_best_point_and_a_cancel_ends_the_run) {
     rastrigin f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 100, .report_interval = 1});
-    int reports = 0;
-    const auto connection = optimizer.bind(op::iteration_event, [&] {
-        EXPECT_EQ(f.stack.evaluate_cost(false, true), optimizer.get_cost());
-        EXPECT_EQ(optimizer.get_iteration(), static_cast<std::size_t>(reports + 1));
-        if (++reports == 3) optimizer.cancel();
-    });
-    EXPECT_TRUE(optimizer.minimize());
-    EXPECT_EQ(reports, 3);
-    EXPECT_EQ(optimizer.get_status(), 0);
-    EXPECT_EQ(optimizer.get_message(), "optimizer was interrupted by user");
-    // The cancel is seen before the fourth round begins.
-    EXPECT_EQ(optimizer.get_iteration(), 4u);
-}
-
-struct outcome {
-    double x, y, cost;
-    std::string message;
-    std::size_t evaluations;
-    bool operator==(const outcome&) const = default;
-};
-
-template <class Problem>
-outcome run_from(optimizer_t& optimizer, Problem& f, double x0, double y0) {
-    f.x.getp()->set_value(x0, false, true);
-    f.y.getp()->set_value(y0, false, true);
-    optimizer.minimize();
-    return {value_of(f.x), value_of(f.y), optimizer.get_cost(), optimizer.get_message(),
-            optimizer.get_num_evaluations()};
+    expect_reports_and_cancel(optimizer, f);
 }
 
 TEST(de_optimizer, a_clone_repeats_the_run_of_its_source) {
@@ -214,44 +178,14 @@ class de_optimizer_records : public registered_test {};
 
 // The settings survive a save and load; the loaded engine is reseeded, the default one is not.
 TEST_F(de_optimizer_records, a_round_trip_keeps_the_settings_and_reseeds_the_engine) {
-    EXPECT_EQ(de_t().get_random(), op::random_engine_t());
     rosenbrock f;
-    const optimizer_t optimizer = op::make_de_optimizer(f.stack);
-    const std::string bytes =
-        archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, optimizer); });
-    optimizer_t back;
-    archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_optimizer_t(ar, back); });
-    const auto settings_of = [](optimizer_t& o) {
-        std::vector<ulvane::core::setting_value_t> values;
-        o.getp()->visit_settings([&](setting_t& s) { values.push_back(s.getp()->get_value()); }, 0);
-        return values;
-    };
-    optimizer_t original(optimizer);
-    EXPECT_EQ(settings_of(back), settings_of(original));
-    EXPECT_EQ(settings_of(back).size(), 2u + 4u + 10u);
-    EXPECT_NE(implementation_of<de_t>(back).get_random(), op::random_engine_t());
-    EXPECT_EQ(archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, back); }), bytes);
+    expect_round_trip_reseeds<de_t>(op::make_de_optimizer(f.stack));
 }
 
 // A line over 64 points evaluated on four threads, then on one.
 TEST(de_optimizer, parallel_model_evaluation_gives_the_single_thread_result) {
-    std::vector<outcome> outcomes;
-    for (int threads : {4, 1}) {
-        variable_t x{"x"};
-        parameter_t a = limited("x", 0.5, -5, 5), b = limited("y", 0.0, -5, 5);
-        std::vector<double> xs, ys;
-        for (int i = 0; i < 64; ++i) xs.push_back(0.1 * i), ys.push_back(std::sin(0.1 * i));
-        real_t f = line(x, a, b);
-        dynamic_cast<fn::abc_functor_h<real_t>&>(*f.getp()).set_num_threads(threads);
-        struct {
-            parameter_t x, y;
-        } p{a, b};
-        optimizer_t optimizer =
-            make_de(make_stack({fitting_model(f, make_data(xs, ys, std::vector<double>(64, 0.1), 1), plain_cost())}),
-                    {.max_iterations = 30, .refine_iterations = 3});
-        outcomes.push_back(run_from(optimizer, p, 0.5, 0.0));
-    }
-    EXPECT_EQ(outcomes[0], outcomes[1]);
+    expect_parallel_equals_serial(
+        [](modelstack_t stack) { return make_de(stack, {.max_iterations = 30, .refine_iterations = 3}); });
 }
 
 TEST(de_optimizer, the_latin_hypercube_puts_one_individual_in_each_stratum) {

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "core/optimizer/de_sa_fixture.h"
-#include "core/serialization/archive_bytes.h"
-#include "ulvane/core/functor/abc_functor_h.h"
 
 namespace {
 
@@ -82,11 +80,7 @@ TEST(sa_optimizer, a_fitness_tolerance_above_the_start_cost_stops_after_one_leve
 TEST(sa_optimizer, finds_the_rastrigin_global_minimum) {
     rastrigin f;
     optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 300, .steps_per_temperature = 30});
-    optimizer.minimize();
-    EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
-    EXPECT_NEAR(value_of(f.x), 0.0, 1e-6);
-    EXPECT_NEAR(value_of(f.y), 0.0, 1e-6);
-    EXPECT_LT(optimizer.get_cost(), 1e-10);
+    expect_global_minimum(optimizer, f);
 }
 
 TEST(sa_optimizer, local_polish_reaches_the_rosenbrock_minimum) {
@@ -123,39 +117,10 @@ TEST(sa_functor_minimizer, an_infeasible_best_point_leaves_the_polish_note) {
               "maximum number of iterations reached; final polished solution is infeasible and ignored");
 }
 
-// Each report shows the best point in the parameters with its cost; a cancel from the third
-// ends the run there, without the polish.
 TEST(sa_optimizer, reports_show_the_best_point_and_a_cancel_ends_the_run) {
     rastrigin f;
     optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 100, .report_interval = 1});
-    int reports = 0;
-    const auto connection = optimizer.bind(op::iteration_event, [&] {
-        EXPECT_EQ(f.stack.evaluate_cost(false, true), optimizer.get_cost());
-        EXPECT_EQ(optimizer.get_iteration(), static_cast<std::size_t>(reports + 1));
-        if (++reports == 3) optimizer.cancel();
-    });
-    EXPECT_TRUE(optimizer.minimize());
-    EXPECT_EQ(reports, 3);
-    EXPECT_EQ(optimizer.get_status(), 0);
-    EXPECT_EQ(optimizer.get_message(), "optimizer was interrupted by user");
-    // The cancel is seen before the fourth round begins.
-    EXPECT_EQ(optimizer.get_iteration(), 4u);
-}
-
-struct outcome {
-    double x, y, cost;
-    std::string message;
-    std::size_t evaluations;
-    bool operator==(const outcome&) const = default;
-};
-
-template <class Problem>
-outcome run_from(optimizer_t& optimizer, Problem& f, double x0, double y0) {
-    f.x.getp()->set_value(x0, false, true);
-    f.y.getp()->set_value(y0, false, true);
-    optimizer.minimize();
-    return {value_of(f.x), value_of(f.y), optimizer.get_cost(), optimizer.get_message(),
-            optimizer.get_num_evaluations()};
+    expect_reports_and_cancel(optimizer, f);
 }
 
 TEST(sa_optimizer, a_clone_repeats_the_run_and_the_draws_of_its_source) {
@@ -173,44 +138,15 @@ TEST(sa_optimizer, a_clone_repeats_the_run_and_the_draws_of_its_source) {
 }
 
 TEST(sa_optimizer, parallel_model_evaluation_gives_the_single_thread_result) {
-    std::vector<outcome> outcomes;
-    for (int threads : {4, 1}) {
-        variable_t x{"x"};
-        parameter_t a = limited("x", 0.5, -5, 5), b = limited("y", 0.0, -5, 5);
-        std::vector<double> xs, ys;
-        for (int i = 0; i < 64; ++i) xs.push_back(0.1 * i), ys.push_back(std::sin(0.1 * i));
-        real_t f = line(x, a, b);
-        dynamic_cast<fn::abc_functor_h<real_t>&>(*f.getp()).set_num_threads(threads);
-        struct {
-            parameter_t x, y;
-        } p{a, b};
-        optimizer_t optimizer =
-            make_sa(make_stack({fitting_model(f, make_data(xs, ys, std::vector<double>(64, 0.1), 1), plain_cost())}),
-                    {.max_iterations = 20, .local_polish_iterations = 3});
-        outcomes.push_back(run_from(optimizer, p, 0.5, 0.0));
-    }
-    EXPECT_EQ(outcomes[0], outcomes[1]);
+    expect_parallel_equals_serial(
+        [](modelstack_t stack) { return make_sa(stack, {.max_iterations = 20, .local_polish_iterations = 3}); });
 }
 
 class sa_optimizer_records : public registered_test {};
 
 TEST_F(sa_optimizer_records, a_round_trip_keeps_the_settings_and_reseeds_the_engine) {
     rosenbrock f;
-    const optimizer_t optimizer = op::make_sa_optimizer(f.stack);
-    const std::string bytes =
-        archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, optimizer); });
-    optimizer_t back;
-    archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_optimizer_t(ar, back); });
-    const auto settings_of = [](optimizer_t& o) {
-        std::vector<ulvane::core::setting_value_t> values;
-        o.getp()->visit_settings([&](setting_t& s) { values.push_back(s.getp()->get_value()); }, 0);
-        return values;
-    };
-    optimizer_t original(optimizer);
-    EXPECT_EQ(settings_of(back), settings_of(original));
-    EXPECT_EQ(settings_of(back).size(), 2u + 4u + 10u);
-    EXPECT_NE(implementation_of<sa_t>(back).get_random(), op::random_engine_t());
-    EXPECT_EQ(archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, back); }), bytes);
+    expect_round_trip_reseeds<sa_t>(op::make_sa_optimizer(f.stack));
 }
 
 }  // namespace
