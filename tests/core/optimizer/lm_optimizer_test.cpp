@@ -13,6 +13,8 @@
 #include "ulvane/core/entities/python_hooks.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
 
 namespace {
@@ -124,6 +126,24 @@ TEST(lm_optimizer, a_constraint_penalty_keeps_the_result_feasible) {
     EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
     EXPECT_LE(value_of(fit.b), 1800.0 + 1e-6);
     EXPECT_GT(value_of(fit.b), 1790.0);
+}
+
+TEST(lm_optimizer, a_fit_held_outside_its_constraint_is_not_reported_as_converged) {
+    // Over x itself the penalty of b <= 1.8 is too weak against the residuals: the fit settles
+    // near the free optimum b = 2, where the gradient test alone would grant code 14.
+    line_fit fit;
+    const parameter_t limit = parameter_t::make_from_value(1.8);
+    optimizer_t optimizer = make_lm(fit.stack);
+    implementation(optimizer).attach(
+        1, constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
+    optimizer.minimize();
+    EXPECT_GT(value_of(fit.b), 1.8);
+    EXPECT_EQ(optimizer.get_status(), 2);
+    EXPECT_EQ(optimizer.get_message(), "Initial values inconsistent with constraints");
+}
+
+TEST(lm_optimizer, an_empty_target_is_refused) {
+    EXPECT_EQ(error_of([] { make_lm(modelstack_t()); }), "lm_optimizer: empty target is not allowed");
 }
 
 TEST(lm_optimizer, input_problems_fail_with_their_messages_and_leave_the_parameters) {
@@ -315,6 +335,54 @@ TEST(lm_optimizer, the_outcome_table_gives_both_general_errors_their_own_text) {
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(std::string(message), "Maximum number of function calls reached");
     EXPECT_FALSE(op::lm_outcome(10, status, message));
+}
+
+TEST(lm_optimizer, the_evaluation_limit_ends_with_190_unless_the_iteration_limit_comes_with_it) {
+    for (const auto& [iterations, status_text] :
+         std::vector<std::pair<int, std::string>>{{200, "Maximum number of function calls reached"},
+                                                  {2, "Maximum number of iterations reached"}}) {
+        line_fit fit;
+        optimizer_t optimizer = make_lm(fit.stack, {.max_iterations = iterations, .max_evaluations = 1});
+        optimizer.minimize();
+        EXPECT_EQ(optimizer.get_status(), 0);
+        EXPECT_EQ(optimizer.get_message(), status_text);
+    }
+}
+
+// The settings in visiting order, by name.
+std::vector<std::pair<std::string, ulvane::core::setting_value_t>> settings_of(optimizer_t& optimizer) {
+    std::vector<std::pair<std::string, ulvane::core::setting_value_t>> settings;
+    optimizer.visit_settings([&](setting_t& s) { settings.emplace_back(s.getp()->get_name(), s.getp()->get_value()); },
+                             0);
+    return settings;
+}
+
+class lm_record : public registered_test {};
+
+TEST_F(lm_record, a_reloaded_optimizer_has_its_settings_and_fits_again) {
+    line_fit fit;
+    optimizer_t optimizer = op::make_lm_optimizer(fit.stack);
+    double tolerance = 1e-9;
+    optimizer.visit_settings(
+        [&](setting_t& s) {
+            if (s.getp()->get_name().ends_with("tol")) s.getp()->set_value((tolerance += 1e-9), true);
+        },
+        0);
+    const auto before = settings_of(optimizer);
+    const std::string bytes =
+        archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_optimizer_t(ar, optimizer); });
+    optimizer_t back;
+    archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_optimizer_t(ar, back); });
+    const auto after = settings_of(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first);
+        EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
+    }
+    EXPECT_EQ(after[after.size() - 3].first, "ftol");
+    EXPECT_EQ(after.back().first, "gtol");
+    EXPECT_TRUE(back.minimize());
+    EXPECT_EQ(back.get_status(), 0) << back.get_message();
 }
 
 }  // namespace

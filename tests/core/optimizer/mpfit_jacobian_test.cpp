@@ -64,6 +64,34 @@ TEST(mpfit_jacobian, steps_are_sqrt_eps_relative_forward_and_backward_below_the_
     }
 }
 
+TEST(mpfit_jacobian, two_sided_supplied_and_checked_columns) {
+    jacobian_fit fit(0.5, 1.0, 10.0);
+    op::mpfit_minimizer_t& minimizer = implementation(fit.optimizer);
+    std::vector<double> x{1.0, 0.5}, fvec(3), fjac(6, 9.0), work(3);
+    double merit = 0;
+    op::mpfit_evaluate_residuals(minimizer, 2, 3, x.data(), fvec.data(), merit, true);
+    const std::vector<double> upper{10.0, 1e3};
+    const int side[] = {2, 3};
+    const int debug[] = {1, 0};
+    std::size_t nfev = 0;
+    testing::internal::CaptureStdout();
+    op::mpfit_jacobian(3, 2, x.data(), fvec.data(), fjac.data(), op::mpfit_epsilon, work.data(), nfev,
+                       {.side = side, .debug = debug}, upper.data(), minimizer, {}, 1.0, true, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // One evaluation for the supplied column, two for the two-sided one, one at the end.
+    EXPECT_EQ(nfev, 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(fjac[i], -(i + 1.0), 1e-6);
+        EXPECT_EQ(fjac[3 + i], 0.0);
+    }
+    EXPECT_EQ(printed.rfind("FJAC DEBUG BEGIN\n#        IPNT       FUNC    DERIV_U    DERIV_N   DIFF_ABS   DIFF_REL\n"
+                            "FJAC PARM 0\n",
+                            0),
+              0u)
+        << printed;
+    EXPECT_TRUE(printed.ends_with("FJAC DEBUG END\n")) << printed;
+}
+
 TEST(mpfit_residuals, residuals_that_do_not_fill_the_vector_are_refused) {
     jacobian_fit fit(0.0, 1.0, 10.0);
     op::mpfit_minimizer_t& minimizer = implementation(fit.optimizer);

@@ -104,6 +104,9 @@ protected:
     std::string m_message;
 
 private:
+    // The cost at the current values: a NaN fails with "returned cost is NaN", anything else
+    // dispatches the event.
+    bool settle_cost(int event);
     // Records a failure without message of the named phase.
     void require_message(bool ok, bool& result, const char* text);
 };

@@ -172,23 +172,22 @@ bool abc_minimizer_h<B, T>::initialize() {
     m_initial_values = array_t<double>(n);
     get_parameter_values(m_all_parameters, m_initial_values);
     if (n > 0) set_parameter_errors(m_all_parameters, array_t<double>::make_filled(n, 0.0));
-    m_cost = evaluate_cost(false, true);
-    if (std::isnan(m_cost)) {
-        set_outcome(status_failed, "returned cost is NaN");
-        return false;
-    }
-    this->dispatch(initialized_event);
-    return true;
+    return settle_cost(initialized_event);
 }
 
 template <class B, class T>
 bool abc_minimizer_h<B, T>::finalize() {
+    return settle_cost(finalized_event);
+}
+
+template <class B, class T>
+bool abc_minimizer_h<B, T>::settle_cost(int event) {
     m_cost = evaluate_cost(false, true);
     if (std::isnan(m_cost)) {
         set_outcome(status_failed, "returned cost is NaN");
         return false;
     }
-    this->dispatch(finalized_event);
+    this->dispatch(event);
     return true;
 }
 

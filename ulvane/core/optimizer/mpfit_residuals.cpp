@@ -84,13 +84,39 @@ int mpfit_evaluate_penalized(mpfit_minimizer_t& minimizer, std::size_t n, std::s
     return 0;
 }
 
+namespace {
+
+// Which columns are differenced and which are compared, and what that asks of the pass.
+struct column_plan {
+    std::vector<column_kind> kinds;
+    bool any_supplied = false;
+    bool any_debug = false;
+    bool any_differenced = false;
+};
+
+void plan_columns(std::size_t n, const mpfit_step_options_t& options, column_plan& plan) {
+    plan.kinds.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const int side = option(options.side, j);
+        const bool debugged = option(options.debug, j) == 1;
+        plan.kinds[j] = {side != 3, debugged};
+        plan.any_supplied = plan.any_supplied || side == 3 || debugged;
+        plan.any_debug = plan.any_debug || debugged;
+        plan.any_differenced = plan.any_differenced || side != 3;
+    }
+}
+
+}  // namespace
+
 int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, double* fjac, double epsfcn,
                    double* work, std::size_t& nfev, const mpfit_step_options_t& options, const double* upper,
                    mpfit_minimizer_t& minimizer, const std::vector<double>& multipliers, double mu, bool scaled,
                    const std::vector<constraint_t>* constraints) {
-    std::vector<column_kind> kinds;
+    column_plan plan;
+    std::vector<double> previous;
     try {
-        kinds.resize(n);
+        plan_columns(n, options, plan);
+        previous.resize(plan.any_debug ? m : 0);
     } catch (const std::bad_alloc&) {
         return 5;
     }
@@ -103,53 +129,48 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
             mpfit_evaluate_residuals(minimizer, n, m, x, work, merit, scaled);
         ++nfev;
     };
+    // Residuals at x + step into work, x restored.
+    const auto evaluate_at = [&](std::size_t j, double step) {
+        const double xj = x[j];
+        x[j] = xj + step;
+        evaluate();
+        x[j] = xj;
+    };
 
     const double eps = std::sqrt(std::max(epsfcn, mpfit_epsilon));
     std::fill(fjac, fjac + m * n, 0.0);
-    bool any_supplied = false, any_debug = false, any_differenced = false;
-    for (std::size_t j = 0; j < n; ++j) {
-        const int side = option(options.side, j);
-        const bool debugged = option(options.debug, j) == 1;
-        kinds[j] = {side != 3, debugged};
-        any_supplied = any_supplied || (side == 3 && !debugged) || debugged;
-        any_debug = any_debug || debugged;
-        any_differenced = any_differenced || side != 3;
-    }
     // The residual function supplies no derivatives: such columns keep 0.
-    if (any_supplied) evaluate();
-    if (any_debug) {
+    if (plan.any_supplied) evaluate();
+    if (plan.any_debug) {
         std::printf("FJAC DEBUG BEGIN\n");
         std::printf("#  %10s %10s %10s %10s %10s %10s\n", "IPNT", "FUNC", "DERIV_U", "DERIV_N", "DIFF_ABS", "DIFF_REL");
     }
-    std::vector<double> previous(any_debug ? m : 0);
     for (std::size_t j = 0; j < n; ++j) {
-        if (kinds[j].debugged) std::printf("FJAC PARM %zu\n", j);
-        if (!kinds[j].differenced) continue;
+        const column_kind kind = plan.kinds[j];
+        if (kind.debugged) std::printf("FJAC PARM %zu\n", j);
+        if (!kind.differenced) continue;
         const int side = option(options.side, j);
-        const double xj = x[j];
-        double h = step_size(options, j, xj, eps);
-        if (side == -1 || (side == 0 && xj > upper[j] - h)) h = -h;
+        double h = step_size(options, j, x[j], eps);
+        // Near the upper limit the automatic step goes backwards, so no trial point passes it.
+        if (side == -1 || (side == 0 && x[j] > upper[j] - h)) h = -h;
         double* column = &fjac[j * m];
-        x[j] = xj + h;
-        evaluate();
-        x[j] = xj;
+        evaluate_at(j, h);
         if (side <= 1) {
-            if (kinds[j].debugged) std::copy(column, column + m, previous.begin());
+            if (kind.debugged) std::copy(column, column + m, previous.begin());
             for (std::size_t i = 0; i < m; ++i) column[i] = (work[i] - fvec[i]) / h;
         } else {
             std::copy(work, work + m, column);
-            if (kinds[j].debugged) std::copy(column, column + m, previous.begin());
-            x[j] = xj - h;
-            evaluate();
-            x[j] = xj;
+            if (kind.debugged) std::copy(column, column + m, previous.begin());
+            evaluate_at(j, -h);
             for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - work[i]) / (2.0 * h);
         }
-        if (kinds[j].debugged)
+        if (kind.debugged)
             print_check_rows(m, fvec, previous.data(), column, option(options.debug_rel_tol, j),
                              option(options.debug_abs_tol, j));
     }
-    if (any_debug) std::printf("FJAC DEBUG END\n");
-    if (any_differenced) evaluate();
+    if (plan.any_debug) std::printf("FJAC DEBUG END\n");
+    // Leaves the parameters and the models at x.
+    if (plan.any_differenced) evaluate();
     return 0;
 }
 
