@@ -109,7 +109,7 @@ const std::unordered_map<int, std::size_t> built_per_family{
     {7, 107},
     {8, 12},
     {9, 94},
-    {10, 15},
+    {10, 19},
     {11, 7},
     {12, 70},
 };

@@ -13,6 +13,7 @@
 #include "ulvane/core/integration/filon_registration.h"
 #include "ulvane/core/integration/wint_registration.h"
 #include "ulvane/core/model/model_registration.h"
+#include "ulvane/core/optimizer/de_sa_registration.h"
 #include "ulvane/core/optimizer/optimizer_registration.h"
 #include "ulvane/scattering/ff/ff_registration.h"
 #include "ulvane/scattering/geometry/geometry_registration.h"
@@ -52,6 +53,7 @@ constexpr startup_family_t families[] = {
     {10, core::data::register_data_classes},
     {10, core::model::register_model_classes},
     {10, core::optimizer::register_optimizer_classes},
+    {10, core::optimizer::register_global_optimizer_classes},
     {11, sc::mdb::register_mdb_classes},
     {12, sc::source::register_source_classes},
     {12, sc::material::register_material_classes},

@@ -1,0 +1,256 @@
+#pragma once
+
+// Problems and optimisers for the differential-evolution and simulated-annealing tests: the 2-D
+// Rosenbrock and Rastrigin functions as sums of squared one-point residuals, and the optimisers
+// built from chosen settings, with constraints a test attaches.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/optimizer/fit_fixture.h"
+#include "core/serialization/archive_bytes.h"
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
+#include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/optimizer/de_optimizer_h.h"
+#include "ulvane/core/optimizer/sa_optimizer_h.h"
+
+namespace de_sa_fixture {
+
+using namespace fit_fixture;
+namespace fn = ulvane::core::functor;
+namespace en = ulvane::core::entities;
+namespace op = ulvane::core::optimizer;
+
+inline double value_of(const parameter_t& p) { return p.getp()->get_value(); }
+
+inline setting_t int_value(int v) { return setting_t::make_bound_int("i", v, INT_MIN, INT_MAX, "", false); }
+inline setting_t real_value(double v) { return setting_t::make_bound_double("r", v, -1e300, 1e300, "", false); }
+inline setting_t text_value(const std::string& v) { return setting_t::make_from_strings("s", v, ""); }
+inline setting_t bool_value(bool v) { return setting_t(std::make_unique<en::setting_h<setting_t, bool>>("b", v, "")); }
+
+// Residuals 10 (y - x^2) and 1 - x: cost (1 - x)^2 + 100 (y - x^2)^2, minimum 0 at (1, 1).
+struct rosenbrock {
+    explicit rosenbrock(double x0 = -1.2, double y0 = 1.0) : x(limited("x", x0, -2, 2)), y(limited("y", y0, -2, 2)) {}
+    variable_t u{"u"}, t{"t"};
+    parameter_t x, y;
+    modelstack_t stack = make_stack({fitting_model(real_t(std::make_unique<fn::minus_functor_h<real_t, real_t, real_t>>(
+                                                       times(times(identity(u), x), x), times(identity(u), y))),
+                                                   make_data({10}, {0}, {1}, 1), plain_cost()),
+                                     fitting_model(times(identity(t), x), make_data({1}, {1}, {1}, 1), plain_cost())});
+};
+
+// Per coordinate, x^2 + 10 - 10 cos(2 pi x) = x^2 + 20 sin^2(pi x): residual x at t = 1 and
+// sin(pi x) at u = pi with the error 1 / sqrt(20). Minimum 0 at the origin, local minima near
+// every integer point.
+struct rastrigin {
+    explicit rastrigin(double x0 = 3.3, double y0 = -2.8)
+        : x(limited("x", x0, -5.12, 5.12)), y(limited("y", y0, -5.12, 5.12)) {}
+    variable_t u{"u"}, t{"t"};
+    parameter_t x, y;
+    model_t square(const parameter_t& p) {
+        return fitting_model(times(identity(t), p), make_data({1}, {0}, {1}, 1), plain_cost());
+    }
+    model_t wave(const parameter_t& p) {
+        return fitting_model(real_t(std::make_unique<fn::sin_functor_h<real_t, real_t>>(times(identity(u), p))),
+                             make_data({std::numbers::pi}, {0}, {1 / std::sqrt(20.0)}, 1), plain_cost());
+    }
+    modelstack_t stack = make_stack({square(x), wave(x), square(y), wave(y)});
+};
+
+// A run that ends at the Rastrigin global minimum, the origin.
+inline void expect_global_minimum(optimizer_t& optimizer, const rastrigin& f) {
+    optimizer.minimize();
+    EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
+    EXPECT_NEAR(value_of(f.x), 0.0, 1e-6);
+    EXPECT_NEAR(value_of(f.y), 0.0, 1e-6);
+    EXPECT_LT(optimizer.get_cost(), 1e-10);
+}
+
+// Each report (every round) shows the best point in the parameters with its cost; a cancel from
+// the third ends the run before the fourth round, without the polish.
+inline void expect_reports_and_cancel(optimizer_t& optimizer, rastrigin& f) {
+    int reports = 0;
+    const auto connection = optimizer.bind(op::iteration_event, [&] {
+        EXPECT_EQ(f.stack.evaluate_cost(false, true), optimizer.get_cost());
+        EXPECT_EQ(optimizer.get_iteration(), static_cast<std::size_t>(reports + 1));
+        if (++reports == 3) optimizer.cancel();
+    });
+    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "optimizer was interrupted by user");
+    EXPECT_EQ(optimizer.get_iteration(), 4u);
+}
+
+struct de_settings {
+    int max_iterations = 300, max_evaluations = 1000000, report_interval = 0;
+    bool raise = false;
+    int population_factor = 10;
+    std::string strategy = "best1bin", initialization = "lhs";
+    double tolerance = 1e-8, absolute_tolerance = 1e-12, mutation_min = 0.5, mutation_max = 1.0, crossover = 0.7;
+    int refine_iterations = 0, polish_iterations = 100;
+};
+
+// The fourteen settings of the constructor, in its order.
+inline std::array<setting_t, 14> arguments(const de_settings& s) {
+    return {int_value(s.max_iterations),      int_value(s.max_evaluations),
+            int_value(s.report_interval),     bool_value(s.raise),
+            int_value(s.population_factor),   text_value(s.strategy),
+            text_value(s.initialization),     real_value(s.tolerance),
+            real_value(s.absolute_tolerance), real_value(s.mutation_min),
+            real_value(s.mutation_max),       real_value(s.crossover),
+            int_value(s.refine_iterations),   int_value(s.polish_iterations)};
+}
+
+struct sa_settings {
+    int max_iterations = 200, report_interval = 0;
+    bool raise = false;
+    double initial_temperature = 0.0, min_temperature = 1e-8, cooling_factor = 0.95;
+    std::string schedule = "exponential";
+    int steps_per_temperature = 20;
+    double fitness_tolerance = -1.0, step_size = 0.1;
+    bool adaptive_step = false;
+    int local_polish_iterations = 0, final_polish_iterations = 100;
+};
+
+inline std::array<setting_t, 14> arguments(const sa_settings& s) {
+    return {int_value(s.max_iterations),
+            int_value(0),
+            int_value(s.report_interval),
+            bool_value(s.raise),
+            real_value(s.initial_temperature),
+            real_value(s.min_temperature),
+            real_value(s.cooling_factor),
+            text_value(s.schedule),
+            int_value(s.steps_per_temperature),
+            real_value(s.fitness_tolerance),
+            real_value(s.step_size),
+            bool_value(s.adaptive_step),
+            int_value(s.local_polish_iterations),
+            int_value(s.final_polish_iterations)};
+}
+
+// An optimiser built from test settings, with constraints a test attaches.
+template <class H, class S>
+class configured : public H {
+public:
+    configured(typename H::target_type target, const S& s)
+        : configured(std::move(target), arguments(s), std::make_index_sequence<14>{}) {}
+    void attach(std::uint64_t key, constraint_t constraint) {
+        this->constraint_map().insert_or_assign(key, constraint);
+    }
+
+private:
+    template <std::size_t... I>
+    configured(typename H::target_type target, std::array<setting_t, 14> a, std::index_sequence<I...>)
+        : H(std::move(target), std::move(a[I])...) {}
+};
+
+using de_t = op::de_model_optimizer_h;
+using sa_t = op::sa_model_optimizer_h;
+using test_de = configured<de_t, de_settings>;
+using test_de_functor = configured<op::de_functor_optimizer_h, de_settings>;
+using test_sa = configured<sa_t, sa_settings>;
+using test_sa_functor = configured<op::sa_functor_optimizer_h, sa_settings>;
+
+inline optimizer_t make_de(modelstack_t target, const de_settings& s = {}) {
+    return optimizer_t(std::make_unique<test_de>(std::move(target), s));
+}
+
+inline optimizer_t make_sa(modelstack_t target, const sa_settings& s = {}) {
+    return optimizer_t(std::make_unique<test_sa>(std::move(target), s));
+}
+
+// The parameters' values after a run from a start point, the cost, message and evaluations.
+struct outcome {
+    double x, y, cost;
+    std::string message;
+    std::size_t evaluations;
+    bool operator==(const outcome&) const = default;
+};
+
+template <class Problem>
+outcome run_from(optimizer_t& optimizer, Problem& f, double x0, double y0) {
+    f.x.getp()->set_value(x0, false, true);
+    f.y.getp()->set_value(y0, false, true);
+    optimizer.minimize();
+    return {value_of(f.x), value_of(f.y), optimizer.get_cost(), optimizer.get_message(),
+            optimizer.get_num_evaluations()};
+}
+
+// A line x a + b over 64 points whose functor evaluates on `threads` threads.
+struct line_of_64 {
+    explicit line_of_64(int threads) {
+        for (int i = 0; i < 64; ++i) xs.push_back(0.1 * i), ys.push_back(std::sin(0.1 * i));
+        dynamic_cast<fn::abc_functor_h<real_t>&>(*f.getp()).set_num_threads(threads);
+    }
+    variable_t u{"u"};
+    parameter_t x = limited("x", 0.5, -5, 5), y = limited("y", 0.0, -5, 5);
+    std::vector<double> xs, ys;
+    real_t f = line(u, x, y);
+    modelstack_t stack() {
+        return make_stack({fitting_model(f, make_data(xs, ys, std::vector<double>(64, 0.1), 1), plain_cost())});
+    }
+};
+
+// The same fit with a parallel and a serial model evaluation.
+template <class Make>
+void expect_parallel_equals_serial(Make&& make) {
+    std::vector<outcome> outcomes;
+    for (int threads : {4, 1}) {
+        line_of_64 fit(threads);
+        optimizer_t optimizer = make(fit.stack());
+        outcomes.push_back(run_from(optimizer, fit, 0.5, 0.0));
+    }
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
+inline std::vector<ulvane::core::setting_value_t> setting_values(optimizer_t& optimizer) {
+    std::vector<ulvane::core::setting_value_t> values;
+    optimizer.getp()->visit_settings([&](setting_t& s) { values.push_back(s.getp()->get_value()); }, 0);
+    return values;
+}
+
+// A save and load keeps the sixteen settings and the record, and reseeds the engine (H's).
+template <class H>
+void expect_round_trip_reseeds(optimizer_t optimizer) {
+    namespace sz = ulvane::core::serialization;
+    const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_optimizer_t(ar, optimizer); });
+    optimizer_t back;
+    archive_bytes::read(bytes, [&](auto& ar) { sz::load_optimizer_t(ar, back); });
+    EXPECT_EQ(setting_values(back), setting_values(optimizer));
+    EXPECT_EQ(setting_values(back).size(), 2u + 4u + 10u);
+    EXPECT_EQ(dynamic_cast<H&>(*optimizer.getp()).get_random(), op::random_engine_t());
+    EXPECT_NE(dynamic_cast<H&>(*back.getp()).get_random(), op::random_engine_t());
+    EXPECT_EQ(archive_bytes::write([&](auto& ar) { sz::save_optimizer_t(ar, back); }), bytes);
+}
+
+// (p - x)^2 + 1 over p in [-10, 10]: at the point x its minimum 1 lies at p = x.
+struct shifted_square {
+    variable_t x{"x"};
+    parameter_t p = limited("p", 3.0, -10.0, 10.0);
+    real_t difference = real_t(std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(p, identity(x)));
+    real_t target =
+        plus(real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(difference, difference)),
+             parameter_t::make_from_value(1.0));
+};
+
+template <class H, class Handle>
+H& implementation_of(Handle& optimizer) {
+    return dynamic_cast<H&>(*optimizer.getp());
+}
+
+// a <= b between two parameters.
+inline constraint_t at_most(const parameter_t& a, const parameter_t& b) {
+    return constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(a, b));
+}
+
+}  // namespace de_sa_fixture

@@ -1,0 +1,152 @@
+// Simulated annealing over model stacks: the stop codes and their messages, the start
+// temperature, the polish note, the Rastrigin global minimum, repeatability from one engine
+// state and under parallel model evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/optimizer/de_sa_fixture.h"
+
+namespace {
+
+using namespace de_sa_fixture;
+
+TEST(sa_optimizer, no_levels_end_with_the_iteration_limit_or_at_a_cold_start) {
+    struct row {
+        int max_iterations;
+        double initial_temperature, min_temperature;
+        std::int64_t status;
+        const char* message;
+    };
+    for (const row& r :
+         {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"}, row{0, 1e-9, 1e-8, 0, "convergence achieved"},
+          row{50, 1e-8, 1e-8, 0, "convergence achieved"}}) {
+        rosenbrock f;
+        optimizer_t optimizer = make_sa(f.stack, {.max_iterations = r.max_iterations,
+                                                  .initial_temperature = r.initial_temperature,
+                                                  .min_temperature = r.min_temperature,
+                                                  .final_polish_iterations = 0});
+        EXPECT_TRUE(optimizer.minimize());
+        EXPECT_EQ(optimizer.get_status(), r.status) << r.max_iterations;
+        EXPECT_EQ(optimizer.get_message(), r.message) << r.max_iterations;
+        // No trial was made: the start point is the best point.
+        EXPECT_EQ(value_of(f.x), -1.2);
+        EXPECT_EQ(value_of(f.y), 1.0);
+        EXPECT_EQ(optimizer.get_progress(), r.max_iterations == 0 ? 0.0 : 1.0 / 50.0);
+    }
+}
+
+TEST(sa_optimizer, the_automatic_start_temperature) {
+    // Feasible start of cost 24.2: ten times the cost. A cost below 0.1 gives 1.
+    rosenbrock f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 0, .final_polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_DOUBLE_EQ(implementation_of<test_sa>(optimizer).get_temperature(), 242.0);
+    rosenbrock at_minimum(1.0, 1.0);
+    optimizer_t cold = make_sa(at_minimum.stack, {.max_iterations = 0, .final_polish_iterations = 0});
+    cold.minimize();
+    EXPECT_EQ(implementation_of<test_sa>(cold).get_temperature(), 1.0);
+    // An infeasible start has no cost to go by.
+    rosenbrock g;
+    optimizer_t infeasible = make_sa(g.stack, {.max_iterations = 0, .final_polish_iterations = 0});
+    implementation_of<test_sa>(infeasible).attach(1, at_most(parameter_t::make_from_value(0.0), g.x));
+    infeasible.minimize();
+    EXPECT_EQ(implementation_of<test_sa>(infeasible).get_temperature(), 1000.0);
+}
+
+// 3 <= 1: no point is feasible, and no polish can lower the violation.
+TEST(sa_optimizer, a_polish_that_stays_infeasible_is_ignored_with_a_note) {
+    rosenbrock f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 3, .steps_per_temperature = 5});
+    implementation_of<test_sa>(optimizer).attach(
+        1, at_most(parameter_t::make_from_value(3.0), parameter_t::make_from_value(1.0)));
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 1);
+    EXPECT_EQ(optimizer.get_message(),
+              "maximum number of iterations reached; final polished solution is infeasible and ignored");
+}
+
+TEST(sa_optimizer, a_fitness_tolerance_above_the_start_cost_stops_after_one_level) {
+    rosenbrock f;
+    optimizer_t optimizer = make_sa(f.stack, {.fitness_tolerance = 100.0, .final_polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_status(), 0);
+    EXPECT_EQ(optimizer.get_message(), "fitness tolerance reached");
+    EXPECT_EQ(optimizer.get_iteration(), 1u);
+}
+
+TEST(sa_optimizer, finds_the_rastrigin_global_minimum) {
+    rastrigin f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 300, .steps_per_temperature = 30});
+    expect_global_minimum(optimizer, f);
+}
+
+TEST(sa_optimizer, local_polish_reaches_the_rosenbrock_minimum) {
+    rosenbrock f;
+    optimizer_t optimizer =
+        make_sa(f.stack, {.max_iterations = 20, .local_polish_iterations = 50, .final_polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_NEAR(value_of(f.x), 1.0, 1e-6);
+    EXPECT_NEAR(value_of(f.y), 1.0, 1e-6);
+    // The uncertainty pass at (1, 1): (J^T J)^-1 with J = [[-20, 10], [-1, 0]].
+    EXPECT_NEAR(f.x.getp()->get_error(), 1.0, 1e-5);
+    EXPECT_NEAR(f.y.getp()->get_error(), std::sqrt(4.01), 1e-5);
+}
+
+TEST(sa_functor_minimizer, its_value_is_the_minimum_of_its_target_and_its_errors_are_0) {
+    shifted_square f;
+    real_t minimizer(std::make_unique<test_sa_functor>(f.target, sa_settings{.max_iterations = 300}));
+    EXPECT_NEAR(minimizer.getp()->evaluate_with({0.5}), 1.0, 1e-4);
+    EXPECT_NEAR(value_of(f.p), 0.5, 1e-2);
+    EXPECT_EQ(f.p.getp()->get_error(), 0.0);
+}
+
+// Without a refinement the final polish only tests the best point, so an infeasible one always
+// leaves the note.
+TEST(sa_functor_minimizer, an_infeasible_best_point_leaves_the_polish_note) {
+    shifted_square f;
+    real_t minimizer(std::make_unique<test_sa_functor>(f.target, sa_settings{.max_iterations = 5}));
+    auto& sa = implementation_of<test_sa_functor>(minimizer);
+    // p >= 20 against the limit 10 of p.
+    sa.attach(1, at_most(parameter_t::make_from_value(20.0), f.p));
+    minimizer.getp()->evaluate_with({0.5});
+    EXPECT_EQ(sa.get_status(), 1);
+    EXPECT_EQ(sa.get_message(),
+              "maximum number of iterations reached; final polished solution is infeasible and ignored");
+}
+
+TEST(sa_optimizer, reports_show_the_best_point_and_a_cancel_ends_the_run) {
+    rastrigin f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 100, .report_interval = 1});
+    expect_reports_and_cancel(optimizer, f);
+}
+
+TEST(sa_optimizer, a_clone_repeats_the_run_and_the_draws_of_its_source) {
+    sa_t made;
+    EXPECT_EQ(made.draw_uniform(0.0, 1.0), 0.13547700429678045);
+    std::unique_ptr<sa_t> copy(made.clone());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(made.draw_uniform(-1.0, 3.0), copy->draw_uniform(-1.0, 3.0));
+
+    rastrigin f;
+    optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 30, .final_polish_iterations = 0});
+    optimizer_t clone(ulvane::core::deep_copy, optimizer);
+    const outcome first = run_from(optimizer, f, 3.3, -2.8);
+    EXPECT_EQ(run_from(clone, f, 3.3, -2.8), first);
+    EXPECT_NE(run_from(optimizer, f, 3.3, -2.8), first);
+}
+
+TEST(sa_optimizer, parallel_model_evaluation_gives_the_single_thread_result) {
+    expect_parallel_equals_serial(
+        [](modelstack_t stack) { return make_sa(stack, {.max_iterations = 20, .local_polish_iterations = 3}); });
+}
+
+class sa_optimizer_records : public registered_test {};
+
+TEST_F(sa_optimizer_records, a_round_trip_keeps_the_settings_and_reseeds_the_engine) {
+    rosenbrock f;
+    expect_round_trip_reseeds<sa_t>(op::make_sa_optimizer(f.stack));
+}
+
+}  // namespace
