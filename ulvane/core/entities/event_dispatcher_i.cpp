@@ -1,6 +1,7 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -45,7 +46,11 @@ public:
 
 }  // namespace
 
-class event_dispatcher_i::signal_t : public boost::signals2::signal<void()> {};
+// The slots hold the callbacks as the std::function they arrive as: a boost::function around
+// it would put every callback on the heap, twice over while the slot is copied in.
+class event_dispatcher_i::signal_t
+    : public boost::signals2::signal<void(), boost::signals2::optional_last_value<void>, int, std::less<int>,
+                                     std::function<void()>> {};
 
 // One engine per thread, seeded once: opening a random device for every key made each
 // subscription cost more than everything else in building a large model.
@@ -79,15 +84,18 @@ event_dispatcher_i::signal_t& event_dispatcher_i::signal_of(int id) {
 
 std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner,
                                                    boost::signals2::scoped_connection connection) {
-    // A key already in use would replace a live subscription, so draw again.
-    std::uint64_t key = key_source();
-    while (m_connections.contains(key)) key = key_source();
-    m_connections.emplace(key, connection_record{owner, std::move(connection)});
-    m_keys_by_owner.emplace(owner, key);
-    return key;
+    // A key already in use would replace a live subscription, so draw again; a refused
+    // try_emplace leaves the connection untouched.
+    for (;;) {
+        const std::uint64_t key = key_source();
+        if (m_connections.try_emplace(key, owner, std::move(connection)).second) {
+            m_keys_by_owner.emplace(owner, key);
+            return key;
+        }
+    }
 }
 
-void event_dispatcher_i::erase_connection(std::map<std::uint64_t, connection_record>::iterator record) {
+event_dispatcher_i::connections_t::iterator event_dispatcher_i::erase_connection(connections_t::iterator record) {
     auto [first, last] = m_keys_by_owner.equal_range(record->second.owner);
     for (; first != last; ++first) {
         if (first->second == record->first) {
@@ -95,7 +103,7 @@ void event_dispatcher_i::erase_connection(std::map<std::uint64_t, connection_rec
             break;
         }
     }
-    m_connections.erase(record);
+    return m_connections.erase(record);
 }
 
 void event_dispatcher_i::register_event_type(int id) {
@@ -147,10 +155,8 @@ void event_dispatcher_i::unbind_all(int id) {
 }
 
 void event_dispatcher_i::remove_disconnected() {
-    for (auto it = m_connections.begin(); it != m_connections.end();) {
-        const auto record = it++;
-        if (!record->second.connection.connected()) erase_connection(record);
-    }
+    for (auto it = m_connections.begin(); it != m_connections.end();)
+        it = it->second.connection.connected() ? std::next(it) : erase_connection(it);
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {

@@ -77,11 +77,15 @@ private:
     std::uint64_t store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection);
     signal_t& signal_of(int id);
 
-    void erase_connection(std::map<std::uint64_t, connection_record>::iterator record);
+    using connections_t = std::unordered_map<std::uint64_t, connection_record>;
+    // Erases the record and its entry by owner; returns the record after it.
+    connections_t::iterator erase_connection(connections_t::iterator record);
 
     // Declared in this order so that the subscriptions die before the signals.
     std::map<int, std::unique_ptr<signal_t>> m_signals;
-    std::map<std::uint64_t, connection_record> m_connections;
+    // Hashed, not ordered: the keys are random, so an ordered map of a model with many members
+    // cost a walk of cache misses for every subscription.
+    connections_t m_connections;
     // The keys of m_connections by the identity they are attached to, so that an object with
     // many members finds its subscriptions to one of them without a scan.
     std::unordered_multimap<std::uint64_t, std::uint64_t> m_keys_by_owner;
