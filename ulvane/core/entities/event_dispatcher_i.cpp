@@ -17,9 +17,6 @@ constexpr const char* failed_lookup = "invalid map<K, T> key";
 
 event_dispatcher_i::key_source_t key_source = &random_connection_id;
 
-// A match for every entry under the key searched.
-constexpr auto any_entry = [](const auto&) { return true; };
-
 [[noreturn]] void throw_unknown_event(int id, const char* detail) {
     throw std::runtime_error("Unknown event id: " + std::to_string(id) + " " + detail);
 }
@@ -88,7 +85,7 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner,
                                                    boost::signals2::scoped_connection connection) {
     // A key already in use would replace a live subscription, so draw again.
     std::uint64_t key = key_source();
-    while (m_keys.find(key, any_entry) != m_keys.npos) key = key_source();
+    while (m_keys.find(key) != m_keys.npos) key = key_source();
     m_keys.insert({key, owner});
     m_connections.insert({key, {owner, std::move(connection)}});
     return key;
@@ -100,7 +97,7 @@ std::size_t event_dispatcher_i::position_of(std::uint64_t owner, std::uint64_t k
 
 void event_dispatcher_i::erase_connection(std::size_t position) {
     const connection_entry& entry = m_connections.at(position);
-    m_keys.erase_at(m_keys.find(entry.key, any_entry));
+    m_keys.erase_at(m_keys.find(entry.key));
     m_connections.erase_at(position);
 }
 
@@ -162,7 +159,7 @@ void event_dispatcher_i::remove_disconnected() {
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
-    const std::size_t found = m_keys.find(key, any_entry);
+    const std::size_t found = m_keys.find(key);
     if (found == m_keys.npos) throw std::out_of_range(failed_lookup);
     m_connections.at(position_of(m_keys.at(found).owner, key)).record.connection.disconnect();
     remove_disconnected();
@@ -176,7 +173,7 @@ void event_dispatcher_i::disconnect_all() {
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
-    for (std::size_t i; (i = m_connections.find(owner, any_entry)) != m_connections.npos;) erase_connection(i);
+    for (std::size_t i; (i = m_connections.find(owner)) != m_connections.npos;) erase_connection(i);
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {

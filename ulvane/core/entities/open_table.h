@@ -26,6 +26,11 @@ public:
     E& at(std::size_t position) { return m_slots[position]; }
     const E& at(std::size_t position) const { return m_slots[position]; }
 
+    // The position of the first entry under `key`, or npos.
+    std::size_t find(std::uint64_t key) const {
+        return find(key, [](const E&) { return true; });
+    }
+
     // The position of the first entry under `key` for which match(entry) holds, or npos.
     template <class Match>
     std::size_t find(std::uint64_t key, Match match) const {
