@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,37 @@ TEST(event_dispatcher, records_of_a_destroyed_peer_are_dropped) {
     }
     parent.impl->remove_disconnected();
     EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+}
+
+// Dead records are erased while the records are walked; every live one must stay reachable by
+// its key and by its peer.
+TEST(event_dispatcher, dropping_dead_records_keeps_every_live_one) {
+    test_handle parent;
+    constexpr int count = 60;
+    std::vector<std::unique_ptr<test_handle>> peers;
+    std::vector<std::uint64_t> keys, identities;
+    std::vector<int> calls(count);
+    for (int i = 0; i < count; ++i) {
+        peers.push_back(std::make_unique<test_handle>());
+        identities.push_back(peers[i]->get_hash_int());
+        keys.push_back(parent.impl->bind_to_value_changed(*peers[i], [&calls, i] { ++calls[i]; }));
+    }
+    for (int i = 0; i < count; i += 3) peers[i].reset();
+    parent.impl->remove_disconnected();
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        if (!peers[i]) {
+            EXPECT_FALSE(parent.impl->is_connected_to(identities[i]));
+            EXPECT_THROW(parent.impl->disconnect(keys[i]), std::out_of_range);
+            continue;
+        }
+        EXPECT_TRUE(parent.impl->is_connected_to(identities[i]));
+        peers[i]->dispatch(101);
+        EXPECT_EQ(calls[i], 1);
+    }
+    parent.impl->disconnect_from(identities[1]);
+    EXPECT_FALSE(parent.impl->is_connected_to(identities[1]));
+    EXPECT_TRUE(parent.impl->is_connected_to(identities[2]));
 }
 
 TEST(event_dispatcher, discarded_bind_never_fires) {

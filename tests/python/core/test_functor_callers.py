@@ -16,6 +16,7 @@ import warnings
 from ulvane.core.array import double_array_obj
 from ulvane.core.entities import variable_obj
 from ulvane.scattering import potential
+from ulvane.scattering.geometry import geometry_obj
 from ulvane.scattering.material import material_obj
 
 POINTS = 20000
@@ -97,8 +98,12 @@ class ConcurrentCallerTest(unittest.TestCase):
     def test_functors_on_shared_variables_from_four_threads(self):
         box = potential.box(*self.t.q, self.t.mat, 10, 20, 30)
         sphere = potential.sphere(*self.t.q, self.t.mat, 12)
-        want = {id(f): self.serial(f) for f in (box, sphere)}
-        functors = [box, sphere, box, sphere]
+        # Mesh form factors are evaluated point by point through the variables' cells, which
+        # the two meshes share: a chunk that wrote them with the GIL released would mix points.
+        meshes = [potential.shape(*self.t.q, self.t.mat, geometry_obj.box(*widths))
+                  for widths in ((10, 20, 30), (12, 12, 12))]
+        want = {id(f): self.serial(f) for f in (box, sphere, *meshes)}
+        functors = [box, meshes[0], sphere, meshes[1]]
         results = [[] for _ in functors]
 
         def run(f, out):

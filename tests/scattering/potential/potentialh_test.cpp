@@ -150,6 +150,35 @@ TEST(potential_node, a_changed_position_changes_the_next_evaluation) {
     expect_near(t.at_q(f, 0.2, 0.1, 0.05), expected(0.2, 0.1, 0.05, {{0, 0, 30}}));
 }
 
+// Many positions, one coordinate parameter shared by several of them: every coordinate's change
+// reaches the potential exactly once, and a replaced coordinate no longer reaches it at all.
+TEST(potential_node, each_position_parameter_reaches_the_potential_once) {
+    fixture_t t;
+    auto shared = free_parameter(7.0);
+    std::vector<vertex_t> positions;
+    for (int i = 0; i < 500; ++i)
+        positions.push_back(i % 50 == 0 ? vertex_t{shared, free_parameter(i), free_parameter(-i)} : at(i, 2 * i, 3 * i));
+    std::vector<vertex_t> placed = positions;
+    auto f = t.make(std::move(positions));
+    int changes = 0;
+    const auto counter = f.bind(ulvane::core::value_changed_event, [&changes] { ++changes; });
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        for (auto* p : {&placed[i].x, &placed[i].y, &placed[i].z}) {
+            if (i > 0 && p->get_hash_int() == shared.get_hash_int()) continue;
+            changes = 0;
+            p->getp()->set_value(p->getp()->get_value() + 0.5, true, false);
+            ASSERT_EQ(changes, 1) << "position " << i;
+        }
+    }
+    auto moved = free_parameter(1.0);
+    f.replace_parameter(placed[3].y, moved);
+    changes = 0;
+    placed[3].y.getp()->set_value(-4.0, true, false);
+    EXPECT_EQ(changes, 0);
+    moved.getp()->set_value(2.0, true, false);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(potential_node, no_positions_give_zero) {
     fixture_t t;
     auto f = t.make({});

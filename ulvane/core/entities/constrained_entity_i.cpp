@@ -1,11 +1,26 @@
 #include "ulvane/core/entities/constrained_entity_i.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 
 #include "ulvane/core/entities/constrained_entity_interface_t.h"
+#include "ulvane/core/entities/open_table.h"
 #include "ulvane/core/serialization/archive.h"
 
 namespace ulvane::core::entities {
+
+namespace {
+
+// A parameter identity already collected; identities are addresses, so 0 marks a vacant slot.
+struct seen_parameter {
+    std::uint64_t identity = 0;
+    bool vacant() const { return identity == 0; }
+};
+struct identity_of {
+    std::uint64_t operator()(const seen_parameter& entry) const { return entry.identity; }
+};
+
+}  // namespace
 
 constrained_entity_i::constrained_entity_i()
     : m_name(setting_t::make_from_strings("Name", "", "")), m_notes(setting_t::make_from_strings("Notes", "", "")) {}
@@ -83,9 +98,14 @@ double constrained_entity_i::sum_constraint_violations() {
 void constrained_entity_i::update_parameter_cache() {
     if (m_parameters_valid) return;
     m_parameters.clear();
-    std::unordered_set<std::uint64_t> seen;
+    // An open table: a model with many members has as many parameters, and a node-based set
+    // made an allocation and a cache miss for each.
+    open_table<seen_parameter, identity_of> seen;
     const std::function<void(parameter_t&)> collect = [&](parameter_t& parameter) {
-        if (seen.insert(parameter.get_hash_int()).second) m_parameters.push_back(parameter);
+        const std::uint64_t identity = parameter.get_hash_int();
+        if (seen.find(identity) != seen.npos) return;
+        seen.insert({identity});
+        m_parameters.push_back(parameter);
     };
     iterate_children([&collect](entity_interface_type* entity) { entity->visit_parameters(collect, false); }, 1);
     m_parameters_valid = true;

@@ -71,13 +71,14 @@ bool entity_i<P, V, S>::has_variable(const V& variable) {
 
 template <class P, class V, class S>
 std::vector<V> entity_i<P, V, S>::get_variables() {
+    // Room is made at the first variable: most entities of a large model (its parameters) have none.
     std::vector<V> variables;
-    variables.reserve(5);
     visit_variables(
         [&variables](V& visited) {
             if (!visited.visible()) return;
             for (const V& seen : variables)
                 if (seen.same_as(visited)) return;
+            if (variables.empty()) variables.reserve(5);
             variables.push_back(visited);
         },
         false);

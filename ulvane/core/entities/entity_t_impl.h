@@ -34,11 +34,17 @@ entity_t<I>* entity_t<I>::clone() const {
 
 template <class I>
 void entity_t<I>::bind_dependencies() {
-    const std::weak_ptr<I> owner = this->m_impl;
-    const event_dispatcher_interface_t* self = this;
+    // The binder lives only as long as this call, so it holds its state by reference: one
+    // pointer, small enough that the visits copy it without an allocation per member.
+    struct binder_state {
+        std::weak_ptr<I> owner;
+        const event_dispatcher_interface_t* self;
+    };
+    const binder_state state{this->m_impl, this};
     // This handle is visited first and skipped; depth 1 then yields the direct members.
     entity_t::visit_entities(
-        [owner, self](entity_interface_type* entity) {
+        [&state](entity_interface_type* entity) {
+            const auto& [owner, self] = state;
             const std::shared_ptr<I> locked = owner.lock();
             if (!locked) return;
             const auto* peer = dynamic_cast<const event_dispatcher_interface_t*>(entity);

@@ -1,10 +1,10 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
-#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/signals2/signal.hpp>
 
@@ -45,7 +45,11 @@ public:
 
 }  // namespace
 
-class event_dispatcher_i::signal_t : public boost::signals2::signal<void()> {};
+// The slots hold the callbacks as the std::function they arrive as: a boost::function around
+// it would put every callback on the heap, twice over while the slot is copied in.
+class event_dispatcher_i::signal_t
+    : public boost::signals2::signal<void(), boost::signals2::optional_last_value<void>, int, std::less<int>,
+                                     std::function<void()>> {};
 
 // One engine per thread, seeded once: opening a random device for every key made each
 // subscription cost more than everything else in building a large model.
@@ -81,21 +85,20 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner,
                                                    boost::signals2::scoped_connection connection) {
     // A key already in use would replace a live subscription, so draw again.
     std::uint64_t key = key_source();
-    while (m_connections.contains(key)) key = key_source();
-    m_connections.emplace(key, connection_record{owner, std::move(connection)});
-    m_keys_by_owner.emplace(owner, key);
+    while (m_keys.find(key) != m_keys.npos) key = key_source();
+    m_keys.insert({key, owner});
+    m_connections.insert({key, {owner, std::move(connection)}});
     return key;
 }
 
-void event_dispatcher_i::erase_connection(std::map<std::uint64_t, connection_record>::iterator record) {
-    auto [first, last] = m_keys_by_owner.equal_range(record->second.owner);
-    for (; first != last; ++first) {
-        if (first->second == record->first) {
-            m_keys_by_owner.erase(first);
-            break;
-        }
-    }
-    m_connections.erase(record);
+std::size_t event_dispatcher_i::position_of(std::uint64_t owner, std::uint64_t key) const {
+    return m_connections.find(owner, [key](const connection_entry& entry) { return entry.key == key; });
+}
+
+void event_dispatcher_i::erase_connection(std::size_t position) {
+    const connection_entry& entry = m_connections.at(position);
+    m_keys.erase_at(m_keys.find(entry.key));
+    m_connections.erase_at(position);
 }
 
 void event_dispatcher_i::register_event_type(int id) {
@@ -147,35 +150,36 @@ void event_dispatcher_i::unbind_all(int id) {
 }
 
 void event_dispatcher_i::remove_disconnected() {
-    for (auto it = m_connections.begin(); it != m_connections.end();) {
-        const auto record = it++;
-        if (!record->second.connection.connected()) erase_connection(record);
-    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> dead;
+    m_connections.for_each([&dead](const connection_entry& entry) {
+        if (!entry.record.connection.connected()) dead.emplace_back(entry.record.owner, entry.key);
+    });
+    for (const auto& [owner, key] : dead)
+        if (const std::size_t i = position_of(owner, key); i != m_connections.npos) erase_connection(i);
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
-    auto it = m_connections.find(key);
-    if (it == m_connections.end()) throw std::out_of_range(failed_lookup);
-    it->second.connection.disconnect();
+    const std::size_t found = m_keys.find(key);
+    if (found == m_keys.npos) throw std::out_of_range(failed_lookup);
+    m_connections.at(position_of(m_keys.at(found).owner, key)).record.connection.disconnect();
     remove_disconnected();
 }
 
+// The records leave the tables before they close their connections.
 void event_dispatcher_i::disconnect_all() {
-    m_connections.clear();
-    m_keys_by_owner.clear();
+    decltype(m_connections) dropped;
+    std::swap(dropped, m_connections);
+    m_keys.clear();
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
-    const auto [first, last] = m_keys_by_owner.equal_range(owner);
-    for (auto it = first; it != last; ++it) m_connections.erase(it->second);
-    m_keys_by_owner.erase(first, last);
+    for (std::size_t i; (i = m_connections.find(owner)) != m_connections.npos;) erase_connection(i);
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
-    const auto [first, last] = m_keys_by_owner.equal_range(owner);
-    return std::any_of(first, last, [this](const auto& entry) {
-        return m_connections.find(entry.second)->second.connection.connected();
-    });
+    const std::size_t found = m_connections.find(
+        owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
+    return found != m_connections.npos;
 }
 
 void event_dispatcher_i::hold_back_reaction_error(std::exception_ptr error) {

@@ -5,11 +5,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 #include <boost/signals2/connection.hpp>
 
 #include "ulvane/core/entities/event_dispatcher_interface_t.h"
+#include "ulvane/core/entities/open_table.h"
 
 namespace ulvane::core::entities {
 
@@ -73,18 +73,39 @@ public:
 private:
     class signal_t;
 
+    // A record as stored, with its key; owner 0 marks a vacant slot (identities are addresses).
+    struct connection_entry {
+        std::uint64_t key = 0;
+        connection_record record{0, {}};
+        bool vacant() const { return record.owner == 0; }
+    };
+    struct owner_of_entry {
+        std::uint64_t operator()(const connection_entry& entry) const { return entry.record.owner; }
+    };
+    // A key in use and the identity its record is attached to.
+    struct key_entry {
+        std::uint64_t key = 0;
+        std::uint64_t owner = 0;
+        bool vacant() const { return owner == 0; }
+    };
+    struct key_of_entry {
+        std::uint64_t operator()(const key_entry& entry) const { return entry.key; }
+    };
+
     void register_own_reactions();
     std::uint64_t store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection);
     signal_t& signal_of(int id);
-
-    void erase_connection(std::map<std::uint64_t, connection_record>::iterator record);
+    std::size_t position_of(std::uint64_t owner, std::uint64_t key) const;
+    // Forgets the key first, so that the tables agree while the record's connection closes.
+    void erase_connection(std::size_t position);
 
     // Declared in this order so that the subscriptions die before the signals.
     std::map<int, std::unique_ptr<signal_t>> m_signals;
-    std::map<std::uint64_t, connection_record> m_connections;
-    // The keys of m_connections by the identity they are attached to, so that an object with
-    // many members finds its subscriptions to one of them without a scan.
-    std::unordered_multimap<std::uint64_t, std::uint64_t> m_keys_by_owner;
+    // The records by the identity they are attached to, since the operations that a model with
+    // many members repeats (is it subscribed to this member, drop its subscriptions to that one)
+    // ask by identity; the keys apart, for the look-ups by key and the uniqueness of a new one.
+    open_table<connection_entry, owner_of_entry> m_connections;
+    open_table<key_entry, key_of_entry> m_keys;
 };
 
 }  // namespace ulvane::core::entities
