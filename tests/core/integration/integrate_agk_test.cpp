@@ -97,7 +97,8 @@ TEST(integrate_agk, first_estimates_are_the_rule_values) {
     for (std::size_t limit : {0, 1}) {
         const outcome out = integrate<gk_storage<7>>(root, 0.0, 1.0, 1e-14, 0.0, limit);
         EXPECT_EQ(out.result, first);
-        EXPECT_EQ(out.abserr, abserr0);
+        // The error estimate goes through pow; compilers may round its two instantiations apart.
+        EXPECT_DOUBLE_EQ(out.abserr, abserr0);
     }
     const outcome roundoff = integrate<gk_storage<7>>(square, 0.0, 1.0, 1e-300, 0.0, 1000);
     EXPECT_EQ(roundoff.abserr, 1.1102230246251565e-14 * roundoff.result);

@@ -144,7 +144,8 @@ TEST_F(specrefl_test, the_roughness_correction_needs_two_rough_interfaces) {
     for (double q : q_grid(0.03, 0.3, 120)) largest = std::max(largest, std::abs(lr.at(q) / dynamic.at(q) - 1.0));
     EXPECT_GT(largest, 1e-6);
     const auto& impl = dynamic_cast<const matrix_lr_h&>(*lr.calculator.getp());
-    EXPECT_EQ(impl.last_result(), lr.at(0.1));
+    const double at_0_1 = lr.at(0.1);
+    EXPECT_EQ(impl.last_result(), at_0_1);
     EXPECT_NEAR(std::norm(impl.records().front().m_reflected), impl.last_result(), 1e-18);
     EXPECT_EQ(impl.records().back().m_reflected, c(0.0));
     const std::unique_ptr<matrix_lr_h> copy(impl.clone());

@@ -127,9 +127,9 @@ public:
     // an exception leaves the status not ok with its text, and passes on.
     value_type integrate();
     // The kernel text of a real integral over functors: the fixed rule for maxiter 0, else the
-    // adaptive loop; the integrand's text at the abscissa bound to the hidden quantity.
-    void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const
-        requires std::is_same_v<T, functor_t<double>>;
+    // adaptive loop; the integrand's text at the abscissa bound to the hidden quantity. Only the
+    // functor layer calls it, and it refuses complex integrands before.
+    void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const;
 
     const T& integrand() const { return m_integrand; }
     const Var& quantity() const { return m_variable; }

@@ -111,20 +111,24 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::load(serialization::input_archiv
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::emit_gpu_integral(std::ostream& out,
-                                                                  functor::gpu_codegen_context_t& context) const
-    requires std::is_same_v<T, functor_t<double>>
-{
-    const gk_gpu_integral_t integral{
-        .points = static_cast<int>(Rule::points),
-        .quantity = gpu_identity(m_variable),
-        .epsabs = m_epsabs,
-        .epsrel = m_epsrel,
-        .maxiter = m_maxiter,
-        .write_lower = [&](std::ostream& s) { emit_gpu_limit(s, context, m_lower); },
-        .write_upper = [&](std::ostream& s) { emit_gpu_limit(s, context, m_upper); },
-        .write_integrand = [&](std::ostream& s) { m_integrand.getp()->emit_gpu_code(s, context); },
-    };
-    emit_gpu_gk_integral(out, context, integral);
+                                                                  functor::gpu_codegen_context_t& context) const {
+    // A constraint on the declaration would be cleaner, but some compilers instantiate constrained
+    // members in explicit instantiations all the same.
+    if constexpr (std::is_same_v<T, functor_t<double>>) {
+        const gk_gpu_integral_t integral{
+            .points = static_cast<int>(Rule::points),
+            .quantity = gpu_identity(m_variable),
+            .epsabs = m_epsabs,
+            .epsrel = m_epsrel,
+            .maxiter = m_maxiter,
+            .write_lower = [&](std::ostream& s) { emit_gpu_limit(s, context, m_lower); },
+            .write_upper = [&](std::ostream& s) { emit_gpu_limit(s, context, m_upper); },
+            .write_integrand = [&](std::ostream& s) { m_integrand.getp()->emit_gpu_code(s, context); },
+        };
+        emit_gpu_gk_integral(out, context, integral);
+    } else {
+        throw_ulvane_exc(complex_gpu_refusal);
+    }
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>

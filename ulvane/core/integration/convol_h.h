@@ -89,9 +89,9 @@ public:
     // x: the node's deep copies of f and g read the hidden carriers instead of `argument`. The
     // limits follow their copy rule; the settings are rebuilt as bounded settings.
     convol_h(const T& f, const K2& g, const Var& argument, const Var& x, const Lim& lower, const Lim& upper,
-             setting_t epsabs, setting_t epsrel, setting_t maxiter) requires(!whole_line);
+             setting_t epsabs, setting_t epsrel, setting_t maxiter) requires(!std::is_same_v<Lim, whole_line_t>);
     convol_h(const T& f, const K2& g, const Var& argument, const Var& x, setting_t epsabs, setting_t epsrel,
-             setting_t maxiter) requires(whole_line);
+             setting_t maxiter) requires(std::is_same_v<Lim, whole_line_t>);
     convol_h(const convol_h& other);
     convol_h& operator=(const convol_h&) = delete;
     ~convol_h() override;

@@ -111,14 +111,14 @@ convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h() {
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const T& f, const K2& g, const Var& argument, const Var& x,
                                                            const Lim& lower, const Lim& upper, setting_t epsabs,
-                                                           setting_t epsrel, setting_t maxiter) requires(!whole_line)
+                                                           setting_t epsrel, setting_t maxiter) requires(!std::is_same_v<Lim, whole_line_t>)
     : convol_h(from_members, f, g, argument, x, lower, upper, std::move(epsabs), std::move(epsrel),
                std::move(maxiter)) {}
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const T& f, const K2& g, const Var& argument, const Var& x,
                                                            setting_t epsabs, setting_t epsrel,
-                                                           setting_t maxiter) requires(whole_line)
+                                                           setting_t maxiter) requires(std::is_same_v<Lim, whole_line_t>)
     : convol_h(from_members, f, g, argument, x, Lim{}, Lim{}, std::move(epsabs), std::move(epsrel),
                std::move(maxiter)) {}
 

@@ -24,14 +24,14 @@ namespace ulvane::core::integration {
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const Fn& integrand, const variable_t& variable, const Range& lower,
                                                const Range& upper, const OmegaT& omega, setting_t tolerance,
-                                               setting_t max_iterations) requires(!half_line)
+                                               setting_t max_iterations) requires(!std::is_same_v<Range, half_line_t>)
     : base_type(integrand, variable, omega, std::move(tolerance), std::move(max_iterations)),
       m_lower_limit(quad_members::copied(lower)),
       m_upper_limit(quad_members::copied(upper)) {}
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const Fn& integrand, const variable_t& variable, const OmegaT& omega,
-                                               setting_t tolerance, setting_t max_iterations) requires(half_line)
+                                               setting_t tolerance, setting_t max_iterations) requires(std::is_same_v<Range, half_line_t>)
     : base_type(integrand, variable, omega, std::move(tolerance), std::move(max_iterations)) {}
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>

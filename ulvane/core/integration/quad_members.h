@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -17,6 +18,12 @@ functor_t<T> copied(const functor_t<T>& f) {
     return functor_t<T>(deep_copy, f);
 }
 inline parameter_t copied(const parameter_t& p) { return parameter_t(deep_copy, p); }
+// The limit tags of the half and the whole line hold nothing.
+template <class Tag>
+    requires std::is_empty_v<Tag>
+Tag copied(const Tag& tag) {
+    return tag;
+}
 
 // A new quantity of the source's name that nothing outside the node shares: a variable with a
 // cell of its own, or a free parameter of value 0. Hidden. An empty parameter stays empty.

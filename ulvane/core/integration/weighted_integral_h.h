@@ -86,8 +86,7 @@ public:
     value_type integrate();
     // The kernel text of a real integral over functors: the fixed rule for maxiter 0, else the
     // adaptive loop; the integrand times the weight at the abscissa bound to the carrier.
-    void emit_gpu_integral(std::ostream& out,
-                           functor::gpu_codegen_context_t& context) const requires std::is_same_v<T, functor_t<double>>;
+    void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const;
 
     const T& integrand() const { return m_integrand; }
     const Fn& weight() const { return m_weight; }

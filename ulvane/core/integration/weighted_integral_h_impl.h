@@ -155,26 +155,30 @@ std::complex<double> ULVANE_WINT_SELF::integrate_by_parts(double a, double b, do
 }
 
 ULVANE_WINT_TEMPLATE
-void ULVANE_WINT_SELF::emit_gpu_integral(
-    std::ostream& out, functor::gpu_codegen_context_t& context) const requires std::is_same_v<T, functor_t<double>> {
-    const gk_gpu_integral_t integral{
-        .points = static_cast<int>(Rule::points),
-        .quantity = gpu_identity(m_internal_variable),
-        .epsabs = m_epsabs,
-        .epsrel = m_epsrel,
-        .maxiter = m_maxiter,
-        .write_lower = [&](std::ostream& s) { emit_gpu_limit(s, context, m_lower_limit); },
-        .write_upper = [&](std::ostream& s) { emit_gpu_limit(s, context, m_upper_limit); },
-        .write_integrand =
-            [&](std::ostream& s) {
-                std::ostringstream integrand, weight;
-                m_integrand.getp()->emit_gpu_code(integrand, context);
-                m_weight.getp()->emit_gpu_code(weight, context);
-                s << "(" << integrand.str() << ") * (" << weight.str() << ")";
-            },
-        .bracketed = true,
-    };
-    emit_gpu_gk_integral(out, context, integral);
+void ULVANE_WINT_SELF::emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const {
+    // Real integrands over functors only; the functor layer refuses complex ones before.
+    if constexpr (std::is_same_v<T, functor_t<double>>) {
+        const gk_gpu_integral_t integral{
+            .points = static_cast<int>(Rule::points),
+            .quantity = gpu_identity(m_internal_variable),
+            .epsabs = m_epsabs,
+            .epsrel = m_epsrel,
+            .maxiter = m_maxiter,
+            .write_lower = [&](std::ostream& s) { emit_gpu_limit(s, context, m_lower_limit); },
+            .write_upper = [&](std::ostream& s) { emit_gpu_limit(s, context, m_upper_limit); },
+            .write_integrand =
+                [&](std::ostream& s) {
+                    std::ostringstream integrand, weight;
+                    m_integrand.getp()->emit_gpu_code(integrand, context);
+                    m_weight.getp()->emit_gpu_code(weight, context);
+                    s << "(" << integrand.str() << ") * (" << weight.str() << ")";
+                },
+            .bracketed = true,
+        };
+        emit_gpu_gk_integral(out, context, integral);
+    } else {
+        throw_ulvane_exc(complex_gpu_refusal);
+    }
 }
 
 #undef ULVANE_WINT_SELF

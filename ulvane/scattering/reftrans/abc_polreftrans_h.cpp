@@ -123,56 +123,63 @@ double abc_polreftrans_h<F, R>::analyser() const {
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::setup_polarised_layers() requires std::same_as<R, reflectivity::magnetic_layerinfo_t> {
-    const reflectivity::spin_vector_t direction = read_polarisation();
-    const bool polarised = m_polariser_norm > 0.0;
-    const reflectivity::spin_vector_t& axis = polarised ? m_polariser_axis : direction;
-    const double axis_length = polarised ? m_polariser_norm : 1.0;
-    const int sign = reflectivity::spin_sign(polariser());
-    for (magnetic_layerinfo_t& record : this->m_layers) {
-        reflectivity::take_layer_inputs(record, this->m_source);
-        record.m_polariser_sign = sign;
-        record.m_field = {};
-        record.m_zeeman = false;
-        record.update_magnetization(axis, axis_length);
+void abc_polreftrans_h<F, R>::setup_polarised_layers() {
+    // Reflection-matrix records only: the wave-number node, with records of another kind, never calls it.
+    if constexpr (std::same_as<R, magnetic_layerinfo_t>) {
+        const reflectivity::spin_vector_t direction = read_polarisation();
+        const bool polarised = m_polariser_norm > 0.0;
+        const reflectivity::spin_vector_t& axis = polarised ? m_polariser_axis : direction;
+        const double axis_length = polarised ? m_polariser_norm : 1.0;
+        const int sign = reflectivity::spin_sign(polariser());
+        for (magnetic_layerinfo_t& record : this->m_layers) {
+            reflectivity::take_layer_inputs(record, this->m_source);
+            record.m_polariser_sign = sign;
+            record.m_field = {};
+            record.m_zeeman = false;
+            record.update_magnetization(axis, axis_length);
+        }
+        this->m_dirty = false;
     }
-    this->m_dirty = false;
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::compute_reflection_matrices(
-    double x) requires std::same_as<R, reflectivity::magnetic_layerinfo_t> {
-    reflectivity::require_two_layer_records(this->m_layers.size());
-    if (this->m_dirty) setup_polarised_layers();
-    std::vector<magnetic_layerinfo_t>& layers = this->m_layers;
-    magnetic_layerinfo_t& top = layers.front();
-    top.update_wave_vectors(x, top);
-    layers.back().update_wave_vectors(x, top);
-    const spin_matrix_t identity = reflectivity::spin_identity();
-    for (std::size_t s = layers.size(); s-- > 1;) {
-        const std::size_t q = s - 1;
-        if (q > 0) layers[q].update_wave_vectors(x, top);
-        magnetic_layerinfo_t &upper = layers[q], &lower = layers[s];
-        const spin_matrix_t c = roughness_matrix(upper, lower, q == 0);
-        const spin_matrix_t j = upper.m_inverse_wave * lower.m_wave;
-        const spin_matrix_t a = (identity - j) * c + (identity + j) * lower.m_layer_reflection;
-        const spin_matrix_t b = (identity + j) + (identity - j) * c * lower.m_layer_reflection;
-        upper.m_interface_reflection = a * b.inverse();
-        upper.m_layer_reflection = upper.m_phase * upper.m_interface_reflection * upper.m_phase;
+void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x) {
+    // Reflection-matrix records only: the wave-number node, with records of another kind, never calls it.
+    if constexpr (std::same_as<R, magnetic_layerinfo_t>) {
+        reflectivity::require_two_layer_records(this->m_layers.size());
+        if (this->m_dirty) setup_polarised_layers();
+        std::vector<magnetic_layerinfo_t>& layers = this->m_layers;
+        magnetic_layerinfo_t& top = layers.front();
+        top.update_wave_vectors(x, top);
+        layers.back().update_wave_vectors(x, top);
+        const spin_matrix_t identity = reflectivity::spin_identity();
+        for (std::size_t s = layers.size(); s-- > 1;) {
+            const std::size_t q = s - 1;
+            if (q > 0) layers[q].update_wave_vectors(x, top);
+            magnetic_layerinfo_t &upper = layers[q], &lower = layers[s];
+            const spin_matrix_t c = roughness_matrix(upper, lower, q == 0);
+            const spin_matrix_t j = upper.m_inverse_wave * lower.m_wave;
+            const spin_matrix_t a = (identity - j) * c + (identity + j) * lower.m_layer_reflection;
+            const spin_matrix_t b = (identity + j) + (identity - j) * c * lower.m_layer_reflection;
+            upper.m_interface_reflection = a * b.inverse();
+            upper.m_layer_reflection = upper.m_phase * upper.m_interface_reflection * upper.m_phase;
+        }
+        top.m_transmitted = identity;
+        top.m_reflected = top.m_layer_reflection;
     }
-    top.m_transmitted = identity;
-    top.m_reflected = top.m_layer_reflection;
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::propagate_amplitudes(
-    std::size_t j) requires std::same_as<R, reflectivity::magnetic_layerinfo_t> {
-    const spin_matrix_t identity = reflectivity::spin_identity();
-    const magnetic_layerinfo_t& above = this->m_layers[j - 1];
-    magnetic_layerinfo_t& layer = this->m_layers[j];
-    layer.m_transmitted = (identity + layer.m_layer_reflection).inverse() * (identity + above.m_interface_reflection) *
-                          above.m_phase * above.m_transmitted;
-    layer.m_reflected = layer.m_layer_reflection * layer.m_transmitted;
+void abc_polreftrans_h<F, R>::propagate_amplitudes(std::size_t j) {
+    // Reflection-matrix records only: the wave-number node, with records of another kind, never calls it.
+    if constexpr (std::same_as<R, magnetic_layerinfo_t>) {
+        const spin_matrix_t identity = reflectivity::spin_identity();
+        const magnetic_layerinfo_t& above = this->m_layers[j - 1];
+        magnetic_layerinfo_t& layer = this->m_layers[j];
+        layer.m_transmitted = (identity + layer.m_layer_reflection).inverse() * (identity + above.m_interface_reflection) *
+                              above.m_phase * above.m_transmitted;
+        layer.m_reflected = layer.m_layer_reflection * layer.m_transmitted;
+    }
 }
 
 template class abc_polreftrans_h<core::functor_t<std::complex<double>>, magnetic_layerinfo_t>;

@@ -52,13 +52,13 @@ public:
     // The caches P1·Ĥ, P2·Ĥ, |P1·Ĥ|, and every record's inputs: source, material, σ, thickness,
     // γ, the sign of P1, no Zeeman term, the magnetic vectors against P1·Ĥ (against Ĥ for P1 = 0,
     // an unpolarised beam having no axis of its own); then marked fresh.
-    void setup_polarised_layers() requires std::same_as<R, reflectivity::magnetic_layerinfo_t>;
+    void setup_polarised_layers();
     // The set-up when stale, then every record's reflection matrices at x by the recursion from
     // the substrate up, and the top medium's amplitudes (transmitted I, reflected the whole
     // stack's reflection matrix).
-    void compute_reflection_matrices(double x) requires std::same_as<R, reflectivity::magnetic_layerinfo_t>;
+    void compute_reflection_matrices(double x);
     // The amplitudes of record j ≥ 1 from those of the record above it.
-    void propagate_amplitudes(std::size_t j) requires std::same_as<R, reflectivity::magnetic_layerinfo_t>;
+    void propagate_amplitudes(std::size_t j);
 
 protected:
     // ulvane_exc "pnr_specrefl: external magnetic field must be non-zero" for |H|² below 2^-52;
