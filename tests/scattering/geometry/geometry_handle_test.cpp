@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/geometry/geometries.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/geometry/cylinder_h.h"
