@@ -1,17 +1,38 @@
-# `ninja ulvane_header_check` compiles every public header on its own, without the
-# precompiled header, so a header that relies on another's includes is caught.
-file(GLOB_RECURSE ULVANE_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ulvane/*.h)
-list(FILTER ULVANE_HEADERS EXCLUDE REGEX "/pch\\.h$")
-set(_check_sources "")
-foreach(header IN LISTS ULVANE_HEADERS)
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
-  string(MAKE_C_IDENTIFIER ${rel} id)
-  set(src ${CMAKE_BINARY_DIR}/header_check/${id}.cpp)
-  if(NOT EXISTS ${src})
-    file(WRITE ${src} "#include \"${rel}\"\n")
-  endif()
-  list(APPEND _check_sources ${src})
+# `ulvane_header_check` parses every header of ulvane/ (and of src/ where the extension modules are
+# built) on its own, without the precompiled header, so a header that relies on another's
+# includes is caught. Syntax only: no code is generated, and a header is parsed again only when
+# it or something it includes changes. tools/test builds it.
+file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ulvane/*.h)
+list(FILTER _headers EXCLUDE REGEX "/pch\\.h$")
+set(_system_dirs ${Boost_INCLUDE_DIRS} ${CEREAL_INCLUDE_DIR} ${SLEEF_INCLUDE_DIR})
+set(_header_flags -std=c++20 -I${CMAKE_SOURCE_DIR})
+if(ULVANE_BUILD_PYTHON)
+  file(GLOB_RECURSE _module_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
+  list(APPEND _headers ${_module_headers})
+  list(APPEND _header_flags -I${CMAKE_SOURCE_DIR}/src)
+  list(APPEND _system_dirs ${Python3_INCLUDE_DIRS})
+endif()
+# The compiler's own directories stay out: naming them again breaks its #include_next chain.
+list(REMOVE_DUPLICATES _system_dirs)
+list(REMOVE_ITEM _system_dirs ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+foreach(dir IN LISTS _system_dirs)
+  list(APPEND _header_flags -isystem ${dir})
 endforeach()
-add_library(ulvane_header_check OBJECT EXCLUDE_FROM_ALL ${_check_sources})
-target_include_directories(ulvane_header_check PRIVATE ${CMAKE_SOURCE_DIR})
-target_include_directories(ulvane_header_check SYSTEM PRIVATE ${Boost_INCLUDE_DIRS} ${CEREAL_INCLUDE_DIR})
+
+set(_stamps "")
+foreach(header IN LISTS _headers)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
+  # The header included from a file of its own (as the main file it would warn on `#pragma once`).
+  set(src ${CMAKE_BINARY_DIR}/header_check/${rel}.cpp)
+  set(stamp ${CMAKE_BINARY_DIR}/header_check/${rel}.checked)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "#include \"${header}\"\n")
+  endif()
+  add_custom_command(OUTPUT ${stamp}
+                     COMMAND ${CMAKE_CXX_COMPILER} ${_header_flags} -fsyntax-only -MD -MF ${stamp}.d -MT ${stamp}
+                             ${src}
+                     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                     DEPENDS ${src} DEPFILE ${stamp}.d COMMENT "Checking ${rel} on its own" VERBATIM)
+  list(APPEND _stamps ${stamp})
+endforeach()
+add_custom_target(ulvane_header_check DEPENDS ${_stamps})

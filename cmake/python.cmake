@@ -26,6 +26,9 @@ add_library(ulvane_shared SHARED $<TARGET_OBJECTS:ulvane_objects>)
 target_link_libraries(ulvane_shared PUBLIC ulvane_objects)
 set_target_properties(ulvane_shared PROPERTIES OUTPUT_NAME ulvane LIBRARY_OUTPUT_DIRECTORY ${ULVANE_PYTHON_TREE}/ulvane)
 
+# Every extension module, and through them the shared library: what `tools/run` builds.
+add_custom_target(ulvane_python_modules)
+
 # ulvane_add_python_module(<dotted.name> <sources...>)
 function(ulvane_add_python_module dotted)
   string(REPLACE "." "_" target "pymod_${dotted}")
@@ -45,4 +48,5 @@ function(ulvane_add_python_module dotted)
   # ulvane_python_support (src/CMakeLists.txt): the binding code every module shares.
   target_link_libraries(${target} PRIVATE ulvane_shared ulvane_python_support)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  add_dependencies(ulvane_python_modules ${target})
 endfunction()

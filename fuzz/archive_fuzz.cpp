@@ -12,25 +12,14 @@
 
 namespace {
 
-namespace sz = ulvane::core::serialization;
 using ulvane::core::functor_t;
-
-template <class T>
-void load_functor(sz::input_archive_t& ar, functor_t<T>& f) { sz::load_functor_t(ar, f); }
-template <class T>
-void save_functor(sz::output_archive_t& ar, const functor_t<T>& f) { sz::save_functor_t(ar, f); }
+using ulvane_fuzz::check_archive;
 
 using check_t = void (*)(std::string_view);
 constexpr check_t kinds[] = {
-    [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::core::parameter_t>(b, sz::load_parameter_t, sz::save_parameter_t); },
-    [](std::string_view b) { ulvane_fuzz::check_archive<functor_t<double>>(b, load_functor<double>, save_functor<double>); },
-    [](std::string_view b) {
-        using complex = std::complex<double>;
-        ulvane_fuzz::check_archive<functor_t<complex>>(b, load_functor<complex>, save_functor<complex>);
-    },
-    [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::scattering::material_t>(b, sz::load_material_t, sz::save_material_t); },
-    [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::scattering::geometry_t>(b, sz::load_geometry_t, sz::save_geometry_t); },
-    [](std::string_view b) { ulvane_fuzz::check_archive<ulvane::scattering::shape_t>(b, sz::load_shape_t, sz::save_shape_t); },
+    check_archive<ulvane::core::parameter_t>,       check_archive<functor_t<double>>,
+    check_archive<functor_t<std::complex<double>>>, check_archive<ulvane::scattering::material_t>,
+    check_archive<ulvane::scattering::geometry_t>,  check_archive<ulvane::scattering::shape_t>,
 };
 
 }  // namespace

@@ -1,16 +1,16 @@
 #pragma once
 
-// What every fuzz target shares: loading from bytes, and the round trip that catches a load which succeeds but builds a wrong object.
+// What every fuzz target shares: the fault that keeps an input, and the round trip that catches a
+// load which succeeds but builds a wrong object.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "ulvane/core/serialization/archive.h"
+#include "support/round_trip.h"
 
 namespace ulvane_fuzz {
 
@@ -22,47 +22,30 @@ namespace sz = ulvane::core::serialization;
     std::abort();
 }
 
-template <class T, class Save>
-std::string saved(const T& object, Save save) {
-    std::ostringstream stream;
-    {
-        sz::output_archive_t ar(stream);
-        save(ar, object);
-    }
-    return stream.str();
-}
-
-template <class T, class Load>
-T loaded(const std::string& bytes, Load load) {
-    std::istringstream stream(bytes);
-    sz::input_archive_t ar(stream);
-    T object;
-    load(ar, object);
-    return object;
-}
-
 // Loads a T from the bytes; refusing them with an exception is fine. What loaded must save, and
 // its record must load again into an object that saves the same record. Unordered tables (an
 // entity's constraints, an element's isotopes) save in their iteration order, which a load in
 // record order may change (libstdc++ lists a map by bucket, newest entry first): such a record
 // may move its entries, which keeps its size, and must come back after two more reloads.
-template <class T, class Load, class Save>
-void check_archive(std::string_view bytes, Load load, Save save) {
+template <class T>
+void check_archive(std::string_view bytes) {
     T object;
     try {
-        object = loaded<T>(std::string(bytes), load);
+        object = archive_bytes::loaded<T>(std::string(bytes));
     } catch (const std::exception&) {
         return;
     }
     std::string first;
     try {
-        first = saved(object, save);
+        first = archive_bytes::saved(object);
     } catch (const std::exception&) {
         // Some classes cannot be saved at all (a geometry's record is not written).
         return;
     }
     try {
-        const auto reload = [&](const std::string& record) { return saved(loaded<T>(record, load), save); };
+        const auto reload = [](const std::string& record) {
+            return archive_bytes::saved(archive_bytes::loaded<T>(record));
+        };
         const std::string second = reload(first);
         if (second == first) return;
         if (second.size() != first.size() || reload(reload(second)) != second)

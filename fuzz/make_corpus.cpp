@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "core/data/text_data_cases.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/python_binding_picks.h"
-#include "scattering/mdb/test_database.h"
+#include "support/element_database.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fn = ulvane::core::functor;
-namespace sz = ulvane::core::serialization;
 using ulvane::core::parameter_t;
 using ulvane::core::variable_t;
 using ulvane::scattering::material_t;
@@ -78,7 +77,7 @@ void write_archives(const fs::path& dir) {
     const parameter_t width = free_parameter("width", 2.5);
     for (const parameter_t& p : {width, parameter_t::make_from_value(-1.0), parameter_t::make_from_name("height"),
                                  ulvane::core::make_plus_parameter(width, width), parameter_t()})
-        add(parameter_kind, ulvane_fuzz::saved(p, sz::save_parameter_t));
+        add(parameter_kind, archive_bytes::saved(p));
 
     const variable_t x("x");
     const R constant = node<fn::value_functor_h<R>>(0.5);
@@ -87,18 +86,18 @@ void write_archives(const fs::path& dir) {
     for (const R& f : {constant, identity, node<fn::divide_functor_h<R, R, R>>(identity, of_width),
                        node<fn::sin_functor_h<R, R>>(node<fn::multiply_functor_h<R, R, R>>(constant, identity)),
                        node<fn::power_functor_h<R, R, parameter_t>>(identity, width), R()})
-        add(real_functor_kind, ulvane_fuzz::saved(f, sz::save_functor_t<double>));
+        add(real_functor_kind, archive_bytes::saved(f));
 
     const C z = node<fn::value_functor_h<C>>(complex(1.0, -2.0));
     for (const C& f : {z, node<fn::plus_functor_h<C, C, C>>(z, z), node<fn::multiply_functor_h<C, C, parameter_t>>(z, width),
                        node<fn::exp_functor_h<C, C>>(z), C()})
-        add(complex_functor_kind, ulvane_fuzz::saved(f, sz::save_functor_t<complex>));
+        add(complex_functor_kind, archive_bytes::saved(f));
 
     for (const material_t& m : {amorphous(2.0e-6, 1.0e-8, parameter_t(), false),
                                 amorphous(4.0e-6, 0.0, free_parameter("magnetic", 1.0e-7), true), material_t()})
-        add(material_kind, ulvane_fuzz::saved(m, sz::save_material_t));
+        add(material_kind, archive_bytes::saved(m));
 
-    add(geometry_kind, ulvane_fuzz::saved(ulvane::scattering::geometry_t(), sz::save_geometry_t));
+    add(geometry_kind, archive_bytes::saved(ulvane::scattering::geometry_t()));
 
     // The shapes whose records can be written: not the sums and differences, nor a polyhedral
     // shape over a geometry (one over an empty geometry handle is).
@@ -115,7 +114,7 @@ void write_archives(const fs::path& dir) {
                                                     at(0, 0, 2), zero, zero, zero, "FF0000", at(0, 0, 0), "pyramid", ""),
                              sc::make_shape3d_shape(sc::geometry_t(), zero, zero, zero, at(1, 2, 3), "polyhedron", ""),
                              shape_t()})
-        add(shape_kind, ulvane_fuzz::saved(s, sz::save_shape_t));
+        add(shape_kind, archive_bytes::saved(s));
 }
 
 void write_database_files(const fs::path& dir) {

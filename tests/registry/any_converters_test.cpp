@@ -9,7 +9,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/constraint_t.h"

@@ -3,7 +3,6 @@
 #include <climits>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include <unistd.h>
@@ -12,12 +11,10 @@
 #include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/setting_t.h"
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/registry/startup_registration.h"
 
 namespace data_fixture {
 
-namespace sz = ulvane::core::serialization;
 using ulvane::core::setting_t;
 
 array_t<double> numbers(std::initializer_list<double> values) { return array_t<double>::make_from_vector(values); }
@@ -70,23 +67,6 @@ data_t load_text_data(const text_settings_t& settings, bool raise_errors) {
 
 state_changes_t::state_changes_t(const ulvane::core::event_dispatcher_interface_t& handle)
     : connection(handle.bind(ulvane::core::state_changed_event, [this] { ++count; })) {}
-
-std::string saved(const data_t& data) {
-    std::ostringstream stream;
-    {
-        sz::output_archive_t ar(stream);
-        sz::save_data_t(ar, data);
-    }
-    return stream.str();
-}
-
-data_t loaded(const std::string& bytes) {
-    std::istringstream stream(bytes);
-    sz::input_archive_t ar(stream);
-    data_t data;
-    sz::load_data_t(ar, data);
-    return data;
-}
 
 void data_files_test::SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 

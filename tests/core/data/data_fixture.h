@@ -11,6 +11,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "support/round_trip.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/setting_value.h"
 
@@ -54,8 +55,9 @@ struct state_changes_t {
     boost::signals2::scoped_connection connection;
 };
 
-std::string saved(const data_t& data);
-data_t loaded(const std::string& bytes);
+using archive_bytes::loaded;
+using archive_bytes::round_trip;
+using archive_bytes::saved;
 
 // A directory of its own for each test, removed afterwards.
 class data_files_test : public ::testing::Test {

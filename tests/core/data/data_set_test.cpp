@@ -107,7 +107,7 @@ TEST_F(data_set_test, arrays_that_do_not_fit_together_are_refused_and_an_empty_s
 TEST_F(data_set_test, a_record_keeps_the_mask_and_its_load_rebuilds_the_kept_points) {
     data_t data = make_data({1, 2, 3, 4, 5}, {10, 20, 30, 40, 50}, {1, 2, 3, 4, 5}, 1);
     data.set_mask(flags({true, false, true, false, true}));
-    const data_t back = loaded(saved(data));
+    const data_t back = loaded<data_t>(saved(data));
     EXPECT_EQ(back.count_points(), 3u);
     EXPECT_EQ(as_vector(back.get_masked_coordinates()), (std::vector<double>{1, 3, 5}));
     EXPECT_EQ(as_vector(back.get_masked_values()), (std::vector<double>{10, 30, 50}));
@@ -124,7 +124,7 @@ TEST_F(data_set_test, a_record_whose_mask_does_not_fit_its_values_is_refused) {
     // Both records end in the mask record and D: splice the two-flag mask after three values.
     const std::size_t tail = 4 + 24 + 3 + 8, short_tail = 4 + 24 + 2 + 8;
     bytes = bytes.substr(0, bytes.size() - tail) + short_bytes.substr(short_bytes.size() - short_tail);
-    EXPECT_THROW(loaded(bytes), ulvane::ulvane_exc);
+    EXPECT_THROW(loaded<data_t>(bytes), ulvane::ulvane_exc);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,13 +13,11 @@
 #include "ulvane/core/data/datastack_h.h"
 #include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/archive.h"
 
 namespace {
 
 using namespace data_fixture;
 using ulvane::core::datastack_t;
-namespace sz = ulvane::core::serialization;
 
 datastack_t make_stack(std::vector<data_t> entries = {}) {
     return datastack_t(std::make_unique<ulvane::core::data::datastack_h<datastack_t>>(std::move(entries)));
@@ -127,15 +124,7 @@ TEST_F(datastack_test, the_stack_announces_its_data_sets_changes_while_they_stan
 TEST_F(datastack_test, a_record_brings_back_the_data_sets_shared_as_they_were_and_forwarding) {
     data_t a = points(3);
     datastack_t stack = make_stack({a, points(2), a});
-    std::ostringstream out;
-    {
-        sz::output_archive_t ar(out);
-        sz::save_datastack_t(ar, stack);
-    }
-    std::istringstream in(out.str());
-    sz::input_archive_t ar(in);
-    datastack_t back;
-    sz::load_datastack_t(ar, back);
+    datastack_t back = round_trip(stack);
     ASSERT_EQ(back.get_size(), 3u);
     EXPECT_EQ(back.count_points(), 8u);
     EXPECT_EQ(back.get_data(0).get_hash_int(), back.get_data(2).get_hash_int());

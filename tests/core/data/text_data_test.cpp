@@ -152,12 +152,12 @@ TEST_F(text_data_test, an_archive_whose_file_is_gone_loads_empty_with_the_messag
     data_t data = load_text_data(settings);
     data.set_mask(flags({false, true}));
     const std::string bytes = saved(data);
-    const data_t back = loaded(bytes);
+    const data_t back = loaded<data_t>(bytes);
     EXPECT_EQ(back.count_points(), 2u);
     EXPECT_EQ(as_vector(back.get_values()), (std::vector<double>{2, 5}));
 
     fs::remove(settings.path);
-    const data_t gone = loaded(bytes);
+    const data_t gone = loaded<data_t>(bytes);
     EXPECT_EQ(gone.count_points(), 0u);
     EXPECT_EQ(gone.get_error_message(), "File does not exist: " + settings.path);
     EXPECT_EQ(gone.get_mask().size(), 2u);
@@ -190,7 +190,7 @@ TEST_F(text_data_test, a_version_0_record_gets_coord_scale_1) {
     ASSERT_EQ(bytes.substr(ninth_at, 4), std::string(4, '\0'));
     bytes.erase(ninth_at, 4);
 
-    data_t back = loaded(bytes);
+    data_t back = loaded<data_t>(bytes);
     EXPECT_EQ(back.get_error_message(), "");
     EXPECT_EQ(as_vector(back.get_coordinates()), (std::vector<double>{2}));
     bool found = false;

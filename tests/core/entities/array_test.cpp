@@ -2,22 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
 namespace {
 
 using ulvane::ulvane_exc;
 using ulvane::core::array_t;
-
-template <class F>
-std::string message_of(F&& f) {
-    try {
-        f();
-    } catch (const ulvane_exc& error) {
-        return error.what();
-    }
-    return "<no exception>";
-}
 
 TEST(array, construction_gives_one_row) {
     const array_t<double> a(5);
@@ -78,7 +69,7 @@ TEST(array, shape_rules) {
     array_t<double> empty;
     EXPECT_NO_THROW(empty.set_shape(0, 7));
     array_t<double> five(5);
-    EXPECT_EQ(message_of([&] { five.set_shape(2, 3); }),
+    EXPECT_EQ(error_of([&] { five.set_shape(2, 3); }),
               "attempt to set the wrong shape, the number of rows and columns doesn't correspond to the size");
     EXPECT_EQ(five.rows(), 1u);
     EXPECT_EQ(five.cols(), 5u);
@@ -92,13 +83,13 @@ TEST(array, shape_rules) {
 TEST(array, error_messages) {
     const array_t<double> three(3);
     EXPECT_NO_THROW(three.at(2));
-    EXPECT_EQ(message_of([&] { three.at(3); }), "out of range array_t::at");
+    EXPECT_EQ(error_of([&] { three.at(3); }), "out of range array_t::at");
     const array_t<bool> flags(2);
-    EXPECT_EQ(message_of([&] { flags.set_at(2, true); }), "out of range array_t::at");
-    EXPECT_EQ(message_of([&] { three.copy(array_t<double>(2)); }), "copy: array size mismatch");
-    EXPECT_EQ(message_of([] { array_t<double>().fill(1.0); }), "operation is not allowed on zero size array");
-    EXPECT_EQ(message_of([] { array_t<bool>::make_filled(0, true); }), "operation is not allowed on zero size array");
-    EXPECT_EQ(message_of([] { array_t<double>::make_from_buffer(3, nullptr); }), "array_t: nullptr is not allowed");
+    EXPECT_EQ(error_of([&] { flags.set_at(2, true); }), "out of range array_t::at");
+    EXPECT_EQ(error_of([&] { three.copy(array_t<double>(2)); }), "copy: array size mismatch");
+    EXPECT_EQ(error_of([] { array_t<double>().fill(1.0); }), "operation is not allowed on zero size array");
+    EXPECT_EQ(error_of([] { array_t<bool>::make_filled(0, true); }), "operation is not allowed on zero size array");
+    EXPECT_EQ(error_of([] { array_t<double>::make_from_buffer(3, nullptr); }), "array_t: nullptr is not allowed");
     EXPECT_NO_THROW(array_t<double>().copy(array_t<double>()));
 }
 

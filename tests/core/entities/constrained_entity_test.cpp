@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/entities/test_entities.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/serialization/handle_record.h"

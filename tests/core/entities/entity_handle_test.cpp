@@ -6,8 +6,8 @@
 #include <regex>
 #include <string>
 
-#include "core/entities/error_text.h"
 #include "core/entities/test_entities.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
 namespace {

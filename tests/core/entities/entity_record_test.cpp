@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/entities/test_entities.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/constraint_t.h"
 

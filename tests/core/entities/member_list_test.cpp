@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/entities/test_entities.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/serialization/member_records.h"
 
 namespace {

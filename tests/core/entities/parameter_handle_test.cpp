@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/entities/test_entities.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 
 namespace {

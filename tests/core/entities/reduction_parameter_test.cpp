@@ -14,7 +14,7 @@
 
 #include "core/entities/reduction_cases.h"
 #include "core/entities/test_entities.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -142,8 +142,7 @@ TEST(reduction_parameter, a_record_byte_for_byte) {
                                 u32(2),
                                 u32(0x80000003), text("value_handler"), flag, f64(2.5),
                             }))));
-    parameter_t back;
-    read(written, [&](input_archive_t& ar) { ulvane::core::serialization::load_parameter_t(ar, back); });
+    const parameter_t back = loaded<parameter_t>(written);
     EXPECT_EQ(back.getp()->get_value(), 5.5);
     const auto& list = dynamic_cast<const en::sum_parameter_h<parameter_t>&>(*back.getp()).args();
     ASSERT_EQ(list.size(), 3u);

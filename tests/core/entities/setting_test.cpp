@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/entities/error_text.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 

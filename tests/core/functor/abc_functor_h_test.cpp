@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/functor/test_functors.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/setting_h.h"

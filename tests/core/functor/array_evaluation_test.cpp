@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/entities/error_text.h"
 #include "core/functor/test_functors.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/functor/functor_thread_pool.h"

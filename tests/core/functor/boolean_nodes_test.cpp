@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/functor/node_test_support.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/setting_value.h"
 
 namespace {

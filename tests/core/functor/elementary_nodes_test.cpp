@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/entities/error_text.h"
 #include "core/functor/node_test_support.h"
+#include "support/error_of.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/functor/test_functors.h"
+#include "support/error_of.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/node_text.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/functor/test_functors.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/error_of.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -119,13 +119,6 @@ bytes_t new_base_part(const std::string& variable, double value, std::uint32_t f
     });
 }
 
-template <class T = double>
-functor_t<T> loaded(const std::string& bytes) {
-    functor_t<T> f;
-    read(bytes, [&](serialization::input_archive_t& ar) { load_functor_t(ar, f); });
-    return f;
-}
-
 TEST_F(functor_record_test, the_base_part_of_a_node) {
     variable_t x("x");
     x.set_value(1.5);
@@ -211,14 +204,14 @@ TEST_F(functor_record_test, a_loaded_gpu_device_fails_the_load) {
     const auto at = bytes.find(device_value);
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at + device_value.size() - 3, 3, "gpu");
-    EXPECT_EQ(error_of([&] { loaded(bytes); }),
+    EXPECT_EQ(error_of([&] { loaded<real_t>(bytes); }),
               "GPU JIT is not enabled in this build (compile with ULVANE_WITH_GPU_JIT; CUDA is loaded at runtime)");
 }
 
 TEST_F(functor_record_test, an_empty_functor_is_its_version_and_id_0) {
     const std::string written = write([](auto& ar) { save_functor_t(ar, functor_t<bool>()); });
     EXPECT_EQ(hex(written), "00 00 00 00 00 00 00 00");
-    EXPECT_TRUE(loaded<bool>(written).empty());
+    EXPECT_TRUE(loaded<functor_t<bool>>(written).empty());
 }
 
 }  // namespace

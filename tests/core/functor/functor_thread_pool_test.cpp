@@ -25,8 +25,9 @@ TEST(functor_thread_pool, a_task_runs_on_a_worker_and_its_future_holds_what_it_t
 TEST(functor_thread_pool, one_worker_runs_the_queue_in_order_and_the_destructor_waits_for_it) {
     std::vector<int> order;
     {
-        functor_thread_pool pool(1);
+        // Declared before the pool: the first task reads it until the pool's destructor has waited.
         std::atomic<bool> go{false};
+        functor_thread_pool pool(1);
         pool.submit([&] {
             while (!go) std::this_thread::yield();
         });

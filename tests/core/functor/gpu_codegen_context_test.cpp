@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/entities/error_text.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/parameter_t.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
+#include "support/error_of.h"
 
 namespace {
 

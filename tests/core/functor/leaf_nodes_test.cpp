@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/entities/error_text.h"
 #include "core/functor/node_test_support.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/array_t.h"
 
 namespace {

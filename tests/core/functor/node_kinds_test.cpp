@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "core/functor/node_test_support.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/array_t.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -103,17 +103,8 @@ inline void register_node_classes() {
     ULVANE_REGISTER_CLASS_ROW(complex_pair_h, "test_complex_pair_functor_handler")
 }
 
-template <class F>
-std::string saved(const F& f) {
-    return archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_functor_t(ar, f); });
-}
-
-template <class F>
-F loaded(const std::string& bytes) {
-    F back;
-    archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_functor_t(ar, back); });
-    return back;
-}
+using archive_bytes::loaded;
+using archive_bytes::saved;
 
 // The registered name of the first record of an archive that begins with a functor handle.
 inline std::string first_class_name(const std::string& bytes) {

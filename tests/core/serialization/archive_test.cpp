@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/core/serialization/value_records.h"

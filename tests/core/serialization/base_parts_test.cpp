@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/boundary_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -20,8 +20,8 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/registry/startup_registration.h"
 #include "ulvane/core/serialization/value_records.h"
+#include "ulvane/registry/startup_registration.h"
 
 namespace {
 

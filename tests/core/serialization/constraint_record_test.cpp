@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -41,12 +41,6 @@ setting_t tolerance(const char* name, double value) {
     return setting_t::make_bound_double(name, value, 0.0, HUGE_VAL, "", false);
 }
 
-constraint_t loaded(const std::string& bytes) {
-    constraint_t c;
-    read(bytes, [&](input_archive_t& ar) { load_constraint_t(ar, c); });
-    return c;
-}
-
 // The first bytes of a constraint record: the constraint_t version, the new id and the name.
 bytes_t head(const std::string& name) { return cat({u32(0), u32(0x80000001), text(name)}); }
 
@@ -62,7 +56,7 @@ TEST_F(constraint_record_test, a_comparison_writes_its_base_part_then_its_operan
                                         text("parameter_handler")});
     EXPECT_EQ(hex(written.substr(0, expected_start.size())), hex(as_string(expected_start)));
     EXPECT_EQ(hex(written.substr(written.size() - 4)), "02 00 00 00");
-    const auto back = loaded(written);
+    const auto back = loaded<constraint_t>(written);
     EXPECT_EQ(back.getp()->get_name(), "limit");
     EXPECT_EQ(back.get_parameters().size(), 1u);
 }
@@ -78,7 +72,7 @@ TEST_F(constraint_record_test, close_to_writes_its_holder_version_and_two_settin
                                         u32(0), text(""),  // abc_constraint_h part
                                         u32(0), u32(0x80000002), text("value_handler")});
     EXPECT_EQ(hex(written.substr(0, expected_start.size())), hex(as_string(expected_start)));
-    const auto back = loaded(written);
+    const auto back = loaded<constraint_t>(written);
     EXPECT_TRUE(back.getp()->evaluate());
     // One tolerance setting written twice comes back as one, and the constraint follows it.
     std::vector<setting_t> settings;
@@ -97,7 +91,7 @@ TEST_F(constraint_record_test, a_tree_of_constraints_round_trips) {
         make<en::bool_logical_not_operator_h>(make<en::bool_less_operator_h>(a, b)),
         make<en::bool_logical_and_operator_h>(make<en::bool_value_h>(false),
                                               make<en::bool_greater_equal_operator_h>(a, b)));
-    const auto back = loaded(write([&](output_archive_t& ar) { save_constraint_t(ar, tree); }));
+    const auto back = loaded<constraint_t>(write([&](output_archive_t& ar) { save_constraint_t(ar, tree); }));
     EXPECT_FALSE(back.getp()->evaluate());
     // min(violation of not(1 < 3) = 2, violation of (false and 1 >= 3) = max(eps, 2) = 2).
     EXPECT_EQ(back.getp()->get_violation(), 2.0);
@@ -113,9 +107,7 @@ TEST_F(constraint_record_test, a_conditional_parameter_round_trips_with_its_cond
     const auto node =
         parameter_t::make_from_handler(std::make_unique<en::conditional_parameter_h<parameter_t, constraint_t>>(
             condition, parameter_t::make_from_value(1.0), parameter_t::make_from_value(2.0)));
-    parameter_t back;
-    read(write([&](output_archive_t& ar) { serialization::save_parameter_t(ar, node); }),
-         [&](input_archive_t& ar) { serialization::load_parameter_t(ar, back); });
+    const parameter_t back = round_trip(node);
     EXPECT_EQ(back.getp()->get_value(), 1.0);
     auto loaded_x = back.get_parameters().at(0);
     loaded_x.getp()->set_raw_value(1.0, false);

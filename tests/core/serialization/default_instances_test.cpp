@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
 #include "core/serialization/registered_names.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/abc_constraint_i.h"

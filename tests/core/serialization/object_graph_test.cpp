@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
@@ -20,8 +20,8 @@
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/registry/startup_registration.h"
 #include "ulvane/core/serialization/value_records.h"
+#include "ulvane/registry/startup_registration.h"
 #include "ulvane/scattering/ff/analytic_ff_h.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/geometry/vertex_t.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/serialization/archive.h"

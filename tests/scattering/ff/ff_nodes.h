@@ -8,7 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/error_of.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
@@ -85,41 +86,7 @@ inline geometry_t cube(parameter_t side, vertex_t centre = at(0, 0, 0)) {
                                                            constant(0), constant(0), constant(0));
 }
 
-template <class H, class Save>
-std::string saved(const H& handle, Save save) {
-    return archive_bytes::write([&](auto& ar) { save(ar, handle); });
-}
-
-template <class H, class Load>
-H loaded(const std::string& bytes, Load load) {
-    H back;
-    archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
-    return back;
-}
-
-inline std::string saved(const C& f) {
-    return saved(f, [](auto& ar, const C& g) { ulvane::core::serialization::save_functor_t(ar, g); });
-}
-
-inline C loaded(const std::string& bytes) {
-    return loaded<C>(bytes, [](auto& ar, C& g) { ulvane::core::serialization::load_functor_t(ar, g); });
-}
-
-// The message of what `body` throws, "" when it returns.
-template <class F>
-std::string error_of(F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-// True when `body` throws object_impl_exc's message.
-template <class F>
-bool fails_on_empty_handle(F&& body) {
-    return error_of(body).ends_with("attempt to call method of class with empty implementation");
-}
+using archive_bytes::loaded;
+using archive_bytes::saved;
 
 }  // namespace ff_nodes

@@ -82,7 +82,7 @@ TEST_F(FormFactorNodes, AxesFollowTheVariablesNotTheirNames) {
     f.getp()->evaluate_array(point, out, false);
     EXPECT_NEAR(out.data()[0].real(), expected, 1e-15);
 
-    C back = loaded(saved(f));
+    C back = loaded<C>(saved(f));
     ulvane::core::array_t<complex> out_back(1);
     back.getp()->evaluate_array(point, out_back, false);
     EXPECT_NEAR(out_back.data()[0].real(), expected, 1e-15);
@@ -97,7 +97,7 @@ TEST_F(FormFactorNodes, FewerThanThreeDistinctVariablesAreRefused) {
     EXPECT_NE(error_of([&] {
                   make_shape3d_ff(q.qz, q.qz, q.qz, cube(constant(1)), constant(0), constant(0), constant(0), "", "");
               }),
-              "");
+              "<no exception>");
 }
 
 // A node made by the registry and saved unloaded has no variables: its record loads back as such
@@ -105,7 +105,7 @@ TEST_F(FormFactorNodes, FewerThanThreeDistinctVariablesAreRefused) {
 TEST_F(FormFactorNodes, RecordWithoutVariablesLoadsBackWithoutAWaveVector) {
     C unloaded = C::make_from_handler(std::make_unique<box_node>());
     const std::string bytes = saved(unloaded);
-    C back = loaded(bytes);
+    C back = loaded<C>(bytes);
     EXPECT_EQ(archive_bytes::hex(saved(back)), archive_bytes::hex(bytes));
     EXPECT_TRUE(fails_on_empty_handle([&] { back.getp()->evaluate(); }));
 }
@@ -123,7 +123,7 @@ TEST_F(FormFactorNodes, RecordWithoutVariablesButWithParametersIsNotEvaluated) {
         se::save_base_part<ulvane::core::functor::abc_functor_h<C>>(ar, *unloaded);
         for (int i = 0; i < 6; ++i) se::save_parameter_t(ar, constant(1));
     });
-    C back = loaded(bytes);
+    C back = loaded<C>(bytes);
     EXPECT_EQ(error_of([&] { back.getp()->evaluate(); }),
               "a wave-vector functor needs three distinct variables qx, qy, qz, got 0");
 }
@@ -135,7 +135,7 @@ TEST_F(FormFactorNodes, RecordWithFewerThanThreeVariablesIsRefused) {
     f.getp()->visit_variables([&](variable_t& v) {
         if (v.same_as(q.qy)) v.set_cell(q.qx.cell());
     }, true);
-    EXPECT_EQ(error_of([&] { loaded(saved(f)); }),
+    EXPECT_EQ(error_of([&] { loaded<C>(saved(f)); }),
               "a wave-vector functor needs three distinct variables qx, qy, qz, got 1");
 }
 
@@ -178,7 +178,7 @@ TEST_F(FormFactorNodes, AnalyticNodesRoundTripThroughTheArchive) {
     };
     for (auto [kind, f] : nodes) {
         const complex before = q(f, 0.4, -0.7, 1.1);
-        C back = loaded(saved(f));
+        C back = loaded<C>(saved(f));
         EXPECT_EQ(back.get_name(), f.get_name()) << kind;
         ulvane::core::array_t<double> point(3);
         point.data()[0] = 0.4;
@@ -264,7 +264,7 @@ TEST_F(FormFactorNodes, PolyhedralRecord) {
     EXPECT_EQ(error_of([&] { saved(with_geometry); }), "not implemented");
 
     C without = make_shape3d_ff(q.qx, q.qy, q.qz, geometry_t(), constant(0.5), constant(0), constant(0), "G", "");
-    C back = loaded(saved(without));
+    C back = loaded<C>(saved(without));
     auto* node = dynamic_cast<ulvane::scattering::ff::shape3d_ff_h<C>*>(back.getp());
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->dirty());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "scattering/csg/test_solids.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_t.h"
@@ -86,22 +87,10 @@ inline void expect_near(const vector_t& actual, const vector_t& expected, double
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-// The message of the ulvane_exc that `body` throws (a failure when it throws none).
-template <class F>
-std::string ulvane_error(F&& body) {
-    try {
-        body();
-    } catch (const ulvane::ulvane_exc& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
-
 // `body` fails with the error of a handle without implementation.
 template <class F>
 void expect_empty_handle_error(F&& body) {
-    const std::string message = ulvane_error(body);
+    const std::string message = error_of(body);
     EXPECT_NE(message.find("attempt to call method of class with empty implementation"), std::string::npos) << message;
 }
 

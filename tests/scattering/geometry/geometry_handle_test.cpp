@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/geometry/geometries.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/geometry/cylinder_h.h"
@@ -235,10 +235,10 @@ TEST(geometry_archive, saving_or_loading_a_geometry_is_not_implemented) {
     g::register_geometry_classes();
     using namespace archive_bytes;
     for (const geometry_t& geometry : {box(1, 1, 1), geometry_t(std::make_unique<g::geometry_sum_h<geometry_t>>())}) {
-        EXPECT_EQ(ulvane_error([&] { write([&](sz::output_archive_t& ar) { sz::save_geometry_t(ar, geometry); }); }),
+        EXPECT_EQ(error_of([&] { write([&](sz::output_archive_t& ar) { sz::save_geometry_t(ar, geometry); }); }),
                   "not implemented");
     }
-    EXPECT_EQ(ulvane_error([] {
+    EXPECT_EQ(error_of([] {
                   read(as_string(bytes_t{}),
                        [](sz::input_archive_t& ar) { g::geometry_inverse_h<geometry_t>().load(ar, 0); });
               }),
@@ -248,7 +248,7 @@ TEST(geometry_archive, saving_or_loading_a_geometry_is_not_implemented) {
         SCOPED_TRACE(name);
         const std::string record = as_string(cat({u32(0), u32(0x80000001u), text(name), u32(0)}));
         geometry_t loaded;
-        EXPECT_EQ(ulvane_error([&] { read(record, [&](sz::input_archive_t& ar) { sz::load_geometry_t(ar, loaded); }); }),
+        EXPECT_EQ(error_of([&] { read(record, [&](sz::input_archive_t& ar) { sz::load_geometry_t(ar, loaded); }); }),
                   "not implemented");
         EXPECT_TRUE(loaded.empty());
     }

@@ -160,9 +160,9 @@ TEST(polyhedron_geometry, without_faces_the_solid_is_empty) {
 }
 
 TEST(polyhedron_geometry, bad_faces_and_colours_are_refused) {
-    EXPECT_EQ(ulvane_error([] { mesh(tetrahedron({{0, 2, 1}, {0, 1, 7}})); }),
+    EXPECT_EQ(error_of([] { mesh(tetrahedron({{0, 2, 1}, {0, 1, 7}})); }),
               "face 1 refers to vertex 7, but the polyhedron has 4 vertices");
-    EXPECT_EQ(ulvane_error([] { mesh(tetrahedron({{0, 2, 1}, {0, 1}})); }), "wrong number of vertices, expected >=3");
+    EXPECT_EQ(error_of([] { mesh(tetrahedron({{0, 2, 1}, {0, 1}})); }), "wrong number of vertices, expected >=3");
     try {
         mesh(tetrahedron(outward_faces, "#xyz"));
         FAIL() << "a colour without hexadecimal digits was accepted";

@@ -128,7 +128,7 @@ TEST(sphere_geometry, counts_radius_and_position_are_read_at_each_build) {
 
 TEST(sphere_geometry, counts_below_five_are_refused) {
     EXPECT_THROW(sphere(1, 4, 5), ulvane::ulvane_exc);
-    EXPECT_EQ(ulvane_error([] { sphere(1, 5, 4); }), "Setting Number of stacks: Initial value is out of boundaries");
+    EXPECT_EQ(error_of([] { sphere(1, 5, 4); }), "Setting Number of stacks: Initial value is out of boundaries");
     const geometry_t geometry = sphere(1, 5, 5);
     EXPECT_THROW(set_setting(handler(geometry).slices(), 4), ulvane::ulvane_exc);
     EXPECT_EQ(mesh(geometry).polygons.size(), 70u);

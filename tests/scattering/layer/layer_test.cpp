@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/layer/samples.h"
+#include "support/archive_bytes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/material/material_records.h"
+#include "support/round_trip.h"
 
 namespace {
 
@@ -20,28 +20,6 @@ class material_record_test : public ::testing::Test {
 protected:
     void SetUp() override { register_material_test_classes(); }
 };
-
-template <class H>
-std::string saved(const H& handle) {
-    return write([&](sz::output_archive_t& ar) {
-        if constexpr (std::is_same_v<H, material_t>)
-            sz::save_material_t(ar, handle);
-        else
-            sz::save_unitcell_t(ar, handle);
-    });
-}
-
-template <class H>
-H round_trip(const H& handle) {
-    H loaded;
-    read(saved(handle), [&](sz::input_archive_t& ar) {
-        if constexpr (std::is_same_v<H, material_t>)
-            sz::load_material_t(ar, loaded);
-        else
-            sz::load_unitcell_t(ar, loaded);
-    });
-    return loaded;
-}
 
 double value_of(sz::input_archive_t& ar) {
     parameter_t p;

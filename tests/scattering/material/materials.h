@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "scattering/source/sources.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/event_dispatcher_interface_t.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/material/generic_material_h.h"
@@ -90,12 +90,6 @@ std::vector<std::uint64_t> members(H handle) {
         },
         1);
     return identities;
-}
-
-// Whether the operation fails as a call through a handle without implementation.
-template <class F>
-bool fails_on_empty_handle(F&& operation) {
-    return error_of(operation).ends_with(": attempt to call method of class with empty implementation");
 }
 
 template <class... H>

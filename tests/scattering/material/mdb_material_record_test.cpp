@@ -10,9 +10,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/material/material_records.h"
 #include "scattering/material/mdb_materials.h"
+#include "support/round_trip.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/serialization/value_records.h"
 
@@ -66,19 +66,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    std::string saved(const material_t& material) const {
-        return write([&](sz::output_archive_t& ar) { sz::save_material_t(ar, material); });
-    }
-
-    material_t loaded(const std::string& bytes) const {
-        material_t material;
-        read(bytes, [&](sz::input_archive_t& ar) {
-            ar.set_directory(root.string());
-            sz::load_material_t(ar, material);
-        });
-        return material;
-    }
-
     fs::path root;
     mdb_t db;
 };
@@ -103,7 +90,7 @@ TEST_F(mdb_material_record_test, every_material_class_round_trips) {
     ASSERT_EQ(materials.size(), 18u);
     for (const material_t& material : materials) {
         const std::string name = typeid(*material.getp()).name();
-        const material_t back = loaded(saved(material));
+        const material_t back = loaded<material_t>(saved(material), root.string());
         ASSERT_FALSE(back.empty()) << name;
         EXPECT_EQ(typeid(*back.getp()), typeid(*material.getp())) << name;
         EXPECT_EQ(answers(back), answers(material)) << name;
@@ -117,7 +104,7 @@ TEST_F(mdb_material_record_test, a_loaded_slice_keeps_its_place) {
     graded_materials g(3);
     g.db = db;
     for (const material_t& graded : g.all()) {
-        const material_t back = loaded(saved(slice(graded, 1)));
+        const material_t back = loaded<material_t>(saved(slice(graded, 1)), root.string());
         EXPECT_EQ(position_of(back), 0.5);
         EXPECT_EQ(position_of(slice(back, 2)), 1.0);
         EXPECT_EQ(position_of(slice(back, 0)), 0.0);
@@ -128,7 +115,7 @@ TEST_F(mdb_material_record_test, a_loaded_slice_keeps_its_place) {
 TEST_F(mdb_material_record_test, a_by_mid_material_finds_its_record_when_loaded) {
     db.getp()->add_record(amorphous_record("brine", 1.1, {entry(hydrogen, 2), entry(oxygen, 1)}));
     const std::string bytes = saved(by_mid_sld(db, "brine"));
-    EXPECT_EQ(error_of([&] { loaded(bytes); }), "Material record not found: brine");
+    EXPECT_EQ(error_of([&] { loaded<material_t>(bytes, root.string()); }), "Material record not found: brine");
 }
 
 // The family record of the database amorphous classes over members X: the material part, the
@@ -253,7 +240,7 @@ TEST_F(mdb_material_record_test, default_instances_load_back_as_they_were_saved)
             dynamic_cast<m::abc_material_i*>(sz::create_registered(name, hash).release())));
         const std::string bytes = saved(material);
         material_t back;
-        ASSERT_NO_THROW(back = loaded(bytes)) << name;
+        ASSERT_NO_THROW(back = loaded<material_t>(bytes, root.string())) << name;
         EXPECT_EQ(typeid(*back.getp()), typeid(*material.getp())) << name;
         EXPECT_TRUE(fails_on_empty_handle([&] { back.getp()->get_sld(neutrons()); })) << name;
         // "Name" and "Notes", then the empty formula or material id and, graded, the slice count.

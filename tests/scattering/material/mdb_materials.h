@@ -10,20 +10,16 @@
 #include <vector>
 
 #include "scattering/material/materials.h"
+#include "support/element_database.h"
+#include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/scattering/material/crystal_material_h.h"
 #include "ulvane/scattering/material/gradient_material_h.h"
 #include "ulvane/scattering/material/mdb_amorphous_keyed_material_h.h"
 #include "ulvane/scattering/material/mdb_amorphous_material_h.h"
 #include "ulvane/scattering/material/mdb_crystal_material_h.h"
-#include "ulvane/core/entities/setting_h.h"
-#include "ulvane/core/functor/leaf_nodes.h"
-#include "ulvane/scattering/mdb/cromermann_h.h"
 #include "ulvane/scattering/mdb/element_info_h.h"
-#include "ulvane/scattering/mdb/mdb_registration.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
-#include "ulvane/scattering/mdb/nsf_const_h.h"
-#include "ulvane/scattering/mdb/record_h.h"
-#include "ulvane/scattering/mdb/tabulated_sf_h.h"
 
 namespace test_mdb_materials {
 
@@ -51,13 +47,12 @@ inline constexpr element_data oxygen{"O", 8, 15.999f, 5.803, 8.05, 0.03};
 inline constexpr element_data silicon{"Si", 14, 28.085f, 4.1491, 14.2, 0.35};
 
 inline element_info_t make_element(const element_data& e) {
-    element_info_t element(std::make_unique<mdb::element_info_h<element_info_t>>(e.symbol, "", e.z));
+    element_info_t element = test_database::make_element(e.symbol, "", e.z);
     auto& h = *element.getp();
-    h.set_xray_factor(sf_t(std::make_unique<mdb::xsf_h<sf_t>>(
-        std::vector<double>{100.0, 100000.0}, std::vector<double>{e.f1, e.f1}, std::vector<double>{e.f2, e.f2})));
+    h.set_xray_factor(test_database::constant_xray(e.f1, e.f2));
     // The form factor of the neutral atom is its Z at every q: the X-ray factor is q-independent.
-    h.add_ion(0, sfq_t(std::make_unique<mdb::cromermann_h<sfq_t>>(std::vector<double>{double(e.z)})));
-    h.add_isotope(0, e.mass, sf_t(std::make_unique<mdb::nsf_const_h<sf_t>>(std::complex<double>(e.b, e.b_im))));
+    h.add_ion(0, test_database::cromermann({double(e.z)}));
+    h.add_isotope(0, e.mass, test_database::constant_neutron({e.b, e.b_im}));
     return element;
 }
 
@@ -65,9 +60,7 @@ inline element_t entry(const element_data& e, int repeats, float occupation = 1.
     return element_t(e.symbol, 0, 0, occupation, repeats);
 }
 
-inline record_t amorphous_record(std::string name, double density, std::vector<element_t> elements) {
-    return record_t(std::make_unique<mdb::amorphous_record_h<record_t>>(std::move(name), density, std::move(elements)));
-}
+using test_database::amorphous_record;
 
 // Atoms of one element (silicon unless given) at the given fractional positions, one entry.
 inline record_t crystal_record(std::string name, double density, std::vector<std::array<float, 3>> positions,
@@ -78,8 +71,7 @@ inline record_t crystal_record(std::string name, double density, std::vector<std
         atoms.y.push_back(p[1]);
         atoms.z.push_back(p[2]);
     }
-    return record_t(std::make_unique<mdb::crystal_record_h<record_t>>(
-        std::move(name), density, std::vector<element_t>{atoms}, mdb::unitcell_record_t{}));
+    return test_database::crystal_record(std::move(name), density, {atoms}, mdb::unitcell_record_t{});
 }
 
 // H, O and Si; the amorphous records "water" (H2O, 0.997 g/cm³) and "silica" (SiO2, 2.2 g/cm³).
@@ -94,8 +86,7 @@ inline mdb_t make_database() {
 
 inline void register_mdb_material_test_classes() {
     register_material_test_classes();
-    mdb::register_mdb_classes();
-    mdb::register_mdb_handler_class();
+    test_database::register_database_classes();
 }
 
 // The numeric members of a database-backed material: density, SLD scales (1, 1) and a magnetic

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
-#include "core/serialization/archive_bytes.h"
-#include "scattering/mdb/test_database.h"
+#include "support/element_database.h"
+#include "support/error_of.h"
+#include "support/round_trip.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/mdb/database_path.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
@@ -41,19 +41,6 @@ mdb_t empty_database() { return mdb_t(std::make_unique<mdb::mdbh_h<mdb_t>>()); }
 // The record of a database object inside another archive, as its save writes it.
 std::string database_record(const std::string& material_path, const std::string& elements_file) {
     return as_string(cat({u32(0), u32(0x80000001), text("mdb_handler"), u32(0), text(material_path), text(elements_file)}));
-}
-
-std::string saved(const mdb_t& database) {
-    return write([&](sz::output_archive_t& ar) { sz::save_mdb_t(ar, database); });
-}
-
-mdb_t loaded(const std::string& record, const fs::path& directory) {
-    mdb_t database;
-    std::istringstream stream(record);
-    sz::input_archive_t ar(stream);
-    ar.set_directory(directory.string());
-    sz::load_mdb_t(ar, database);
-    return database;
 }
 
 // Every lookup of the test database, as text, to compare two databases by.
@@ -257,20 +244,20 @@ TEST_F(database_files_test, an_archived_database_finds_its_files_next_to_the_arc
     fs::create_directories(root / "b" / "sub");
     fs::rename(root / "a/elements.bin", root / "b/elements.bin");
     fs::rename(root / "a/sub/materials.bin", root / "b/sub/materials.bin");
-    const mdb_t database = loaded(record, root / "b");
+    const mdb_t database = loaded<mdb_t>(record, (root / "b").string());
     EXPECT_EQ(lookups(*database.getp()), lookups(*make_database().getp()));
     EXPECT_EQ(saved(database), record);
 }
 
 TEST_F(database_files_test, an_archived_database_without_material_file_loads_its_elements) {
     make_database().getp()->save_elements_database(at("a/elements.bin"));
-    const mdb_t database = loaded(database_record("", "elements.bin"), root / "a");
+    const mdb_t database = loaded<mdb_t>(database_record("", "elements.bin"), (root / "a").string());
     EXPECT_EQ(database.getp()->get_element("Fe").getp()->get_name(), "Iron");
     EXPECT_TRUE(database.getp()->get_amorphous_names().empty());
 }
 
 TEST_F(database_files_test, a_record_with_empty_paths_loads_the_empty_database) {
-    const mdb_t database = loaded(database_record("", ""), root / "a");
+    const mdb_t database = loaded<mdb_t>(database_record("", ""), (root / "a").string());
     EXPECT_TRUE(database.getp()->get_amorphous_names().empty());
     EXPECT_TRUE(database.getp()->get_crystal_names().empty());
     EXPECT_ANY_THROW(database.getp()->get_element("Fe"));
@@ -281,7 +268,7 @@ TEST_F(database_files_test, an_absolute_material_path_is_read_where_it_is) {
     const mdb_t source = make_database();
     source.getp()->save_elements_database(at("a/elements.bin"));
     source.getp()->save_material_database(at("elsewhere.bin"));
-    const mdb_t database = loaded(database_record(at("elsewhere.bin"), "elements.bin"), root / "a");
+    const mdb_t database = loaded<mdb_t>(database_record(at("elsewhere.bin"), "elements.bin"), (root / "a").string());
     EXPECT_EQ(database.getp()->get_crystal_names(), std::vector<std::string>{"iron"});
     EXPECT_EQ(saved(database), database_record(at("elsewhere.bin"), "elements.bin"));
 }
@@ -310,9 +297,11 @@ TEST_F(database_files_test, stored_paths_may_not_leave_their_directory) {
     EXPECT_EQ(database.get_hash_int(), identity);
     EXPECT_EQ(database.getp()->get_crystal_names(), std::vector<std::string>{"iron"});
 
-    EXPECT_EQ(error_of([&] { loaded(database_record("sub/../../materials.bin", "elements.bin"), root / "a"); }),
-              "Error while loading material database: path 'sub/../../materials.bin' is not inside the directory '" + a +
-                  "' it is resolved against");
+    EXPECT_EQ(error_of([&] {
+                  loaded<mdb_t>(database_record("sub/../../materials.bin", "elements.bin"), (root / "a").string());
+              }),
+              "Error while loading material database: path 'sub/../../materials.bin' is not inside the directory '" +
+                  a + "' it is resolved against");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "core/entities/error_text.h"
-#include "core/serialization/archive_bytes.h"
-#include "scattering/mdb/test_database.h"
+#include "support/element_database.h"
+#include "support/error_of.h"
+#include "support/round_trip.h"
 #include "ulvane/scattering/mdb/element_info_h.h"
 
 namespace {
@@ -100,8 +100,7 @@ TEST_F(element_record_test, round_trip_keeps_every_entry) {
     // The factors of 54 and 56 and the one shared by 57 and 58, each written once.
     EXPECT_EQ(occurrences(bytes, "nsf_const_handler"), 3);
 
-    element_info_t back;
-    archive_bytes::read(bytes, [&](sz::input_archive_t& ar) { sz::load_element_info_t(ar, back); });
+    const element_info_t back = archive_bytes::loaded<element_info_t>(bytes);
     const auto& h = *back.getp();
     EXPECT_EQ(h.get_name(), "Iron");
     EXPECT_EQ(h.get_second_name(), "Ferrum");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
-#include "scattering/mdb/test_database.h"
+#include "support/element_database.h"
+#include "support/error_of.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
 #include "ulvane/scattering/mdb/radiation_t.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
-#include "core/serialization/archive_bytes.h"
-#include "scattering/mdb/test_database.h"
+#include "support/archive_bytes.h"
+#include "support/element_database.h"
+#include "support/error_of.h"
 #include "ulvane/scattering/mdb/element_t.h"
 #include "ulvane/scattering/mdb/record_h.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/named_pointer.h"

@@ -8,9 +8,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/entities/error_text.h"
-#include "core/serialization/archive_bytes.h"
-#include "scattering/mdb/test_database.h"
+#include "support/archive_bytes.h"
+#include "support/element_database.h"
+#include "support/error_of.h"
 #include "ulvane/scattering/mdb/cromermann_h.h"
 #include "ulvane/scattering/mdb/nsf_const_h.h"
 #include "ulvane/scattering/mdb/radiation_t.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "core/entities/error_text.h"
-#include "scattering/mdb/test_database.h"
 #include "scattering/source/sources.h"
+#include "support/element_database.h"
+#include "support/error_of.h"
 #include "ulvane/scattering/mdb/element_info_h.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/layer/samples.h"
+#include "support/archive_bytes.h"
 #include "ulvane/scattering/profile/profile_sld0_h.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
 #include "scattering/layer/samples.h"
+#include "support/archive_bytes.h"
 
 namespace {
 

@@ -48,10 +48,10 @@ TEST_F(CombinedShapes, PolyhedralShapeCopyAndRecord) {
     const auto& cloned = dynamic_cast<const sh::shape3d_shape_h<shape_t>&>(*copy->getp());
     EXPECT_NE(cloned.geometry().getp(), geometry.getp());
     EXPECT_EQ(cloned.parameters()[0].get_hash_int(), impl.parameters()[0].get_hash_int());
-    EXPECT_EQ(error_of([&] { saved_shape(cube); }), "not implemented");
+    EXPECT_EQ(error_of([&] { saved(cube); }), "not implemented");
 
     shape_t without = make_shape3d_shape(geometry_t(), constant(0.5), constant(0), constant(0), at(1, 2, 3), "", "");
-    shape_t back = loaded_shape(saved_shape(without));
+    shape_t back = loaded<shape_t>(saved(without));
     const auto& loaded_impl = dynamic_cast<const sh::shape3d_shape_h<shape_t>&>(*back.getp());
     EXPECT_TRUE(loaded_impl.geometry().empty());
     EXPECT_EQ(loaded_impl.parameters()[0].getp()->get_value(), 0.5);
@@ -73,8 +73,8 @@ TEST_F(CombinedShapes, SumAndDifferenceOfTwoPlacedBoxes) {
     EXPECT_NEAR(std::abs(q(f_sum, x, y, z) - (fa + fb)), 0.0, 1e-14);
     EXPECT_NEAR(std::abs(q(f_diff, x, y, z) - (fa - fb)), 0.0, 1e-14);
     EXPECT_FALSE(sum.getp()->build_geometry().polygons.empty());
-    EXPECT_EQ(error_of([&] { saved_shape(sum); }), "not implemented");
-    EXPECT_EQ(error_of([&] { saved_shape(diff); }), "not implemented");
+    EXPECT_EQ(error_of([&] { saved(sum); }), "not implemented");
+    EXPECT_EQ(error_of([&] { saved(diff); }), "not implemented");
 }
 
 TEST_F(CombinedShapes, DefaultCombinationsHaveEmptyMembers) {

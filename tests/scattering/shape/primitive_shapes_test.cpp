@@ -86,7 +86,7 @@ TEST_F(PrimitiveShapes, SliceCountsAreBounded) {
     settings[2].getp()->set_value(5, false);
     EXPECT_EQ(settings[2].get_int_value(), 5);
     EXPECT_NE(error_of([] { sh::sphere_shape_h<shape_t>(constant(1), constant(0), 4, 15, "FF0000", at(0, 0, 0)); }),
-              "");
+              "<no exception>");
 }
 
 // The record holds the nine parameters only: "Name" is dropped, and the loaded shape has the
@@ -94,7 +94,7 @@ TEST_F(PrimitiveShapes, SliceCountsAreBounded) {
 TEST_F(PrimitiveShapes, BoxRoundTripKeepsItsParameters) {
     shape_t box = make_box_shape(constant(1), constant(2), constant(3), constant(0.1), constant(0.2), constant(0.3),
                                  "00FF00", at(4, 5, 6), "named", "");
-    shape_t back = loaded_shape(saved_shape(box));
+    shape_t back = loaded<shape_t>(saved(box));
     EXPECT_EQ(back.get_name(), "");
     auto* impl = dynamic_cast<sh::box_shape_h<shape_t>*>(back.getp());
     ASSERT_NE(impl, nullptr);
@@ -117,7 +117,7 @@ TEST_F(PrimitiveShapes, SphereAndCylinderRoundTrip) {
     };
     for (const shape_t& shape : shapes) {
         C before = shape.build_form_factor(q.qx, q.qy, q.qz);
-        C after = loaded_shape(saved_shape(shape)).build_form_factor(q.qx, q.qy, q.qz);
+        C after = loaded<shape_t>(saved(shape)).build_form_factor(q.qx, q.qy, q.qz);
         EXPECT_EQ(q(after, 0.3, 0.4, 0.5), q(before, 0.3, 0.4, 0.5));
     }
 }

@@ -84,7 +84,7 @@ TEST_F(PyramidShape, RoundTripRestoresAllSixteenParameters) {
     shape_t pyramid =
         make_pyramid_shape(constant(2), constant(1), constant(3), constant(1.5), at(0.1, 0.2, 0.3), at(0.4, 0.5, 2.6),
                            constant(0.01), constant(0.02), constant(0.03), "FF0000", at(7, 8, 9), "", "");
-    shape_t back = loaded_shape(saved_shape(pyramid));
+    shape_t back = loaded<shape_t>(saved(pyramid));
     auto* impl = dynamic_cast<sh::pyramid_shape_h<shape_t>*>(back.getp());
     ASSERT_NE(impl, nullptr);
     std::vector<double> values;

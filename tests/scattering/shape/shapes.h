@@ -19,15 +19,6 @@ inline void register_shape_test_classes() {
     ulvane::scattering::shape::register_shape_classes();
 }
 
-inline std::string saved_shape(const shape_t& shape) {
-    return ff_nodes::saved(shape, [](auto& ar, const shape_t& s) { ulvane::core::serialization::save_shape_t(ar, s); });
-}
-
-inline shape_t loaded_shape(const std::string& bytes) {
-    return ff_nodes::loaded<shape_t>(bytes,
-                                     [](auto& ar, shape_t& s) { ulvane::core::serialization::load_shape_t(ar, s); });
-}
-
 // The middle of the smallest box holding every vertex of the mesh.
 inline ulvane::scattering::csg::vector_t middle(const ulvane::scattering::csg::csg_t& mesh) {
     ulvane::scattering::csg::vector_t lo{HUGE_VAL, HUGE_VAL, HUGE_VAL};

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
-#include "core/serialization/archive_bytes.h"
 #include "scattering/source/sources.h"
+#include "support/error_of.h"
+#include "support/round_trip.h"
 #include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -32,13 +32,6 @@ bytes_t f64(double v) {
 // A writable setting without linked setting: name, value, description, read-only flag, link.
 bytes_t setting_fields(const std::string& name, const bytes_t& value) {
     return cat({text(name), value, text(""), {0}, u32(0)});
-}
-
-source_t round_trip(const source_t& source) {
-    const std::string bytes = write([&](sz::output_archive_t& ar) { sz::save_source_t(ar, source); });
-    source_t loaded;
-    read(bytes, [&](sz::input_archive_t& ar) { sz::load_source_t(ar, loaded); });
-    return loaded;
 }
 
 TEST_F(source_record_test, fixed_wavelength_record_ends_with_the_kind) {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "scattering/source/sources.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/scattering/source/source_t.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entities/error_text.h"
 #include "scattering/strfac/strfac_nodes.h"
+#include "support/error_of.h"
 #include "ulvane/core/entities/array_t.h"
 
 namespace {
@@ -163,7 +163,7 @@ TEST(lattice_record, of_version_0_takes_the_components_from_the_variable_list) {
     register_classes();
     variable_t q("q");
     R s = node<continuous_1d>({free_parameter("a", 1.0), int_setting("N", 5), q});
-    R back = loaded(as_version_0(saved(s), "continuous_lattice_1d_handler", component_bytes(q)));
+    R back = loaded<R>(as_version_0(saved(s), "continuous_lattice_1d_handler", component_bytes(q)));
     back.getp()->evaluate_with({std::numbers::pi});
     EXPECT_NEAR(value(back), 1.0, 1e-14);
     EXPECT_NEAR(back.getp()->evaluate_with({two_pi}), 25.0, 1e-12);
@@ -175,8 +175,9 @@ TEST(lattice_record, of_version_0_with_too_few_variables_is_refused) {
     R s = node<continuous_2d>({free_parameter("a", 1.0), free_parameter("b", 1.0), int_setting("N1", 2),
                                      int_setting("N2", 2), q, q});
     const std::string bytes = as_version_0(saved(s), "continuous_lattice_2d_handler", 2 * component_bytes(q));
-    EXPECT_EQ(error_of([&] { loaded(bytes); }),
-              "structure factor record of class version 0: 2 wave-vector components expected in its variable list, found 1");
+    EXPECT_EQ(
+        error_of([&] { loaded<R>(bytes); }),
+        "structure factor record of class version 0: 2 wave-vector components expected in its variable list, found 1");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(strfac_record, every_class_round_trips_and_follows_its_parameters) {
         R original = r.make();
         const std::string bytes = saved(original);
         EXPECT_EQ(first_class_name(bytes), r.name);
-        R back = loaded(bytes);
+        R back = loaded<R>(bytes);
         ASSERT_EQ(back.get_variables().size(), r.point.size()) << r.name;
         const double before = original.getp()->evaluate_with(r.point);
         EXPECT_EQ(back.getp()->evaluate_with(r.point), before) << r.name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
@@ -63,14 +63,7 @@ R node(typename Node::members_type members) {
 
 inline double value(const R& f) { return ulvane::core::operand_value(f); }
 
-inline std::string saved(const R& f) {
-    return archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_functor_t(ar, f); });
-}
-
-inline R loaded(const std::string& bytes) {
-    R back;
-    archive_bytes::read(bytes, [&](auto& ar) { ulvane::core::serialization::load_functor_t(ar, back); });
-    return back;
-}
+using archive_bytes::loaded;
+using archive_bytes::saved;
 
 }  // namespace strfac_nodes

@@ -1,16 +1,8 @@
 #include "ulvane/core/data/data_t.h"
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::core::data::abc_data_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::core::data::abc_data_i>;
-template class ulvane::core::constrained_entity_t<ulvane::core::data::abc_data_i>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::core {
-
-data_t* data_t::clone() const { return new data_t(deep_copy, *this); }
 
 std::size_t data_t::count_variables() const { return m_impl ? m_impl->get_domain_size() : 0; }
 
@@ -32,9 +24,5 @@ const std::string& data_t::get_error_message() const { return getp()->get_error_
 
 }  // namespace ulvane::core
 
-namespace ulvane::core::serialization {
-
-void save_data_t(output_archive_t& ar, const data_t& data) { save_handle(ar, data); }
-void load_data_t(input_archive_t& ar, data_t& data) { load_entity_handle(ar, data); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::core::data_t, ulvane::core::data::abc_data_i, CONSTRAINED, ALLOW, save_data_t,
+                          load_data_t)

@@ -2,17 +2,9 @@
 
 #include <utility>
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::core::data::abc_datastack_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::core::data::abc_datastack_i>;
-template class ulvane::core::constrained_entity_t<ulvane::core::data::abc_datastack_i>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::core {
-
-datastack_t* datastack_t::clone() const { return new datastack_t(deep_copy, *this); }
 
 void datastack_t::add(data_t data) { getp()->add(std::move(data)); }
 void datastack_t::replace(std::size_t index, data_t data) { getp()->replace(index, std::move(data)); }
@@ -26,9 +18,5 @@ void datastack_t::visit_data(std::function<void(data_t&)> visitor) { getp()->vis
 
 }  // namespace ulvane::core
 
-namespace ulvane::core::serialization {
-
-void save_datastack_t(output_archive_t& ar, const datastack_t& stack) { save_handle(ar, stack); }
-void load_datastack_t(input_archive_t& ar, datastack_t& stack) { load_entity_handle(ar, stack); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::core::datastack_t, ulvane::core::data::abc_datastack_i, CONSTRAINED, ALLOW,
+                          save_datastack_t, load_datastack_t)

@@ -1,12 +1,6 @@
 #include "ulvane/core/optimizer/optimizer_t.h"
 
-#include "ulvane/core/entities/constrained_entity_t_impl.h"
-#include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
-
-template class ulvane::core::event_dispatcher_t<ulvane::core::optimizer::abc_model_minimizer_i, std::shared_ptr>;
-template class ulvane::core::entity_t<ulvane::core::optimizer::abc_model_minimizer_i>;
-template class ulvane::core::constrained_entity_t<ulvane::core::optimizer::abc_model_minimizer_i>;
+#include "ulvane/core/entities/handle_definitions.h"
 
 namespace ulvane::core {
 
@@ -25,8 +19,6 @@ optimizer_t& optimizer_t::operator=(optimizer_t&& other) noexcept {
 }
 
 optimizer_t::~optimizer_t() = default;
-
-optimizer_t* optimizer_t::clone() const { return new optimizer_t(deep_copy, *this); }
 
 modelstack_t& optimizer_t::get_target() { return getp()->get_target(); }
 bool optimizer_t::minimize() { return getp()->minimize(); }
@@ -47,9 +39,5 @@ double optimizer_t::evaluate_cost(bool per_dof, bool scaled) { return getp()->ev
 
 }  // namespace ulvane::core
 
-namespace ulvane::core::serialization {
-
-void save_optimizer_t(output_archive_t& ar, const optimizer_t& optimizer) { save_handle(ar, optimizer); }
-void load_optimizer_t(input_archive_t& ar, optimizer_t& optimizer) { load_entity_handle(ar, optimizer); }
-
-}  // namespace ulvane::core::serialization
+ULVANE_HANDLE_DEFINITIONS(ulvane::core::optimizer_t, ulvane::core::optimizer::abc_model_minimizer_i, CONSTRAINED, ALLOW,
+                          save_optimizer_t, load_optimizer_t)

@@ -1,4 +1,4 @@
-#include "scattering/mdb/test_database.h"
+#include "support/element_database.h"
 
 #include <memory>
 #include <utility>
@@ -34,16 +34,12 @@ sfq_t cromermann(std::vector<double> coefficients) {
     return sfq_t(std::make_unique<mdb::cromermann_h<sfq_t>>(std::move(coefficients)));
 }
 
-namespace {
-
 sf_t constant_xray(double f1, double f2) { return xray_table({100.0, 100000.0}, {f1, f1}, {f2, f2}); }
 
 element_info_t make_element(std::string name, std::string second_name, int z) {
-    return element_info_t(std::make_unique<mdb::element_info_h<element_info_t>>(std::move(name),
-                                                                                  std::move(second_name), z));
+    return element_info_t(
+        std::make_unique<mdb::element_info_h<element_info_t>>(std::move(name), std::move(second_name), z));
 }
-
-}  // namespace
 
 element_info_t make_iron() {
     element_info_t iron = make_element("Iron", "Ferrum", 26);
@@ -69,9 +65,10 @@ record_t amorphous_record(std::string name, double density, std::vector<element_
     return record_t(std::make_unique<mdb::amorphous_record_h<record_t>>(std::move(name), density, std::move(elements)));
 }
 
-record_t crystal_record(std::string name, double density, std::vector<element_t> elements) {
-    return record_t(std::make_unique<mdb::crystal_record_h<record_t>>(
-        std::move(name), density, std::move(elements), mdb::unitcell_record_t{{2.87, 2.87, 2.87, 90.0, 90.0, 90.0}}));
+record_t crystal_record(std::string name, double density, std::vector<element_t> elements,
+                        mdb::unitcell_record_t cell) {
+    return record_t(
+        std::make_unique<mdb::crystal_record_h<record_t>>(std::move(name), density, std::move(elements), cell));
 }
 
 mdb_t make_database() {

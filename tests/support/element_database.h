@@ -1,12 +1,14 @@
 #pragma once
 
-// Small element records and databases built in the tests, and the registration the archive
+// The builders of small element databases for the tests and the seed corpus (factors, elements,
+// records), the database of iron and oxygen built with them, and the registration the archive
 // tests need.
 #include <complex>
 #include <string>
 #include <vector>
 
 #include "ulvane/scattering/mdb/element_info_t.h"
+#include "ulvane/scattering/mdb/element_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/record_t.h"
 #include "ulvane/scattering/mdb/sf_t.h"
@@ -25,7 +27,11 @@ void register_database_classes();
 sf_t xray_table(std::vector<double> energies, std::vector<double> re, std::vector<double> im);
 sf_t neutron_table(std::vector<double> energies, std::vector<double> re, std::vector<double> im);
 sf_t constant_neutron(std::complex<double> value);
+// X-ray factors f1 + i f2 constant over 100 eV to 100 keV.
+sf_t constant_xray(double f1, double f2);
 sfq_t cromermann(std::vector<double> coefficients);
+
+element_info_t make_element(std::string name, std::string second_name, int z);
 
 // X-ray factors constant over 100 eV to 100 keV, so that a factor does not depend on where in
 // the table a wavelength falls.
@@ -44,7 +50,9 @@ element_info_t make_iron();
 element_info_t make_oxygen();
 
 record_t amorphous_record(std::string name, double density, std::vector<element_t> elements);
-record_t crystal_record(std::string name, double density, std::vector<element_t> elements);
+// A crystal record in the given cell, by default bcc iron's (a cube of edge 2.87 Å).
+record_t crystal_record(std::string name, double density, std::vector<element_t> elements,
+                        ulvane::scattering::mdb::unitcell_record_t cell = {{2.87, 2.87, 2.87, 90.0, 90.0, 90.0}});
 
 // Fe and O, an amorphous record "rust" (Fe2O3), a crystal record "iron" (Fe at two sites).
 mdb_t make_database();
