@@ -3,13 +3,14 @@
 #include <exception>
 #include <string>
 
-// The message of the exception that `operation` throws (an ulvane_exc or any other standard
-// exception), or "<no exception>" when it returns.
-template <class F>
+// The message of the exception that `operation` throws (of type E: by default an ulvane_exc or
+// any other standard exception), or "<no exception>" when it returns. An exception of another
+// type passes on, so that a test naming E fails on it.
+template <class E = std::exception, class F>
 std::string error_of(F&& operation) {
     try {
         operation();
-    } catch (const std::exception& error) {
+    } catch (const E& error) {
         return error.what();
     }
     return "<no exception>";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/model/model_fixture.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"

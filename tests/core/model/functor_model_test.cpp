@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/model_fixture.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/model/functor_model_h.h"
@@ -230,7 +230,7 @@ TEST_F(functor_model_records, a_model_not_yet_evaluated_writes_zeros_as_its_resu
     EXPECT_EQ(as_vector(model.get_model_values()), std::vector<double>(3, 0.0));
     EXPECT_EQ(as_vector(model.get_residuals()), std::vector<double>(3, 0.0));
     const std::string bytes = saved(model);
-    EXPECT_EQ(saved(loaded_model(bytes)), bytes);
+    EXPECT_EQ(saved(archive_bytes::loaded<model_t>(bytes)), bytes);
 }
 
 TEST_F(functor_model_records, a_loaded_model_evaluates_as_its_source_and_writes_the_same_bytes) {
@@ -239,7 +239,7 @@ TEST_F(functor_model_records, a_loaded_model_evaluates_as_its_source_and_writes_
                           optional_data_model(c.f, c.data({1, 2, 4}), plain_cost(2.0))}) {
         model.evaluate_cost(false, true);
         const std::string bytes = saved(model);
-        model_t back = loaded_model(bytes);
+        model_t back = archive_bytes::loaded<model_t>(bytes);
         EXPECT_EQ(typeid(*back.getp()), typeid(*model.getp()));
         EXPECT_EQ(as_vector(back.get_model_values()), as_vector(model.get_model_values()));
         EXPECT_EQ(saved(back), bytes);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/data/data_h.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
@@ -71,26 +71,6 @@ model_t optional_data_model(real_t functor, data_t data, cost_t cost) {
 
 event_count_t::event_count_t(const ulvane::core::event_dispatcher_interface_t& handle, int event)
     : connection(handle.bind(event, [this] { ++count; })) {}
-
-std::string saved(const model_t& model) {
-    return archive_bytes::write([&](auto& ar) { sz::save_model_t(ar, model); });
-}
-
-model_t loaded_model(const std::string& bytes) {
-    model_t model;
-    archive_bytes::read(bytes, [&](auto& ar) { sz::load_model_t(ar, model); });
-    return model;
-}
-
-std::string saved(const modelstack_t& stack) {
-    return archive_bytes::write([&](auto& ar) { sz::save_modelstack_t(ar, stack); });
-}
-
-modelstack_t loaded_stack(const std::string& bytes) {
-    modelstack_t stack;
-    archive_bytes::read(bytes, [&](auto& ar) { sz::load_modelstack_t(ar, stack); });
-    return stack;
-}
 
 void registered_test::SetUpTestSuite() { ulvane::registry::register_startup_classes(); }
 

@@ -11,6 +11,8 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include "support/error_of.h"
+#include "support/round_trip.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_t.h"
@@ -76,21 +78,7 @@ struct event_count_t {
     boost::signals2::scoped_connection connection;
 };
 
-std::string saved(const model_t& model);
-model_t loaded_model(const std::string& bytes);
-std::string saved(const modelstack_t& stack);
-modelstack_t loaded_stack(const std::string& bytes);
-
-// The message of the error of type E that `call` raises, or "no error".
-template <class E = ulvane::ulvane_exc, class Call>
-std::string error_of(Call&& call) {
-    try {
-        call();
-    } catch (const E& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using archive_bytes::saved;
 
 // Registers every class once, so that records can be loaded.
 class registered_test : public ::testing::Test {

@@ -191,7 +191,7 @@ TEST_F(modelstack_records, a_loaded_stack_evaluates_as_its_source_and_reaches_it
     offset_model three({1, 1, 1, 0, 0, 0}), four({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
     modelstack_t stack = make_stack({three.model, four.model, three.model});
     const std::string bytes = saved(stack);
-    modelstack_t back = loaded_stack(bytes);
+    modelstack_t back = archive_bytes::loaded<modelstack_t>(bytes);
     ASSERT_EQ(back.get_size(), 3u);
     EXPECT_EQ(back.get_model(0).get_hash_int(), back.get_model(2).get_hash_int());
     EXPECT_EQ(saved(back), bytes);

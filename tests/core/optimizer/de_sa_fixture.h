@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/optimizer/fit_fixture.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"

@@ -13,7 +13,7 @@
 #include "ulvane/core/entities/python_hooks.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
 

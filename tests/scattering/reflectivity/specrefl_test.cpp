@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "scattering/reflectivity/reflectometry.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"

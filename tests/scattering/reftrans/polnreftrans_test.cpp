@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/serialization/archive_bytes.h"
+#include "support/archive_bytes.h"
 #include "scattering/reflectivity/reflectometry.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
