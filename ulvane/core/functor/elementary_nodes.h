@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <type_traits>
 
 #include "ulvane/core/entities/math_ops.h"
 #include "ulvane/core/functor/functor_node_h.h"
@@ -52,6 +53,7 @@ namespace ulvane::core::functor {
         static constexpr const char* formula = #kind "($0)";                                                    \
         static constexpr const char* gpu = gpu_text;                                                            \
         static constexpr void (*block)(std::size_t, const double*, double*) = block_function;                   \
+        static constexpr bool has_block = !std::is_null_pointer_v<decltype(block_function)>;                    \
     };                                                                                                          \
     template <class F, class A>                                                                                 \
     using kind##_functor_h = functor_node_h<entities::kind##_handler_h<abc_functor_h<F>, A>, kind##_kind>;     \

@@ -100,8 +100,10 @@ private:
     }(static_cast<typename Kernel::operands_type*>(nullptr));
 
     static constexpr bool vector_kind = computes_real && [] {
-        if constexpr (requires { Kind::block; })
-            return Kind::block != nullptr;
+        // Told by a flag of the row, not by comparing the pointer: function addresses are not
+        // constants under every instrumentation.
+        if constexpr (requires { Kind::has_block; })
+            return Kind::has_block;
         else
             return false;
     }();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <iosfwd>
 
 #include "ulvane/core/entities/math_ops.h"
@@ -41,6 +42,7 @@ namespace ulvane::core::functor {
         static constexpr const char* formula = formula_text;                                                   \
         static constexpr const char* gpu = gpu_text;                                                           \
         static constexpr void (*block)(std::size_t, const double*, double*) = block_function;                  \
+        static constexpr bool has_block = !std::is_null_pointer_v<decltype(block_function)>;                   \
     };                                                                                                         \
     template <class F, class A>                                                                                \
     using kind##_functor_h =                                                                                   \
