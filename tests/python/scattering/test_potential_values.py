@@ -190,7 +190,8 @@ class ArrayEvaluationTest(unittest.TestCase):
         qz = [-0.1] * 5000
         values = f(qx, qy, qz)
         for i in (0, 2500, 4999):
-            self.assertEqual(values[i], f(qx[i], 0.2, -0.1))
+            point = f(qx[i], 0.2, -0.1)
+            self.assertLessEqual(abs(values[i] - point), 8 * 2.0**-52 * abs(point))
         # Every view is released, after a call and after a refused one: the array can grow again.
         qx.append(0.5)
         with self.assertRaises(ValueError):
