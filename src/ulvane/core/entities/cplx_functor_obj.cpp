@@ -1,6 +1,6 @@
 // cplx_functor_obj: a functor_t<std::complex<double>>, made by the package's builders and handed
 // over through the table's `adopt`. Calling it evaluates the functor: at one point for float
-// coordinates, or over arrays through the functor's array evaluation, which runs on its thread
+// coordinates, or over arrays through the functor's column evaluation, which runs on its thread
 // pool and releases the GIL while it does.
 #include "ulvane/core/functor/functor_t.h"
 
