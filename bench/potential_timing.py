@@ -1,5 +1,5 @@
 """Times the box, sphere and cylinder potentials from Python over 10^6 random q in [-0.6, 0.6]^3,
-on one thread and on all cores (best of five calls after a warm-up call), and numpy's vectorised
+on one thread, two threads and all cores (best of five calls after a warm-up call), and numpy's vectorised
 box formula on one thread when numpy is importable. Run by hand with the built package on
 PYTHONPATH (build/python); it is no test."""
 
@@ -56,11 +56,11 @@ def main():
     }
     q = wave_vectors()
     for label, f in shapes.items():
-        f.threads = 1
-        one = best_of(lambda: f(*q))
-        f.threads = 0
-        all_cores = best_of(lambda: f(*q))
-        print(f"{label}: {one:.1f} ns per point on 1 thread, {all_cores:.1f} on all cores")
+        times = {}
+        for threads in (1, 2, 0):
+            f.threads = threads
+            times[threads] = best_of(lambda: f(*q))
+        print(f"{label}: {times[1]:.1f} ns per point on 1 thread, {times[2]:.1f} on 2, {times[0]:.1f} on all cores")
     try:
         print(f"numpy box formula: {numpy_box(q):.1f} ns per point on 1 thread")
     except ImportError:

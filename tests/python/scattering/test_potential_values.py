@@ -1,6 +1,7 @@
 """Values of the potentials built from Python against closed forms worked out here, and their
 evaluation over arrays on all cores with the GIL released."""
 
+import array
 import cmath
 import math
 import random
@@ -180,6 +181,28 @@ class ArrayEvaluationTest(unittest.TestCase):
             f([0.1, 0.2], [0.1], [0.3, 0.4])
         with self.assertRaises(ValueError):
             f([0.1], 0.2, [0.3])
+
+    def test_buffers_are_read_in_place_and_let_go(self):
+        f = potential.box(*self.t.q, self.t.mat, 10, 20, 30)
+        f.threads = 0
+        qx = array.array("d", [0.01 * i for i in range(5000)])
+        qy = memoryview(bytes(array.array("d", [0.2] * 5000))).cast("d")
+        qz = [-0.1] * 5000
+        values = f(qx, qy, qz)
+        for i in (0, 2500, 4999):
+            point = f(qx[i], 0.2, -0.1)
+            self.assertLessEqual(abs(values[i] - point), 8 * 2.0**-52 * abs(point))
+        # Every view is released, after a call and after a refused one: the array can grow again.
+        qx.append(0.5)
+        with self.assertRaises(ValueError):
+            f(qx, qy, qz)
+        qx.append(0.6)
+        with self.assertRaises(TypeError):
+            f(qx, array.array("f", [0.0] * len(qx)), qz)
+        qx.append(0.7)
+        with self.assertRaises(BufferError):
+            f(qx, qy, memoryview(array.array("d", [0.0] * 2 * len(qx)))[::2])
+        qx.append(0.8)
 
     def test_another_thread_runs_while_evaluating(self):
         f = potential.sphere(*self.t.q, self.t.mat, 10, pos=[(i, 0, 0) for i in range(20)])

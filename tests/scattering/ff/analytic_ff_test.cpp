@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,58 @@ TEST(cylinder_ff, damping_and_negative_radius) {
     EXPECT_NEAR(cylinder_ff(0.3, 0.4, 0.2, 1, 2, 2, 1) / undamped, std::exp(-0.25 * 4 / 2) * std::exp(-0.04 / 2),
                 4 * eps);
     EXPECT_EQ(cylinder_ff(3, 4, 0.2, -1, 2, 0, 0), cylinder_ff(3, 4, 0.2, 1, 2, 0, 0));
+}
+
+// J1(x) by Bessel's integral (1/π) ∫_0^π cos(τ − x sin τ) dτ with the trapezoidal rule in extended
+// precision: the integrand is smooth and periodic, so the rule converges geometrically once the
+// node count passes x.
+long double bessel_j1_l(long double x) {
+    const int n = 80 + static_cast<int>(x);
+    long double sum = (1 + std::cos(pi_l - x * std::sin(pi_l))) / 2;
+    for (int i = 1; i < n; ++i) {
+        const long double t = pi_l * i / n;
+        sum += std::cos(t - x * std::sin(t));
+    }
+    return sum / n;
+}
+
+// The block kernel's J1(x)/x against the integral, from 0 through the end of its table at 64 and
+// past it, at random x, at the table's interval ends and near the zeros of J1, where the error is
+// measured against the size of the oscillation, √(2/(πx))/x, from x = 2 on. Past the table and for NaN the
+// kernel gives the point value's bits.
+TEST(cylinder_ff, block_values_stay_within_a_few_ulp_of_the_bessel_integral) {
+    std::vector<double> x;
+    for (int k = 0; k <= 66; ++k)
+        for (const double d : {-1e-13, 0.0, 1e-13, 0.25, 0.5}) x.push_back(std::max(0.0, k + d));
+    for (const double zero : {3.8317059702075125, 7.0155866698156187, 10.173468135062722, 13.323691936314223,
+                              61.646979027891413, 64.788676688271364}) {
+        for (const double d : {-1e-9, -1e-15, 0.0, 1e-15, 1e-9}) x.push_back(zero + d);
+    }
+    std::mt19937_64 random(25);
+    std::uniform_real_distribution<double> anywhere(0.0, 64.0);
+    for (int i = 0; i < 2000; ++i) x.push_back(anywhere(random));
+    x.push_back(std::numeric_limits<double>::quiet_NaN());
+    const double radius = 1.25, height = 2;
+    std::vector<double> qx(x.size()), qy(x.size(), 0.0), qz(x.size(), 0.0), out(x.size());
+    std::transform(x.begin(), x.end(), qx.begin(), [&](double v) { return -v / radius; });
+    cylinder_ff_block(x.size(), qx.data(), qy.data(), qz.data(), radius, height, 0, 0, out.data());
+    const long double scale = 2 * pi_l * radius * radius * height;
+    double worst = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        // The argument as the kernel rounds it, so that only the function's error is measured.
+        const long double ax = std::abs(qx[i] * radius);
+        if (!(ax < 64)) {
+            const double point = cylinder_ff(qx[i], 0, 0, radius, height, 0, 0);
+            EXPECT_TRUE(std::isnan(point) ? std::isnan(out[i]) : out[i] == point) << "x = " << x[i];
+            continue;
+        }
+        const long double shape = ax < 6 ? bessel_shape_l(ax) : bessel_j1_l(ax) / ax;
+        const long double size = std::max(std::abs(shape), ax < 2 ? 0 : std::sqrt(2 / (pi_l * ax)) / ax);
+        const double error = static_cast<double>(std::abs(out[i] - scale * shape) / (scale * size) / eps);
+        worst = std::max(worst, error);
+        EXPECT_LE(error, 8) << "x = " << x[i] << ": " << out[i] << " vs " << static_cast<double>(scale * shape);
+    }
+    std::printf("J1(x)/x of the block: at most %.2f x 2^-52 of its size\n", worst);
 }
 
 TEST(phase_factor, is_exp_of_minus_i_q_dot_r) {

@@ -1,6 +1,6 @@
 // The potentials' array evaluation, which goes block by block: against the point path within
 // 8 x 2^-52 of |V| for the closed-form shapes (of the sum of the positions' magnitudes where
-// there are several), and the same bits on any number of threads.
+// there are several), and the same bits on any number of threads, from interleaved points or columns.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +16,7 @@
 
 #include "scattering/potential/potentials.h"
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/scattering/geometry/geometry_builders.h"
 #include "ulvane/scattering/potential/potential_builders.h"
 
@@ -142,18 +143,29 @@ TEST(potential_blocks, parallel_evaluation_gives_the_serial_bits) {
     const std::vector<double> q = wave_vectors();
     const std::size_t points = q.size() / 3;
     const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The same points as columns of their own, which whole blocks read in place.
+    std::vector<std::vector<double>> columns(3, std::vector<double>(points));
+    for (std::size_t k = 0; k < points; ++k)
+        for (std::size_t j = 0; j < 3; ++j) columns[j][k] = q[3 * k + j];
+    const std::array<const double*, 3> column_pointers{columns[0].data(), columns[1].data(), columns[2].data()};
     for (auto& row : rows) {
         row.functor.getp()->set_num_threads(1);
         array_t<cplx> serial(points);
         row.functor.getp()->evaluate_array(array_t<double>::make_from_vector(q), serial, false);
-        for (int threads : {3, 0}) {
+        for (int threads : {1, 3, 0}) {
             row.functor.getp()->set_num_threads(threads);
             array_t<cplx> parallel(points);
             row.functor.getp()->evaluate_array(array_t<double>::make_from_vector(q), parallel, false);
-            for (std::size_t k = 0; k < points; ++k)
+            array_t<cplx> from_columns(points);
+            row.functor.getp()->evaluate_columns(points, {column_pointers.data(), 1, 0}, from_columns.data(), false);
+            for (std::size_t k = 0; k < points; ++k) {
                 ASSERT_TRUE(same_bits(parallel[k], serial[k]))
                     << row.name << " on " << (threads ? threads : all) << " threads, point " << k << ": "
                     << parallel[k] << " vs " << serial[k];
+                ASSERT_TRUE(same_bits(from_columns[k], serial[k]))
+                    << row.name << " from columns on " << (threads ? threads : all) << " threads, point " << k
+                    << ": " << from_columns[k] << " vs " << serial[k];
+            }
         }
     }
 }

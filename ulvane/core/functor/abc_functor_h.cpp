@@ -73,8 +73,8 @@ std::string message_of(const std::exception_ptr& error) {
 template <class F>
 struct chunk_task {
     F copy;
-    std::size_t coordinate_count;
-    const double* coordinates;
+    std::size_t points;
+    coordinate_columns coordinates;
     typename F::value_type* out;
     bool cancellable;
     std::exception_ptr* error;
@@ -82,7 +82,7 @@ struct chunk_task {
     void operator()() const {
         const parallel_section<typename F::value_type> section;
         try {
-            copy.get_shared()->evaluate_points(coordinate_count, coordinates, out, cancellable);
+            copy.get_shared()->evaluate_columns(points, coordinates, out, cancellable);
         } catch (abi::__forced_unwind&) {
             throw;
         } catch (...) {
@@ -255,15 +255,22 @@ void abc_functor_h<F>::evaluate_array(const array_t<double>& coordinates, array_
 template <class F>
 void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
                                        bool cancellable) {
-    const int threads = requested_threads(m_thread_count.get_int_value());
     ensure_variables();
     const std::size_t n = m_variables.size();
-    const std::size_t points = n > 0 ? coordinate_count / n : coordinate_count;
+    std::vector<const double*> columns(n);
+    for (std::size_t j = 0; j < n; ++j) columns[j] = coordinates + j;
+    evaluate_columns(n > 0 ? coordinate_count / n : coordinate_count, {columns.data(), n, 0}, out, cancellable);
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                                        bool cancellable) {
+    const int threads = requested_threads(m_thread_count.get_int_value());
+    ensure_variables();
     if (!t_in_parallel_evaluation<value_type> && threads > 1 && points >= 2 * static_cast<std::size_t>(threads))
-        evaluate_parallel(coordinate_count, coordinates, out, cancellable, n, points,
-                          static_cast<std::size_t>(threads));
+        evaluate_parallel(points, coordinates, out, cancellable, static_cast<std::size_t>(threads));
     else
-        evaluate_serial(coordinate_count, coordinates, out, cancellable);
+        evaluate_serial(points, coordinates, out, cancellable);
 }
 
 template <class F>
@@ -272,11 +279,9 @@ void abc_functor_h<F>::throw_if_cancelled() const {
 }
 
 template <class F>
-void abc_functor_h<F>::evaluate_serial(std::size_t coordinate_count, const double* coordinates, value_type* out,
+void abc_functor_h<F>::evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                                        bool cancellable) {
     ensure_variables();
-    const std::size_t n = m_variables.size();
-    const std::size_t points = n > 0 ? coordinate_count / n : coordinate_count;
     // The flag is read before the points 1023, 2047, ... and at the end; the blocks are cut there.
     std::size_t poll_at = cancel_poll_interval - 1;
     for (std::size_t first = 0; first < points;) {
@@ -292,20 +297,24 @@ void abc_functor_h<F>::evaluate_serial(std::size_t coordinate_count, const doubl
 }
 
 template <class F>
-void abc_functor_h<F>::evaluate_coordinate_block(const double* coordinates, std::size_t first, std::size_t count,
-                                                 value_type* out) {
+void abc_functor_h<F>::evaluate_coordinate_block(const coordinate_columns& coordinates, std::size_t first,
+                                                 std::size_t count, value_type* out) {
     const std::size_t n = m_variables.size();
     if (!m_block_columns || m_block_column_pointers.size() != n) {
         m_block_columns = std::make_unique<double[]>(std::max<std::size_t>(n, 1) * block_capacity);
         m_block_column_pointers.resize(n);
-        for (std::size_t j = 0; j < n; ++j) m_block_column_pointers[j] = m_block_columns.get() + j * block_capacity;
     }
     const std::size_t padded = (count + block_lanes - 1) / block_lanes * block_lanes;
-    const double* points = coordinates + first * n;
+    const bool in_place = coordinates.stride == 1 && padded == count;
     for (std::size_t j = 0; j < n; ++j) {
+        if (in_place) {
+            m_block_column_pointers[j] = coordinates.columns[j] + coordinates.first + first;
+            continue;
+        }
         double* column = m_block_columns.get() + j * block_capacity;
-        for (std::size_t k = 0; k < count; ++k) column[k] = points[k * n + j];
+        for (std::size_t k = 0; k < count; ++k) column[k] = coordinates.value(j, first + k);
         std::fill(column + count, column + padded, column[count - 1]);
+        m_block_column_pointers[j] = column;
     }
     const evaluation_block block{padded, m_variables.data(), m_block_column_pointers.data(), n};
     if (padded == count) {
@@ -329,21 +338,18 @@ void abc_functor_h<F>::evaluate_block(const evaluation_block& block, value_type*
 // functor on the same variables sees their cells change meanwhile. The cells get the last point
 // of chunk 0 once the lock is back.
 template <class F>
-void abc_functor_h<F>::evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out,
-                                         bool cancellable, std::size_t n, std::size_t points, std::size_t threads) {
-    run_without_interpreter_lock(
-        [&] { evaluate_chunks(coordinate_count, coordinates, out, cancellable, n, points, threads); });
-    if (n == 0) return;
+void abc_functor_h<F>::evaluate_parallel(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                                         bool cancellable, std::size_t threads) {
+    run_without_interpreter_lock([&] { evaluate_chunks(points, coordinates, out, cancellable, threads); });
     const std::size_t chunk_0 = points / threads + (points % threads > 0 ? 1 : 0);
-    std::size_t position = (chunk_0 - 1) * n;
-    for (const variable_t& variable : m_variables) variable.set_value(coordinates[position++]);
+    for (std::size_t j = 0; j < m_variables.size(); ++j) m_variables[j].set_value(coordinates.value(j, chunk_0 - 1));
 }
 
 template <class F>
-void abc_functor_h<F>::evaluate_chunks(std::size_t coordinate_count, const double* coordinates, value_type* out,
-                                       bool cancellable, std::size_t n, std::size_t points, std::size_t threads) {
-    if (n == 0) {
-        std::fill_n(out, coordinate_count, evaluate());
+void abc_functor_h<F>::evaluate_chunks(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                                       bool cancellable, std::size_t threads) {
+    if (m_variables.empty()) {
+        std::fill_n(out, points, evaluate());
         return;
     }
     // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
@@ -371,14 +377,14 @@ void abc_functor_h<F>::evaluate_chunks(std::size_t coordinate_count, const doubl
         for (std::size_t i = 1; i < threads; ++i) {
             const std::size_t size = chunk_size(i);
             futures.push_back(m_thread_pool->submit(
-                chunk_task<F>{copies[i], size * n, coordinates + first * n, out + first, cancellable, &errors[i]}));
+                chunk_task<F>{copies[i], size, coordinates.from(first), out + first, cancellable, &errors[i]}));
             first += size;
         }
     } catch (...) {
         wait_for_all(futures, errors);
         throw;
     }
-    chunk_task<F>{copies[0], chunk_size(0) * n, coordinates, out, cancellable, &errors[0]}();
+    chunk_task<F>{copies[0], chunk_size(0), coordinates, out, cancellable, &errors[0]}();
     wait_for_all(futures, errors);
     for (const auto& error : errors)
         if (error) throw_ulvane_exc(message_of(error));

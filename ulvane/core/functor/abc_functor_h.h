@@ -76,6 +76,9 @@ public:
     // already takes part in a parallel evaluation of this value type; serial otherwise.
     void evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
                          bool cancellable) override;
+    // The same choice of serial or parallel; the blocks read columns of stride 1 in place.
+    void evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                          bool cancellable) override;
     value_type evaluate_with(const std::vector<double>& arguments) override;
     // Final: array evaluation loads its points the same way.
     value_type evaluate_from(std::size_t& position, const double* values) final;
@@ -122,14 +125,15 @@ private:
     void ensure_variables();
     void rebuild_variables(const std::vector<variable_t>& exclude);
     value_type evaluate_point(std::size_t& position, const double* values);
-    void evaluate_serial(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable);
-    // Points [first, first + count) of the interleaved coordinates, count <= block_capacity,
-    // padded to whole lanes with copies of the last point.
-    void evaluate_coordinate_block(const double* coordinates, std::size_t first, std::size_t count, value_type* out);
-    void evaluate_parallel(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
-                           std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
-    void evaluate_chunks(std::size_t coordinate_count, const double* coordinates, value_type* out, bool cancellable,
-                         std::size_t variable_count, std::size_t point_count, std::size_t thread_count);
+    void evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable);
+    // Points [first, first + count) of the coordinates, count <= block_capacity, padded to whole
+    // lanes with copies of the last point; whole blocks of columns of stride 1 are read in place.
+    void evaluate_coordinate_block(const coordinate_columns& coordinates, std::size_t first, std::size_t count,
+                                   value_type* out);
+    void evaluate_parallel(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                           bool cancellable, std::size_t thread_count);
+    void evaluate_chunks(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                         bool cancellable, std::size_t thread_count);
     void prepare_worker_copies(std::size_t thread_count);
     void drop_worker_copies();
     void set_cancelled(bool cancelled);

@@ -29,6 +29,10 @@ public:
     virtual void evaluate_array(const array_t<double>& coordinates, array_t<T>& out, bool cancellable) = 0;
     // coordinate_count / n points from raw memory, without length checks.
     virtual void evaluate_points(std::size_t coordinate_count, const double* coordinates, T* out, bool cancellable) = 0;
+    // `points` points given as columns, without length checks; a functor without variables
+    // ignores the (empty) columns.
+    virtual void evaluate_columns(std::size_t points, const coordinate_columns& coordinates, T* out,
+                                  bool cancellable) = 0;
     // Sets the variables from the arguments, in list order, then evaluates.
     virtual T evaluate_with(const std::vector<double>& arguments) = 0;
     // Sets the variables from values[position], values[position + 1], ..., advances position past

@@ -32,6 +32,19 @@ struct evaluation_block {
     }
 };
 
+// The coordinates of array evaluation held as columns, one per entry of the variable list: the
+// value of variable j at point i is columns[j][(first + i) * stride]. Interleaved points are the
+// columns coordinates + j with stride n, columns of their own have stride 1.
+struct coordinate_columns {
+    const double* const* columns;
+    std::size_t stride;
+    std::size_t first;
+
+    double value(std::size_t j, std::size_t i) const { return columns[j][(first + i) * stride]; }
+    // The points from point i on.
+    coordinate_columns from(std::size_t i) const { return {columns, stride, first + i}; }
+};
+
 // A node's scratch space of block_capacity values, allocated on first use and kept. A copy of
 // the node starts without one, so every worker copy of a parallel evaluation has its own.
 template <class T>

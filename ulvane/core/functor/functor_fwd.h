@@ -17,5 +17,6 @@ class abc_functor_h;
 class functor_thread_pool;
 class gpu_codegen_context_t;
 struct evaluation_block;
+struct coordinate_columns;
 
 }  // namespace ulvane::core::functor

@@ -116,11 +116,20 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
         const std::array<double, 3> coordinate{x, y, z};
         for (std::size_t axis = 0; axis < 3; ++axis) {
             for (std::size_t k = 0; k < n; ++k) s[axis][k] = -q[axis][k] * coordinate[axis];
-            core::functor::vector_math::sincos(n, s[axis], s[axis], c[axis]);
+            if (coordinate[axis] != 0.0) {
+                core::functor::vector_math::sincos(n, s[axis], s[axis], c[axis]);
+                continue;
+            }
+            // The angles are +-0 or NaN: sin keeps them, cos is 1 or NaN.
+            for (std::size_t k = 0; k < n; ++k) c[axis][k] = 1.0 + s[axis][k] * 0.0;
         }
+        // The products by hand, as std::complex forms them for the finite factors these are, so that
+        // the loop vectorises.
         for (std::size_t k = 0; k < n; ++k) {
-            const cplx phase = (cplx(c[0][k], s[0][k]) * cplx(c[1][k], s[1][k])) * cplx(c[2][k], s[2][k]);
-            sums[k] = {sums[k].real() + phase.real(), sums[k].imag() + phase.imag()};
+            const double xy_re = c[0][k] * c[1][k] - s[0][k] * s[1][k];
+            const double xy_im = c[0][k] * s[1][k] + s[0][k] * c[1][k];
+            sums[k] = {sums[k].real() + (xy_re * c[2][k] - xy_im * s[2][k]),
+                       sums[k].imag() + (xy_re * s[2][k] + xy_im * c[2][k])};
         }
     }
     for (std::size_t k = 0; k < n; ++k) {

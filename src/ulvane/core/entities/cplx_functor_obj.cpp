@@ -1,6 +1,6 @@
 // cplx_functor_obj: a functor_t<std::complex<double>>, made by the package's builders and handed
 // over through the table's `adopt`. Calling it evaluates the functor: at one point for float
-// coordinates, or over arrays through the functor's array evaluation, which runs on its thread
+// coordinates, or over arrays through the functor's column evaluation, which runs on its thread
 // pool and releases the GIL while it does.
 #include "ulvane/core/functor/functor_t.h"
 
@@ -14,6 +14,7 @@
 #include "ulvane/core/array/array_abi.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/entities_abi.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/entities/entities_module.h"
 #include "ulvane/wrapper_type.h"
 
@@ -77,72 +78,84 @@ private:
     std::map<const void*, entry_t>::iterator m_entry;
 };
 
-// One coordinate as given: a number, or the values of a buffer of doubles or of a sequence.
-struct coordinate_t {
-    bool is_number = true;
-    std::vector<double> values;
+// One coordinate as given: a number, or the values of a buffer of doubles or of a sequence. A
+// buffer is read in place: the view is held, so that its exporter can neither free nor resize
+// the memory, until the coordinate goes, with the interpreter lock held.
+class coordinate_t {
+public:
+    coordinate_t() = default;
+    coordinate_t(const coordinate_t&) = delete;
+    coordinate_t& operator=(const coordinate_t&) = delete;
+    ~coordinate_t() {
+        if (m_viewed) PyBuffer_Release(&m_view);
+    }
+
+    bool is_number() const { return m_is_number; }
+    std::size_t size() const { return m_viewed ? static_cast<std::size_t>(m_view.len) / sizeof(double) : m_values.size(); }
+    const double* data() const { return m_viewed ? static_cast<const double*>(m_view.buf) : m_values.data(); }
+
+    bool read(PyObject* given) {
+        if (PyFloat_Check(given) || PyLong_Check(given)) {
+            const double value = PyFloat_AsDouble(given);
+            m_values.assign(1, value);
+            return !(value == -1.0 && PyErr_Occurred());
+        }
+        m_is_number = false;
+        return PyObject_CheckBuffer(given) ? read_buffer(given) : read_sequence(given);
+    }
+
+private:
+    bool read_buffer(PyObject* given);
+    bool read_sequence(PyObject* given);
+
+    bool m_is_number = true;
+    std::vector<double> m_values;
+    Py_buffer m_view{};
+    bool m_viewed = false;
 };
 
-bool read_buffer(PyObject* given, coordinate_t& out) {
-    Py_buffer view;
-    if (PyObject_GetBuffer(given, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) return false;
-    const char* format = view.format ? (view.format[0] == '@' ? view.format + 1 : view.format) : "B";
-    const bool doubles = std::strcmp(format, "d") == 0 && view.itemsize == static_cast<Py_ssize_t>(sizeof(double));
-    if (doubles) {
-        out.values.resize(static_cast<std::size_t>(view.len) / sizeof(double));
-        if (!out.values.empty()) std::memcpy(out.values.data(), view.buf, static_cast<std::size_t>(view.len));
-    } else {
-        PyErr_Format(PyExc_TypeError, "a coordinate buffer must hold doubles (format 'd'), not '%s'", format);
-    }
-    PyBuffer_Release(&view);
+bool coordinate_t::read_buffer(PyObject* given) {
+    if (PyObject_GetBuffer(given, &m_view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) return false;
+    m_viewed = true;
+    const char* format = m_view.format ? (m_view.format[0] == '@' ? m_view.format + 1 : m_view.format) : "B";
+    const bool doubles = std::strcmp(format, "d") == 0 && m_view.itemsize == static_cast<Py_ssize_t>(sizeof(double));
+    if (!doubles) PyErr_Format(PyExc_TypeError, "a coordinate buffer must hold doubles (format 'd'), not '%s'", format);
     return doubles;
 }
 
 // Reads a snapshot of the items: an item's __float__ may change the sequence it came from.
-bool read_sequence(PyObject* given, coordinate_t& out) {
+bool coordinate_t::read_sequence(PyObject* given) {
     PyObject* fast = PySequence_Fast(given, "a coordinate must be a float, a buffer of doubles or a sequence");
     if (!fast) return false;
     PyObject* items = PySequence_Tuple(fast);
     Py_DECREF(fast);
     if (!items) return false;
     const Py_ssize_t n = PyTuple_GET_SIZE(items);
-    out.values.resize(static_cast<std::size_t>(n));
+    m_values.resize(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
         const double value = PyFloat_AsDouble(PyTuple_GET_ITEM(items, i));
         if (value == -1.0 && PyErr_Occurred()) {
             Py_DECREF(items);
             return false;
         }
-        out.values[static_cast<std::size_t>(i)] = value;
+        m_values[static_cast<std::size_t>(i)] = value;
     }
     Py_DECREF(items);
     return true;
 }
 
-bool read_coordinate(PyObject* given, coordinate_t& out) {
-    if (PyFloat_Check(given) || PyLong_Check(given)) {
-        const double value = PyFloat_AsDouble(given);
-        out.values.assign(1, value);
-        return !(value == -1.0 && PyErr_Occurred());
-    }
-    out.is_number = false;
-    return PyObject_CheckBuffer(given) ? read_buffer(given, out) : read_sequence(given, out);
-}
-
-// The points, one after the other, each with one value per variable in list order.
+// The coordinates go to the functor as its columns, one per variable in list order, uncopied.
 PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std::vector<coordinate_t>& coordinates) {
-    const std::size_t n = coordinates.empty() ? 0 : coordinates.front().values.size();
+    const std::size_t n = coordinates.empty() ? 0 : coordinates.front().size();
     for (const coordinate_t& c : coordinates)
-        if (c.is_number || c.values.size() != n)
+        if (c.is_number() || c.size() != n)
             return PyErr_Format(PyExc_ValueError, "the coordinates must all be arrays of one length");
     return guarded(
         [&]() -> PyObject* {
-            const std::size_t stride = coordinates.size();
-            core::array_t<double> points(n * stride);
-            for (std::size_t v = 0; v < stride; ++v)
-                for (std::size_t i = 0; i < n; ++i) points[i * stride + v] = coordinates[v].values[i];
+            std::vector<const double*> columns;
+            for (const coordinate_t& c : coordinates) columns.push_back(c.data());
             core::array_t<cplx> out(n);
-            functor->evaluate_array(points, out, true);
+            functor->evaluate_columns(n, {columns.data(), 1, 0}, out.empty() ? nullptr : out.data(), true);
             return cplx_array_table->wrap(out);
         },
         nullptr);
@@ -165,14 +178,14 @@ PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
     std::vector<coordinate_t> coordinates(variable_count);
     bool numbers = true;
     for (std::size_t v = 0; v < variable_count; ++v) {
-        if (!read_coordinate(PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(v)), coordinates[v])) return nullptr;
-        numbers = numbers && coordinates[v].is_number;
+        if (!coordinates[v].read(PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(v)))) return nullptr;
+        numbers = numbers && coordinates[v].is_number();
     }
     if (!numbers || variable_count == 0) return evaluate_arrays(functor, coordinates);
     return guarded(
         [&] {
             std::vector<double> point;
-            for (const coordinate_t& c : coordinates) point.push_back(c.values.front());
+            for (const coordinate_t& c : coordinates) point.push_back(c.data()[0]);
             const cplx value = functor->evaluate_with(point);
             return PyComplex_FromDoubles(value.real(), value.imag());
         },
