@@ -49,11 +49,20 @@ double sphere_shape(double x) {
     return sphere_closed_form(ax, std::sin(ax), std::cos(ax));
 }
 
-// J1(x)/x, an even function of x; the standard Bessel function refuses negative arguments.
+// J1(x)/x, an even function of x. Below the end of its Taylor table from the polynomial of its
+// unit interval, within a few units in the last place of the function's size (sqrt(2/(pi x))/x
+// past its first zero), where the standard Bessel function strays by tens of units beyond x = 10;
+// from there on, and for NaN, the standard function, which refuses negative arguments.
 double cylinder_shape(double x) {
     const double ax = std::abs(x);
     if (ax < 1e-6) return (1.0 - ax * ax / 8.0) / 2.0;
-    return std::cyl_bessel_j(1.0, ax) / ax;
+    if (!(ax < static_cast<double>(j1_over_x_intervals))) return std::cyl_bessel_j(1.0, ax) / ax;
+    const auto k = static_cast<std::size_t>(ax);
+    const auto& a = j1_over_x_taylor[k];
+    const double h = ax - (static_cast<double>(k) + 0.5);
+    double sum = a.back();
+    for (std::size_t n = a.size() - 1; n-- > 0;) sum = sum * h + a[n];
+    return sum;
 }
 
 }  // namespace
@@ -139,25 +148,6 @@ void sphere_ff_block(std::size_t n, const double* qx, const double* qy, const do
     }
 }
 
-namespace {
-
-// J1(x)/x from the Taylor table of its unit interval, the same formula as the point value below
-// 1e-6, and the standard function from the end of the table on and for NaN. The polynomial is
-// within a few units in the last place of the function's size (√(2/(πx))/x past its first zero),
-// where the standard function itself strays by tens of units beyond x = 10.
-double tabled_cylinder_shape(double x) {
-    const double ax = std::abs(x);
-    if (!(ax < static_cast<double>(j1_over_x_intervals))) return cylinder_shape(x);
-    if (ax < 1e-6) return (1.0 - ax * ax / 8.0) / 2.0;
-    const auto k = static_cast<std::size_t>(ax);
-    const auto& a = j1_over_x_taylor[k];
-    const double h = ax - (static_cast<double>(k) + 0.5);
-    double sum = a.back();
-    for (std::size_t n = a.size() - 1; n-- > 0;) sum = sum * h + a[n];
-    return sum;
-}
-
-}  // namespace
 
 void cylinder_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double radius,
                        double height, double swp, double swz, double* out) {
@@ -171,7 +161,7 @@ void cylinder_ff_block(std::size_t n, const double* qx, const double* qy, const 
         gauss_damping_block(m, q_par, swp, gp);
         gauss_damping_block(m, qz + first, swz, gz);
         for (std::size_t i = 0; i < m; ++i)
-            out[first + i] = scale * tabled_cylinder_shape(q_par[i] * radius) * sz[i] * gp[i] * gz[i];
+            out[first + i] = scale * cylinder_shape(q_par[i] * radius) * sz[i] * gp[i] * gz[i];
     }
 }
 
