@@ -36,4 +36,9 @@ std::string gk_tables() {
            "_wgk_full" + size + wk + "};\n" + "static const float " + prefix + "_wg_full" + size + wg + "};\n";
 }
 
+// The tables of every rule size.
+inline std::string all_tables() {
+    return gk_tables<7>() + gk_tables<15>() + gk_tables<21>() + gk_tables<31>() + gk_tables<51>() + gk_tables<61>();
+}
+
 }  // namespace gpu_rule_tables

@@ -10,42 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "core/functor/gpu_rule_tables.h"
 #include "core/functor/host_program.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
-#include "ulvane/core/integration/gk_storage.h"
 
 namespace agk_gpu_host {
 
-inline std::string c_float(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9ef", value);
-    return text;
-}
-
-// gkN_xgk_full (the N nodes ascending), gkN_wgk_full (their Kronrod weights) and gkN_wg_full
-// (the Gauss weights at the odd indices, which are the Gauss nodes; 0 at the even ones).
-template <std::size_t N>
-std::string gk_tables() {
-    using rule = ulvane::core::integration::gk_storage<N>;
-    const std::size_t centre = (N - 1) / 2;
-    std::string x, wk, wg;
-    for (std::size_t j = 0; j < N; ++j) {
-        const std::size_t p = j <= centre ? j : N - 1 - j;
-        x += c_float((j < centre ? -1.0 : 1.0) * rule::xgk[p]) + ", ";
-        wk += c_float(rule::wgk[p]) + ", ";
-        wg += c_float(p % 2 == 1 ? rule::wg[(p - 1) / 2] : 0.0) + ", ";
-    }
-    const std::string head = "static const float gk" + std::to_string(N);
-    const std::string size = "[" + std::to_string(N) + "] = {";
-    return head + "_xgk_full" + size + x + "};\n" + head + "_wgk_full" + size + wk + "};\n" + head + "_wg_full" + size +
-           wg + "};\n";
-}
-
-inline std::string all_tables() {
-    return gk_tables<7>() + gk_tables<15>() + gk_tables<21>() + gk_tables<31>() + gk_tables<51>() + gk_tables<61>();
-}
+using gpu_rule_tables::all_tables;
+using gpu_rule_tables::c_float;
 
 class host_kernels {
 public:

@@ -22,7 +22,7 @@ namespace {
 using namespace convol_fixture;
 using context_t = fn::gpu_codegen_context_t;
 using gpu_rule_tables::c_float;
-using gpu_rule_tables::gk_tables;
+using gpu_rule_tables::all_tables;
 
 class convol_gpu_test : public ::testing::Test {
 protected:
@@ -273,8 +273,7 @@ TEST_F(convol_gpu_test, the_compiled_text_agrees_with_the_node) {
     add(convolution<in::convol_f_f_v_p_h<21>>(f, g, t, x, 2.0, -1.0, tolerances(1e-7, 1e-6, 50)), 0.7, x);
     ASSERT_LT(cases.back().expected, 0.0);
 
-    std::string program = "#include <math.h>\n#include <stdio.h>\n" + gk_tables<7>() + gk_tables<15>() +
-                          gk_tables<21>() + gk_tables<31>() + gk_tables<51>() + gk_tables<61>();
+    std::string program = "#include <math.h>\n#include <stdio.h>\n" + all_tables();
     for (const case_t& c : cases) program += c.kernel;
     program += "int main(void) {\n";
     for (std::size_t i = 0; i < cases.size(); ++i)
