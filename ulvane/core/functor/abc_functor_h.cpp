@@ -258,7 +258,9 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
     ensure_variables();
     const std::size_t n = m_variables.size();
     std::vector<const double*> columns(n);
-    for (std::size_t j = 0; j < n; ++j) columns[j] = coordinates + j;
+    // No points may come without coordinates, and a null pointer takes no offset.
+    if (coordinates)
+        for (std::size_t j = 0; j < n; ++j) columns[j] = coordinates + j;
     evaluate_columns(n > 0 ? coordinate_count / n : coordinate_count, {columns.data(), n, 0}, out, cancellable);
 }
 
