@@ -21,17 +21,6 @@ namespace ulvane::core::derivative {
 
 namespace detail {
 
-template <class H>
-struct handle_value;
-template <class T>
-struct handle_value<functor_t<T>> {
-    using type = T;
-};
-template <>
-struct handle_value<parameter_t> {
-    using type = double;
-};
-
 // The slot through which the node's value is asked for, handed over to the node's
 // `differentiate`. A functor node visits its members linearly and, differentiating with respect
 // to a variable, visits that variable first (when it is visible or all are asked for).
@@ -95,7 +84,7 @@ class numderivh_h final : public detail::numderiv_layer_h<Base, numderivh_h<Orde
 
 public:
     static_assert(Order >= 1 && Order <= 3, "a numerical derivative is of order 1, 2 or 3");
-    using value_type = typename detail::handle_value<T>::type;
+    using value_type = functor::operand_value_t<T>;
     using expression_type = T;
     using quantity_type = Var;
     static constexpr int order = Order;

@@ -23,10 +23,6 @@ inline constexpr bool is_complex_v = false;
 template <class T>
 inline constexpr bool is_complex_v<std::complex<T>> = true;
 
-// What a node reads from an operand of type O: double, std::complex<double> or bool.
-template <class O>
-using operand_value_t = decltype(operand_value(std::declval<const O&>()));
-
 // An operand whose values at a block of points a node can read at once (block_operands.h).
 template <class O>
 concept block_operand = requires(const O& operand, const evaluation_block& block, operand_value_t<O>* out) {

@@ -3,6 +3,7 @@
 #include <complex>
 #include <iosfwd>
 #include <memory>
+#include <utility>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/entities/parameter_t.h"
@@ -51,6 +52,14 @@ T operand_value(const functor_t<T>& operand) {
         throw_empty_functor_operand();
     return impl->evaluate();
 }
+
+namespace functor {
+
+// What a node reads from an operand of type O: double, std::complex<double> or bool.
+template <class O>
+using operand_value_t = decltype(operand_value(std::declval<const O&>()));
+
+}  // namespace functor
 
 // Writes a functor operand of a formula: its implementation's text, nothing for an empty handle.
 // The writer is the one of parameter operands, which a functor operand does not use.

@@ -26,17 +26,6 @@ namespace ulvane::core::integration {
 
 namespace detail {
 
-template <class H>
-struct handle_value;
-template <class T>
-struct handle_value<functor_t<T>> {
-    using type = T;
-};
-template <>
-struct handle_value<parameter_t> {
-    using type = double;
-};
-
 // The layer between a quadrature base and a Gauss-Kronrod node: the slot through which the
 // node's value is asked for (a functor's evaluate, a parameter's get_value), which hands over to
 // the node's `integrate`, and the GPU slot, which hands a real node's text over to its
@@ -92,7 +81,7 @@ class agk_h final : public detail::agk_layer_h<Base, agk_h<Base, T, Var, Lim, Ru
     using layer_type = detail::agk_layer_h<Base, agk_h>;
 
 public:
-    using value_type = typename detail::handle_value<T>::type;
+    using value_type = functor::operand_value_t<T>;
     using integrand_type = T;
     using quantity_type = Var;
     using limit_type = Lim;

@@ -73,7 +73,7 @@ class convol_h final : public detail::convol_layer_h<Base, convol_h<Base, T, K2,
     using layer_type = detail::convol_layer_h<Base, convol_h>;
 
 public:
-    using value_type = typename detail::handle_value<T>::type;
+    using value_type = functor::operand_value_t<T>;
     using first_type = T;
     using second_type = K2;
     using point_type = Var;

@@ -47,7 +47,7 @@ class weighted_integral_h final
     static_assert(std::is_same_v<T, Fn>, "the integrand and the weight are of one type");
 
 public:
-    using value_type = typename detail::handle_value<T>::type;
+    using value_type = functor::operand_value_t<T>;
     using integrand_type = T;
     using quantity_type = Var;
     using limit_type = Lim;
