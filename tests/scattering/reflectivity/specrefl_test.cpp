@@ -162,13 +162,34 @@ TEST_F(specrefl_test, kinematic_sums_the_damped_phased_steps) {
         // kz_above² − kz_below² = 4π (SLD_below − SLD_above).
         const c t1 = four_pi * film / (4.0 * k * k) * std::exp(-2.0 * k * k * s1 * s1);
         const c t2 = four_pi * (sub - film) / (4.0 * k * k) * std::exp(-2.0 * k * k * s2 * s2);
-        const double expected = std::norm(t1 + t2 * std::exp(c(0.0, -q * d)));
+        const double expected = std::norm(t1 + t2 * std::exp(c(0.0, q * d)));
         EXPECT_LE(std::abs(kinematic.at(q) - expected), 1e-13 * expected) << q;
         EXPECT_EQ(kinematic.at(-q), kinematic.at(q));
     }
     const multilayer_t matched = sample_of(silicon, {}, silicon);
     EXPECT_EQ(of<kinematic_h>(matched).at(0.05), 0.0);
     EXPECT_EQ(of<parratt_h>(matched).at(0.05), 0.0);
+}
+
+TEST_F(specrefl_test, kinematic_phases_absorbing_samples_as_the_first_born_term) {
+    // The incident wave exp(+ikz) picks up exp(+iQz) from a step at depth z: far above the edges
+    // the first-order result of an absorbing sample lies within the refraction error of the exact
+    // one (the opposite phase is off by up to a factor 4 here).
+    struct row {
+        std::vector<slab> films;
+        slab substrate;
+    };
+    const row rows[] = {
+        {{{2e-6, 100.0}}, {c(4e-6, -2e-6), 0.0}},
+        {{{c(6e-6, -3e-6), 80.0}, {1e-6, 40.0}}, {c(3e-6, -1e-6), 0.0}},
+    };
+    for (const row& r : rows) {
+        evaluated kinematic = of<kinematic_h>(sample_of(vacuum, r.films, r.substrate));
+        for (double q : {0.3, 0.4, 0.5}) {
+            const double exact = std::norm(abeles_t(q / 2.0, 0.0, r.films, r.substrate.sld).r);
+            EXPECT_NEAR(kinematic.at(q) / exact, 1.0, 0.15) << q;
+        }
+    }
 }
 
 TEST_F(specrefl_test, kinematic_approaches_parratt_far_above_the_edge) {
