@@ -152,6 +152,31 @@ TEST_F(specrefl_test, the_roughness_correction_needs_two_rough_interfaces) {
     EXPECT_EQ(copy->last_result(), 0.0);
 }
 
+TEST_F(specrefl_test, the_roughness_correction_tends_to_its_limit_at_large_q_sigma) {
+    // Past Q²σ² = 709 a factor of the correction overflows while the other underflows; the value
+    // stays that of the Névot-Croce recursion. A sharp surface keeps it measurable.
+    const c film(1.24e-4, -1.28e-5);
+    struct row {
+        slab film;
+        slab substrate;
+        std::vector<double> qs;
+    };
+    const row rows[] = {
+        {{film, 300.0, 20.0}, {si_sld, 0.0, 20.0}, {1.4, 2.0}},
+        {{film, 300.0, 3.0}, {si_sld, 0.0, 3.0}, {9.0, 12.0}},
+        {{film, 300.0}, {si_sld, 0.0, 20.0}, {1.4, 2.0, 3.0}},
+    };
+    for (const row& r : rows) {
+        evaluated lr = of<matrix_lr_h>(sample_of(vacuum, {r.film}, r.substrate));
+        for (double q : r.qs) {
+            const double expected = std::norm(nevot_croce_amplitude(q / 2.0, 0.0, {r.film}, r.substrate));
+            const double value = lr.at(q);
+            EXPECT_TRUE(std::isfinite(value)) << q;
+            EXPECT_NEAR(value, expected, 1e-4 * expected) << q;
+        }
+    }
+}
+
 TEST_F(specrefl_test, kinematic_sums_the_damped_phased_steps) {
     const double d = 120.0, s1 = 3.0, s2 = 5.0;
     const c film(ni_sld, -2e-9), sub(si_sld, -1e-9);
