@@ -240,6 +240,26 @@ TEST_F(pnr_test, a_zero_field_is_refused_and_the_smallest_accepted_field_evaluat
     }
 }
 
+TEST_F(pnr_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    const parameter_t thickness = free_parameter(200.0, "d");
+    layer_t iron = make_layer(amorphous(free_parameter(fe_sld, "re"), free_parameter(0.0, "im"),
+                                        free_parameter(fe_magnetic_sld, "magnetic"), true),
+                              thickness, free_parameter(5.0, "sigma"));
+    iron.set_name("Fe");
+    const multilayer_t sample = make_sample(slab_layer(vacuum), {make_stack(1, {iron})}, slab_layer({si_sld, 0.0, 5.0}));
+    std::vector<polarised> nodes;
+    for (bool zeeman : {false, true}) {
+        nodes.push_back(polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));
+        nodes.push_back(polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));
+    }
+    set(thickness, -200.0);
+    for (polarised& p : nodes)
+        EXPECT_EQ(error_of([&] { p.at(0.02); }),
+                  "layer 1 of the sample ('Fe'; the top medium is 0) has a negative thickness: -200.000000");
+    set(thickness, 200.0);
+    for (polarised& p : nodes) EXPECT_TRUE(std::isfinite(p.at(0.02)));
+}
+
 TEST_F(pnr_test, the_sign_of_q_does_not_matter_and_a_bare_substrate_has_one_interface) {
     const multilayer_t bare = sample_of(vacuum, {}, {si_sld, 0.0});
     auto density = polarised::of<specrefl_h>(bare, field_of(0.0, 1.0, 0.0), 1.0, 1.0, false);

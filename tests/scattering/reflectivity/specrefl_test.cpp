@@ -335,6 +335,40 @@ TEST_F(specrefl_test, parallel_evaluation_over_q_equals_serial) {
     }
 }
 
+TEST_F(specrefl_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    // 100 Å of absorbing Ni set to −100 Å gave R = 1.00023 at Q = 0.01. The refusal names the
+    // layer by its place in the flattened sample and its name, and lasts until the value is mended.
+    const parameter_t nickel_d = free_parameter(100.0, "d"), titanium_d = free_parameter(40.0, "d");
+    layer_t nickel = make_layer(sld(ni_sld, -1e-9), nickel_d, free_parameter(3.0, "sigma"));
+    nickel.set_name("Ni");
+    const layer_t titanium = make_layer(sld(ti_sld), titanium_d, free_parameter(3.0, "sigma"));
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(2, {titanium, nickel})}, slab_layer({si_sld, 0.0, 3.0}));
+    std::vector<evaluated> calculators{of<parratt_h>(sample), of<kinematic_h>(sample), of<dynamic_h>(sample),
+                                       of<matrix_lr_h>(sample)};
+    struct row {
+        parameter_t thickness;
+        const char* message;
+    };
+    const row rows[] = {
+        {nickel_d, "layer 2 of the sample ('Ni'; the top medium is 0) has a negative thickness: -100.000000"},
+        {titanium_d, "layer 1 of the sample (the top medium is 0) has a negative thickness: -40.000000"},
+    };
+    for (const row& r : rows) {
+        const double kept = ulvane::core::operand_value(r.thickness);
+        set(r.thickness, -kept);
+        for (evaluated& e : calculators) {
+            EXPECT_EQ(error_of([&] { e.at(0.01); }), r.message);
+            EXPECT_EQ(error_of([&] { e.at(0.02); }), r.message);
+        }
+        set(r.thickness, kept);
+    }
+    const std::vector<slab> films = repeated({{ti_sld, 40.0, 3.0}, {c(ni_sld, -1e-9), 100.0, 3.0}}, 2);
+    const double expected = std::norm(nevot_croce_amplitude(0.005, 0.0, films, {si_sld, 0.0, 3.0}));
+    EXPECT_NEAR(calculators[0].at(0.01), expected, 1e-12 * expected);
+    EXPECT_NEAR(calculators[2].at(0.01), expected, 1e-12 * expected);
+}
+
 TEST_F(specrefl_test, without_a_multilayer_it_refuses_to_evaluate) {
     variable_t q("Q");
     real_t empty = calculator<parratt_h>(q, multilayer_t());

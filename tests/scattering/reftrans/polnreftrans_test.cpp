@@ -186,6 +186,20 @@ TEST_F(polnreftrans_test, a_non_magnetic_sample_gives_multiples_of_the_identity)
     }
 }
 
+TEST_F(polnreftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    const parameter_t thickness = free_parameter(120.0, "d");
+    inputs in{make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+                          slab_layer({si_sld, 0.0})),
+              field_of(0.0, 0.0, 1.0)};
+    cf_t r0 = in.node<refl_h>(0), psi = in.node<propmat_h>();
+    set(thickness, -120.0);
+    for (cf_t* node : {&r0, &psi})
+        EXPECT_EQ(error_of([&] { in.at(*node, 0.02, 1.0, 1.0, 10.0); }),
+                  "layer 1 of the sample (the top medium is 0) has a negative thickness: -120.000000");
+    set(thickness, 120.0);
+    expect_close(in.at(r0, 0.02, 1.0, 1.0), abeles_t(0.02, 0.0, {{ni_sld, 120.0}}, si_sld).r, 1e-9, "mended");
+}
+
 TEST_F(polnreftrans_test, the_top_record_of_the_wave_vector_node_gives_k) {
     inputs in{magnetic_sample(), field_of(1.0, 0.0, 0.0)};
     cf_t k0 = in.node<wavevec_h>(0);

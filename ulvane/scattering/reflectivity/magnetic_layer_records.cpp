@@ -23,12 +23,12 @@ spin_vector_t nonzero_field(const core::vector_t& field, const char* message) {
     return h;
 }
 
-void take_layer_inputs(magnetic_layerinfo_t& record, const source_t& source) {
+void take_layer_inputs(magnetic_layerinfo_t& record, std::size_t index, const source_t& source) {
     const layer::abc_layer_i& layer = *record.getp();
     record.m_source = source;
     record.m_material = layer.get_material();
     record.m_sigma = layer.get_roughness().getp()->get_sigma();
-    record.m_thickness = layer.get_thickness();
+    record.m_thickness = checked_thickness(record, index);
     record.m_gamma = layer.get_gamma();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <memory>
 
 #include "ulvane/core/entities/vector_t.h"
@@ -100,9 +101,10 @@ public:
     void update_wave_vectors(double k, const magnetic_wvinfo_t& reference);
 };
 
-// The inputs every polarised set-up takes from the record's layer: the calculator's source
-// (shared), the layer's material, the σ of its roughness, its thickness and γ.
-void take_layer_inputs(magnetic_layerinfo_t& record, const source_t& source);
+// The inputs every polarised set-up takes from the record's layer, `index` its place in the
+// sample: the calculator's source (shared), the layer's material, the σ of its roughness, its
+// thickness (refused when negative) and γ.
+void take_layer_inputs(magnetic_layerinfo_t& record, std::size_t index, const source_t& source);
 
 // The values of an external field, checked: ulvane_exc with `message` when their squared length
 // is below 2^-52 (exactly 2^-52 passes).

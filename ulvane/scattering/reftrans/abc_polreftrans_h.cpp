@@ -131,8 +131,9 @@ void abc_polreftrans_h<F, R>::setup_polarised_layers() {
         const reflectivity::spin_vector_t& axis = polarised ? m_polariser_axis : direction;
         const double axis_length = polarised ? m_polariser_norm : 1.0;
         const int sign = reflectivity::spin_sign(polariser());
-        for (magnetic_layerinfo_t& record : this->m_layers) {
-            reflectivity::take_layer_inputs(record, this->m_source);
+        for (std::size_t i = 0; i < this->m_layers.size(); ++i) {
+            magnetic_layerinfo_t& record = this->m_layers[i];
+            reflectivity::take_layer_inputs(record, i, this->m_source);
             record.m_polariser_sign = sign;
             record.m_field = {};
             record.m_zeeman = false;
