@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,10 +94,7 @@ TEST_F(pnr_test, a_non_magnetic_sample_gives_the_parratt_reflectivity_in_both_me
                 q.set_value(value);
                 const double expected = parratt.getp()->evaluate();
                 expect_close(density.at(value), expected, 1e-10, 0.0, "density Q=" + std::to_string(value));
-                // The 4x4 roughness factors take evanescent wave numbers by their modulus, so a rough
-                // sample matches only above the critical edges.
-                if (!rough || value > 0.03)
-                    expect_close(four.at(value), expected, 1e-10, 0.0, "4x4 Q=" + std::to_string(value));
+                expect_close(four.at(value), expected, 1e-10, 0.0, "4x4 Q=" + std::to_string(value));
             }
         }
     }
@@ -188,6 +186,108 @@ TEST_F(pnr_test, zeeman_mode_and_the_4x4_method_agree_for_in_plane_magnetisation
                 expect_close(zeeman.at(value, p1, p2), four.at(value, p1, p2), 1e-9, 1e-15,
                              "Q=" + std::to_string(value));
     }
+}
+
+// The four modes: the 2x2 and the 4x4 method, each without and with the Zeeman term.
+struct calculators {
+    std::vector<polarised> nodes;
+    std::vector<bool> zeeman;
+
+    calculators(const multilayer_t& sample, const direction_t& h) {
+        for (bool z : {false, true}) {
+            nodes.push_back(polarised::of<specrefl_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, z));
+            nodes.push_back(polarised::of<maranville_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, z));
+            zeeman.insert(zeeman.end(), {z, z});
+        }
+    }
+};
+
+// The reflectivity of the spin state s along the field of a collinear sample: the Névot-Croce
+// value of its scalar problem, whose top medium has the Zeeman SLD s · 2.31605e-4 |H| in Zeeman mode.
+double collinear_reflectivity(double q, int s, const std::vector<collinear_slab>& films, slab substrate,
+                              double zeeman_sld) {
+    return std::norm(nevot_croce_amplitude(q / 2.0, s * zeeman_sld, spin_slabs(films, s), substrate));
+}
+
+TEST_F(pnr_test, rough_collinear_samples_split_into_their_two_scalar_problems_in_every_mode) {
+    // Rough Fe on Si gave R−− = 5.640e-4 for 5.600e-4 at Q = 0.04 (the top interface took the other
+    // spin's wave number), and rough Ni on Si R = 1.000516 at Q = 1e-5 in Zeeman mode (the factors
+    // of the two spin states split by the Zeeman term were averaged).
+    ASSERT_NEAR(1.67492749804e-27 * 0.96623651e-26 / (2.0 * M_PI * 1.054571817e-34 * 1.054571817e-34) * 1e-18,
+                zeeman_sld_per_field, 1e-9);
+    struct row {
+        std::vector<collinear_slab> films;
+        slab substrate;
+        double theta, phi;
+        direction_t field;
+        std::vector<double> qs;
+    };
+    const row rows[] = {
+        {{{fe_sld, fe_magnetic_sld, 200.0, 5.0}}, {si_sld, 0.0, 5.0}, 0.0, 0.0, {0.0, 0.0, 1e-3}, {0.04, 0.012, 0.02, 0.08}},
+        {{{9.4e-6, 0.0, 100.0, 3.0}}, {si_sld, 0.0, 3.0}, 0.0, 0.0, {0.0, 0.0, 1e-3}, {1e-5, 0.01, 0.03}},
+        {{{c(fe_sld, -1e-9), fe_magnetic_sld, 80.0, 4.0}, {ti_sld, 0.0, 40.0, 3.0}, {fe_sld, -3e-6, 60.0, 5.0}},
+         {si_sld, 0.0, 2.0},
+         0.0,
+         90.0,
+         {0.04, 0.0, 0.0},
+         {0.008, 0.015, 0.03, 0.07}},
+        {{{ni_sld, 0.0, 150.0, 4.0}}, {si_sld, 0.0, 4.0}, 0.0, 0.0, {0.05, 0.0, 0.0}, {0.005, 0.02, 0.05}},
+    };
+    for (const row& r : rows) {
+        calculators modes(collinear_sample(r.films, r.substrate, r.theta, r.phi), r.field);
+        const double zeeman_sld = zeeman_sld_per_field * std::hypot(r.field[0], r.field[1], r.field[2]);
+        for (std::size_t m = 0; m < modes.nodes.size(); ++m)
+            for (int s : {1, -1})
+                for (double q : r.qs) {
+                    const double expected =
+                        collinear_reflectivity(q, s, r.films, r.substrate, modes.zeeman[m] ? zeeman_sld : 0.0);
+                    const double value = modes.nodes[m].at(q, s, s);
+                    const std::string where = "mode " + std::to_string(m) + " s " + std::to_string(s) + " Q " + std::to_string(q);
+                    expect_close(value, expected, 1e-10, 1e-16, where);
+                    EXPECT_LE(value, 1.0 + 1e-10) << where;
+                }
+    }
+}
+
+TEST_F(pnr_test, the_reflectivity_is_continuous_where_a_wave_turns_evanescent) {
+    // An exactly evanescent wave number entered the roughness factors by its modulus: R jumped from
+    // 0.91347 to 0.92080 between Im SLD 0 and −1e-14 at Q = 0.017, and from 0.85649 to 0.85224
+    // between magnetic SLD 0 and 1e-14 at Q = 0.013. Over both sweeps, in all four modes, R follows
+    // the continuous Névot-Croce value to 1e-9 and takes no step at 0.
+    const std::vector<double> sweep{0.0, 1e-20, 1e-16, 1e-14, 1e-12, 1e-11, 1e-10};
+    struct row {
+        const char* what;
+        double q;
+        std::function<std::vector<collinear_slab>(double)> films;
+    };
+    const row rows[] = {
+        {"Im SLD", 0.017, [](double x) { return std::vector<collinear_slab>{{c(fe_sld, -x), fe_magnetic_sld, 200.0, 5.0}}; }},
+        {"magnetic SLD", 0.013, [](double x) { return std::vector<collinear_slab>{{fe_sld, x, 200.0, 5.0}}; }},
+        {"Im SLD of a buried film", 0.019,
+         [](double x) {
+             return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {c(ni_sld, -x), 2e-6, 120.0, 4.0}};
+         }},
+        {"magnetic SLD of a buried film", 0.016,
+         [](double x) { return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {ni_sld, x, 120.0, 4.0}}; }},
+    };
+    const slab substrate{si_sld, 0.0, 5.0};
+    const direction_t field{0.0, 0.0, 1e-3};
+    for (const row& r : rows)
+        for (int s : {1, -1}) {
+            std::vector<std::vector<double>> values;
+            for (double x : sweep) {
+                calculators modes(collinear_sample(r.films(x), substrate, 0.0, 0.0), field);
+                std::vector<double>& at_x = values.emplace_back();
+                for (std::size_t m = 0; m < modes.nodes.size(); ++m) {
+                    const double zeeman_sld = modes.zeeman[m] ? zeeman_sld_per_field * 1e-3 : 0.0;
+                    at_x.push_back(modes.nodes[m].at(r.q, s, s));
+                    expect_close(at_x.back(), collinear_reflectivity(r.q, s, r.films(x), substrate, zeeman_sld), 1e-9,
+                                 0.0, std::string(r.what) + " " + std::to_string(x) + " mode " + std::to_string(m));
+                }
+            }
+            for (std::size_t m = 0; m < values[0].size(); ++m)
+                expect_close(values[1][m], values[0][m], 1e-12, 0.0, std::string(r.what) + " step at 0");
+        }
 }
 
 TEST_F(pnr_test, an_unpolarised_beam_averages_the_incident_states_without_nan) {

@@ -23,7 +23,8 @@ matrix4_t times(const matrix4_t& a, const matrix4_t& b) {
 }
 
 // One layer as the 4x4 method sees it: S1 = i kz+, S3 = i kz− (swapped with u1, u3 where |u1| > 1),
-// the unswapped kz± for the roughness factors, σ of the interface above and the thickness.
+// the wave numbers of the two modes for the roughness factors (swapped with them, so that each
+// factor pairs the states its matrix entries couple), σ of the interface above and the thickness.
 struct layer_4x4_t {
     complex_t u1, inverse_u3, s1, s3, kz_plus, kz_minus;
     double sigma2, thickness;
@@ -118,6 +119,7 @@ typename pnr_maranville_h<F>::amplitudes_t pnr_maranville_h<F>::reflection_ampli
             if (std::abs(u1) > 1.0) {
                 std::swap(u1, u3);
                 std::swap(slab.s1, slab.s3);
+                std::swap(slab.kz_plus, slab.kz_minus);
             }
             slab.u1 = u1;
             slab.inverse_u3 = 1.0 / u3;

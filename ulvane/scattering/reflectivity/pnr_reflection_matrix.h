@@ -7,8 +7,8 @@
 
 namespace ulvane::scattering::reflectivity {
 
-// The Névot-Croce factor exp(−2σ² a' b') of an interface between layers of wave numbers a and b;
-// a purely evanescent wave number (|Re| < 2^-52, Im > 0) enters with its modulus.
+// The Névot-Croce factor exp(−2σ² a b) of an interface between layers of wave numbers a and b,
+// evanescent ones included, so that it is continuous in every input.
 std::complex<double> roughness_factor_product(std::complex<double> a, std::complex<double> b, double sigma2);
 // exp(−σ² (a + b)²/2) and exp(−σ² (a − b)²/2).
 std::complex<double> roughness_factor_sum(std::complex<double> a, std::complex<double> b, double sigma2);
