@@ -142,6 +142,25 @@ TEST_F(polnreftrans_test, amplitudes_of_a_magnetic_stack_match_the_spin_space_ch
     }
 }
 
+TEST_F(polnreftrans_test, a_rough_collinear_sample_splits_into_its_two_scalar_problems) {
+    // The factors of the two spin states were averaged where the layer above an interface has no
+    // polarisation axis (the top medium, a non-magnetic layer): the reflection amplitude of rough
+    // Fe on Si was 1.6% off at Q = 0.04.
+    const std::vector<std::vector<collinear_slab>> samples{
+        {{fe_sld, fe_magnetic_sld, 200.0, 5.0}},
+        {{c(fe_sld, -1e-9), fe_magnetic_sld, 80.0, 4.0}, {ti_sld, 0.0, 40.0, 3.0}, {fe_sld, -3e-6, 60.0, 5.0}},
+    };
+    const slab substrate{si_sld, 0.0, 5.0};
+    for (const auto& films : samples) {
+        inputs in{collinear_sample(films, substrate, 0.0, 0.0), field_of(0.0, 0.0, 1.0)};
+        cf_t r0 = in.node<refl_h>(0);
+        for (double k : {0.006, 0.01, 0.02, 0.04})
+            for (int s : {1, -1})
+                expect_close(in.at(r0, k, s, s), nevot_croce_amplitude(k, 0.0, spin_slabs(films, s), substrate), 1e-9,
+                             "k=" + std::to_string(k) + " s=" + std::to_string(s));
+    }
+}
+
 TEST_F(polnreftrans_test, the_probability_density_weighs_the_wave_function_by_both_polarisations) {
     inputs in{magnetic_sample(), field_of(0.0, 0.0, 0.5)};
     cf_t density = in.node<wfnorm_h>();

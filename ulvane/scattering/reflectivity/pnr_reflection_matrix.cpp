@@ -12,17 +12,9 @@ struct roughness_pair_t {
     spin_matrix_t c2 = spin_identity();
 };
 
-// The direction of a record's + state in the roughness factors: the top medium's kz∥ are its kz,
-// split along its magnetic axis; every other record's along its polarisation axis.
-const spin_vector_t& up_direction(const magnetic_layerinfo_t& record, bool top) {
-    return top ? record.m_axis : record.m_polarisation_axis;
-}
-
-// Which of a record's kz∥ belongs to its spin state along n: the + one (0) unless its + state
-// points against n.
-int state_along(const magnetic_layerinfo_t& record, bool top, const spin_vector_t& n) {
-    return dot(up_direction(record, top), n) < 0.0 ? 1 : 0;
-}
+// Which of a record's kz∥ belongs to its spin state along n: the + one (0) unless its + state,
+// along `up`, points against n.
+int state_along(const spin_vector_t& up, const spin_vector_t& n) { return dot(up, n) < 0.0 ? 1 : 0; }
 
 // The roughness matrices of the interface between q (above) and s (below), σ that of s. `top`
 // marks the top interface. A magnetic sample takes the Névot-Croce factor of each spin state along
@@ -44,15 +36,22 @@ roughness_pair_t roughness_matrices(const magnetic_layerinfo_t& q, const magneti
                     roughness_factor_difference(q.m_kz_parallel[1], s.m_kz_parallel[1], sigma2), axis)};
     }
     const bool axis_below = q.m_magnetic_sld <= spin_epsilon && s.m_magnetic_sld > spin_epsilon;
-    const spin_vector_t& n = (axis_below ? s : q).m_axis;
-    const int above = state_along(q, top, n), below = state_along(s, false, n);
-    const std::complex<double> along = roughness_factor_product(q.m_kz_parallel[above], s.m_kz_parallel[below], sigma2);
-    const std::complex<double> against =
-        roughness_factor_product(q.m_kz_parallel[1 - above], s.m_kz_parallel[1 - below], sigma2);
-    return {spin_matrix_t::from_spin_eigenvalues(along, against, n), spin_identity()};
+    // The top medium's kz∥ are its kz, split along its magnetic axis.
+    return {spin_roughness(q, top ? q.m_axis : q.m_polarisation_axis, s, s.m_polarisation_axis,
+                           (axis_below ? s : q).m_axis, sigma2),
+            spin_identity()};
 }
 
 }  // namespace
+
+spin_matrix_t spin_roughness(const magnetic_layerinfo_t& q, const spin_vector_t& q_up, const magnetic_layerinfo_t& s,
+                             const spin_vector_t& s_up, const spin_vector_t& n, double sigma2) {
+    const int above = state_along(q_up, n), below = state_along(s_up, n);
+    const std::complex<double> along = roughness_factor_product(q.m_kz_parallel[above], s.m_kz_parallel[below], sigma2);
+    const std::complex<double> against =
+        roughness_factor_product(q.m_kz_parallel[1 - above], s.m_kz_parallel[1 - below], sigma2);
+    return spin_matrix_t::from_spin_eigenvalues(along, against, n);
+}
 
 std::complex<double> roughness_factor_product(std::complex<double> a, std::complex<double> b, double sigma2) {
     return std::exp(-2.0 * sigma2 * a * b);
