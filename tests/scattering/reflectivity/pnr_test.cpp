@@ -290,6 +290,40 @@ TEST_F(pnr_test, the_reflectivity_is_continuous_where_a_wave_turns_evanescent) {
         }
 }
 
+TEST_F(pnr_test, zeeman_modes_give_the_limit_at_q_zero) {
+    // The reference state's kz of the top medium, k² less its potential plus the same potential,
+    // lost k² to rounding: NaN at Q = 0 and 1e-12 (2x2) or 0 where the limit is 1 (4x4), and R =
+    // 1.226 and 1.317 at Q = 1e-9 with |H| = 1. Q = 0 is evaluated at the floor 2.220446049250313e-15.
+    struct row {
+        slab top;
+        std::vector<collinear_slab> films;
+        double field;
+    };
+    const slab substrate{si_sld, 0.0, 3.0};
+    const row rows[] = {
+        {{0.0, 0.0}, {{9.4e-6, 0.0, 100.0, 3.0}}, 1e-3},
+        {{0.0, 0.0}, {{9.4e-6, 0.0, 100.0, 3.0}}, 1.0},
+        {{3e-6, 0.0}, {{fe_sld, fe_magnetic_sld, 150.0, 4.0}}, 0.2},
+    };
+    for (const row& r : rows) {
+        std::vector<layer_t> layers;
+        for (const collinear_slab& l : r.films)
+            layers.push_back(magnetic_layer(l.sld, l.magnetic, l.thickness, 0.0, 0.0, 0.0, l.sigma));
+        calculators modes(make_sample(slab_layer(r.top), {make_stack(1, layers)}, slab_layer(substrate)),
+                          {0.0, 0.0, r.field});
+        for (std::size_t m = 0; m < modes.nodes.size(); ++m)
+            for (int s : {1, -1}) {
+                const double top = r.top.sld.real() + (modes.zeeman[m] ? s * zeeman_sld_per_field * r.field : 0.0);
+                for (double q : {0.0, 1e-12, 1e-9, 1e-6}) {
+                    const double k = std::max(q, 2.220446049250313e-15) / 2.0;
+                    const double expected = std::norm(nevot_croce_amplitude(k, top, spin_slabs(r.films, s), substrate));
+                    expect_close(modes.nodes[m].at(q, s, s), expected, 1e-9, 0.0,
+                                 "mode " + std::to_string(m) + " s " + std::to_string(s) + " Q " + std::to_string(q));
+                }
+            }
+    }
+}
+
 TEST_F(pnr_test, an_unpolarised_beam_averages_the_incident_states_without_nan) {
     const fe_on_si fe;
     auto density = polarised::of<specrefl_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 0.0, 1.0, false);
