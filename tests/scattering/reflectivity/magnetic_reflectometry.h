@@ -71,16 +71,17 @@ inline ulvane::core::vector_t field_of(double x, double y, double z) {
     return {free_parameter(x, "Hx"), free_parameter(y, "Hy"), free_parameter(z, "Hz")};
 }
 
-// Vacuum, the films magnetized along ±n = direction_of(θ, φ), the substrate.
+// Vacuum, the films magnetized along ±n = direction_of(θ, φ) and repeated `repetitions` times, the
+// substrate.
 inline multilayer_t collinear_sample(const std::vector<collinear_slab>& films, slab substrate, double theta,
-                                     double phi) {
+                                     double phi, int repetitions = 1) {
     std::vector<layer_t> layers;
     for (const collinear_slab& l : films) {
         const bool against = l.magnetic < 0.0;
         layers.push_back(magnetic_layer(l.sld, std::abs(l.magnetic), l.thickness, against ? -theta : theta,
                                         against ? phi + 180.0 : phi, 0.0, l.sigma));
     }
-    return make_sample(slab_layer({0.0, 0.0}), {make_stack(1, layers)}, slab_layer(substrate));
+    return make_sample(slab_layer({0.0, 0.0}), {make_stack(repetitions, layers)}, slab_layer(substrate));
 }
 
 inline matrix_t plus(const matrix_t& a, const matrix_t& b) {

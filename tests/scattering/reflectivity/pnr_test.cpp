@@ -324,6 +324,65 @@ TEST_F(pnr_test, zeeman_modes_give_the_limit_at_q_zero) {
     }
 }
 
+TEST_F(pnr_test, the_4x4_method_stays_finite_through_thousands_of_periods) {
+    // Its product of interface matrices grew with every evanescent layer: NaN at Q = 0.005, 0.01 and
+    // 0.02 for 500 × [Fe 70 Å / Ti 30 Å], where the 2x2 recursion is finite. Now, through 500 and
+    // 5000 periods, both spin states follow their Névot-Croce values and the 2x2 method to 1e-8,
+    // inside R in [0, 1], below the critical edges as above them.
+    const std::vector<collinear_slab> bilayer{{fe_sld, fe_magnetic_sld, 70.0, 3.0}, {ti_sld, 0.0, 30.0, 3.0}};
+    const slab substrate{si_sld, 0.0, 3.0};
+    std::vector<double> qs{0.005, 0.01, 0.02};
+    for (int i = 0; i < 50; ++i) qs.push_back(0.002 + 0.148 * i / 49.0);
+    for (int periods : {500, 5000}) {
+        const multilayer_t sample = collinear_sample(bilayer, substrate, 0.0, 0.0, periods);
+        auto four = polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+        auto density = polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+        for (int s : {1, -1}) {
+            const std::vector<slab> films = repeated(spin_slabs(bilayer, s), periods);
+            for (double q : qs) {
+                const std::string where =
+                    std::to_string(periods) + " periods s " + std::to_string(s) + " Q " + std::to_string(q);
+                const double value = four.at(q, s, s);
+                ASSERT_TRUE(std::isfinite(value)) << where;
+                EXPECT_GE(value, 0.0) << where;
+                EXPECT_LE(value, 1.0 + 1e-10) << where;
+                expect_close(value, std::norm(nevot_croce_amplitude(q / 2.0, 0.0, films, substrate)), 1e-8, 0.0, where);
+                expect_close(value, density.at(q, s, s), 1e-8, 0.0, where);
+            }
+        }
+    }
+}
+
+TEST_F(pnr_test, the_4x4_method_stays_exact_through_a_thick_canted_stack) {
+    // 1000 sharp periods magnetized 60° off the field flip spins. Below the critical edges the 4x4
+    // method follows the 2x2 recursion; above them every wave propagates, and both follow the
+    // spin-space characteristic matrix.
+    const int periods = 1000;
+    std::vector<magnetic_slab> slabs;
+    for (int i = 0; i < periods; ++i) {
+        slabs.push_back({fe_sld, fe_magnetic_sld, direction_of(0.0, 60.0), 70.0});
+        slabs.push_back({ti_sld, 0.0, direction_t{}, 30.0});
+    }
+    const multilayer_t sample = make_sample(
+        slab_layer(vacuum),
+        {make_stack(periods, {magnetic_layer(fe_sld, fe_magnetic_sld, 70.0, 0.0, 60.0), slab_layer({ti_sld, 30.0})})},
+        slab_layer({si_sld, 0.0}));
+    auto four = polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+    auto density = polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+    const direction_t along_z{0.0, 0.0, 1.0};
+    for (double q : {0.004, 0.008, 0.012, 0.02, 0.03, 0.0628, 0.09}) {
+        const bool propagating = q > 0.026;
+        for (double p1 : {1.0, -1.0})
+            for (double p2 : {1.0, -1.0}) {
+                const std::string where = "Q " + std::to_string(q) + " P1 " + std::to_string(p1) + " P2 " + std::to_string(p2);
+                const double value = four.at(q, p1, p2);
+                expect_close(value, density.at(q, p1, p2), 1e-8, 1e-14, where);
+                if (propagating)
+                    expect_close(value, channel(spin_abeles_t(q / 2.0, slabs, si_sld).r, along_z, p2, p1), 1e-8, 1e-14, where);
+            }
+    }
+}
+
 TEST_F(pnr_test, an_unpolarised_beam_averages_the_incident_states_without_nan) {
     const fe_on_si fe;
     auto density = polarised::of<specrefl_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 0.0, 1.0, false);
