@@ -237,15 +237,21 @@ TEST_F(pnr_test, rough_collinear_samples_split_into_their_two_scalar_problems_in
         calculators modes(collinear_sample(r.films, r.substrate, r.theta, r.phi), r.field);
         const double zeeman_sld = zeeman_sld_per_field * std::hypot(r.field[0], r.field[1], r.field[2]);
         for (std::size_t m = 0; m < modes.nodes.size(); ++m)
-            for (int s : {1, -1})
-                for (double q : r.qs) {
+            for (double q : r.qs) {
+                double sum = 0.0;
+                for (int s : {1, -1}) {
                     const double expected =
                         collinear_reflectivity(q, s, r.films, r.substrate, modes.zeeman[m] ? zeeman_sld : 0.0);
                     const double value = modes.nodes[m].at(q, s, s);
-                    const std::string where = "mode " + std::to_string(m) + " s " + std::to_string(s) + " Q " + std::to_string(q);
+                    const std::string where =
+                        "mode " + std::to_string(m) + " s " + std::to_string(s) + " Q " + std::to_string(q);
                     expect_close(value, expected, 1e-10, 1e-16, where);
                     EXPECT_LE(value, 1.0 + 1e-10) << where;
+                    sum += expected;
                 }
+                // Unpolarised in, each outgoing state weighed 1/2.
+                expect_close(modes.nodes[m].at(q, 0.0, 0.0), sum / 4.0, 1e-10, 1e-16, "P = 0, Q " + std::to_string(q));
+            }
     }
 }
 

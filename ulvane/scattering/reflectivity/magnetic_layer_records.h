@@ -18,7 +18,9 @@ namespace ulvane::scattering::reflectivity {
 
 using spin_pair_t = std::array<std::complex<double>, 2>;
 
-// The Zeeman term per unit field added to a magnetic vector when it is switched on.
+// The Zeeman SLD per unit of the field H, added to a magnetic vector when it is switched on:
+// m_n μ_n/(2π ħ²) = 2.31605e-4 for H in gauss with SLDs in units of 1e-6 Å⁻². With SLDs in Å⁻²,
+// as the materials give them, H is in units of 10^6 G (100 T).
 inline constexpr double zeeman_sld_per_field = 2.31605e-4;
 
 struct magnetic_cache_t {
