@@ -51,6 +51,25 @@ TEST_F(layer_test, a_graded_layer_splits_into_slices_that_follow_its_thickness) 
     }
 }
 
+TEST_F(layer_test, a_negative_thickness_is_refused_when_the_layer_is_made) {
+    for (double thickness : {-100.0, -1e-300}) {
+        const std::string message = error_of([&] { make_layer(sld(2.0), free_parameter(thickness, "d"), free_parameter(0.0)); });
+        EXPECT_TRUE(message.starts_with("a layer's thickness must not be negative: -")) << message;
+    }
+    for (double thickness : {0.0, -0.0, 30.0, std::nan("")})
+        EXPECT_EQ(error_of([&] { make_layer(sld(2.0), free_parameter(thickness, "d"), free_parameter(0.0)); }),
+                  "<no exception>")
+            << thickness;
+    // The slices of a graded layer follow its thickness: a negative value set afterwards is the
+    // calculators' to refuse, and a structural visit still works.
+    const graded_materials g(2);
+    const parameter_t thickness = free_parameter(30.0, "d");
+    const layer_t graded = make_layer(g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0), constant(0.0), real_t(), false),
+                                      thickness, free_parameter(0.0));
+    set(thickness, -30.0);
+    EXPECT_EQ(visit_of(graded).size(), 2u);
+}
+
 TEST_F(layer_test, a_plain_layer_yields_one_copy_sharing_its_free_parameters) {
     const parameter_t thickness = free_parameter(12.0, "d");
     const layer_t layer = make_layer(sld(2.0), thickness, free_parameter(1.0, "sigma"));

@@ -27,9 +27,10 @@ std::vector<R> records_of(const layer_t& layer, const source_t& source) {
     std::vector<R> records;
     rf::rebuild_layerinfo(make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {layer})}, slab_layer({si_sld, 0.0})),
                           records);
-    for (R& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        R& record = records[i];
         if constexpr (std::is_same_v<R, rf::magnetic_layerinfo_t>) {
-            rf::take_layer_inputs(record, source);
+            rf::take_layer_inputs(record, i, source);
             record.m_polariser_sign = 1;
         } else {
             record.m_source = source;

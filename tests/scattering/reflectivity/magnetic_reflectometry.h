@@ -45,8 +45,43 @@ inline layer_t magnetic_layer(c sld, double magnetic, double thickness, double t
     return make_layer(material, free_parameter(thickness, "d"), free_parameter(sigma, "sigma"), theta, phi, gamma);
 }
 
+// The Zeeman SLD of the calculators per unit of the field: m_n μ_n/(2π ħ²) = 2.316046e-4 for H in
+// gauss and SLDs in units of 1e-6 Å⁻², rounded as they take it.
+inline constexpr double zeeman_sld_per_field = 2.31605e-4;
+
+// A layer magnetized along (magnetic > 0) or against (< 0) the field axis: its spin states along
+// the axis see the scalar SLDs sld ± magnetic.
+struct collinear_slab {
+    c sld;
+    double magnetic;
+    double thickness;
+    double sigma = 0.0;
+};
+
+// The slab of the scalar problem of the spin state s (±1) along the field axis.
+inline slab spin_slab(const collinear_slab& l, int s) { return {l.sld + double(s) * l.magnetic, l.thickness, l.sigma}; }
+
+inline std::vector<slab> spin_slabs(const std::vector<collinear_slab>& films, int s) {
+    std::vector<slab> slabs;
+    for (const collinear_slab& l : films) slabs.push_back(spin_slab(l, s));
+    return slabs;
+}
+
 inline ulvane::core::vector_t field_of(double x, double y, double z) {
     return {free_parameter(x, "Hx"), free_parameter(y, "Hy"), free_parameter(z, "Hz")};
+}
+
+// Vacuum, the films magnetized along ±n = direction_of(θ, φ) and repeated `repetitions` times, the
+// substrate.
+inline multilayer_t collinear_sample(const std::vector<collinear_slab>& films, slab substrate, double theta,
+                                     double phi, int repetitions = 1) {
+    std::vector<layer_t> layers;
+    for (const collinear_slab& l : films) {
+        const bool against = l.magnetic < 0.0;
+        layers.push_back(magnetic_layer(l.sld, std::abs(l.magnetic), l.thickness, against ? -theta : theta,
+                                        against ? phi + 180.0 : phi, 0.0, l.sigma));
+    }
+    return make_sample(slab_layer({0.0, 0.0}), {make_stack(repetitions, layers)}, slab_layer(substrate));
 }
 
 inline matrix_t plus(const matrix_t& a, const matrix_t& b) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,10 +94,7 @@ TEST_F(pnr_test, a_non_magnetic_sample_gives_the_parratt_reflectivity_in_both_me
                 q.set_value(value);
                 const double expected = parratt.getp()->evaluate();
                 expect_close(density.at(value), expected, 1e-10, 0.0, "density Q=" + std::to_string(value));
-                // The 4x4 roughness factors take evanescent wave numbers by their modulus, so a rough
-                // sample matches only above the critical edges.
-                if (!rough || value > 0.03)
-                    expect_close(four.at(value), expected, 1e-10, 0.0, "4x4 Q=" + std::to_string(value));
+                expect_close(four.at(value), expected, 1e-10, 0.0, "4x4 Q=" + std::to_string(value));
             }
         }
     }
@@ -190,6 +188,207 @@ TEST_F(pnr_test, zeeman_mode_and_the_4x4_method_agree_for_in_plane_magnetisation
     }
 }
 
+// The four modes: the 2x2 and the 4x4 method, each without and with the Zeeman term.
+struct calculators {
+    std::vector<polarised> nodes;
+    std::vector<bool> zeeman;
+
+    calculators(const multilayer_t& sample, const direction_t& h) {
+        for (bool z : {false, true}) {
+            nodes.push_back(polarised::of<specrefl_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, z));
+            nodes.push_back(polarised::of<maranville_h>(sample, field_of(h[0], h[1], h[2]), 1.0, 1.0, z));
+            zeeman.insert(zeeman.end(), {z, z});
+        }
+    }
+};
+
+// The reflectivity of the spin state s along the field of a collinear sample: the Névot-Croce
+// value of its scalar problem, whose top medium has the Zeeman SLD s · 2.31605e-4 |H| in Zeeman mode.
+double collinear_reflectivity(double q, int s, const std::vector<collinear_slab>& films, slab substrate,
+                              double zeeman_sld) {
+    return std::norm(nevot_croce_amplitude(q / 2.0, s * zeeman_sld, spin_slabs(films, s), substrate));
+}
+
+TEST_F(pnr_test, rough_collinear_samples_split_into_their_two_scalar_problems_in_every_mode) {
+    // Rough Fe on Si gave R−− = 5.640e-4 for 5.600e-4 at Q = 0.04 (the top interface took the other
+    // spin's wave number), and rough Ni on Si R = 1.000516 at Q = 1e-5 in Zeeman mode (the factors
+    // of the two spin states split by the Zeeman term were averaged).
+    ASSERT_NEAR(1.67492749804e-27 * 0.96623651e-26 / (2.0 * M_PI * 1.054571817e-34 * 1.054571817e-34) * 1e-18,
+                zeeman_sld_per_field, 1e-9);
+    struct row {
+        std::vector<collinear_slab> films;
+        slab substrate;
+        double theta, phi;
+        direction_t field;
+        std::vector<double> qs;
+    };
+    const row rows[] = {
+        {{{fe_sld, fe_magnetic_sld, 200.0, 5.0}}, {si_sld, 0.0, 5.0}, 0.0, 0.0, {0.0, 0.0, 1e-3}, {0.04, 0.012, 0.02, 0.08}},
+        {{{9.4e-6, 0.0, 100.0, 3.0}}, {si_sld, 0.0, 3.0}, 0.0, 0.0, {0.0, 0.0, 1e-3}, {1e-5, 0.01, 0.03}},
+        {{{c(fe_sld, -1e-9), fe_magnetic_sld, 80.0, 4.0}, {ti_sld, 0.0, 40.0, 3.0}, {fe_sld, -3e-6, 60.0, 5.0}},
+         {si_sld, 0.0, 2.0},
+         0.0,
+         90.0,
+         {0.04, 0.0, 0.0},
+         {0.008, 0.015, 0.03, 0.07}},
+        {{{ni_sld, 0.0, 150.0, 4.0}}, {si_sld, 0.0, 4.0}, 0.0, 0.0, {0.05, 0.0, 0.0}, {0.005, 0.02, 0.05}},
+    };
+    for (const row& r : rows) {
+        calculators modes(collinear_sample(r.films, r.substrate, r.theta, r.phi), r.field);
+        const double zeeman_sld = zeeman_sld_per_field * std::hypot(r.field[0], r.field[1], r.field[2]);
+        for (std::size_t m = 0; m < modes.nodes.size(); ++m)
+            for (double q : r.qs) {
+                double sum = 0.0;
+                for (int s : {1, -1}) {
+                    const double expected =
+                        collinear_reflectivity(q, s, r.films, r.substrate, modes.zeeman[m] ? zeeman_sld : 0.0);
+                    const double value = modes.nodes[m].at(q, s, s);
+                    const std::string where =
+                        "mode " + std::to_string(m) + " s " + std::to_string(s) + " Q " + std::to_string(q);
+                    expect_close(value, expected, 1e-10, 1e-16, where);
+                    EXPECT_LE(value, 1.0 + 1e-10) << where;
+                    sum += expected;
+                }
+                // Unpolarised in, each outgoing state weighed 1/2.
+                expect_close(modes.nodes[m].at(q, 0.0, 0.0), sum / 4.0, 1e-10, 1e-16, "P = 0, Q " + std::to_string(q));
+            }
+    }
+}
+
+TEST_F(pnr_test, the_reflectivity_is_continuous_where_a_wave_turns_evanescent) {
+    // An exactly evanescent wave number entered the roughness factors by its modulus: R jumped from
+    // 0.91347 to 0.92080 between Im SLD 0 and −1e-14 at Q = 0.017, and from 0.85649 to 0.85224
+    // between magnetic SLD 0 and 1e-14 at Q = 0.013. Over both sweeps, in all four modes, R follows
+    // the continuous Névot-Croce value to 1e-9 and takes no step at 0.
+    const std::vector<double> sweep{0.0, 1e-20, 1e-16, 1e-14, 1e-12, 1e-11, 1e-10};
+    struct row {
+        const char* what;
+        double q;
+        std::function<std::vector<collinear_slab>(double)> films;
+    };
+    const row rows[] = {
+        {"Im SLD", 0.017, [](double x) { return std::vector<collinear_slab>{{c(fe_sld, -x), fe_magnetic_sld, 200.0, 5.0}}; }},
+        {"magnetic SLD", 0.013, [](double x) { return std::vector<collinear_slab>{{fe_sld, x, 200.0, 5.0}}; }},
+        {"Im SLD of a buried film", 0.019,
+         [](double x) {
+             return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {c(ni_sld, -x), 2e-6, 120.0, 4.0}};
+         }},
+        {"magnetic SLD of a buried film", 0.016,
+         [](double x) { return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {ni_sld, x, 120.0, 4.0}}; }},
+    };
+    const slab substrate{si_sld, 0.0, 5.0};
+    const direction_t field{0.0, 0.0, 1e-3};
+    for (const row& r : rows)
+        for (int s : {1, -1}) {
+            std::vector<std::vector<double>> values;
+            for (double x : sweep) {
+                calculators modes(collinear_sample(r.films(x), substrate, 0.0, 0.0), field);
+                std::vector<double>& at_x = values.emplace_back();
+                for (std::size_t m = 0; m < modes.nodes.size(); ++m) {
+                    const double zeeman_sld = modes.zeeman[m] ? zeeman_sld_per_field * 1e-3 : 0.0;
+                    at_x.push_back(modes.nodes[m].at(r.q, s, s));
+                    expect_close(at_x.back(), collinear_reflectivity(r.q, s, r.films(x), substrate, zeeman_sld), 1e-9,
+                                 0.0, std::string(r.what) + " " + std::to_string(x) + " mode " + std::to_string(m));
+                }
+            }
+            for (std::size_t m = 0; m < values[0].size(); ++m)
+                expect_close(values[1][m], values[0][m], 1e-12, 0.0, std::string(r.what) + " step at 0");
+        }
+}
+
+TEST_F(pnr_test, zeeman_modes_give_the_limit_at_q_zero) {
+    // The reference state's kz of the top medium, k² less its potential plus the same potential,
+    // lost k² to rounding: NaN at Q = 0 and 1e-12 (2x2) or 0 where the limit is 1 (4x4), and R =
+    // 1.226 and 1.317 at Q = 1e-9 with |H| = 1. Q = 0 is evaluated at the floor 2.220446049250313e-15.
+    struct row {
+        slab top;
+        std::vector<collinear_slab> films;
+        double field;
+    };
+    const slab substrate{si_sld, 0.0, 3.0};
+    const row rows[] = {
+        {{0.0, 0.0}, {{9.4e-6, 0.0, 100.0, 3.0}}, 1e-3},
+        {{0.0, 0.0}, {{9.4e-6, 0.0, 100.0, 3.0}}, 1.0},
+        {{3e-6, 0.0}, {{fe_sld, fe_magnetic_sld, 150.0, 4.0}}, 0.2},
+    };
+    for (const row& r : rows) {
+        std::vector<layer_t> layers;
+        for (const collinear_slab& l : r.films)
+            layers.push_back(magnetic_layer(l.sld, l.magnetic, l.thickness, 0.0, 0.0, 0.0, l.sigma));
+        calculators modes(make_sample(slab_layer(r.top), {make_stack(1, layers)}, slab_layer(substrate)),
+                          {0.0, 0.0, r.field});
+        for (std::size_t m = 0; m < modes.nodes.size(); ++m)
+            for (int s : {1, -1}) {
+                const double top = r.top.sld.real() + (modes.zeeman[m] ? s * zeeman_sld_per_field * r.field : 0.0);
+                for (double q : {0.0, 1e-12, 1e-9, 1e-6}) {
+                    const double k = std::max(q, 2.220446049250313e-15) / 2.0;
+                    const double expected = std::norm(nevot_croce_amplitude(k, top, spin_slabs(r.films, s), substrate));
+                    expect_close(modes.nodes[m].at(q, s, s), expected, 1e-9, 0.0,
+                                 "mode " + std::to_string(m) + " s " + std::to_string(s) + " Q " + std::to_string(q));
+                }
+            }
+    }
+}
+
+TEST_F(pnr_test, the_4x4_method_stays_finite_through_thousands_of_periods) {
+    // Its product of interface matrices grew with every evanescent layer: NaN at Q = 0.005, 0.01 and
+    // 0.02 for 500 × [Fe 70 Å / Ti 30 Å], where the 2x2 recursion is finite. Now, through 500 and
+    // 5000 periods, both spin states follow their Névot-Croce values and the 2x2 method to 1e-8,
+    // inside R in [0, 1], below the critical edges as above them.
+    const std::vector<collinear_slab> bilayer{{fe_sld, fe_magnetic_sld, 70.0, 3.0}, {ti_sld, 0.0, 30.0, 3.0}};
+    const slab substrate{si_sld, 0.0, 3.0};
+    std::vector<double> qs{0.005, 0.01, 0.02};
+    for (int i = 0; i < 50; ++i) qs.push_back(0.002 + 0.148 * i / 49.0);
+    for (int periods : {500, 5000}) {
+        const multilayer_t sample = collinear_sample(bilayer, substrate, 0.0, 0.0, periods);
+        auto four = polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+        auto density = polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+        for (int s : {1, -1}) {
+            const std::vector<slab> films = repeated(spin_slabs(bilayer, s), periods);
+            for (double q : qs) {
+                const std::string where =
+                    std::to_string(periods) + " periods s " + std::to_string(s) + " Q " + std::to_string(q);
+                const double value = four.at(q, s, s);
+                ASSERT_TRUE(std::isfinite(value)) << where;
+                EXPECT_GE(value, 0.0) << where;
+                EXPECT_LE(value, 1.0 + 1e-10) << where;
+                expect_close(value, std::norm(nevot_croce_amplitude(q / 2.0, 0.0, films, substrate)), 1e-8, 0.0, where);
+                expect_close(value, density.at(q, s, s), 1e-8, 0.0, where);
+            }
+        }
+    }
+}
+
+TEST_F(pnr_test, the_4x4_method_stays_exact_through_a_thick_canted_stack) {
+    // 1000 sharp periods magnetized 60° off the field flip spins. Below the critical edges the 4x4
+    // method follows the 2x2 recursion; above them every wave propagates, and both follow the
+    // spin-space characteristic matrix.
+    const int periods = 1000;
+    std::vector<magnetic_slab> slabs;
+    for (int i = 0; i < periods; ++i) {
+        slabs.push_back({fe_sld, fe_magnetic_sld, direction_of(0.0, 60.0), 70.0});
+        slabs.push_back({ti_sld, 0.0, direction_t{}, 30.0});
+    }
+    const multilayer_t sample = make_sample(
+        slab_layer(vacuum),
+        {make_stack(periods, {magnetic_layer(fe_sld, fe_magnetic_sld, 70.0, 0.0, 60.0), slab_layer({ti_sld, 30.0})})},
+        slab_layer({si_sld, 0.0}));
+    auto four = polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+    auto density = polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1.0), 1.0, 1.0, false);
+    const direction_t along_z{0.0, 0.0, 1.0};
+    for (double q : {0.004, 0.008, 0.012, 0.02, 0.03, 0.0628, 0.09}) {
+        const bool propagating = q > 0.026;
+        for (double p1 : {1.0, -1.0})
+            for (double p2 : {1.0, -1.0}) {
+                const std::string where = "Q " + std::to_string(q) + " P1 " + std::to_string(p1) + " P2 " + std::to_string(p2);
+                const double value = four.at(q, p1, p2);
+                expect_close(value, density.at(q, p1, p2), 1e-8, 1e-14, where);
+                if (propagating)
+                    expect_close(value, channel(spin_abeles_t(q / 2.0, slabs, si_sld).r, along_z, p2, p1), 1e-8, 1e-14, where);
+            }
+    }
+}
+
 TEST_F(pnr_test, an_unpolarised_beam_averages_the_incident_states_without_nan) {
     const fe_on_si fe;
     auto density = polarised::of<specrefl_h>(fe.sample(), field_of(0.5, 0.0, 0.0), 0.0, 1.0, false);
@@ -238,6 +437,26 @@ TEST_F(pnr_test, a_zero_field_is_refused_and_the_smallest_accepted_field_evaluat
         polarised accepted = r.make(fe.sample(), field_of(0.0, smallest, 0.0));
         EXPECT_TRUE(std::isfinite(accepted.at(0.02))) << r.message;
     }
+}
+
+TEST_F(pnr_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    const parameter_t thickness = free_parameter(200.0, "d");
+    layer_t iron = make_layer(amorphous(free_parameter(fe_sld, "re"), free_parameter(0.0, "im"),
+                                        free_parameter(fe_magnetic_sld, "magnetic"), true),
+                              thickness, free_parameter(5.0, "sigma"));
+    iron.set_name("Fe");
+    const multilayer_t sample = make_sample(slab_layer(vacuum), {make_stack(1, {iron})}, slab_layer({si_sld, 0.0, 5.0}));
+    std::vector<polarised> nodes;
+    for (bool zeeman : {false, true}) {
+        nodes.push_back(polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));
+        nodes.push_back(polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));
+    }
+    set(thickness, -200.0);
+    for (polarised& p : nodes)
+        EXPECT_EQ(error_of([&] { p.at(0.02); }),
+                  "layer 1 of the sample ('Fe'; the top medium is 0) has a negative thickness: -200.000000");
+    set(thickness, 200.0);
+    for (polarised& p : nodes) EXPECT_TRUE(std::isfinite(p.at(0.02)));
 }
 
 TEST_F(pnr_test, the_sign_of_q_does_not_matter_and_a_bare_substrate_has_one_interface) {

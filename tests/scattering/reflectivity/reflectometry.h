@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,31 @@ struct abeles_t {
         return state[0];
     }
 };
+
+// The slabs repeated `count` times.
+inline std::vector<slab> repeated(const std::vector<slab>& slabs, int count) {
+    std::vector<slab> all;
+    for (int i = 0; i < count; ++i) all.insert(all.end(), slabs.begin(), slabs.end());
+    return all;
+}
+
+// Parratt's recursion from the substrate up with the Névot-Croce factor exp(−2 kz_above kz_below σ²)
+// of each interface, σ that of the medium below it: the reflection amplitude at the surface for
+// the incident normal wave number k.
+inline c nevot_croce_amplitude(double k, c top, const std::vector<slab>& slabs, slab substrate) {
+    std::vector<slab> media{slab{top, 0.0}};
+    media.insert(media.end(), slabs.begin(), slabs.end());
+    media.push_back(substrate);
+    c x = 0.0;
+    for (std::size_t j = media.size() - 1; j-- > 0;) {
+        const slab& below = media[j + 1];
+        const c upper = normal_wave_number(k, media[j].sld, top), lower = normal_wave_number(k, below.sld, top);
+        const c r = (upper - lower) / (upper + lower) * std::exp(-2.0 * upper * lower * below.sigma * below.sigma);
+        const c phase = std::exp(c(0.0, 2.0) * lower * below.thickness);
+        x = (r + x * phase) / (1.0 + r * x * phase);
+    }
+    return x;
+}
 
 // |a − b| relative to |b|.
 inline double relative(c a, c b) { return std::abs(a - b) / std::abs(b); }

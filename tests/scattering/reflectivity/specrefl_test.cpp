@@ -152,6 +152,31 @@ TEST_F(specrefl_test, the_roughness_correction_needs_two_rough_interfaces) {
     EXPECT_EQ(copy->last_result(), 0.0);
 }
 
+TEST_F(specrefl_test, the_roughness_correction_tends_to_its_limit_at_large_q_sigma) {
+    // Past Q²σ² = 709 a factor of the correction overflows while the other underflows; the value
+    // stays that of the Névot-Croce recursion. A sharp surface keeps it measurable.
+    const c film(1.24e-4, -1.28e-5);
+    struct row {
+        slab film;
+        slab substrate;
+        std::vector<double> qs;
+    };
+    const row rows[] = {
+        {{film, 300.0, 20.0}, {si_sld, 0.0, 20.0}, {1.4, 2.0}},
+        {{film, 300.0, 3.0}, {si_sld, 0.0, 3.0}, {9.0, 12.0}},
+        {{film, 300.0}, {si_sld, 0.0, 20.0}, {1.4, 2.0, 3.0}},
+    };
+    for (const row& r : rows) {
+        evaluated lr = of<matrix_lr_h>(sample_of(vacuum, {r.film}, r.substrate));
+        for (double q : r.qs) {
+            const double expected = std::norm(nevot_croce_amplitude(q / 2.0, 0.0, {r.film}, r.substrate));
+            const double value = lr.at(q);
+            EXPECT_TRUE(std::isfinite(value)) << q;
+            EXPECT_NEAR(value, expected, 1e-4 * expected) << q;
+        }
+    }
+}
+
 TEST_F(specrefl_test, kinematic_sums_the_damped_phased_steps) {
     const double d = 120.0, s1 = 3.0, s2 = 5.0;
     const c film(ni_sld, -2e-9), sub(si_sld, -1e-9);
@@ -162,13 +187,34 @@ TEST_F(specrefl_test, kinematic_sums_the_damped_phased_steps) {
         // kz_above² − kz_below² = 4π (SLD_below − SLD_above).
         const c t1 = four_pi * film / (4.0 * k * k) * std::exp(-2.0 * k * k * s1 * s1);
         const c t2 = four_pi * (sub - film) / (4.0 * k * k) * std::exp(-2.0 * k * k * s2 * s2);
-        const double expected = std::norm(t1 + t2 * std::exp(c(0.0, -q * d)));
+        const double expected = std::norm(t1 + t2 * std::exp(c(0.0, q * d)));
         EXPECT_LE(std::abs(kinematic.at(q) - expected), 1e-13 * expected) << q;
         EXPECT_EQ(kinematic.at(-q), kinematic.at(q));
     }
     const multilayer_t matched = sample_of(silicon, {}, silicon);
     EXPECT_EQ(of<kinematic_h>(matched).at(0.05), 0.0);
     EXPECT_EQ(of<parratt_h>(matched).at(0.05), 0.0);
+}
+
+TEST_F(specrefl_test, kinematic_phases_absorbing_samples_as_the_first_born_term) {
+    // The incident wave exp(+ikz) picks up exp(+iQz) from a step at depth z: far above the edges
+    // the first-order result of an absorbing sample lies within the refraction error of the exact
+    // one (the opposite phase is off by up to a factor 4 here).
+    struct row {
+        std::vector<slab> films;
+        slab substrate;
+    };
+    const row rows[] = {
+        {{{2e-6, 100.0}}, {c(4e-6, -2e-6), 0.0}},
+        {{{c(6e-6, -3e-6), 80.0}, {1e-6, 40.0}}, {c(3e-6, -1e-6), 0.0}},
+    };
+    for (const row& r : rows) {
+        evaluated kinematic = of<kinematic_h>(sample_of(vacuum, r.films, r.substrate));
+        for (double q : {0.3, 0.4, 0.5}) {
+            const double exact = std::norm(abeles_t(q / 2.0, 0.0, r.films, r.substrate.sld).r);
+            EXPECT_NEAR(kinematic.at(q) / exact, 1.0, 0.15) << q;
+        }
+    }
 }
 
 TEST_F(specrefl_test, kinematic_approaches_parratt_far_above_the_edge) {
@@ -287,6 +333,40 @@ TEST_F(specrefl_test, parallel_evaluation_over_q_equals_serial) {
         q.set_value(qs[500]);
         EXPECT_EQ(node.getp()->evaluate(), serial[500]);
     }
+}
+
+TEST_F(specrefl_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    // 100 Å of absorbing Ni set to −100 Å gave R = 1.00023 at Q = 0.01. The refusal names the
+    // layer by its place in the flattened sample and its name, and lasts until the value is mended.
+    const parameter_t nickel_d = free_parameter(100.0, "d"), titanium_d = free_parameter(40.0, "d");
+    layer_t nickel = make_layer(sld(ni_sld, -1e-9), nickel_d, free_parameter(3.0, "sigma"));
+    nickel.set_name("Ni");
+    const layer_t titanium = make_layer(sld(ti_sld), titanium_d, free_parameter(3.0, "sigma"));
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(2, {titanium, nickel})}, slab_layer({si_sld, 0.0, 3.0}));
+    std::vector<evaluated> calculators{of<parratt_h>(sample), of<kinematic_h>(sample), of<dynamic_h>(sample),
+                                       of<matrix_lr_h>(sample)};
+    struct row {
+        parameter_t thickness;
+        const char* message;
+    };
+    const row rows[] = {
+        {nickel_d, "layer 2 of the sample ('Ni'; the top medium is 0) has a negative thickness: -100.000000"},
+        {titanium_d, "layer 1 of the sample (the top medium is 0) has a negative thickness: -40.000000"},
+    };
+    for (const row& r : rows) {
+        const double kept = ulvane::core::operand_value(r.thickness);
+        set(r.thickness, -kept);
+        for (evaluated& e : calculators) {
+            EXPECT_EQ(error_of([&] { e.at(0.01); }), r.message);
+            EXPECT_EQ(error_of([&] { e.at(0.02); }), r.message);
+        }
+        set(r.thickness, kept);
+    }
+    const std::vector<slab> films = repeated({{ti_sld, 40.0, 3.0}, {c(ni_sld, -1e-9), 100.0, 3.0}}, 2);
+    const double expected = std::norm(nevot_croce_amplitude(0.005, 0.0, films, {si_sld, 0.0, 3.0}));
+    EXPECT_NEAR(calculators[0].at(0.01), expected, 1e-12 * expected);
+    EXPECT_NEAR(calculators[2].at(0.01), expected, 1e-12 * expected);
 }
 
 TEST_F(specrefl_test, without_a_multilayer_it_refuses_to_evaluate) {

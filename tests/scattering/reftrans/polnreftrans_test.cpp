@@ -142,6 +142,25 @@ TEST_F(polnreftrans_test, amplitudes_of_a_magnetic_stack_match_the_spin_space_ch
     }
 }
 
+TEST_F(polnreftrans_test, a_rough_collinear_sample_splits_into_its_two_scalar_problems) {
+    // The factors of the two spin states were averaged where the layer above an interface has no
+    // polarisation axis (the top medium, a non-magnetic layer): the reflection amplitude of rough
+    // Fe on Si was 1.6% off at Q = 0.04.
+    const std::vector<std::vector<collinear_slab>> samples{
+        {{fe_sld, fe_magnetic_sld, 200.0, 5.0}},
+        {{c(fe_sld, -1e-9), fe_magnetic_sld, 80.0, 4.0}, {ti_sld, 0.0, 40.0, 3.0}, {fe_sld, -3e-6, 60.0, 5.0}},
+    };
+    const slab substrate{si_sld, 0.0, 5.0};
+    for (const auto& films : samples) {
+        inputs in{collinear_sample(films, substrate, 0.0, 0.0), field_of(0.0, 0.0, 1.0)};
+        cf_t r0 = in.node<refl_h>(0);
+        for (double k : {0.006, 0.01, 0.02, 0.04})
+            for (int s : {1, -1})
+                expect_close(in.at(r0, k, s, s), nevot_croce_amplitude(k, 0.0, spin_slabs(films, s), substrate), 1e-9,
+                             "k=" + std::to_string(k) + " s=" + std::to_string(s));
+    }
+}
+
 TEST_F(polnreftrans_test, the_probability_density_weighs_the_wave_function_by_both_polarisations) {
     inputs in{magnetic_sample(), field_of(0.0, 0.0, 0.5)};
     cf_t density = in.node<wfnorm_h>();
@@ -184,6 +203,20 @@ TEST_F(polnreftrans_test, a_non_magnetic_sample_gives_multiples_of_the_identity)
         EXPECT_NEAR(in.at(density, k, 1.0, 1.0, z).real(), std::norm(reference.field(z)),
                     1e-9 * std::norm(reference.field(z)));
     }
+}
+
+TEST_F(polnreftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    const parameter_t thickness = free_parameter(120.0, "d");
+    inputs in{make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+                          slab_layer({si_sld, 0.0})),
+              field_of(0.0, 0.0, 1.0)};
+    cf_t r0 = in.node<refl_h>(0), psi = in.node<propmat_h>();
+    set(thickness, -120.0);
+    for (cf_t* node : {&r0, &psi})
+        EXPECT_EQ(error_of([&] { in.at(*node, 0.02, 1.0, 1.0, 10.0); }),
+                  "layer 1 of the sample (the top medium is 0) has a negative thickness: -120.000000");
+    set(thickness, 120.0);
+    expect_close(in.at(r0, 0.02, 1.0, 1.0), abeles_t(0.02, 0.0, {{ni_sld, 120.0}}, si_sld).r, 1e-9, "mended");
 }
 
 TEST_F(polnreftrans_test, the_top_record_of_the_wave_vector_node_gives_k) {

@@ -97,6 +97,21 @@ TEST_F(reftrans_test, a_value_change_is_seen_and_a_structural_change_rebuilds) {
     EXPECT_LE(relative(at(r0, k, 0.02), abeles_t(0.02, 0.0, {{ni_sld, 77.0}, {ti_sld, 30.0}}, si_sld).r), 1e-12);
 }
 
+TEST_F(reftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
+    const parameter_t thickness = free_parameter(120.0, "d");
+    const multilayer_t sample = make_sample(
+        slab_layer(vacuum), {make_stack(1, {slab_layer({ti_sld, 30.0}), make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+        slab_layer({si_sld, 0.0}));
+    variable_t k("k"), z("z");
+    cf_t r0 = amplitude<refl_h>(k, sample, 0), t3 = amplitude<trans_h>(k, sample, 3), field = wave_field(k, z, sample);
+    set(thickness, -120.0);
+    for (cf_t* node : {&r0, &t3, &field})
+        EXPECT_EQ(error_of([&] { at(*node, k, 0.02); }),
+                  "layer 2 of the sample (the top medium is 0) has a negative thickness: -120.000000");
+    set(thickness, 120.0);
+    EXPECT_LE(relative(at(r0, k, 0.02), abeles_t(0.02, 0.0, {{ti_sld, 30.0}, {ni_sld, 120.0}}, si_sld).r), 1e-12);
+}
+
 TEST_F(reftrans_test, interior_amplitudes_add_up_to_the_field_at_each_layer_bottom) {
     const multilayer_t sample = sample_of(vacuum, films, {si_sld, 0.0});
     variable_t k("k");

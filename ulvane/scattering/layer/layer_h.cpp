@@ -8,6 +8,8 @@
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/entities/member_sequence.h"
+#include "ulvane/core/entities/number_text.h"
+#include "ulvane/core/entities/ulvane_exc.h"
 
 namespace ulvane::scattering::layer {
 
@@ -22,6 +24,17 @@ double radians(const core::parameter_t& degrees) { return core::operand_value(de
 template <class L>
 layer_h<L>::layer_h(material_t material, core::parameter_t theta, core::parameter_t phi, core::parameter_t gamma,
                     core::parameter_t thickness, roughness_t roughness)
+    : layer_h(unchecked_t{}, std::move(material), std::move(theta), std::move(phi), std::move(gamma),
+              std::move(thickness), std::move(roughness)) {
+    if (m_thickness.empty()) return;
+    const double thickness_value = get_thickness();
+    if (thickness_value < 0.0)
+        throw_ulvane_exc("a layer's thickness must not be negative: " + core::fixed_text(thickness_value));
+}
+
+template <class L>
+layer_h<L>::layer_h(unchecked_t, material_t material, core::parameter_t theta, core::parameter_t phi,
+                    core::parameter_t gamma, core::parameter_t thickness, roughness_t roughness)
     : m_material(std::move(material)),
       m_theta(std::move(theta)),
       m_phi(std::move(phi)),
@@ -92,11 +105,12 @@ void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
     }
     const auto n = static_cast<std::size_t>(slices);
     for (std::size_t i = 0; i < n; ++i) {
-        visitor(std::make_unique<layer_h>(
-            material_t::make_from_handler(m_material.getp()->make_slice(i)), core::parameter_t(core::deep_copy, m_theta),
+        visitor(std::unique_ptr<abc_layer_i>(new layer_h(
+            unchecked_t{}, material_t::make_from_handler(m_material.getp()->make_slice(i)),
+            core::parameter_t(core::deep_copy, m_theta),
             core::parameter_t(core::deep_copy, m_phi), core::parameter_t(core::deep_copy, m_gamma),
             core::make_divide_parameter(m_thickness, core::parameter_t::make_from_value(static_cast<double>(n))),
-            roughness_t(core::deep_copy, m_roughness)));
+            roughness_t(core::deep_copy, m_roughness))));
     }
 }
 

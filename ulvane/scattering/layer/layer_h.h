@@ -22,7 +22,8 @@ public:
 
     // The registry's default instance: empty members, left to `load`.
     layer_h() = default;
-    // Takes the handles over as they are: shared members stay shared.
+    // Takes the handles over as they are: shared members stay shared. ulvane_exc for a negative
+    // thickness (a NaN passes).
     layer_h(material_t material, core::parameter_t theta, core::parameter_t phi, core::parameter_t gamma,
             core::parameter_t thickness, roughness_t roughness);
     // Material and roughness cloned, the parameters by the copy rule (free ones shared).
@@ -51,6 +52,12 @@ public:
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
+    // The slices of a layer follow its thickness, which was checked when the layer was made and is
+    // checked again by the calculators when it changes.
+    struct unchecked_t {};
+    layer_h(unchecked_t, material_t material, core::parameter_t theta, core::parameter_t phi, core::parameter_t gamma,
+            core::parameter_t thickness, roughness_t roughness);
+
     template <class H>
     void replace_member(H& member, const H& replacement);
 

@@ -1,5 +1,6 @@
 #include "ulvane/scattering/reflectivity/abc_pnr_reflectivity_h.h"
 
+#include <cstddef>
 #include <utility>
 #include <variant>
 
@@ -76,16 +77,15 @@ template <class F>
 void abc_pnr_reflectivity_h<F>::setup_magnetic_layers(const spin_vector_t& a, int polariser_sign, double a_length) {
     const bool zeeman = zeeman_mode();
     const spin_vector_t h = m_field.values();
-    bool first = true;
-    for (magnetic_layerinfo_t& record : this->m_layers) {
-        take_layer_inputs(record, this->m_source);
+    for (std::size_t i = 0; i < this->m_layers.size(); ++i) {
+        magnetic_layerinfo_t& record = this->m_layers[i];
+        take_layer_inputs(record, i, this->m_source);
         record.m_polariser_sign = polariser_sign;
         record.m_field = h;
-        record.m_zeeman = zeeman && first;
+        record.m_zeeman = zeeman && i == 0;
         record.update_magnetization(a, a_length);
         record.m_reference = 0.0;
         record.m_fixed_reference = false;
-        first = false;
     }
 }
 

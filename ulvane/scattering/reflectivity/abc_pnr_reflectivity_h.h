@@ -16,7 +16,10 @@ namespace ulvane::scattering::reflectivity {
 // What the two polarised neutron reflectivity calculators share: a real functor node whose value
 // is the specular reflectivity at Q for an external field H (the polarisation axis Ĥ = H/|H|), a
 // polariser value P1 and an analyser value P2 (+1 the up state along Ĥ, −1 the down state, 0
-// unpolarised) and a mode setting `m_zeeman` (a bool). Every evaluation sets up all records anew,
+// unpolarised) and a mode setting `m_zeeman` (a bool). P2 = 0 weighs each outgoing state by 1/2,
+// so P1 = P2 = 0 gives (R++ + R+− + R−+ + R−−)/4, (R++ + R−−)/4 for a collinear sample, half the
+// reflectivity of an unpolarised beam without analyser. The Zeeman term takes H in the unit of
+// zeeman_sld_per_field (gauss with SLDs in 1e-6 Å⁻²). Every evaluation sets up all records anew,
 // so the stale flag is never read. A clone copies the field by the parameter copy rule and shares
 // the polariser, the analyser and the mode setting.
 template <class F>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
 namespace ulvane::scattering::reflectivity {
@@ -26,6 +27,16 @@ void layerinfo_matrix_t::update_interface(double k, const layerinfo_matrix_t& ab
     const std::complex<double> e = std::exp(std::complex<double>(0.0, 1.0) * k2 * m_thickness);
     m_phase = e;
     m_matrix = math::matrix2_t(e / p, (-(e / p) * m) * e, m / p, (p - (m / p) * m) * e);
+}
+
+double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& record, std::size_t index) {
+    const double thickness = record.getp()->get_thickness();
+    if (thickness < 0.0) {
+        const std::string name = record.get_name();
+        throw_ulvane_exc("layer " + std::to_string(index) + " of the sample (" + (name.empty() ? "" : "'" + name + "'; ") +
+                         "the top medium is 0) has a negative thickness: " + core::fixed_text(thickness));
+    }
+    return thickness;
 }
 
 void require_two_layer_records(std::size_t count) {

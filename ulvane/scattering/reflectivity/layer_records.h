@@ -93,18 +93,23 @@ void update_wave_vector(R& record, double k, const R& top) {
     record.m_kz = std::sqrt(k * k - record.m_potential + top.m_potential);
 }
 
+// The thickness of the layer of a record, `index` its place in the sample (the top medium 0):
+// ulvane_exc naming the layer when it is negative. A NaN passes.
+double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& record, std::size_t index);
+
 // The first steps of every evaluation after a value change: each record takes the calculator's
 // source (shared) and its layer's material, and, for the kinds that keep them, the σ of its
-// layer's roughness and its layer's thickness.
+// layer's roughness and its layer's thickness (refused when negative).
 template <class Records>
 void refresh_layerinfo(Records& records, const source_t& source) {
-    for (auto& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto& record = records[i];
         const layer::abc_layer_i& layer = *record.getp();
         record.m_source = source;
         record.m_material = layer.get_material();
         if constexpr (requires { record.m_sigma; }) {
             record.m_sigma = layer.get_roughness().getp()->get_sigma();
-            record.m_thickness = layer.get_thickness();
+            record.m_thickness = checked_thickness(record, i);
         }
     }
 }

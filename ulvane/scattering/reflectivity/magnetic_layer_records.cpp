@@ -23,12 +23,12 @@ spin_vector_t nonzero_field(const core::vector_t& field, const char* message) {
     return h;
 }
 
-void take_layer_inputs(magnetic_layerinfo_t& record, const source_t& source) {
+void take_layer_inputs(magnetic_layerinfo_t& record, std::size_t index, const source_t& source) {
     const layer::abc_layer_i& layer = *record.getp();
     record.m_source = source;
     record.m_material = layer.get_material();
     record.m_sigma = layer.get_roughness().getp()->get_sigma();
-    record.m_thickness = layer.get_thickness();
+    record.m_thickness = checked_thickness(record, index);
     record.m_gamma = layer.get_gamma();
 }
 
@@ -79,8 +79,11 @@ void magnetic_layerinfo_t::update_spin_waves(double k, const magnetic_layerinfo_
         w = {reference.m_potential.real() + shift, reference.m_potential.imag()};
     }
     const double vr = m_potential.real(), vi = m_potential.imag();
+    // The spin state's potential less the reference before k² is added: for the reference state of
+    // the top medium the difference is exactly 0, so its kz is k itself however small k is against
+    // the potentials (k² − V + W would lose k² to rounding).
     const auto kz = [&](double v_spin) {
-        return std::sqrt(std::complex<double>(k * k - (vr + v_spin) + w.real(), w.imag() - vi));
+        return std::sqrt(std::complex<double>(k * k - ((vr + v_spin) - w.real()), w.imag() - vi));
     };
     m_kz = {kz(m_magnetic_potential), kz(-m_magnetic_potential)};
     m_kz_parallel = top ? m_kz : spin_pair_t{kz(m_parallel_potential), kz(-m_parallel_potential)};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <memory>
 
 #include "ulvane/core/entities/vector_t.h"
@@ -17,7 +18,9 @@ namespace ulvane::scattering::reflectivity {
 
 using spin_pair_t = std::array<std::complex<double>, 2>;
 
-// The Zeeman term per unit field added to a magnetic vector when it is switched on.
+// The Zeeman SLD per unit of the field H, added to a magnetic vector when it is switched on:
+// m_n μ_n/(2π ħ²) = 2.31605e-4 for H in gauss with SLDs in units of 1e-6 Å⁻². With SLDs in Å⁻²,
+// as the materials give them, H is in units of 10^6 G (100 T).
 inline constexpr double zeeman_sld_per_field = 2.31605e-4;
 
 struct magnetic_cache_t {
@@ -100,9 +103,10 @@ public:
     void update_wave_vectors(double k, const magnetic_wvinfo_t& reference);
 };
 
-// The inputs every polarised set-up takes from the record's layer: the calculator's source
-// (shared), the layer's material, the σ of its roughness, its thickness and γ.
-void take_layer_inputs(magnetic_layerinfo_t& record, const source_t& source);
+// The inputs every polarised set-up takes from the record's layer, `index` its place in the
+// sample: the calculator's source (shared), the layer's material, the σ of its roughness, its
+// thickness (refused when negative) and γ.
+void take_layer_inputs(magnetic_layerinfo_t& record, std::size_t index, const source_t& source);
 
 // The values of an external field, checked: ulvane_exc with `message` when their squared length
 // is below 2^-52 (exactly 2^-52 passes).

@@ -1,5 +1,7 @@
 #include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -14,23 +16,19 @@ using matrix4_t = std::array<std::array<complex_t, 4>, 4>;
 
 constexpr double sentinel = 1e300;
 
-matrix4_t times(const matrix4_t& a, const matrix4_t& b) {
-    matrix4_t c{};
-    for (int r = 0; r < 4; ++r)
-        for (int col = 0; col < 4; ++col)
-            for (int j = 0; j < 4; ++j) c[r][col] += a[r][j] * b[j][col];
-    return c;
-}
-
 // One layer as the 4x4 method sees it: S1 = i kz+, S3 = i kz− (swapped with u1, u3 where |u1| > 1),
-// the unswapped kz± for the roughness factors, σ of the interface above and the thickness.
+// the wave numbers of the two modes for the roughness factors (swapped with them, so that each
+// factor pairs the states its matrix entries couple), σ of the interface above and the thickness.
 struct layer_4x4_t {
     complex_t u1, inverse_u3, s1, s3, kz_plus, kz_minus;
     double sigma2, thickness;
 };
 
-// The matrix of the interface between l (above) and lp (below) at depth z.
-matrix4_t interface_matrix(const layer_4x4_t& l, const layer_4x4_t& lp, double z) {
+// The matrix of the interface between l (above) and lp (below), its columns the modes of l
+// (e^{S1 z}, e^{−S1 z}, e^{S3 z}, e^{−S3 z}) and its rows those of lp, at the interface's own
+// depth. At depth Z the method's interface matrix is this one with column c multiplied by l's mode
+// c at Z and row r divided by lp's mode r at Z.
+matrix4_t interface_matrix(const layer_4x4_t& l, const layer_4x4_t& lp) {
     const complex_t delta = 0.5 / (1.0 - lp.u1 * lp.inverse_u3);
     const complex_t dbg = delta * (1.0 - l.u1 * lp.inverse_u3), dgg = delta * (l.inverse_u3 - lp.inverse_u3);
     const complex_t dbb = delta * (l.u1 - lp.u1), dgb = delta * (1.0 - lp.u1 * l.inverse_u3);
@@ -40,16 +38,54 @@ matrix4_t interface_matrix(const layer_4x4_t& l, const layer_4x4_t& lp, double z
     const complex_t gpp = g(l.kz_plus, lp.kz_plus), gmp = g(l.kz_minus, lp.kz_plus);
     const complex_t gpm = g(l.kz_plus, lp.kz_minus), gmm = g(l.kz_minus, lp.kz_minus);
     const complex_t r11 = l.s1 / lp.s1, r31 = l.s3 / lp.s1, r13 = l.s1 / lp.s3, r33 = l.s3 / lp.s3;
-    const complex_t el1 = std::exp(l.s1 * z), el3 = std::exp(l.s3 * z);
-    const complex_t ep1 = std::exp(lp.s1 * z), ep3 = std::exp(lp.s3 * z);
-    return {{{dbg * (1.0 + r11) * (el1 / ep1), dbg * (1.0 - r11) * gpp / (el1 * ep1), dgg * (1.0 + r31) * (el3 / ep1),
-              dgg * (1.0 - r31) * gmp / (el3 * ep1)},
-             {dbg * (1.0 - r11) * gpp * (el1 * ep1), dbg * (1.0 + r11) * (ep1 / el1),
-              dgg * (1.0 - r31) * gmp * (el3 * ep1), dgg * (1.0 + r31) * (ep1 / el3)},
-             {dbb * (1.0 + r13) * (el1 / ep3), dbb * (1.0 - r13) * gpm / (el1 * ep3), dgb * (1.0 + r33) * (el3 / ep3),
-              dgb * (1.0 - r33) * gmm / (el3 * ep3)},
-             {dbb * (1.0 - r13) * gpm * (el1 * ep3), dbb * (1.0 + r13) * (ep3 / el1),
-              dgb * (1.0 - r33) * gmm * (el3 * ep3), dgb * (1.0 + r33) * (ep3 / el3)}}};
+    return {{{dbg * (1.0 + r11), dbg * (1.0 - r11) * gpp, dgg * (1.0 + r31), dgg * (1.0 - r31) * gmp},
+             {dbg * (1.0 - r11) * gpp, dbg * (1.0 + r11), dgg * (1.0 - r31) * gmp, dgg * (1.0 + r31)},
+             {dbb * (1.0 + r13), dbb * (1.0 - r13) * gpm, dgb * (1.0 + r33), dgb * (1.0 - r33) * gmm},
+             {dbb * (1.0 - r13) * gpm, dbb * (1.0 + r13), dgb * (1.0 - r33) * gmm, dgb * (1.0 + r33)}}};
+}
+
+// Two rows of a 4x4 matrix. The reflection amplitudes are ratios of 2x2 minors of rows 2 and 4 of
+// the product of the interface matrices, which any invertible combination of the two rows, and a
+// common factor of every entry, leaves unchanged.
+using rows_t = std::array<std::array<complex_t, 4>, 2>;
+
+rows_t times(const rows_t& rows, const matrix4_t& m) {
+    rows_t product{};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int j = 0; j < 4; ++j) product[r][c] += rows[r][j] * m[j][c];
+    return product;
+}
+
+double norm2(const std::array<complex_t, 4>& row) {
+    double sum = 0.0;
+    for (const complex_t& x : row) sum += std::norm(x);
+    return sum;
+}
+
+// Gram-Schmidt: the second row made orthogonal to the first, both of unit length, so that
+// neither overflows nor turns parallel to the other where one mode grows through the stack.
+void orthonormalise(rows_t& rows) {
+    const double first = std::sqrt(norm2(rows[0]));
+    for (complex_t& x : rows[0]) x /= first;
+    complex_t overlap{};
+    for (int c = 0; c < 4; ++c) overlap += std::conj(rows[0][c]) * rows[1][c];
+    for (int c = 0; c < 4; ++c) rows[1][c] -= overlap * rows[0][c];
+    const double second = std::sqrt(norm2(rows[1]));
+    for (complex_t& x : rows[1]) x /= second;
+}
+
+// The rows times the propagation through a layer, diag(e^{S1 d}, e^{−S1 d}, e^{S3 d}, e^{−S3 d}),
+// divided by its largest modulus: no factor exceeds 1.
+void propagate(rows_t& rows, const layer_4x4_t& layer) {
+    const double d = layer.thickness;
+    const std::array<complex_t, 4> exponents{layer.s1 * d, -layer.s1 * d, layer.s3 * d, -layer.s3 * d};
+    double largest = exponents[0].real();
+    for (const complex_t& e : exponents) largest = std::max(largest, e.real());
+    for (int c = 0; c < 4; ++c) {
+        const complex_t factor = std::exp(exponents[c] - largest);
+        for (auto& row : rows) row[c] *= factor;
+    }
 }
 
 }  // namespace
@@ -118,21 +154,31 @@ typename pnr_maranville_h<F>::amplitudes_t pnr_maranville_h<F>::reflection_ampli
             if (std::abs(u1) > 1.0) {
                 std::swap(u1, u3);
                 std::swap(slab.s1, slab.s3);
+                std::swap(slab.kz_plus, slab.kz_minus);
             }
             slab.u1 = u1;
             slab.inverse_u3 = 1.0 / u3;
         }
         slabs.push_back(slab);
     }
-    matrix4_t b = interface_matrix(slabs[0], slabs[1], 0.0);
-    double z = slabs[1].thickness;
-    for (std::size_t lp = 2; lp < slabs.size(); ++lp) {
-        b = times(interface_matrix(slabs[lp - 1], slabs[lp], z), b);
-        if (lp + 1 < slabs.size()) z += slabs[lp].thickness;
+    // From the substrate up: rows 2 and 4 of the last interface matrix, then for each layer above
+    // its propagation and the interface above it. The depths of the interfaces drop out: they scale
+    // the rows of the substrate's modes, which the amplitudes do not see.
+    const std::size_t last = slabs.size() - 1;
+    const matrix4_t bottom = interface_matrix(slabs[last - 1], slabs[last]);
+    rows_t b{bottom[1], bottom[3]};
+    for (std::size_t j = last - 1; j > 0; --j) {
+        propagate(b, slabs[j]);
+        orthonormalise(b);
+        b = times(b, interface_matrix(slabs[j - 1], slabs[j]));
+        orthonormalise(b);
     }
-    const complex_t detw = b[3][3] * b[1][1] - b[1][3] * b[3][1];
-    return {(b[1][3] * b[3][0] - b[1][0] * b[3][3]) / detw, (b[1][0] * b[3][1] - b[3][0] * b[1][1]) / detw,
-            (b[1][3] * b[3][2] - b[1][2] * b[3][3]) / detw, (b[1][2] * b[3][1] - b[3][2] * b[1][1]) / detw};
+    // Entries (2, c) and (4, c) of the product, with c counted from 1 as in the method.
+    const auto b2 = [&](int c) { return b[0][c - 1]; };
+    const auto b4 = [&](int c) { return b[1][c - 1]; };
+    const complex_t detw = b4(4) * b2(2) - b2(4) * b4(2);
+    return {(b2(4) * b4(1) - b2(1) * b4(4)) / detw, (b2(1) * b4(2) - b4(1) * b2(2)) / detw,
+            (b2(4) * b4(3) - b2(3) * b4(4)) / detw, (b2(3) * b4(2) - b4(3) * b2(2)) / detw};
 }
 
 template class pnr_maranville_h<core::functor_t<double>>;

@@ -28,7 +28,11 @@ public:
 
     // The channel of incident spin s (±1) into the outgoing states weighted wp (up) and wm (down).
     double channel_reflectivity_4x4(double k, int s, double wp, double wm);
-    // The four spin-resolved reflection amplitudes of the records as last updated.
+    // The four spin-resolved reflection amplitudes of the records as last updated: ratios of the 2x2
+    // minors of rows 2 and 4 of the interface matrices' product, which is carried from the
+    // substrate up as those two rows alone, kept orthonormal, each layer's phases between its own
+    // interfaces and its growth divided out, so that it stays finite through any number of
+    // evanescent layers.
     amplitudes_t reflection_amplitudes_4x4() const;
     // The coefficients u1, u3 of a record's spin rotation out of the field frame, with the sentinels
     // 1e300 and −1 for degenerate rotations.

@@ -7,23 +7,27 @@ namespace ulvane::scattering::reflectivity {
 
 namespace {
 
-std::complex<double> modulus_if_evanescent(std::complex<double> a) {
-    return std::abs(a.real()) < spin_epsilon && a.imag() > 0.0 ? std::complex<double>(a.imag()) : a;
-}
-
 struct roughness_pair_t {
     spin_matrix_t c1 = spin_identity();
     spin_matrix_t c2 = spin_identity();
 };
 
-// The roughness matrices of the interface between q (above) and s (below). `top` marks the top
-// interface, where the spin kind follows the sign of s's cosine alone.
+// Which of a record's kz∥ belongs to its spin state along n: the + one (0) unless its + state,
+// along `up`, points against n.
+int state_along(const spin_vector_t& up, const spin_vector_t& n) { return dot(up, n) < 0.0 ? 1 : 0; }
+
+// The roughness matrices of the interface between q (above) and s (below), σ that of s. `top`
+// marks the top interface. A magnetic sample takes the Névot-Croce factor of each spin state along
+// the axis of the pair's record that splits the states (q's unless only s splits them; the top
+// medium's Zeeman term counts), the states of both records taken along that axis, so that a
+// collinear sample splits into its two scalar problems. Without magnetic records only a Zeeman
+// term of the top medium splits the states, along its axis.
 roughness_pair_t roughness_matrices(const magnetic_layerinfo_t& q, const magnetic_layerinfo_t& s, bool magnetic,
                                     bool top) {
     const double sigma2 = s.m_sigma * s.m_sigma;
     if (sigma2 <= 0.0) return {};
     if (!magnetic) {
-        const spin_vector_t& axis = q.m_polarisation_axis;
+        const spin_vector_t& axis = q.m_axis;
         return {spin_matrix_t::from_spin_eigenvalues(
                     roughness_factor_sum(q.m_kz_parallel[0], s.m_kz_parallel[0], sigma2),
                     roughness_factor_sum(q.m_kz_parallel[1], s.m_kz_parallel[1], sigma2), axis),
@@ -31,21 +35,26 @@ roughness_pair_t roughness_matrices(const magnetic_layerinfo_t& q, const magneti
                     roughness_factor_difference(q.m_kz_parallel[0], s.m_kz_parallel[0], sigma2),
                     roughness_factor_difference(q.m_kz_parallel[1], s.m_kz_parallel[1], sigma2), axis)};
     }
-    const bool same_spin = top ? s.m_cosine >= 0.0
-                               : std::abs(s.m_cosine) < spin_epsilon || std::abs(q.m_cosine) < spin_epsilon ||
-                                     dot(s.m_polarisation_axis, q.m_polarisation_axis) >= 0.0;
-    const int lower_plus = same_spin ? 0 : 1;
-    const std::complex<double> f1 = roughness_factor_product(q.m_kz_parallel[0], s.m_kz_parallel[lower_plus], sigma2);
-    const std::complex<double> f2 =
-        roughness_factor_product(q.m_kz_parallel[1], s.m_kz_parallel[1 - lower_plus], sigma2);
-    const bool axis_below = q.m_layer_magnetic_sld <= spin_epsilon && s.m_layer_magnetic_sld > spin_epsilon;
-    return {spin_matrix_t::from_spin_eigenvalues(f1, f2, (axis_below ? s : q).m_axis), spin_identity()};
+    const bool axis_below = q.m_magnetic_sld <= spin_epsilon && s.m_magnetic_sld > spin_epsilon;
+    // The top medium's kz∥ are its kz, split along its magnetic axis.
+    return {spin_roughness(q, top ? q.m_axis : q.m_polarisation_axis, s, s.m_polarisation_axis,
+                           (axis_below ? s : q).m_axis, sigma2),
+            spin_identity()};
 }
 
 }  // namespace
 
+spin_matrix_t spin_roughness(const magnetic_layerinfo_t& q, const spin_vector_t& q_up, const magnetic_layerinfo_t& s,
+                             const spin_vector_t& s_up, const spin_vector_t& n, double sigma2) {
+    const int above = state_along(q_up, n), below = state_along(s_up, n);
+    const std::complex<double> along = roughness_factor_product(q.m_kz_parallel[above], s.m_kz_parallel[below], sigma2);
+    const std::complex<double> against =
+        roughness_factor_product(q.m_kz_parallel[1 - above], s.m_kz_parallel[1 - below], sigma2);
+    return spin_matrix_t::from_spin_eigenvalues(along, against, n);
+}
+
 std::complex<double> roughness_factor_product(std::complex<double> a, std::complex<double> b, double sigma2) {
-    return std::exp(-2.0 * sigma2 * modulus_if_evanescent(a) * modulus_if_evanescent(b));
+    return std::exp(-2.0 * sigma2 * a * b);
 }
 
 std::complex<double> roughness_factor_sum(std::complex<double> a, std::complex<double> b, double sigma2) {

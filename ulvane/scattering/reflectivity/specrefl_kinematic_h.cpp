@@ -20,7 +20,7 @@ double specrefl_kinematic_h<F>::evaluate() {
         const std::complex<double> above = layers[j - 1].m_kz;
         const double damping = std::exp(-2.0 * k * k * layer.m_sigma * layer.m_sigma);
         const std::complex<double> step = (above * above - layer.m_kz * layer.m_kz) / (4.0 * k * k) * damping;
-        a += step * std::exp(std::complex<double>(0.0, -qc * z));
+        a += step * std::exp(std::complex<double>(0.0, qc * z));
         z += layer.m_thickness;
     }
     return std::norm(a);

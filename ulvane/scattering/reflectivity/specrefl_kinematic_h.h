@@ -7,8 +7,11 @@
 namespace ulvane::scattering::reflectivity {
 
 // The kinematic (first-order) reflectivity: |A|² with A the sum over the interfaces, at depth z,
-// of (kz_above² − kz_below²)/(4k²) · exp(−2k²σ²) · exp(−i Qc z), σ of the layer below. The kz²
+// of (kz_above² − kz_below²)/(4k²) · exp(−2k²σ²) · exp(+i Qc z), σ of the layer below. The kz²
 // step is 4π times the SLD step, so A is 4π/Qc² times the sum of the damped, phased SLD steps.
+// The phase is that of the first Born term for the incident wave exp(+ikz), z pointing into the
+// sample, in which absorption is a negative imaginary SLD; without absorption every step is real
+// and the sign of the phase does not change |A|².
 template <class F>
 class specrefl_kinematic_h final : public abc_reflectivity_h<F, layerinfo_kinematic_t> {
 public:

@@ -48,7 +48,9 @@ matrix4_t sandwich(const matrix4_t& x, const matrix4_t& y) {
 constexpr double smallest_sigma2 = 2.220446049250313e-16;
 
 // The second-order roughness term of the interface above `layer` (k1 the kz above it), zero for
-// σ² at or below 2^-52.
+// σ² at or below 2^-52: b_r b_c exp(−(a_r² + a_c²)σ²/2) (exp(a_r a_c σ²) − 1), taken as the
+// difference exp(−(a_r − a_c)²σ²/2) − exp(−(a_r² + a_c²)σ²/2), whose terms stay finite where the
+// product's factors would underflow and overflow (0 · ∞ once Q²σ² passes 709).
 matrix4_t interface_roughness(cplx k1, const layerinfo_matrix_t& layer) {
     matrix4_t d;
     const double sigma2 = layer.m_sigma * layer.m_sigma;
@@ -59,8 +61,9 @@ matrix4_t interface_roughness(cplx k1, const layerinfo_matrix_t& layer) {
     const std::array<cplx, 4> b{s0, m0, m0, s0};
     for (std::size_t r = 0; r < 4; ++r)
         for (std::size_t c = 0; c < 4; ++c)
-            d(r, c) = b[r] * b[c] * std::exp(-(a[r] * a[r] + a[c] * a[c]) * sigma2 / 2.0) *
-                      (std::exp(a[r] * a[c] * sigma2) - 1.0);
+            d(r, c) = b[r] * b[c] *
+                      (std::exp(-(a[r] - a[c]) * (a[r] - a[c]) * sigma2 / 2.0) -
+                       std::exp(-(a[r] * a[r] + a[c] * a[c]) * sigma2 / 2.0));
     return d;
 }
 

@@ -10,6 +10,13 @@ namespace ulvane::scattering::reflectivity {
 // through the stack in 4x4 matrices (a rough interface adds its own term; the terms of the
 // interfaces above are transported down); the value |S21 + Δ|², kept in m_result. With every σ²
 // at or below 2.220446049250313e-16 it equals the dynamical one.
+//
+// The correction carries the covariance of the combined matrix down the stack but not the
+// second-order shifts of its mean elements S11, S12 and S22, which reach S21 at every interface
+// below; so its error grows with the number of rough interfaces, most near a critical edge. That
+// is the method, not a slip of this code: 40 × [Ni 70 Å / Ti 30 Å] on Si, σ = 3 Å, Q = 0.02 Å⁻¹
+// gives 0.141 against 0.306 for the exact reflectivity of the error-function profile and 0.305
+// for Névot-Croce (the Parratt and dynamic calculators); 10% off at 10 periods, 54% at 40.
 template <class F>
 class specrefl_matrix_lr_h final : public abc_reflectivity_h<F, layerinfo_matrix_t> {
 public:

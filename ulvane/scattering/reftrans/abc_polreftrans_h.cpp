@@ -8,6 +8,7 @@
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reflectivity/pnr_reflection_matrix.h"
 #include "ulvane/scattering/reftrans/stack_amplitudes.h"
 
 namespace ulvane::scattering::reftrans {
@@ -15,23 +16,18 @@ namespace ulvane::scattering::reftrans {
 namespace {
 
 using reflectivity::magnetic_layerinfo_t;
-using reflectivity::spin_epsilon;
 using reflectivity::spin_matrix_t;
 
-// The roughness matrix of the interface between q (above) and s (below), σ that of s, along q's
-// polarisation axis. `top` marks the top interface, where the spin kind follows s's cosine alone.
-spin_matrix_t roughness_matrix(const magnetic_layerinfo_t& q, const magnetic_layerinfo_t& s, bool top) {
+// The roughness matrix of the interface between q (above) and s (below), σ that of s: the
+// Névot-Croce factor of each spin state along q's polarisation axis, or along s's where q has none
+// (q not magnetic, or magnetized across the axis), both records' states taken along it, so that a
+// collinear sample splits into its two scalar problems.
+spin_matrix_t roughness_matrix(const magnetic_layerinfo_t& q, const magnetic_layerinfo_t& s) {
     const double sigma2 = s.m_sigma * s.m_sigma;
     if (sigma2 == 0.0) return reflectivity::spin_identity();
-    const bool same_spin = top ? s.m_cosine > 0.0
-                               : std::abs(s.m_cosine) < spin_epsilon ||
-                                     (std::abs(q.m_cosine) < spin_epsilon && s.m_cosine > 0.0) ||
-                                     reflectivity::dot(s.m_polarisation_axis, q.m_polarisation_axis) > 0.0;
-    const int lower_plus = same_spin ? 0 : 1;
-    const auto factor = [&](std::complex<double> a, std::complex<double> b) { return std::exp(-2.0 * sigma2 * a * b); };
-    return spin_matrix_t::from_spin_eigenvalues(factor(q.m_kz_parallel[0], s.m_kz_parallel[lower_plus]),
-                                                factor(q.m_kz_parallel[1], s.m_kz_parallel[1 - lower_plus]),
-                                                q.m_polarisation_axis);
+    const bool q_has_axis = reflectivity::dot(q.m_polarisation_axis, q.m_polarisation_axis) > 0.0;
+    return reflectivity::spin_roughness(q, q.m_polarisation_axis, s, s.m_polarisation_axis,
+                                        q_has_axis ? q.m_polarisation_axis : s.m_polarisation_axis, sigma2);
 }
 
 }  // namespace
@@ -131,8 +127,9 @@ void abc_polreftrans_h<F, R>::setup_polarised_layers() {
         const reflectivity::spin_vector_t& axis = polarised ? m_polariser_axis : direction;
         const double axis_length = polarised ? m_polariser_norm : 1.0;
         const int sign = reflectivity::spin_sign(polariser());
-        for (magnetic_layerinfo_t& record : this->m_layers) {
-            reflectivity::take_layer_inputs(record, this->m_source);
+        for (std::size_t i = 0; i < this->m_layers.size(); ++i) {
+            magnetic_layerinfo_t& record = this->m_layers[i];
+            reflectivity::take_layer_inputs(record, i, this->m_source);
             record.m_polariser_sign = sign;
             record.m_field = {};
             record.m_zeeman = false;
@@ -157,7 +154,7 @@ void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x) {
             const std::size_t q = s - 1;
             if (q > 0) layers[q].update_wave_vectors(x, top);
             magnetic_layerinfo_t &upper = layers[q], &lower = layers[s];
-            const spin_matrix_t c = roughness_matrix(upper, lower, q == 0);
+            const spin_matrix_t c = roughness_matrix(upper, lower);
             const spin_matrix_t j = upper.m_inverse_wave * lower.m_wave;
             const spin_matrix_t a = (identity - j) * c + (identity + j) * lower.m_layer_reflection;
             const spin_matrix_t b = (identity + j) + (identity - j) * c * lower.m_layer_reflection;
