@@ -1,7 +1,9 @@
 #include "ulvane/core/optimizer/lm_optimizer_h.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ulvane/core/entities/setting_h.h"
@@ -50,6 +52,21 @@ setting_t count_setting(const char* name, int value, const char* description) {
 
 setting_t tolerance_setting(const char* name, const char* description) {
     return setting_t::make_bound_double(name, 1e-10, 0.0, 1.0, description, false);
+}
+
+// Moves the start values that lie outside their limits onto the nearer limit, where the
+// parameters would clip them at the first evaluation anyway, and answers the note that names
+// them; none when every start lies within its limits.
+std::string move_start_into_limits(const std::vector<parameter_t>& parameters, const array_t<double>& x,
+                                   const array_t<double>& lower, const array_t<double>& upper) {
+    std::string moved;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        const double inside = std::min(std::max(x[j], lower[j]), upper[j]);
+        if (inside == x[j]) continue;
+        x[j] = inside;
+        moved += (moved.empty() ? "" : ", ") + parameters[j].getp()->get_name();
+    }
+    return moved.empty() ? moved : "; start values outside the limits were moved onto them: " + moved;
 }
 
 }  // namespace
@@ -125,6 +142,7 @@ bool lm_optimizer_h<O>::run() {
     get_parameter_values(parameters, x);
     get_parameter_limits(parameters, lower, upper);
     if (n > 0) errors.fill(0.0);
+    const std::string note = move_start_into_limits(parameters, x, lower, upper);
 
     const int code = mpfit_run(*this, n, m, x.data(), lower.data(), upper.data(), errors.data(), options);
     set_parameter_values(parameters, x, true);
@@ -146,7 +164,7 @@ bool lm_optimizer_h<O>::run() {
     if (this->m_cancelled.load())
         this->set_outcome(status_ok, "optimizer was interrupted by user");
     else if (lm_outcome(code, status, message))
-        this->set_outcome(status, message);
+        this->set_outcome(status, message + note);
     return true;
 }
 
