@@ -3,11 +3,14 @@
 // global minimum, repeatability from one engine state and under parallel model evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/optimizer/de_sa_fixture.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/optimizer/de_strategies.h"
 
 namespace {
@@ -172,6 +175,70 @@ TEST(de_functor_minimizer, its_value_is_the_minimum_of_its_target) {
     auto& de = implementation_of<test_de_functor>(minimizer);
     EXPECT_EQ(de.get_status(), 0) << de.get_message();
     EXPECT_EQ(de.get_message(), "minimum convergence reached");
+}
+
+// sum over i < 4 of 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2, each x in [-2, 2] from -1.2: minimum 0
+// at x = 1. Its best cost often stays put for ten generations and more while the population is
+// still spread.
+struct rosenbrock_5d {
+    std::vector<parameter_t> x;
+    real_t target;
+    rosenbrock_5d() {
+        for (int i = 0; i < 5; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
+        const auto product = [](real_t a, real_t b) {
+            return real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(std::move(a), std::move(b)));
+        };
+        const auto minus = [](parameter_t a, real_t b) {
+            return real_t(std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(std::move(a), std::move(b)));
+        };
+        for (int i = 0; i < 4; ++i) {
+            const real_t xi(std::make_unique<fn::parameter_functor_h<real_t>>(x[i]));
+            const real_t valley = minus(x[i + 1], times(xi, x[i]));
+            const real_t slope = minus(parameter_t::make_from_value(1.0), xi);
+            const real_t term =
+                plus(times(product(valley, valley), parameter_t::make_from_value(100.0)), product(slope, slope));
+            target = i == 0 ? term : plus(target, term);
+        }
+    }
+};
+
+// Whether the costs have gathered as the convergence test asks: the best within atol, or a spread
+// (the range when the mean is below 2^-52, else the population standard deviation) within the
+// tolerances.
+bool population_met_tolerance(const ulvane::core::array_t<double>& costs, double tol, double atol) {
+    const std::vector<double> c(costs.begin(), costs.end());
+    const auto [low, high] = std::minmax_element(c.begin(), c.end());
+    double mean = 0.0, squares = 0.0;
+    for (double v : c) mean += v / static_cast<double>(c.size());
+    for (double v : c) squares += (v - mean) * (v - mean);
+    const double sigma = std::sqrt(squares / static_cast<double>(c.size()));
+    if (std::abs(*low) <= atol) return true;
+    return std::abs(mean) < 0x1p-52 ? *high - *low <= atol + tol : sigma <= std::abs(mean) * tol + atol;
+}
+
+// From the default seed, at tolerance 1e-10: a best cost unchanged for ten generations used to end
+// these runs as converged with costs from 1e-5 to 5 and the population still spread.
+TEST(de_functor_minimizer, a_run_ends_as_converged_only_once_its_population_has_gathered) {
+    for (const char* strategy : {"randtobest1bin", "rand1bin", "currenttobest1bin", "best1bin"}) {
+        SCOPED_TRACE(strategy);
+        rosenbrock_5d f;
+        real_t minimizer = op::make_de_minimizer(f.target);
+        minimizer.getp()->visit_settings(
+            [&](setting_t& s) {
+                const std::string name = s.getp()->get_name();
+                if (name == "Tolerance") s.getp()->set_value(1e-10, true);
+                if (name == "Maximum Iterations") s.getp()->set_value(20000, true);
+                if (name == "Strategy") s.getp()->set_value(std::string(strategy), true);
+            },
+            0);
+        const double minimum = minimizer.getp()->evaluate_with({});
+        const auto& de = implementation_of<op::de_functor_optimizer_h>(minimizer);
+        ASSERT_EQ(de.get_status(), 0) << de.get_message();
+        EXPECT_EQ(de.get_message(), "minimum convergence reached");
+        EXPECT_TRUE(population_met_tolerance(de.get_costs(), 1e-10, 0.0));
+        EXPECT_LT(minimum, 1e-10);
+        for (const parameter_t& p : f.x) EXPECT_NEAR(value_of(p), 1.0, 1e-4);
+    }
 }
 
 class de_optimizer_records : public registered_test {};
