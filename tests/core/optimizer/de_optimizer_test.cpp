@@ -20,7 +20,7 @@ using namespace de_sa_fixture;
 TEST(de_optimizer, zero_generations_end_with_the_iteration_limit) {
     rosenbrock f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 0, .polish_iterations = 0});
-    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_FALSE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 1);
     EXPECT_EQ(optimizer.get_message(), "maximum number of iterations reached");
     EXPECT_EQ(optimizer.get_progress(), 0.0);
@@ -70,7 +70,7 @@ TEST(de_optimizer, a_constant_cost_converges_after_one_generation_without_tolera
     modelstack_t stack =
         make_stack({fitting_model(times(times(identity(u), p), q), make_data({0}, {1}, {1}, 1), plain_cost())});
     optimizer_t optimizer = make_de(stack, {.tolerance = 0.0, .absolute_tolerance = 0.0, .polish_iterations = 0});
-    optimizer.minimize();
+    EXPECT_TRUE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 0);
     EXPECT_EQ(optimizer.get_message(), "minimum convergence reached");
     EXPECT_EQ(optimizer.get_iteration(), 1u);
@@ -105,7 +105,9 @@ class every_strategy : public ::testing::TestWithParam<std::string> {};
 TEST_P(every_strategy, reaches_the_rosenbrock_minimum_with_the_polish) {
     rosenbrock f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 40, .strategy = GetParam()});
-    EXPECT_TRUE(optimizer.minimize()) << optimizer.get_message();
+    // Forty generations may end on the limit; the polish reaches the minimum from there.
+    const bool succeeded = optimizer.minimize();
+    EXPECT_EQ(succeeded, optimizer.get_status() == 0) << optimizer.get_message();
     EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
     EXPECT_NEAR(value_of(f.x), 1.0, 1e-6);
     EXPECT_NEAR(value_of(f.y), 1.0, 1e-6);

@@ -210,7 +210,7 @@ TEST(lm_optimizer, input_problems_fail_with_their_messages_and_leave_the_paramet
         SCOPED_TRACE(r.what);
         line_fit fit;
         optimizer_t optimizer = r.make(fit);
-        EXPECT_FALSE(optimizer.minimize() && false);
+        EXPECT_FALSE(optimizer.minimize());
         EXPECT_EQ(optimizer.get_status(), 2);
         EXPECT_EQ(optimizer.get_message(), r.message);
         EXPECT_EQ(value_of(fit.a), 0.5);
@@ -248,7 +248,7 @@ TEST(lm_optimizer, non_finite_residuals_end_the_fit_with_code_1) {
     model_t model = fitting_model(real_t(std::make_unique<fn::log_functor_h<real_t, real_t>>(times(identity(x), a))),
                                   make_data(xs, ys, {1, 1, 1, 1}, 1), plain_cost());
     optimizer_t optimizer = make_lm(make_stack({model}));
-    optimizer.minimize();
+    EXPECT_FALSE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 2);
     EXPECT_EQ(optimizer.get_message(), "user function produced non-finite values");
     EXPECT_EQ(value_of(a), 2.0);
@@ -368,8 +368,12 @@ TEST(lm_optimizer, the_outcome_table_gives_both_general_errors_their_own_text) {
     EXPECT_EQ(std::string(message), "general input parameter error");
     ASSERT_TRUE(op::lm_outcome(8, status, message));
     EXPECT_EQ(std::string(message), "General input parameter error");
+    // The limits are no convergence.
+    ASSERT_TRUE(op::lm_outcome(15, status, message));
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(std::string(message), "Maximum number of iterations reached");
     ASSERT_TRUE(op::lm_outcome(190, status, message));
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, 1u);
     EXPECT_EQ(std::string(message), "Maximum number of function calls reached");
     EXPECT_FALSE(op::lm_outcome(10, status, message));
 }
@@ -380,8 +384,8 @@ TEST(lm_optimizer, the_evaluation_limit_ends_with_190_unless_the_iteration_limit
                                                   {2, "Maximum number of iterations reached"}}) {
         line_fit fit;
         optimizer_t optimizer = make_lm(fit.stack, {.max_iterations = iterations, .max_evaluations = 1});
-        optimizer.minimize();
-        EXPECT_EQ(optimizer.get_status(), 0);
+        EXPECT_FALSE(optimizer.minimize());
+        EXPECT_EQ(optimizer.get_status(), 1);
         EXPECT_EQ(optimizer.get_message(), status_text);
     }
 }

@@ -23,7 +23,8 @@ struct outcome_row {
     const char* message;
 };
 
-// Codes 0 and 8 carry two texts that differ in their first letter.
+// Codes 0 and 8 carry two texts that differ in their first letter. A limit reached is no
+// convergence: it ends with status 1, as it does in the other optimisers.
 constexpr outcome_row outcomes[] = {
     {0, 2, "general input parameter error"},
     {1, 2, "user function produced non-finite values"},
@@ -39,11 +40,11 @@ constexpr outcome_row outcomes[] = {
     {12, 0, "Convergence in parameter value"},
     {13, 0, "Convergence in both: parameter and chi-square value"},
     {14, 0, "Convergence in orthogonality"},
-    {15, 0, "Maximum number of iterations reached"},
+    {15, 1, "Maximum number of iterations reached"},
     {16, 0, "ftol is too small; no further improvement"},
     {17, 0, "xtol is too small; no further improvement"},
     {18, 0, "gtol is too small; no further improvement"},
-    {190, 0, "Maximum number of function calls reached"},
+    {190, 1, "Maximum number of function calls reached"},
 };
 
 setting_t count_setting(const char* name, int value, const char* description) {
