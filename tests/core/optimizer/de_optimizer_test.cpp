@@ -1,5 +1,5 @@
 // Differential evolution over model stacks: the stop reasons and their messages, the convergence
-// test, every strategy with the least-squares polish on the Rosenbrock function, the Rastrigin
+// test (also over a 5-D Rosenbrock functor), every strategy with the least-squares polish on the Rosenbrock function, the Rastrigin
 // global minimum, repeatability from one engine state and under parallel model evaluation.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/signals2/connection.hpp>
 
 #include "core/optimizer/de_sa_fixture.h"
 #include "ulvane/core/functor/leaf_nodes.h"
@@ -180,8 +182,7 @@ TEST(de_functor_minimizer, its_value_is_the_minimum_of_its_target) {
 }
 
 // sum over i < 4 of 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2, each x in [-2, 2] from -1.2: minimum 0
-// at x = 1. Its best cost often stays put for ten generations and more while the population is
-// still spread.
+// at x = 1.
 struct rosenbrock_5d {
     std::vector<parameter_t> x;
     real_t target;
@@ -218,28 +219,61 @@ bool population_met_tolerance(const ulvane::core::array_t<double>& costs, double
     return std::abs(mean) < 0x1p-52 ? *high - *low <= atol + tol : sigma <= std::abs(mean) * tol + atol;
 }
 
-// From the default seed, at tolerance 1e-10: a best cost unchanged for ten generations used to end
-// these runs as converged with costs from 1e-5 to 5 and the population still spread.
-TEST(de_functor_minimizer, a_run_ends_as_converged_only_once_its_population_has_gathered) {
-    for (const char* strategy : {"randtobest1bin", "rand1bin", "currenttobest1bin", "best1bin"}) {
-        SCOPED_TRACE(strategy);
-        rosenbrock_5d f;
-        real_t minimizer = op::make_de_minimizer(f.target);
+// A run of the functor minimiser from the default seed at tolerance 1e-10, reporting the best cost
+// of every generation.
+struct rosenbrock_5d_run {
+    rosenbrock_5d_run(const char* strategy, int max_iterations) {
         minimizer.getp()->visit_settings(
             [&](setting_t& s) {
                 const std::string name = s.getp()->get_name();
                 if (name == "Tolerance") s.getp()->set_value(1e-10, true);
-                if (name == "Maximum Iterations") s.getp()->set_value(20000, true);
+                if (name == "Maximum Iterations") s.getp()->set_value(max_iterations, true);
+                if (name == "Report Interval") s.getp()->set_value(1, true);
                 if (name == "Strategy") s.getp()->set_value(std::string(strategy), true);
             },
             0);
-        const double minimum = minimizer.getp()->evaluate_with({});
-        const auto& de = implementation_of<op::de_functor_optimizer_h>(minimizer);
-        ASSERT_EQ(de.get_status(), 0) << de.get_message();
-        EXPECT_EQ(de.get_message(), "minimum convergence reached");
-        EXPECT_TRUE(population_met_tolerance(de.get_costs(), 1e-10, 0.0));
-        EXPECT_LT(minimum, 1e-10);
-        for (const parameter_t& p : f.x) EXPECT_NEAR(value_of(p), 1.0, 1e-4);
+        succeeded = de.minimize();
+    }
+    rosenbrock_5d f;
+    real_t minimizer = op::make_de_minimizer(f.target);
+    op::de_functor_optimizer_h& de = implementation_of<op::de_functor_optimizer_h>(minimizer);
+    std::vector<double> bests;
+    boost::signals2::scoped_connection reports =
+        de.bind(op::iteration_event, [this] { bests.push_back(de.get_cost()); });
+    bool succeeded = false;
+};
+
+// The first generation that ends ten generations of an unchanged best cost, or 0.
+std::size_t first_stall(const std::vector<double>& bests) {
+    for (std::size_t g = 10; g <= bests.size(); ++g)
+        if (std::all_of(bests.begin() + (g - 10), bests.begin() + g, [&](double b) { return b == bests[g - 1]; }))
+            return g;
+    return 0;
+}
+
+// Every run stalls for ten generations long before it has converged; a stall used to end it as
+// converged, with costs from 1e-5 to 5 and the population spread. A run stopped by its limit at
+// such a stall says that it reached the limit.
+TEST(de_functor_minimizer, a_run_ends_as_converged_only_once_its_population_has_gathered) {
+    for (const char* strategy : {"randtobest1bin", "rand1bin", "currenttobest1bin", "best1bin"}) {
+        SCOPED_TRACE(strategy);
+        const rosenbrock_5d_run run(strategy, 20000);
+        EXPECT_TRUE(run.succeeded);
+        EXPECT_EQ(run.de.get_status(), 0);
+        EXPECT_EQ(run.de.get_message(), "minimum convergence reached");
+        EXPECT_TRUE(population_met_tolerance(run.de.get_costs(), 1e-10, 0.0));
+        EXPECT_LT(run.de.get_cost(), 1e-10);
+        for (const parameter_t& p : run.f.x) EXPECT_NEAR(value_of(p), 1.0, 1e-4);
+
+        const std::size_t stall = first_stall(run.bests);
+        ASSERT_GT(stall, 0u);
+        EXPECT_LT(stall, run.bests.size());
+        const rosenbrock_5d_run stalled(strategy, static_cast<int>(stall));
+        EXPECT_EQ(first_stall(stalled.bests), stall);
+        EXPECT_FALSE(stalled.succeeded);
+        EXPECT_EQ(stalled.de.get_status(), 1);
+        EXPECT_EQ(stalled.de.get_message(), "maximum number of iterations reached");
+        EXPECT_FALSE(population_met_tolerance(stalled.de.get_costs(), 1e-10, 0.0));
     }
 }
 
