@@ -1,6 +1,5 @@
 #include "ulvane/core/optimizer/lm_optimizer_h.h"
 
-#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -55,19 +54,15 @@ setting_t tolerance_setting(const char* name, const char* description) {
     return setting_t::make_bound_double(name, 1e-10, 0.0, 1.0, description, false);
 }
 
-// Moves the start values that lie outside their limits onto the nearer limit, where the
-// parameters would clip them at the first evaluation anyway, and answers the note that names
-// them; none when every start lies within its limits.
-std::string move_start_into_limits(const std::vector<parameter_t>& parameters, const array_t<double>& x,
-                                   const array_t<double>& lower, const array_t<double>& upper) {
-    std::string moved;
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        const double inside = std::min(std::max(x[j], lower[j]), upper[j]);
-        if (inside == x[j]) continue;
-        x[j] = inside;
-        moved += (moved.empty() ? "" : ", ") + parameters[j].getp()->get_name();
-    }
-    return moved.empty() ? moved : "; start values outside the limits were moved onto them: " + moved;
+// The note naming the parameters that start outside their limits; the fit starts them on the
+// nearer limit, where the parameters themselves would clip them. Empty when every start lies
+// within its limits.
+std::string start_outside_limits_note(const std::vector<parameter_t>& parameters, const array_t<double>& x,
+                                      const array_t<double>& lower, const array_t<double>& upper) {
+    std::string names;
+    for (std::size_t j = 0; j < x.size(); ++j)
+        if (x[j] < lower[j] || x[j] > upper[j]) names += (names.empty() ? "" : ", ") + parameters[j].getp()->get_name();
+    return names.empty() ? names : "; start values outside the limits were moved onto them: " + names;
 }
 
 }  // namespace
@@ -143,7 +138,7 @@ bool lm_optimizer_h<O>::run() {
     get_parameter_values(parameters, x);
     get_parameter_limits(parameters, lower, upper);
     if (n > 0) errors.fill(0.0);
-    const std::string note = move_start_into_limits(parameters, x, lower, upper);
+    const std::string note = start_outside_limits_note(parameters, x, lower, upper);
 
     const int code = mpfit_run(*this, n, m, x.data(), lower.data(), upper.data(), errors.data(), options);
     set_parameter_values(parameters, x, true);
