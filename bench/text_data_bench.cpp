@@ -76,9 +76,7 @@ const bench_file& long_line_file() {
 }
 
 // The high-water mark of the resident set: reset, then read from /proc/self.
-void reset_peak_memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double status_megabytes(const char* field) {
     std::ifstream status("/proc/self/status");

@@ -2,8 +2,8 @@
 // messages of malformed ones.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -103,8 +103,8 @@ TEST(text_data_reader, rows_longer_than_the_read_buffer_read_whole) {
     for (int i = 0; i < 40000; ++i) tail += " 9";
     const std::string text = "0.5 1 2" + tail + "\r1.5 3 4" + tail + "\r";
     for (const std::size_t piece : {std::size_t{4096}, text.size()}) {
-        const auto columns = da::read_text_stream(format_of(" ", {0, 40002}, 1, 2), "/f",
-                                                  text_data_cases::in_pieces(text, piece));
+        const auto columns =
+            da::read_text_stream(format_of(" ", {0, 40002}, 1, 2), "/f", text_data_cases::in_pieces(text, piece));
         EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{0.5, 9, 1.5, 9})) << piece;
         EXPECT_EQ(as_vector(columns.values), (std::vector<double>{1, 3})) << piece;
         EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{2, 4})) << piece;
@@ -117,7 +117,8 @@ TEST(text_data_reader, rows_longer_than_the_read_buffer_read_whole) {
 TEST(text_data_reader, subnormal_and_underflowing_numbers_read_as_the_nearest_double) {
     const double step = std::numeric_limits<double>::denorm_min();
     for (const char* delimiter : {" ", ","}) {
-        std::string text = "1e-320 1e-310 4.9406564584124654e-324\n2.5e-324 -1e-400 1e-400\n0x1p-1074 -2e-320 +1e-320\n";
+        std::string text =
+            "1e-320 1e-310 4.9406564584124654e-324\n2.5e-324 -1e-400 1e-400\n0x1p-1074 -2e-320 +1e-320\n";
         if (*delimiter == ',') std::replace(text.begin(), text.end(), ' ', ',');
         const auto columns = da::read_text_data(text, format_of(delimiter, {0}, 1, 2), "/f");
         EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{2024 * step, step, step})) << delimiter;

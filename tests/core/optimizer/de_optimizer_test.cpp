@@ -1,6 +1,7 @@
 // Differential evolution over model stacks: the stop reasons and their messages, the convergence
-// test (also over a 5-D Rosenbrock functor), every strategy with the least-squares polish on the Rosenbrock function, the Rastrigin
-// global minimum, repeatability from one engine state and under parallel model evaluation.
+// test (also over a 5-D Rosenbrock functor), every strategy with the least-squares polish on the
+// Rosenbrock function, the Rastrigin global minimum, repeatability from one engine state and
+// under parallel model evaluation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,7 +193,8 @@ struct rosenbrock_5d {
             return real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(std::move(a), std::move(b)));
         };
         const auto minus = [](parameter_t a, real_t b) {
-            return real_t(std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(std::move(a), std::move(b)));
+            return real_t(
+                std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(std::move(a), std::move(b)));
         };
         for (int i = 0; i < 4; ++i) {
             const real_t xi(std::make_unique<fn::parameter_functor_h<real_t>>(x[i]));

@@ -77,8 +77,8 @@ struct exponential_fit {
     }();
     real_t decay = real_t(std::make_unique<fn::exp_functor_h<real_t, real_t>>(
         real_t(std::make_unique<fn::unary_minus_functor_h<real_t, real_t>>(times(identity(x), k)))));
-    modelstack_t stack = make_stack({fitting_model(
-        plus(times(decay, a), c), make_data(xs, ys, std::vector<double>(21, 1.0), 1), plain_cost())});
+    modelstack_t stack = make_stack(
+        {fitting_model(plus(times(decay, a), c), make_data(xs, ys, std::vector<double>(21, 1.0), 1), plain_cost())});
 };
 
 TEST(lm_optimizer, a_noise_free_exponential_is_recovered) {

@@ -20,9 +20,9 @@ TEST(sa_optimizer, no_levels_end_with_the_iteration_limit_or_at_a_cold_start) {
         std::int64_t status;
         const char* message;
     };
-    for (const row& r :
-         {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"},
-          row{0, 1e-9, 1e-8, 1, "minimum temperature reached"}, row{50, 1e-8, 1e-8, 1, "minimum temperature reached"}}) {
+    for (const row& r : {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"},
+                         row{0, 1e-9, 1e-8, 1, "minimum temperature reached"},
+                         row{50, 1e-8, 1e-8, 1, "minimum temperature reached"}}) {
         rosenbrock f;
         optimizer_t optimizer = make_sa(f.stack, {.max_iterations = r.max_iterations,
                                                   .initial_temperature = r.initial_temperature,

@@ -77,7 +77,8 @@ text_columns_t read_text_file(const fs::path& path, const text_format_t& format)
             const ssize_t count = ::read(file.get(), into, room);
             if (count >= 0) return static_cast<std::size_t>(count);
             if (errno != EINTR)
-                throw fs::filesystem_error("Could not read file", path, std::error_code(errno, std::generic_category()));
+                throw fs::filesystem_error("Could not read file", path,
+                                           std::error_code(errno, std::generic_category()));
         }
     });
 }

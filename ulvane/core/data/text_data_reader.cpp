@@ -49,7 +49,6 @@ std::string_view trim_blanks_and_tabs(std::string_view item) {
     return item.substr(first, item.find_last_not_of(" \t") - first + 1);
 }
 
-
 // Calls `take` on every non-empty token of the line, in order: the maximal runs of non-white
 // characters for an empty or one-blank delimiter, else the pieces between occurrences of it.
 template <class Take>
@@ -96,7 +95,7 @@ std::optional<double> plain_decimal(std::string_view token) {
     return value;
 }
 
-// The numbers gathered, moved into an array of their own; the gathering storage is released.
+// The numbers gathered, copied into an array; their gathering storage is released at once.
 array_t<double> handed_over(std::vector<double>& numbers) {
     array_t<double> array = array_t<double>::make_from_vector(numbers);
     std::vector<double>().swap(numbers);
