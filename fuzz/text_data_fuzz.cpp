@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/data/text_data_cases.h"
 #include "fuzz/fuzz_support.h"
 #include "ulvane/core/data/text_data_reader.h"
 
@@ -90,9 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check_shapes(columns, format);
 
-    da::text_row_reader_t pieces(format, "/fuzz/data.txt");
-    for (std::size_t i = 0; i < file.size(); i += 7) pieces.feed(file.substr(i, 7));
-    if (!same_columns(pieces.finish(), columns)) ulvane_fuzz::fault("pieces read otherwise", std::string(file));
+    const auto pieces = da::read_text_stream(format, "/fuzz/data.txt", text_data_cases::in_pieces(file, 7));
+    if (!same_columns(pieces, columns)) ulvane_fuzz::fault("pieces read otherwise", std::string(file));
 
     da::text_format_t plain;
     const int d = static_cast<int>(format.coord_columns.size());

@@ -2,8 +2,10 @@
 // messages of malformed ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,11 @@ namespace da = ulvane::core::data;
 std::vector<double> as_vector(const ulvane::core::array_t<double>& array) { return {array.begin(), array.end()}; }
 
 da::text_format_t format_of(std::string delimiter, std::vector<int> coords, int intensity, int errors) {
-    da::text_format_t format;
-    format.delimiter = std::move(delimiter);
-    format.comment_prefix = "#";
-    format.coord_columns = std::move(coords);
-    format.intensity_column = intensity;
-    format.errors_column = errors;
-    return format;
+    return {.delimiter = std::move(delimiter),
+            .comment_prefix = "#",
+            .coord_columns = std::move(coords),
+            .intensity_column = intensity,
+            .errors_column = errors};
 }
 
 TEST(text_data_reader, column_lists_keep_the_leading_integers_of_their_items) {
@@ -88,14 +88,44 @@ TEST(text_data_reader, malformed_files_fail_with_the_line_column_and_counts) {
 }
 
 TEST(text_data_reader, pieces_of_any_size_read_as_the_whole_text) {
-    const std::string text = "# header\r\n0.5 1 2\r\n1.5 3 4\n2.5 5 6";
+    const std::string text = "# header\r\n0.5 1 2\r\n1.5 3 4\r2.5 5 6\n\r3.5 7 8";
     const auto format = format_of(" ", {0}, 1, 2);
     for (std::size_t piece = 1; piece <= text.size(); ++piece) {
-        da::text_row_reader_t reader(format, "/f");
-        for (std::size_t i = 0; i < text.size(); i += piece) reader.feed(std::string_view(text).substr(i, piece));
-        const auto columns = reader.finish();
-        EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{0.5, 1.5, 2.5})) << piece;
-        EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{2, 4, 6})) << piece;
+        const auto columns = da::read_text_stream(format, "/f", text_data_cases::in_pieces(text, piece));
+        EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{0.5, 1.5, 2.5, 3.5})) << piece;
+        EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{2, 4, 6, 8})) << piece;
+    }
+}
+
+TEST(text_data_reader, rows_longer_than_the_read_buffer_read_whole) {
+    // Two rows of 40003 numbers, some 80 kB each, past the 64 KiB the reader starts with.
+    std::string tail;
+    for (int i = 0; i < 40000; ++i) tail += " 9";
+    const std::string text = "0.5 1 2" + tail + "\r1.5 3 4" + tail + "\r";
+    for (const std::size_t piece : {std::size_t{4096}, text.size()}) {
+        const auto columns =
+            da::read_text_stream(format_of(" ", {0, 40002}, 1, 2), "/f", text_data_cases::in_pieces(text, piece));
+        EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{0.5, 9, 1.5, 9})) << piece;
+        EXPECT_EQ(as_vector(columns.values), (std::vector<double>{1, 3})) << piece;
+        EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{2, 4})) << piece;
+    }
+}
+
+// Below the smallest normal double the numbers step by the smallest subnormal 2^-1074: 1e-320 is
+// 2024.02 of them, 1e-310 20240225330731.06 and -2e-320 -4048.05; under half of one a value
+// rounds to a zero of its sign.
+TEST(text_data_reader, subnormal_and_underflowing_numbers_read_as_the_nearest_double) {
+    const double step = std::numeric_limits<double>::denorm_min();
+    for (const char* delimiter : {" ", ","}) {
+        std::string text =
+            "1e-320 1e-310 4.9406564584124654e-324\n2.5e-324 -1e-400 1e-400\n0x1p-1074 -2e-320 +1e-320\n";
+        if (*delimiter == ',') std::replace(text.begin(), text.end(), ' ', ',');
+        const auto columns = da::read_text_data(text, format_of(delimiter, {0}, 1, 2), "/f");
+        EXPECT_EQ(as_vector(columns.coordinates), (std::vector<double>{2024 * step, step, step})) << delimiter;
+        EXPECT_EQ(as_vector(columns.values), (std::vector<double>{20240225330731 * step, 0.0, -4048 * step}));
+        EXPECT_TRUE(std::signbit(columns.values[1]));
+        EXPECT_EQ(as_vector(columns.errors), (std::vector<double>{step, 0.0, 2024 * step}));
+        EXPECT_FALSE(std::signbit(columns.errors[1]));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,24 @@ TEST_F(text_data_test, a_failed_read_keeps_the_previous_numbers_and_leaves_its_m
         set_setting(data, "File Path", settings.path);
         EXPECT_EQ(data.get_error_message(), "");
     }
+}
+
+// Lines ended by a carriage return alone (1e-320 is 2024.02 times the smallest subnormal), and a
+// file of one row longer than the read buffer.
+TEST_F(text_data_test, carriage_return_line_ends_subnormal_numbers_and_long_rows_load) {
+    const data_t data = load_text_data(settings_for("1 2 3\r4 1e-320 6\r7 8 9\r"));
+    EXPECT_EQ(data.get_error_message(), "");
+    EXPECT_EQ(as_vector(data.get_coordinates()), (std::vector<double>{1, 4, 7}));
+    EXPECT_EQ(as_vector(data.get_values()),
+              (std::vector<double>{2, 2024 * std::numeric_limits<double>::denorm_min(), 8}));
+    EXPECT_EQ(as_vector(data.get_errors()), (std::vector<double>{3, 6, 9}));
+
+    std::string row = "0.5 1.5 2.5";
+    for (int i = 0; i < 100000; ++i) row += " 7";
+    const data_t wide = load_text_data(settings_for(row));
+    EXPECT_EQ(wide.get_error_message(), "");
+    EXPECT_EQ(as_vector(wide.get_values()), (std::vector<double>{1.5}));
+    EXPECT_EQ(as_vector(wide.get_errors()), (std::vector<double>{2.5}));
 }
 
 TEST_F(text_data_test, a_relative_path_is_taken_from_the_current_directory) {

@@ -1,13 +1,19 @@
 // Differential evolution over model stacks: the stop reasons and their messages, the convergence
-// test, every strategy with the least-squares polish on the Rosenbrock function, the Rastrigin
-// global minimum, repeatability from one engine state and under parallel model evaluation.
+// test (also over a 5-D Rosenbrock functor), every strategy with the least-squares polish on the
+// Rosenbrock function, the Rastrigin global minimum, repeatability from one engine state and
+// under parallel model evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <boost/signals2/connection.hpp>
+
 #include "core/optimizer/de_sa_fixture.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/optimizer/de_strategies.h"
 
 namespace {
@@ -17,7 +23,7 @@ using namespace de_sa_fixture;
 TEST(de_optimizer, zero_generations_end_with_the_iteration_limit) {
     rosenbrock f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 0, .polish_iterations = 0});
-    EXPECT_TRUE(optimizer.minimize());
+    EXPECT_FALSE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 1);
     EXPECT_EQ(optimizer.get_message(), "maximum number of iterations reached");
     EXPECT_EQ(optimizer.get_progress(), 0.0);
@@ -67,7 +73,7 @@ TEST(de_optimizer, a_constant_cost_converges_after_one_generation_without_tolera
     modelstack_t stack =
         make_stack({fitting_model(times(times(identity(u), p), q), make_data({0}, {1}, {1}, 1), plain_cost())});
     optimizer_t optimizer = make_de(stack, {.tolerance = 0.0, .absolute_tolerance = 0.0, .polish_iterations = 0});
-    optimizer.minimize();
+    EXPECT_TRUE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 0);
     EXPECT_EQ(optimizer.get_message(), "minimum convergence reached");
     EXPECT_EQ(optimizer.get_iteration(), 1u);
@@ -102,7 +108,9 @@ class every_strategy : public ::testing::TestWithParam<std::string> {};
 TEST_P(every_strategy, reaches_the_rosenbrock_minimum_with_the_polish) {
     rosenbrock f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 40, .strategy = GetParam()});
-    EXPECT_TRUE(optimizer.minimize()) << optimizer.get_message();
+    // Forty generations may end on the limit; the polish reaches the minimum from there.
+    const bool succeeded = optimizer.minimize();
+    EXPECT_EQ(succeeded, optimizer.get_status() == 0) << optimizer.get_message();
     EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
     EXPECT_NEAR(value_of(f.x), 1.0, 1e-6);
     EXPECT_NEAR(value_of(f.y), 1.0, 1e-6);
@@ -172,6 +180,103 @@ TEST(de_functor_minimizer, its_value_is_the_minimum_of_its_target) {
     auto& de = implementation_of<test_de_functor>(minimizer);
     EXPECT_EQ(de.get_status(), 0) << de.get_message();
     EXPECT_EQ(de.get_message(), "minimum convergence reached");
+}
+
+// sum over i < 4 of 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2, each x in [-2, 2] from -1.2: minimum 0
+// at x = 1.
+struct rosenbrock_5d {
+    std::vector<parameter_t> x;
+    real_t target;
+    rosenbrock_5d() {
+        for (int i = 0; i < 5; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
+        const auto product = [](real_t a, real_t b) {
+            return real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(std::move(a), std::move(b)));
+        };
+        const auto minus = [](parameter_t a, real_t b) {
+            return real_t(
+                std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(std::move(a), std::move(b)));
+        };
+        for (int i = 0; i < 4; ++i) {
+            const real_t xi(std::make_unique<fn::parameter_functor_h<real_t>>(x[i]));
+            const real_t valley = minus(x[i + 1], times(xi, x[i]));
+            const real_t slope = minus(parameter_t::make_from_value(1.0), xi);
+            const real_t term =
+                plus(times(product(valley, valley), parameter_t::make_from_value(100.0)), product(slope, slope));
+            target = i == 0 ? term : plus(target, term);
+        }
+    }
+};
+
+// Whether the costs have gathered as the convergence test asks: the best within atol, or a spread
+// (the range when the mean is below 2^-52, else the population standard deviation) within the
+// tolerances.
+bool population_met_tolerance(const ulvane::core::array_t<double>& costs, double tol, double atol) {
+    const std::vector<double> c(costs.begin(), costs.end());
+    const auto [low, high] = std::minmax_element(c.begin(), c.end());
+    double mean = 0.0, squares = 0.0;
+    for (double v : c) mean += v / static_cast<double>(c.size());
+    for (double v : c) squares += (v - mean) * (v - mean);
+    const double sigma = std::sqrt(squares / static_cast<double>(c.size()));
+    if (std::abs(*low) <= atol) return true;
+    return std::abs(mean) < 0x1p-52 ? *high - *low <= atol + tol : sigma <= std::abs(mean) * tol + atol;
+}
+
+// A run of the functor minimiser from the default seed at tolerance 1e-10, reporting the best cost
+// of every generation.
+struct rosenbrock_5d_run {
+    rosenbrock_5d_run(const char* strategy, int max_iterations) {
+        minimizer.getp()->visit_settings(
+            [&](setting_t& s) {
+                const std::string name = s.getp()->get_name();
+                if (name == "Tolerance") s.getp()->set_value(1e-10, true);
+                if (name == "Maximum Iterations") s.getp()->set_value(max_iterations, true);
+                if (name == "Report Interval") s.getp()->set_value(1, true);
+                if (name == "Strategy") s.getp()->set_value(std::string(strategy), true);
+            },
+            0);
+        succeeded = de.minimize();
+    }
+    rosenbrock_5d f;
+    real_t minimizer = op::make_de_minimizer(f.target);
+    op::de_functor_optimizer_h& de = implementation_of<op::de_functor_optimizer_h>(minimizer);
+    std::vector<double> bests;
+    boost::signals2::scoped_connection reports =
+        de.bind(op::iteration_event, [this] { bests.push_back(de.get_cost()); });
+    bool succeeded = false;
+};
+
+// The first generation that ends ten generations of an unchanged best cost, or 0.
+std::size_t first_stall(const std::vector<double>& bests) {
+    for (std::size_t g = 10; g <= bests.size(); ++g)
+        if (std::all_of(bests.begin() + (g - 10), bests.begin() + g, [&](double b) { return b == bests[g - 1]; }))
+            return g;
+    return 0;
+}
+
+// Every run stalls for ten generations long before it has converged; a stall used to end it as
+// converged, with costs from 1e-5 to 5 and the population spread. A run stopped by its limit at
+// such a stall says that it reached the limit.
+TEST(de_functor_minimizer, a_run_ends_as_converged_only_once_its_population_has_gathered) {
+    for (const char* strategy : {"randtobest1bin", "rand1bin", "currenttobest1bin", "best1bin"}) {
+        SCOPED_TRACE(strategy);
+        const rosenbrock_5d_run run(strategy, 20000);
+        EXPECT_TRUE(run.succeeded);
+        EXPECT_EQ(run.de.get_status(), 0);
+        EXPECT_EQ(run.de.get_message(), "minimum convergence reached");
+        EXPECT_TRUE(population_met_tolerance(run.de.get_costs(), 1e-10, 0.0));
+        EXPECT_LT(run.de.get_cost(), 1e-10);
+        for (const parameter_t& p : run.f.x) EXPECT_NEAR(value_of(p), 1.0, 1e-4);
+
+        const std::size_t stall = first_stall(run.bests);
+        ASSERT_GT(stall, 0u);
+        EXPECT_LT(stall, run.bests.size());
+        const rosenbrock_5d_run stalled(strategy, static_cast<int>(stall));
+        EXPECT_EQ(first_stall(stalled.bests), stall);
+        EXPECT_FALSE(stalled.succeeded);
+        EXPECT_EQ(stalled.de.get_status(), 1);
+        EXPECT_EQ(stalled.de.get_message(), "maximum number of iterations reached");
+        EXPECT_FALSE(population_met_tolerance(stalled.de.get_costs(), 1e-10, 0.0));
+    }
 }
 
 class de_optimizer_records : public registered_test {};

@@ -59,24 +59,61 @@ TEST(lm_optimizer, a_straight_line_gives_the_normal_equation_solution_and_its_co
     EXPECT_NEAR(error_of_parameter(fit.b), std::sqrt(s / det), 1e-7 * std::sqrt(s / det));
 }
 
-TEST(lm_optimizer, a_noise_free_exponential_is_recovered) {
+// a exp(-k x) + c against 3 exp(-0.4 x) + 0.5 at x = 0, 0.5, ..., 10 with unit errors.
+struct exponential_fit {
+    exponential_fit(double a0, double k0, double c0, double k_max = 1e3)
+        : a(limited("a", a0, 0.0, 10.0)), k(limited("k", k0, 0.0, k_max)), c(limited("c", c0, 0.0, 10.0)) {}
     variable_t x{"x"};
-    parameter_t a = limited("a", 1.0), k = limited("k", 0.1), c = limited("c", 0.0);
-    std::vector<double> xs, ys;
-    for (int i = 0; i <= 20; ++i) {
-        xs.push_back(0.5 * i);
-        ys.push_back(3.0 * std::exp(-0.4 * xs.back()) + 0.5);
-    }
-    const real_t decay(std::make_unique<fn::exp_functor_h<real_t, real_t>>(
+    parameter_t a, k, c;
+    std::vector<double> xs = [] {
+        std::vector<double> grid;
+        for (int i = 0; i <= 20; ++i) grid.push_back(0.5 * i);
+        return grid;
+    }();
+    std::vector<double> ys = [this] {
+        std::vector<double> data;
+        for (double v : xs) data.push_back(3.0 * std::exp(-0.4 * v) + 0.5);
+        return data;
+    }();
+    real_t decay = real_t(std::make_unique<fn::exp_functor_h<real_t, real_t>>(
         real_t(std::make_unique<fn::unary_minus_functor_h<real_t, real_t>>(times(identity(x), k)))));
-    model_t model = fitting_model(plus(times(decay, a), c), make_data(xs, ys, std::vector<double>(21, 1.0), 1),
-                                  plain_cost());
-    optimizer_t optimizer = make_lm(make_stack({model}));
-    optimizer.minimize();
+    modelstack_t stack = make_stack(
+        {fitting_model(plus(times(decay, a), c), make_data(xs, ys, std::vector<double>(21, 1.0), 1), plain_cost())});
+};
+
+TEST(lm_optimizer, a_noise_free_exponential_is_recovered) {
+    exponential_fit fit(1.0, 0.1, 0.0);
+    optimizer_t optimizer = make_lm(fit.stack);
+    EXPECT_TRUE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
-    EXPECT_NEAR(value_of(a), 3.0, 1e-8);
-    EXPECT_NEAR(value_of(k), 0.4, 1e-8);
-    EXPECT_NEAR(value_of(c), 0.5, 1e-8);
+    EXPECT_NEAR(value_of(fit.a), 3.0, 1e-8);
+    EXPECT_NEAR(value_of(fit.k), 0.4, 1e-8);
+    EXPECT_NEAR(value_of(fit.c), 0.5, 1e-8);
+}
+
+// k = 0.5 set past its limits [0, 0.35]: the fit starts from k = 0.35 and says so, and no value
+// outside the limits, let alone a NaN, reaches the parameter. The optimum lies on k = 0.35, where
+// a and c are the linear least-squares fit of the data to exp(-0.35 x) and 1.
+TEST(lm_optimizer, a_start_outside_the_limits_begins_on_the_nearer_limit) {
+    exponential_fit fit(1.0, 0.1, 0.0, 0.35);
+    fit.k.getp()->set_value(0.5, true, true);
+    std::vector<double> seen;
+    const auto connection = fit.k.bind(ulvane::core::value_changed_event, [&] { seen.push_back(value_of(fit.k)); });
+    optimizer_t optimizer = make_lm(fit.stack);
+    EXPECT_TRUE(optimizer.minimize()) << optimizer.get_message();
+    EXPECT_TRUE(optimizer.get_message().ends_with("; start values outside the limits were moved onto them: k"))
+        << optimizer.get_message();
+    ASSERT_FALSE(seen.empty());
+    for (double v : seen) EXPECT_TRUE(v >= 0.0 && v <= 0.35) << v;
+    double s = 0, se = 0, see = 0, sy = 0, sey = 0;
+    for (std::size_t i = 0; i < fit.xs.size(); ++i) {
+        const double e = std::exp(-0.35 * fit.xs[i]);
+        s += 1, se += e, see += e * e, sy += fit.ys[i], sey += e * fit.ys[i];
+    }
+    const double det = s * see - se * se;
+    EXPECT_EQ(value_of(fit.k), 0.35);
+    EXPECT_NEAR(value_of(fit.a), (s * sey - se * sy) / det, 1e-7);
+    EXPECT_NEAR(value_of(fit.c), (see * sy - se * sey) / det, 1e-7);
 }
 
 // Residuals 10 (y - x^2) and 1 - x from two one-point models: u x x - u y at u = 10 against 0,
@@ -173,7 +210,7 @@ TEST(lm_optimizer, input_problems_fail_with_their_messages_and_leave_the_paramet
         SCOPED_TRACE(r.what);
         line_fit fit;
         optimizer_t optimizer = r.make(fit);
-        EXPECT_FALSE(optimizer.minimize() && false);
+        EXPECT_FALSE(optimizer.minimize());
         EXPECT_EQ(optimizer.get_status(), 2);
         EXPECT_EQ(optimizer.get_message(), r.message);
         EXPECT_EQ(value_of(fit.a), 0.5);
@@ -211,7 +248,7 @@ TEST(lm_optimizer, non_finite_residuals_end_the_fit_with_code_1) {
     model_t model = fitting_model(real_t(std::make_unique<fn::log_functor_h<real_t, real_t>>(times(identity(x), a))),
                                   make_data(xs, ys, {1, 1, 1, 1}, 1), plain_cost());
     optimizer_t optimizer = make_lm(make_stack({model}));
-    optimizer.minimize();
+    EXPECT_FALSE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 2);
     EXPECT_EQ(optimizer.get_message(), "user function produced non-finite values");
     EXPECT_EQ(value_of(a), 2.0);
@@ -331,8 +368,12 @@ TEST(lm_optimizer, the_outcome_table_gives_both_general_errors_their_own_text) {
     EXPECT_EQ(std::string(message), "general input parameter error");
     ASSERT_TRUE(op::lm_outcome(8, status, message));
     EXPECT_EQ(std::string(message), "General input parameter error");
+    // The limits are no convergence.
+    ASSERT_TRUE(op::lm_outcome(15, status, message));
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(std::string(message), "Maximum number of iterations reached");
     ASSERT_TRUE(op::lm_outcome(190, status, message));
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, 1u);
     EXPECT_EQ(std::string(message), "Maximum number of function calls reached");
     EXPECT_FALSE(op::lm_outcome(10, status, message));
 }
@@ -343,8 +384,8 @@ TEST(lm_optimizer, the_evaluation_limit_ends_with_190_unless_the_iteration_limit
                                                   {2, "Maximum number of iterations reached"}}) {
         line_fit fit;
         optimizer_t optimizer = make_lm(fit.stack, {.max_iterations = iterations, .max_evaluations = 1});
-        optimizer.minimize();
-        EXPECT_EQ(optimizer.get_status(), 0);
+        EXPECT_FALSE(optimizer.minimize());
+        EXPECT_EQ(optimizer.get_status(), 1);
         EXPECT_EQ(optimizer.get_message(), status_text);
     }
 }

@@ -20,15 +20,15 @@ TEST(sa_optimizer, no_levels_end_with_the_iteration_limit_or_at_a_cold_start) {
         std::int64_t status;
         const char* message;
     };
-    for (const row& r :
-         {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"}, row{0, 1e-9, 1e-8, 0, "convergence achieved"},
-          row{50, 1e-8, 1e-8, 0, "convergence achieved"}}) {
+    for (const row& r : {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"},
+                         row{0, 1e-9, 1e-8, 1, "minimum temperature reached"},
+                         row{50, 1e-8, 1e-8, 1, "minimum temperature reached"}}) {
         rosenbrock f;
         optimizer_t optimizer = make_sa(f.stack, {.max_iterations = r.max_iterations,
                                                   .initial_temperature = r.initial_temperature,
                                                   .min_temperature = r.min_temperature,
                                                   .final_polish_iterations = 0});
-        EXPECT_TRUE(optimizer.minimize());
+        EXPECT_FALSE(optimizer.minimize());
         EXPECT_EQ(optimizer.get_status(), r.status) << r.max_iterations;
         EXPECT_EQ(optimizer.get_message(), r.message) << r.max_iterations;
         // No trial was made: the start point is the best point.
@@ -71,7 +71,7 @@ TEST(sa_optimizer, a_polish_that_stays_infeasible_is_ignored_with_a_note) {
 TEST(sa_optimizer, a_fitness_tolerance_above_the_start_cost_stops_after_one_level) {
     rosenbrock f;
     optimizer_t optimizer = make_sa(f.stack, {.fitness_tolerance = 100.0, .final_polish_iterations = 0});
-    optimizer.minimize();
+    EXPECT_TRUE(optimizer.minimize());
     EXPECT_EQ(optimizer.get_status(), 0);
     EXPECT_EQ(optimizer.get_message(), "fitness tolerance reached");
     EXPECT_EQ(optimizer.get_iteration(), 1u);

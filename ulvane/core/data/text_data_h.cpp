@@ -72,16 +72,15 @@ text_columns_t read_text_file(const fs::path& path, const text_format_t& format)
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) fail_not_regular(path);
 
-    text_row_reader_t reader(format, path.string());
-    std::string buffer(1 << 16, '\0');
-    while (true) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0)
-            throw fs::filesystem_error("Could not read file", path, std::error_code(errno, std::generic_category()));
-        if (count == 0 || !reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) break;
-    }
-    return reader.finish();
+    return read_text_stream(format, path.string(), [&](char* into, std::size_t room) {
+        while (true) {
+            const ssize_t count = ::read(file.get(), into, room);
+            if (count >= 0) return static_cast<std::size_t>(count);
+            if (errno != EINTR)
+                throw fs::filesystem_error("Could not read file", path,
+                                           std::error_code(errno, std::generic_category()));
+        }
+    });
 }
 
 }  // namespace

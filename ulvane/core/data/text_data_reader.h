@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,37 +39,56 @@ struct text_columns_t {
     std::uint64_t domain_size = 0;
 };
 
-// Takes the file's contents in pieces of any size, cuts them into lines (LF or CR LF ends) and
-// keeps the data rows. `path` is the absolute path shown in messages.
+// Cuts text into lines (LF, CR LF or a lone CR ends a line) and keeps the selected columns of the
+// data rows, converting every number in place. `path` is the absolute path shown in messages.
 class text_row_reader_t {
 public:
     text_row_reader_t(const text_format_t& format, std::string path);
 
-    // False once `max_rows` rows are read: the rest of the file is not needed.
-    bool feed(std::string_view piece);
-    // Ends the text (a last line without line end) and selects the columns.
+    // Takes the complete lines at the front of `text` and answers how many bytes they took; the
+    // caller hands the rest in again with the text that follows. With `at_end` the rest is the
+    // last line and everything is taken.
+    std::size_t feed(std::string_view text, bool at_end);
+    // True once `max_rows` rows are read: the rest of the file is not needed.
+    bool done() const { return m_done; }
+    // Checks the rows read and hands over their columns.
     text_columns_t finish();
 
 private:
     bool take_line(std::string_view line);
-    void split(std::string_view line);
     double convert(std::string_view token, std::size_t column) const;
     void check_columns(std::size_t count) const;
     [[noreturn]] void fail_column(const char* which, int index, std::size_t count) const;
+    std::size_t slot_of(int column) const;
 
     const text_format_t& m_format;
     std::string m_path;
-    std::string m_partial_line;
     std::uint64_t m_line = 0;
     bool m_done = false;
-    std::vector<std::string_view> m_tokens;
-    std::vector<double> m_numbers;
+    // How much of the incomplete line last handed back holds no line end.
+    std::size_t m_searched = 0;
+    // The distinct columns a row must provide, ascending, and the numbers of the current row at
+    // them; each selected column's place among them.
+    std::vector<std::size_t> m_wanted;
+    std::vector<double> m_row;
+    std::vector<std::size_t> m_coord_slots;
+    std::size_t m_intensity_slot = 0;
+    std::size_t m_errors_slot = 0;
+    std::vector<double> m_coordinates;
+    std::vector<double> m_values;
+    std::vector<double> m_errors;
     // The rows read, the width of row 0, and the first row of another width with its width.
     std::size_t m_rows = 0;
     std::size_t m_width = 0;
     std::size_t m_odd_row = 0;
     std::size_t m_odd_width = 0;
 };
+
+// Reads the text that `read_more(into, room)` hands out, at most `room` bytes at a time and none
+// at the end. Lines are read where they lie in one buffer, which grows only for a line longer than
+// it.
+text_columns_t read_text_stream(const text_format_t& format, const std::string& path,
+                                const std::function<std::size_t(char* into, std::size_t room)>& read_more);
 
 // The whole text at once: the reading the fuzz targets and the tests drive.
 text_columns_t read_text_data(std::string_view text, const text_format_t& format, const std::string& path);

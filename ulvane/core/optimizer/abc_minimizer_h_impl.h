@@ -118,7 +118,8 @@ bool abc_minimizer_h<B, T>::minimize() {
     }
     if (m_raise_on_failure.get_bool_value() && m_status != status_ok)
         throw_ulvane_exc("Minimization failed: status message/code: " + m_message + "/" + std::to_string(m_status));
-    return result;
+    // A run that answers true may still end with a failure or a limit in its status.
+    return result && m_status == status_ok;
 }
 
 template <class B, class T>

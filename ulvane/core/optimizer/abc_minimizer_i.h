@@ -17,7 +17,8 @@ public:
     abc_minimizer_i* clone() const override = 0;
 
     virtual T& get_target() = 0;
-    // Initialises, runs and finalises the minimisation; true on success.
+    // Initialises, runs and finalises the minimisation; true exactly when every phase succeeded
+    // and the status is 0.
     virtual bool minimize() = 0;
     // Sets the interrupted flag and cancels the target's evaluation.
     virtual void cancel() = 0;

@@ -132,7 +132,6 @@ bool de_optimizer_h<T, Base>::initialize() {
     const std::size_t n = parameters.size();
     m_factors = array_t<double>(n);
     for (std::size_t i = 0; i < n; ++i) m_factors[i] = parameters[i].getp()->get_factor();
-    m_history.clear();
     m_has_constraints = !this->get_constraints().empty();
     m_start_feasible = this->check_constraints();
     m_start_violation = this->sum_constraint_violations();
@@ -347,18 +346,10 @@ bool de_optimizer_h<T, Base>::check_convergence() {
     const double atol = m_absolute_tolerance.get_double_value();
     const bool spread_ok =
         std::abs(mean) < mean_floor ? largest - smallest <= atol + tol : sigma <= std::abs(mean) * tol + atol;
-    m_history.push_back(smallest);
-    if (m_history.size() > m_history_length) m_history.pop_front();
-    // A minimum at the absolute floor has converged; tol is relative and has no say here.
-    if (std::abs(smallest) <= atol) return true;
-    bool stagnant = false;
-    if (m_history.size() == m_history_length) {
-        double step = 0.0;
-        for (std::size_t i = 1; i < m_history.size(); ++i)
-            step = std::max(step, std::abs(m_history[i - 1] - m_history[i]));
-        stagnant = step <= std::abs(smallest) * tol + atol;
-    }
-    return spread_ok || stagnant;
+    // A minimum at the absolute floor has converged; tol is relative and has no say here. A best
+    // cost that stays put while the population is still spread is no convergence: the
+    // generations go on.
+    return std::abs(smallest) <= atol || spread_ok;
 }
 
 template <class T, class Base>

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <type_traits>
@@ -65,6 +64,8 @@ public:
 
     // One pass over the population; false with the reason when the run must end.
     virtual bool evolve_generation(de_stop& stop);
+    // True when the population's costs have gathered within the tolerances (their spread, or
+    // the best at the absolute tolerance); a population with an infinite cost has not.
     bool check_convergence();
     void find_best();
     void init_random();
@@ -115,8 +116,6 @@ private:
     double m_start_violation = 0.0;
     random_engine_t m_random;
     bool m_has_constraints = false;
-    std::deque<double> m_history;
-    std::size_t m_history_length = 10;
 
 public:
     // The ten settings in record order.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ulvane/core/entities/setting_h.h"
@@ -21,7 +22,8 @@ struct outcome_row {
     const char* message;
 };
 
-// Codes 0 and 8 carry two texts that differ in their first letter.
+// Codes 0 and 8 carry two texts that differ in their first letter. A limit reached is no
+// convergence: it ends with status 1, as it does in the other optimisers.
 constexpr outcome_row outcomes[] = {
     {0, 2, "general input parameter error"},
     {1, 2, "user function produced non-finite values"},
@@ -37,11 +39,11 @@ constexpr outcome_row outcomes[] = {
     {12, 0, "Convergence in parameter value"},
     {13, 0, "Convergence in both: parameter and chi-square value"},
     {14, 0, "Convergence in orthogonality"},
-    {15, 0, "Maximum number of iterations reached"},
+    {15, 1, "Maximum number of iterations reached"},
     {16, 0, "ftol is too small; no further improvement"},
     {17, 0, "xtol is too small; no further improvement"},
     {18, 0, "gtol is too small; no further improvement"},
-    {190, 0, "Maximum number of function calls reached"},
+    {190, 1, "Maximum number of function calls reached"},
 };
 
 setting_t count_setting(const char* name, int value, const char* description) {
@@ -50,6 +52,17 @@ setting_t count_setting(const char* name, int value, const char* description) {
 
 setting_t tolerance_setting(const char* name, const char* description) {
     return setting_t::make_bound_double(name, 1e-10, 0.0, 1.0, description, false);
+}
+
+// The note naming the parameters that start outside their limits; the fit starts them on the
+// nearer limit, where the parameters themselves would clip them. Empty when every start lies
+// within its limits.
+std::string start_outside_limits_note(const std::vector<parameter_t>& parameters, const array_t<double>& x,
+                                      const array_t<double>& lower, const array_t<double>& upper) {
+    std::string names;
+    for (std::size_t j = 0; j < x.size(); ++j)
+        if (x[j] < lower[j] || x[j] > upper[j]) names += (names.empty() ? "" : ", ") + parameters[j].getp()->get_name();
+    return names.empty() ? names : "; start values outside the limits were moved onto them: " + names;
 }
 
 }  // namespace
@@ -125,6 +138,7 @@ bool lm_optimizer_h<O>::run() {
     get_parameter_values(parameters, x);
     get_parameter_limits(parameters, lower, upper);
     if (n > 0) errors.fill(0.0);
+    const std::string note = start_outside_limits_note(parameters, x, lower, upper);
 
     const int code = mpfit_run(*this, n, m, x.data(), lower.data(), upper.data(), errors.data(), options);
     set_parameter_values(parameters, x, true);
@@ -146,7 +160,7 @@ bool lm_optimizer_h<O>::run() {
     if (this->m_cancelled.load())
         this->set_outcome(status_ok, "optimizer was interrupted by user");
     else if (lm_outcome(code, status, message))
-        this->set_outcome(status, message);
+        this->set_outcome(status, message + note);
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
 
     void allocate(const double* x) {
         m_x.assign(x, x + m_n);
+        // The step limits assume a point inside the box; outside it they divide by a step zeroed
+        // towards the box. A start outside begins on the nearer limit, as the parameter would.
+        for (std::size_t j = 0; j < m_n; ++j) m_x[j] = std::min(std::max(m_x[j], m_lower[j]), m_upper[j]);
         m_trial.resize(m_n);
         m_diag.resize(m_n);
         m_qtf.assign(m_n, 0.0);

@@ -54,11 +54,12 @@ enum mpfit_code : int {
 
 // Minimises ||r(x)||^2 over the n values x within [lower, upper] for the minimiser's fit
 // parameters and its m residuals. x receives the solution, errors the square roots of the
-// diagonal of (J^T J)^-1 there (0 for parameters past the numerical rank). Input errors answer
-// their code before any evaluation and leave x and errors alone. Convergence codes, 14 included,
-// are granted at feasible points only; an infeasible point where the step bound has collapsed
-// ends with 6. Non-finite residuals or derivatives end with 1, x at the last finite point and all
-// errors 0. Exceptions of the evaluations pass through, x then unchanged.
+// diagonal of (J^T J)^-1 there (0 for parameters past the numerical rank). A start outside
+// [lower, upper] begins on the nearer limit. Input errors answer their code before any
+// evaluation and leave x and errors alone. Convergence codes, 14 included, are granted at
+// feasible points only; an infeasible point where the step bound has collapsed ends with 6.
+// Non-finite residuals or derivatives end with 1, x at the last finite point and all errors 0.
+// Exceptions of the evaluations pass through, x then unchanged.
 int mpfit_run(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, double* x, const double* lower,
               const double* upper, double* errors, mpfit_options_t options);
 

@@ -22,11 +22,12 @@ struct stop_text {
     const char* text;
 };
 
-// By stop code 0 to 5.
+// By stop code 0 to 5. The temperature at its floor ends the schedule, like its level limit: it
+// says nothing of convergence.
 constexpr stop_text stop_outcomes[] = {
     {1, "maximum number of function calls reached"},
     {1, "maximum number of iterations reached"},
-    {0, "convergence achieved"},
+    {1, "minimum temperature reached"},
     {0, "fitness tolerance reached"},
     {0, "user stop requested"},
     {2, "got infinite cost"},
