@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/functor/test_functors.h"
+#include "core/integration/promises.h"
 #include "core/integration/wint_fixture.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/integration/gk_rule.h"
@@ -80,6 +81,19 @@ TEST_F(wint_nodes_test, the_driver_calls_the_integrand_exactly_as_often_as_its_r
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(status(f).ok());
     EXPECT_EQ(status(f).message(), msg::tolerance_unreachable);
+}
+
+// maxiter 0 is one rule application. Its estimate of 1/sqrt(t) over [0, 1] (weight 1), which is
+// 2, misses epsrel 1e-10 by far: no success.
+TEST_F(wint_nodes_test, maxiter_zero_succeeds_only_within_the_tolerance) {
+    const variable_t t("t");
+    R f =
+        weighted<in::wint_f_v_limp_h<21>>(constant(1.0) / sqrt(identity(t)), constant(1.0), t, P::make_from_value(0.0),
+                                          P::make_from_value(1.0), tolerances(0.0, 1e-10, 0));
+    const double value = f.getp()->evaluate();
+    EXPECT_TRUE(ulvane::test::keeps_its_promises(value, status(f).abserr(), status(f).ok(), 2.0, 2e-10));
+    EXPECT_FALSE(status(f).ok());
+    EXPECT_EQ(status(f).message(), msg::one_iteration_insufficient);
 }
 
 // With the weight 1 the products are the integrand's values, so the driver takes the same steps.
