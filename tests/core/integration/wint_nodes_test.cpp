@@ -49,13 +49,36 @@ TEST_F(wint_nodes_test, a_weighted_integral_meets_its_closed_form_and_leaves_the
     EXPECT_FALSE(node.carrier().visible());
     EXPECT_GT(node.carrier().value(), 0.0);
     EXPECT_LT(node.carrier().value(), 3.0);
-    // The caller's variable is reported while visible; the carrier only when all are asked for.
+    // The caller's variable, bound by the integral, and the carrier are reported only when all
+    // are asked for.
+    EXPECT_TRUE(f.get_variables().empty());
+    bool carrier_seen = false, variable_seen = false;
+    f.getp()->visit_variables(
+        [&](variable_t& v) {
+            carrier_seen = carrier_seen || v.same_as(node.carrier());
+            variable_seen = variable_seen || v.same_as(t);
+        },
+        true);
+    EXPECT_TRUE(carrier_seen);
+    EXPECT_TRUE(variable_seen);
+}
+
+// The integral of t e^-t over [0, u] is 1 - (1 + u) e^-u, a function of u alone: the node lists
+// u and evaluates over it, one coordinate a point.
+TEST_F(wint_nodes_test, a_node_is_evaluated_over_the_variables_it_lists) {
+    const variable_t t("t"), u("u");
+    R f = weighted<in::wint_f_v_limf_h<31>>(identity(t) * exp(constant(-1.0) * identity(t)), constant(1.0), t,
+                                            constant(0.0), identity(u), tolerances(0.0, 1e-12));
     const auto listed = f.get_variables();
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_TRUE(listed[0].same_as(t));
-    bool carrier_seen = false;
-    f.getp()->visit_variables([&](variable_t& v) { carrier_seen = carrier_seen || v.same_as(node.carrier()); }, true);
-    EXPECT_TRUE(carrier_seen);
+    EXPECT_TRUE(listed[0].same_as(u));
+    const auto exact = [](double b) { return 1.0 - (1.0 + b) * std::exp(-b); };
+    EXPECT_NEAR(f.getp()->evaluate_with({2.0}), exact(2.0), 1e-14);
+    array_t<double> points(3);
+    for (std::size_t i = 0; const double v : {0.5, 2.0, 4.0}) points[i++] = v;
+    array_t<double> values(3);
+    f.getp()->evaluate_array(points, values, false);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(values[i], exact(points[i]), 1e-14) << points[i];
 }
 
 // maxiter 0 is one rule application, 21 calls; unreachable tolerances make none.
