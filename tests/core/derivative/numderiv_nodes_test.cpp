@@ -12,7 +12,7 @@
 
 #include "core/functor/node_test_support.h"
 #include "core/functor/test_functors.h"
-#include "core/integration/promises.h"
+#include "support/promises.h"
 #include "ulvane/core/derivative/derivative_step.h"
 #include "ulvane/core/derivative/numderivh_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"

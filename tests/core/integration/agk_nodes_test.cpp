@@ -12,7 +12,7 @@
 
 #include "core/functor/test_functors.h"
 #include "core/integration/integral_fixture.h"
-#include "core/integration/promises.h"
+#include "support/promises.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/gk_rule.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/integration/filon_fixture.h"
-#include "core/integration/promises.h"
+#include "support/promises.h"
 #include "ulvane/core/integration/integration_messages.h"
 #include "ulvane/registry/startup_registration.h"
 

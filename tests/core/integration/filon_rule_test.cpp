@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/integration/gauss_legendre.h"
-#include "core/integration/promises.h"
+#include "support/promises.h"
 
 namespace {
 

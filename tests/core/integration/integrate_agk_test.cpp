@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/integration/driver_outcome.h"
-#include "core/integration/promises.h"
+#include "support/promises.h"
 
 namespace {
 

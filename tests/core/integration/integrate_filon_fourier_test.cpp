@@ -11,7 +11,7 @@
 
 #include "core/integration/driver_outcome.h"
 #include "core/integration/gauss_legendre.h"
-#include "core/integration/promises.h"
+#include "support/promises.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/functor/test_functors.h"
-#include "core/integration/promises.h"
 #include "core/integration/wint_fixture.h"
+#include "support/promises.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/integration/gk_rule.h"
 #include "ulvane/core/integration/integration_messages.h"
