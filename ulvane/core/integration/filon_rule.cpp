@@ -94,7 +94,7 @@ double rounding_level(double magnitude, double a, double b, double omega) {
 }
 
 // The error of the finest of three estimates of one interval's integral, by the rule over the
-// interval (whole), its halves (sum of the halves: halves) and its quarters (quarters). Their
+// interval (whole), over its halves (halves) and over its quarters (quarters). Their
 // differences must shrink, by half at least, before they say anything: two estimates that
 // merely agree can both be far off, as when the samples are too coarse to see a feature of
 // the integrand or when the kernel is too fast for them to see the integrand's behaviour at

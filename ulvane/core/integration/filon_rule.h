@@ -42,8 +42,9 @@ double evaluate_filon_rule(const std::function<double(double)>& f, double a, dou
 // halves and the quarters converge and the error bound that their shrinking differences give
 // is within the tolerance; where the quarters sample the kernel less than once a radian, the
 // bound must also cover the integral of |f - q| (q the rule's parabolas), and an interval
-// that holds one of the range ends is not accepted at all. Its value is the quarters'
-// estimate, corrected by a fifteenth of its difference from the halves'. Otherwise both
+// that holds one of the range ends (ends) is not accepted before they sample it that finely.
+// Its value is the quarters' estimate, corrected by a fifteenth of its difference from the
+// halves'. Otherwise both
 // halves are bisected (the right one first) with half the tolerance and one level less
 // depth. An interval accepted without passing (depth or budget spent) sets not_converged;
 // every accepted interval adds its error bound to error_sum. Neither is reset here.
