@@ -12,6 +12,7 @@
 
 #include "core/functor/node_test_support.h"
 #include "core/functor/test_functors.h"
+#include "support/promises.h"
 #include "ulvane/core/derivative/derivative_step.h"
 #include "ulvane/core/derivative/numderivh_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
@@ -164,7 +165,8 @@ TEST_F(numderiv_nodes_test, each_order_evaluates_its_stencil_and_twice_it_with_t
     }
 }
 
-// 1000 x^5 at 0: D(h) = 30000 h^2 for the third derivative, so the estimate is 7500 h^2.
+// 1000 x^5 at 0: D(h) = 30000 h^2 for the third derivative, whose true value is 0, and
+// D(h/2) = 7500 h^2, so the estimate |D(h/2) - D(h)| 4/3 is 30000 h^2, the error itself.
 TEST_F(numderiv_nodes_test, an_estimate_above_the_maximum_is_refused_in_scientific_notation) {
     variable_t x("x");
     settings_t s = checks(false, 1.0 / 3.0 * 1e-3);
@@ -176,7 +178,7 @@ TEST_F(numderiv_nodes_test, an_estimate_above_the_maximum_is_refused_in_scientif
         ADD_FAILURE() << "no error";
     } catch (const ulvane::ulvane_exc& error) {
         const double e = node_of<dv::numderiv_fv_h<3>>(d).error();
-        EXPECT_NEAR(e, 7500.0 * h * h, 1e-9 * e);
+        EXPECT_NEAR(e, 30000.0 * h * h, 1e-9 * e);
         char expected[128];
         std::snprintf(expected, sizeof expected, "%e", e);
         EXPECT_EQ(std::string(error.what()),
@@ -194,6 +196,92 @@ TEST_F(numderiv_nodes_test, an_estimate_above_the_maximum_is_refused_in_scientif
     s.estimate.getp()->set_value(false, true);
     d.getp()->evaluate();
     EXPECT_EQ(node_of<dv::numderiv_fv_h<3>>(d).error(), 0.0);
+}
+
+// Where the leading error term is the whole error, the estimate is the error of D(h) itself: x^3
+// at 0 gives D(h) = h^2 for the first derivative (0), x^6 at 0 gives D(h) = -8 h^4 for the
+// second (0), 1000 x^5 (above) D(h) = 30000 h^2 for the third.
+TEST_F(numderiv_nodes_test, the_estimate_is_the_error_of_the_value_returned) {
+    double error = 0.0;
+    const double h1 = dv::order_step(1, 0.0), h2 = dv::order_step(2, 0.0);
+    EXPECT_NEAR(derivative_at<1>({0.0, 0.0, 0.0, 1.0}, 0.0, &error), h1 * h1, 1e-12 * h1 * h1);
+    EXPECT_NEAR(error, h1 * h1, 1e-9 * h1 * h1);
+    EXPECT_NEAR(derivative_at<2>({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0}, 0.0, &error), -8.0 * std::pow(h2, 4),
+                1e-9 * std::pow(h2, 4));
+    EXPECT_NEAR(error, 8.0 * std::pow(h2, 4), 1e-9 * std::pow(h2, 4));
+}
+
+// The estimate belongs to the value returned, the difference with the step h: the true error is
+// at most ten times the estimate, and a value that a maximum error lets through lies within
+// twice it. The rows: exp(20x), sin, e^(-x^2), sin(wx) from w = 1e-3 to 1e4, the complex
+// exp(2ix), each with its k-th derivatives in closed form. The fixed steps of orders 2 and 3
+// (2.5e-3 and 7.4e-4 here) do not resolve sin(1e4 x), and no two-step estimate sees that.
+TEST_F(numderiv_nodes_test, estimates_bound_the_error_of_the_value_returned) {
+    constexpr double half_pi = 1.5707963267948966;
+    const variable_t x("x");
+    const auto sine = [](R a) { return node<fn::sin_functor_h<R, R>>(std::move(a)); };
+    const auto exponential = [](R a) { return node<fn::exp_functor_h<R, R>>(std::move(a)); };
+    struct row {
+        const char* name;
+        R f;
+        double (*derivative)(int, double);
+        double x0;
+        int highest = 3;  // the highest order whose step resolves f
+    };
+    const auto sin_w = [&](double w) { return sine(constant(w) * identity(x)); };
+    const auto gaussian_derivative = [](int k, double t) {
+        const double g = std::exp(-t * t);
+        return k == 1 ? -2.0 * t * g : k == 2 ? (4.0 * t * t - 2.0) * g : (12.0 * t - 8.0 * t * t * t) * g;
+    };
+    const std::vector<row> rows = {
+        {"exp(20x)", exponential(constant(20.0) * identity(x)),
+         [](int k, double t) { return std::pow(20.0, k) * std::exp(20.0 * t); }, 0.0},
+        {"sin", sine(identity(x)), [](int k, double t) { return std::sin(t + k * half_pi); }, 10.0},
+        {"sin", sine(identity(x)), [](int k, double t) { return std::sin(t + k * half_pi); }, 1e8},
+        {"e^(-x^2)", exponential(constant(-1.0) * identity(x) * identity(x)), gaussian_derivative, -2.0},
+        {"e^(-x^2)", exponential(constant(-1.0) * identity(x) * identity(x)), gaussian_derivative, 10.0},
+        {"sin(1e-3 x)", sin_w(1e-3),
+         [](int k, double t) { return std::pow(1e-3, k) * std::sin(1e-3 * t + k * half_pi); }, 0.3},
+        {"sin(x)", sin_w(1.0), [](int k, double t) { return std::sin(t + k * half_pi); }, 0.3},
+        {"sin(100 x)", sin_w(100.0),
+         [](int k, double t) { return std::pow(100.0, k) * std::sin(100.0 * t + k * half_pi); }, 0.3},
+        {"sin(1e3 x)", sin_w(1e3), [](int k, double t) { return std::pow(1e3, k) * std::sin(1e3 * t + k * half_pi); },
+         0.3},
+        {"sin(1e4 x)", sin_w(1e4), [](int k, double t) { return std::pow(1e4, k) * std::sin(1e4 * t + k * half_pi); },
+         0.3, 1},
+    };
+    const auto check = [&]<int Order>(const auto& f, auto exact, double x0, const char* name) {
+        using Node = std::conditional_t<std::is_same_v<std::decay_t<decltype(f)>, C>, dv::numderiv_fv_cplx_h<Order>,
+                                        dv::numderiv_fv_h<Order>>;
+        x.set_value(x0);
+        auto d = derivative<Node>(f, x, checks(true, 0.0));
+        const auto value = d.getp()->evaluate();
+        const double estimate = node_of<Node>(d).error();
+        EXPECT_TRUE(ulvane::test::keeps_its_promises(value, estimate, false, exact, 0.0))
+            << name << " at " << x0 << " order " << Order;
+        for (const double relative : {1e-4, 1e-8}) {
+            const double maximum = relative * std::max(1.0, std::abs(exact));
+            auto checked = derivative<Node>(f, x, checks(false, maximum));
+            try {
+                const auto passed = checked.getp()->evaluate();
+                EXPECT_TRUE(ulvane::test::keeps_its_promises(passed, estimate, true, exact, maximum))
+                    << name << " at " << x0 << " order " << Order << " maximum " << maximum;
+            } catch (const ulvane::ulvane_exc&) {
+                EXPECT_GT(node_of<Node>(checked).error(), maximum);
+            }
+        }
+    };
+    for (const row& r : rows) {
+        check.template operator()<1>(r.f, r.derivative(1, r.x0), r.x0, r.name);
+        if (r.highest < 2) continue;
+        check.template operator()<2>(r.f, r.derivative(2, r.x0), r.x0, r.name);
+        check.template operator()<3>(r.f, r.derivative(3, r.x0), r.x0, r.name);
+    }
+    const C wave = node<fn::exp_functor_h<C, C>>(constant(complex(0.0, 2.0)) * identity(x));
+    const auto wave_derivative = [](int k) { return std::pow(complex(0.0, 2.0), k) * std::exp(complex(0.0, 20.0)); };
+    check.template operator()<1>(wave, wave_derivative(1), 10.0, "exp(2ix)");
+    check.template operator()<2>(wave, wave_derivative(2), 10.0, "exp(2ix)");
+    check.template operator()<3>(wave, wave_derivative(3), 10.0, "exp(2ix)");
 }
 
 // An error in the imaginary part alone counts as much as in a real value.

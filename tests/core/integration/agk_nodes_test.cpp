@@ -10,8 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/integration/integral_fixture.h"
 #include "core/functor/test_functors.h"
+#include "core/integration/integral_fixture.h"
+#include "support/promises.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/gk_rule.h"
@@ -47,6 +48,19 @@ TEST_F(agk_nodes_test, an_integral_over_x_is_a_functor_of_the_other_variables_an
     EXPECT_FALSE(node.quantity().visible());
     EXPECT_GT(node.quantity().value(), 0.0);
     EXPECT_LT(node.quantity().value(), 1.0);
+}
+
+// maxiter 0 is one rule application. Its estimate of 1/sqrt(t) over [0, 1], which is 2, misses
+// epsrel 1e-10 by far: no success.
+TEST_F(agk_nodes_test, maxiter_zero_succeeds_only_within_the_tolerance) {
+    const variable_t t("t");
+    R f = integral<in::agk_f_v_limp_h<21>>(constant(1.0) / sqrt(identity(t)), t, P::make_from_value(0.0),
+                                           P::make_from_value(1.0), tolerances(0.0, 1e-10, 0));
+    const double value = f.getp()->evaluate();
+    EXPECT_TRUE(ulvane::test::keeps_its_promises(value, status(f).abserr(), status(f).ok(), 2.0, 2e-10));
+    EXPECT_FALSE(status(f).ok());
+    EXPECT_EQ(status(f).message(), msg::one_iteration_insufficient);
+    EXPECT_NEAR(value, 1.9675257148795668, 1e-14);
 }
 
 // exp(-x^2) over [-3, 3] and t exp(-t) over [0, 5], with every rule, for every real kind: over a

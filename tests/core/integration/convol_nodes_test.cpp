@@ -3,6 +3,7 @@
 // the parameter-valued and the complex kinds, and parallel evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -124,7 +125,7 @@ TEST_F(convol_nodes_test, array_evaluation_writes_the_variable_point) {
 }
 
 // maxiter 0 is one application of the N-point rule: N samples (N value-changed events on each
-// parameter carrier), ok, the rule's error estimate.
+// parameter carrier), the rule's error estimate, ok when that meets the tolerance.
 TEST_F(convol_nodes_test, maxiter_zero_is_one_rule_application) {
     for_each_rule([]<std::size_t N>() {
         P t = argument<P>();
@@ -140,10 +141,24 @@ TEST_F(convol_nodes_test, maxiter_zero_is_one_rule_application) {
         double abserr = 0.0, resabs = 0.0, resasc = 0.0;
         const std::function<double(double)> reference = [](double s) { return std::exp(s) * ((0.5 - s) * (0.5 - s)); };
         EXPECT_DOUBLE_EQ(value, in::apply_gk_rule<in::gk_storage<N>>(reference, 0.0, 2.0, abserr, resabs, resasc)) << N;
-        EXPECT_TRUE(node.ok());
-        EXPECT_EQ(node.message(), "");
+        // A success only when the rule's own estimate meets the tolerance.
+        const bool within = abserr <= std::max(1e-3, 1e-3 * std::fabs(value));
+        EXPECT_EQ(node.ok(), within) << N;
+        EXPECT_EQ(node.message(), within ? "" : msg::one_iteration_insufficient) << N;
         EXPECT_DOUBLE_EQ(node.abserr(), abserr);
     });
+}
+
+// f = g = 1 over the whole line diverges; one rule application over the mapped line is no
+// success however it comes out.
+TEST_F(convol_nodes_test, maxiter_zero_over_the_whole_line_fails_a_divergent_integral) {
+    const variable_t t("t");
+    R h = convolution<in::convol_inf_f_f_v_h<21>>(constant(1.0), constant(1.0), t, quantity<variable_t>(1.0), 0, 0,
+                                                  tolerances(1e-8, 1e-8, 0));
+    value_of(h);
+    const auto& node = node_of<in::convol_inf_f_f_v_h<21>>(h);
+    EXPECT_FALSE(node.ok());
+    EXPECT_EQ(node.message(), msg::one_iteration_insufficient);
 }
 
 TEST_F(convol_nodes_test, numerical_failures_are_reported_in_the_status) {

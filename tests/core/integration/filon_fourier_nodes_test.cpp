@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/integration/filon_fixture.h"
+#include "support/promises.h"
 #include "ulvane/core/integration/integration_messages.h"
 #include "ulvane/registry/startup_registration.h"
 
@@ -40,6 +41,28 @@ TEST_F(filon_fourier_nodes_test, every_kind_and_rule_meets_the_transforms_of_a_d
         run.template operator()<ULVANE_FILON_FOURIER_COS_F_OMEGAF(N)>(1.0 / 7.25, "cos omegaf");
         run.template operator()<ULVANE_FILON_FOURIER_SIN_F(N)>(2.5 / 7.25, "sin");
         run.template operator()<ULVANE_FILON_FOURIER_SIN_F_OMEGAF(N)>(2.5 / 7.25, "sin omegaf");
+    });
+}
+
+// At omega 1e-3 the first cycle is pi / omega, about 3142, long; the integrands live on [0, 20].
+// x e^-x: (1 - w^2) / (1 + w^2)^2 (cosine), 2w / (1 + w^2)^2 (sine); e^(-x^2) against the sine:
+// Dawson's F(w/2) = y - 2y^3/3 + 4y^5/15 - ... at y = w/2.
+TEST_F(filon_fourier_nodes_test, a_small_frequency_keeps_the_promises_of_the_status) {
+    const variable_t x("x");
+    const double w = 1e-3, y = w / 2.0, tolerance = 1e-8;
+    const auto check = [&]<class Node>(const R& f, double exact) {
+        R n = fourier<Node>(f, x, P::make_from_value(w), filon_settings(tolerance));
+        const double value = n.getp()->evaluate();
+        EXPECT_TRUE(ulvane::test::keeps_its_promises(value, status(n).abserr(), status(n).ok(), exact, tolerance))
+            << "rule " << Node::samples << ": " << status(n).message();
+    };
+    const R x_decay = identity(x) * exp(constant(-1.0) * identity(x));
+    const R gaussian = exp(constant(-1.0) * identity(x) * identity(x));
+    for_each_rule([&]<std::size_t N>() {
+        check.template operator()<ULVANE_FILON_FOURIER_COS_F(N)>(x_decay,
+                                                                 (1.0 - w * w) / ((1.0 + w * w) * (1.0 + w * w)));
+        check.template operator()<ULVANE_FILON_FOURIER_SIN_F(N)>(x_decay, 2.0 * w / ((1.0 + w * w) * (1.0 + w * w)));
+        check.template operator()<ULVANE_FILON_FOURIER_SIN_F(N)>(gaussian, y - 2.0 * y * y * y / 3.0);
     });
 }
 

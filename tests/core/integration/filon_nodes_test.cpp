@@ -16,6 +16,8 @@
 
 #include "core/functor/test_functors.h"
 #include "core/integration/filon_fixture.h"
+#include "core/integration/gauss_legendre.h"
+#include "support/promises.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/filon_rule.h"
@@ -140,7 +142,10 @@ TEST_F(filon_nodes_test, the_iteration_limit_is_the_bisection_depth_capped_at_10
                                  P::make_from_value(w), s);
         const double value = n.getp()->evaluate();
         EXPECT_EQ(value, sum + d / 15.0) << limit;
-        EXPECT_EQ(status(n).abserr(), std::fabs(d) / 15.0) << limit;
+        // The integral of e^t sin(2t): e^t (sin 2t - 2 cos 2t) / 5. Unconfirmed, the estimate
+        // still bounds the error.
+        const double exact = (std::exp(b) * (std::sin(2.0 * b) - 2.0 * std::cos(2.0 * b)) + 2.0) / 5.0;
+        EXPECT_GE(status(n).abserr(), std::fabs(value - exact)) << limit;
         EXPECT_FALSE(status(n).ok());
         EXPECT_EQ(status(n).message(), msg::iterations_reached);
         // A later run that converges clears the failure.
@@ -156,6 +161,35 @@ TEST_F(filon_nodes_test, the_iteration_limit_is_the_bisection_depth_capped_at_10
         return std::pair{n.getp()->evaluate(), status(n).abserr()};
     };
     EXPECT_EQ(run(5000), run(1000));
+}
+
+// A square root at the lower limit, and a smooth integrand at omega 100, that the nodes once
+// called converged far outside the tolerance, with estimates far below their errors. The
+// integral of sqrt(x) sin(wx) over [0, 1] is that of 2 u^2 sin(w u^2) over [0, 1], a smooth
+// integrand for a composite Gauss-Legendre sum.
+TEST_F(filon_nodes_test, square_roots_and_fast_kernels_keep_the_promises_of_the_status) {
+    const auto gauss = ulvane::test::golub_welsch(30);
+    const auto root_sine = [&](double w) {
+        const auto g = [w](long double u) { return 2.0L * u * u * std::sin(w * u * u); };
+        return static_cast<double>(ulvane::test::gauss_legendre_integral(g, 0.0L, 1.0L, 400, gauss));
+    };
+    const variable_t x("x");
+    const auto check = [&]<class Node>(const R& f, double a, double b, double w, double tolerance, double exact) {
+        R n = filon<Node>(f, x, P::make_from_value(a), P::make_from_value(b), P::make_from_value(w),
+                          filon_settings(tolerance));
+        const double value = n.getp()->evaluate();
+        EXPECT_TRUE(ulvane::test::keeps_its_promises(value, status(n).abserr(), status(n).ok(), exact, tolerance))
+            << "rule " << Node::samples << " omega " << w;
+    };
+    const R root = node<fn::sqrt_functor_h<R, R>>(identity(x));
+    check.template operator()<sin_limp<15>>(root, 0.0, 1.0, 100.0, 1e-6, root_sine(100.0));
+    EXPECT_NEAR(root_sine(100.0), -0.0080220635380633953, 1e-15);
+    for_each_rule([&]<std::size_t N>() {
+        check.template operator()<sin_limp<N>>(root, 0.0, 1.0, 1000.0, 1e-6, root_sine(1000.0));
+    });
+    const R decay = exp(constant(-1.0) * identity(x));
+    const double exact = exp_cos_integral(100.0, 4.0) - exp_cos_integral(100.0, 0.3);
+    check.template operator()<cos_limp<15>>(decay, 0.3, 4.0, 100.0, 1e-10, exact);
 }
 
 // At depth 0 a constant part passes its one test and e^x fails it; the joined error is the root
@@ -226,11 +260,11 @@ TEST_F(filon_nodes_test, an_exception_of_the_integrand_leaves_the_status_not_ok_
     EXPECT_EQ(status(f).message(), "integrand failed");
 }
 
-// Tolerances that no interval can meet, and NaN samples, end at the kernels' budget of bisection
-// calls: each call samples two rules, and the top estimate one more.
+// Tolerances that no interval can meet, and NaN samples, end at the kernels' budget of rule
+// applications, beside the top estimate and its halves.
 TEST_F(filon_nodes_test, unreachable_tolerances_and_nan_samples_end_within_the_budget) {
     constexpr std::size_t N = 15;
-    const std::size_t most_samples = N * (1 + 2 * (in::filon_subinterval_budget + 1));
+    const std::size_t most_samples = N * (3 + in::filon_rule_budget<N>(0.0, 3.0, 5.0));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct case_t {
         const char* what;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/integration/gauss_legendre.h"
+#include "support/promises.h"
 
 namespace {
 
@@ -124,25 +125,29 @@ TYPED_TEST(filon_family, bisection_reaches_the_tolerance) {
     EXPECT_LE(out.error_sum, 1e-10);
 }
 
-TEST(filon_rule, passing_interval_is_corrected_by_a_fifteenth) {
+// An interval accepted at the top takes its quarters' estimate, corrected by a fifteenth of its
+// difference from the halves', with an error bound that covers the true error; one that may
+// not look deeper keeps its halves, corrected alike, and is not converged.
+TEST(filon_rule, accepted_intervals_take_the_finest_estimate_corrected_by_a_fifteenth) {
     using M = member<filon_kernel::cosine, 15>;
     const auto f = [](double x) { return std::exp(2.0 * x); };
-    const double whole = rule<M>(f, 0.0, 2.0, 5.0);
-    const double left = rule<M>(f, 0.0, 1.0, 5.0), right = rule<M>(f, 1.0, 2.0, 5.0);
-    const double d = (right + left) - whole;
-    ASSERT_NE(d, 0.0);
-    // The smallest tolerance that still passes: 15 tolerance equal to |d| passes.
-    double tolerance = std::fabs(d) / 15.0;
-    while (15.0 * tolerance < std::fabs(d)) tolerance = std::nextafter(tolerance, 1.0);
-    const bisection passed = bisect<M>(f, 0.0, 2.0, 5.0, tolerance, 1000);
+    const double omega = 5.0;
+    // The integral of e^(2x) cos(5x) over [0, 2]: e^(2x) (2 cos 5x + 5 sin 5x) / 29.
+    const double exact = (std::exp(4.0) * (2.0 * std::cos(10.0) + 5.0 * std::sin(10.0)) - 2.0) / 29.0;
+    const double halves = rule<M>(f, 0.0, 1.0, omega) + rule<M>(f, 1.0, 2.0, omega);
+    const double quarters = (rule<M>(f, 0.0, 0.5, omega) + rule<M>(f, 0.5, 1.0, omega)) +
+                            (rule<M>(f, 1.0, 1.5, omega) + rule<M>(f, 1.5, 2.0, omega));
+    const bisection passed = bisect<M>(f, 0.0, 2.0, omega, 1e-3, 1000);
     EXPECT_FALSE(passed.not_converged);
-    EXPECT_EQ(passed.result, (right + left) + d / 15.0);
-    EXPECT_EQ(passed.error_sum, std::fabs(d) / 15.0);
+    EXPECT_EQ(passed.result, quarters + (quarters - halves) / 15.0);
+    EXPECT_GE(passed.error_sum, std::fabs(passed.result - exact));
+    EXPECT_LE(passed.error_sum, 1e-3);
     for (const int depth : {0, -3}) {
-        const bisection exhausted = bisect<M>(f, 0.0, 2.0, 5.0, 0.0, depth);
+        const bisection exhausted = bisect<M>(f, 0.0, 2.0, omega, 1e-3, depth);
+        const double d = halves - rule<M>(f, 0.0, 2.0, omega);
         EXPECT_TRUE(exhausted.not_converged);
-        EXPECT_EQ(exhausted.result, passed.result);
-        EXPECT_EQ(exhausted.error_sum, passed.error_sum);
+        EXPECT_EQ(exhausted.result, halves + d / 15.0);
+        EXPECT_GE(exhausted.error_sum, std::fabs(exhausted.result - exact));
     }
 }
 
@@ -177,10 +182,12 @@ TEST(filon_rule, samples_in_ascending_order_right_half_descended_first) {
     calls.clear();
     bool not_converged = false;
     double error_sum = 0.0;
-    integrate_filon_adaptive<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, whole, 1, not_converged,
-                                                    error_sum);
+    integrate_filon_adaptive<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, whole, 2, not_converged, error_sum);
+    // The halves, the quarters; then the right half's quarters before the left half's.
     std::vector<double> expected;
-    for (const auto& [a, b] : {std::pair{0.0, 4.0}, {4.0, 8.0}, {4.0, 6.0}, {6.0, 8.0}, {0.0, 2.0}, {2.0, 4.0}}) {
+    const double intervals[][2] = {{0, 4}, {4, 8}, {0, 2}, {2, 4}, {4, 6}, {6, 8}, {4, 5},
+                                   {5, 6}, {6, 7}, {7, 8}, {0, 1}, {1, 2}, {2, 3}, {3, 4}};
+    for (const auto& [a, b] : intervals) {
         for (int i = 0; i < 7; ++i) expected.push_back(i * ((b - a) / 6.0) + a);
     }
     EXPECT_EQ(calls, expected);
@@ -190,7 +197,7 @@ TEST(filon_rule, samples_in_ascending_order_right_half_descended_first) {
 // budget and the outcome says so.
 TEST(integrate_filon, unreachable_tolerances_end_within_the_budget) {
     constexpr std::size_t n = 61;
-    const std::size_t bound = 2 * (filon_subinterval_budget + 1) * n + n;
+    const std::size_t bound = n * (3 + filon_rule_budget<n>(0.0, 3.0, 10.0));
     struct row {
         const char* name;
         std::function<double(double)> f;
@@ -227,6 +234,62 @@ TEST(integrate_filon, converged_integral_reports_success) {
     EXPECT_EQ(message, "");
     EXPECT_NEAR(result, exact, 1e-12);
     EXPECT_LE(abserr, 1e-11);
+}
+
+// Smooth integrands and square roots at either end, at frequencies from 1e-3 to 1e4: a success
+// lies within the tolerance and the error estimate bounds the error. The references are
+// composite Gauss-Legendre sums in long double, over u with x = a + u^2 (or b - u^2) where a
+// square root would spoil them, with panels short against the kernel's period.
+TEST(integrate_filon, results_keep_the_promises_of_their_status) {
+    using real = long double;
+    struct row {
+        const char* name;
+        double a, b;
+        real (*f)(real);
+        int root_at;  // -1: a square root at a, +1: at b, 0: smooth
+    };
+    const row rows[] = {
+        {"sqrt(x)", 0.0, 1.0, [](real x) { return std::sqrt(x); }, -1},
+        {"sqrt(1 - x)", 0.0, 1.0, [](real x) { return std::sqrt(1.0L - x); }, 1},
+        {"e^-x", 0.3, 4.0, [](real x) { return std::exp(-x); }, 0},
+        {"1/(1 + x^2)", 0.0, 1.0, [](real x) { return 1.0L / (1.0L + x * x); }, 0},
+    };
+    const auto gauss = ulvane::test::golub_welsch(30);
+    const auto reference = [&](const row& r, filon_kernel k, double omega) {
+        // Over u: x itself, or a + u^2, or b - u^2.
+        const real lower = r.root_at == 0 ? r.a : 0.0L;
+        const real upper = r.root_at == 0 ? r.b : std::sqrt(static_cast<real>(r.b - r.a));
+        const auto g = [&](real u) {
+            const real x = r.root_at == 0 ? u : r.root_at < 0 ? r.a + u * u : r.b - u * u;
+            return r.f(x) * kernel_value(k, omega * x) * (r.root_at == 0 ? 1.0L : 2.0L * u);
+        };
+        const auto panels = static_cast<std::size_t>(40.0 + std::fabs(omega) * (r.b - r.a));
+        return static_cast<double>(ulvane::test::gauss_legendre_integral(g, lower, upper, panels, gauss));
+    };
+    const auto check = [&]<filon_kernel K, std::size_t N>(const row& r, double omega, double exact) {
+        const std::function<double(double)> f = [&](double x) { return static_cast<double>(r.f(x)); };
+        for (const double tolerance : {1e-6, 1e-10}) {
+            double abserr = 0.0;
+            bool ok = false;
+            std::string message;
+            const double value = integrate_filon<K, N>(f, r.a, r.b, omega, tolerance, 1000, abserr, ok, message);
+            EXPECT_TRUE(ulvane::test::keeps_its_promises(value, abserr, ok, exact, tolerance))
+                << r.name << (K == filon_kernel::sine ? " sin" : " cos") << " N " << N << " omega " << omega
+                << " tolerance " << tolerance;
+        }
+    };
+    for (const row& r : rows) {
+        for (const double omega : {1e-3, 1.0, 20.0, 100.0, 1000.0, 1e4}) {
+            const double sine = reference(r, filon_kernel::sine, omega);
+            const double cosine = reference(r, filon_kernel::cosine, omega);
+            check.template operator()<filon_kernel::sine, 7>(r, omega, sine);
+            check.template operator()<filon_kernel::sine, 15>(r, omega, sine);
+            check.template operator()<filon_kernel::sine, 61>(r, omega, sine);
+            check.template operator()<filon_kernel::cosine, 7>(r, omega, cosine);
+            check.template operator()<filon_kernel::cosine, 21>(r, omega, cosine);
+            check.template operator()<filon_kernel::cosine, 51>(r, omega, cosine);
+        }
+    }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/integration/driver_outcome.h"
+#include "support/promises.h"
 
 namespace {
 
@@ -56,13 +58,14 @@ TEST(integrate_agk, status_table) {
         {"first estimate accepted", square, 1.0, 0.0, 1e-10, 1000, true, "", third, 1e-15, 7},
         {"first estimate at roundoff", square, 1.0, 1e-300, 0.0, 1000, false,
          "first attempt: cannot reach tolerance because of roundoff error", third, 1e-15, 7},
-        {"limit 0", root, 1.0, 1e-14, 0.0, 0, true, "", 2.0 / 3.0, 1e-2, 7},
+        {"limit 0", root, 1.0, 1e-14, 0.0, 0, false, "a maximum of one iteration was insufficient", 2.0 / 3.0, 1e-2, 7},
+        {"limit 0, first estimate accepted", square, 1.0, 0.0, 1e-10, 0, true, "", third, 1e-15, 7},
         {"limit 1", root, 1.0, 1e-14, 0.0, 1, false, "a maximum of one iteration was insufficient", 2.0 / 3.0, 1e-2, 7},
         {"bisected to tolerance", root, 1.0, 1e-10, 0.0, 1000, true, "", 2.0 / 3.0, 1e-10, -1},
         {"roundoff in the loop", [](double x) { return std::exp(x); }, 10.0, 1e-300, 0.0, 1000, false,
          "roundoff error prevents tolerance from being achieved", std::expm1(10.0), 1e-9, -1},
-        {"non-integrable pole", [](double x) { return 1.0 / std::fabs(x - 1.0 / 3.0); }, 1.0, 1e-10, 0.0, 1000,
-         false, "bad integrand behavior found in the integration interval", 0.0, -1.0, -1},
+        {"non-integrable pole", [](double x) { return 1.0 / std::fabs(x - 1.0 / 3.0); }, 1.0, 1e-10, 0.0, 1000, false,
+         "bad integrand behavior found in the integration interval", 0.0, -1.0, -1},
         {"limit reached", square_wave, 1.0, 1e-12, 0.0, 10, false, "maximum number of subdivisions reached", 0.5, 0.1,
          7 * 19},
         {"NaN, limit 2", [](double) { return nan; }, 1.0, 1e-10, 0.0, 2, false,
@@ -74,8 +77,8 @@ TEST(integrate_agk, status_table) {
          -1},
         {"+inf, limit 0", [](double) { return inf; }, 1.0, 0.0, 1e-10, 0, false, "could not integrate function", 0.0,
          -1.0, 7},
-        {"pole sampled at the midpoint", [](double x) { return 1.0 / ((x - 0.5) * (x - 0.5)); }, 1.0, 0.0, 1e-10,
-         1000, false, "could not integrate function", 0.0, -1.0, -1},
+        {"pole sampled at the midpoint", [](double x) { return 1.0 / ((x - 0.5) * (x - 0.5)); }, 1.0, 0.0, 1e-10, 1000,
+         false, "could not integrate function", 0.0, -1.0, -1},
     };
     for (const row& r : rows) {
         const outcome out = integrate<Rule>(r.f, 0.0, r.b, r.epsabs, r.epsrel, r.limit);
@@ -89,6 +92,45 @@ TEST(integrate_agk, status_table) {
         if (r.calls >= 0) EXPECT_EQ(out.calls, r.calls) << r.name;
         if (r.ok && r.calls < 0) EXPECT_LE(std::fabs(out.result - r.expected), out.abserr) << r.name;
     }
+}
+
+// Limit 0 is one rule application, a success only when its estimate meets the tolerance: a
+// square root at an end, its inverse (which the rule never samples at 0) and a fast kernel
+// fail; smooth and slowly oscillating integrands pass. The integral of e^-x cos(wx) over [0, 1]
+// is (1 - e^-1 (cos w - w sin w)) / (1 + w^2).
+TEST(integrate_agk, a_single_rule_application_keeps_the_promises_of_its_status) {
+    const auto decay_cos = [](double w) {
+        return (1.0 - std::exp(-1.0) * (std::cos(w) - w * std::sin(w))) / (1.0 + w * w);
+    };
+    struct row {
+        const char* name;
+        std::function<double(double)> f;
+        double exact;
+    };
+    const std::vector<row> rows = {
+        {"1/sqrt(t)", [](double t) { return 1.0 / std::sqrt(t); }, 2.0},
+        {"sqrt(t)", root, 2.0 / 3.0},
+        {"t^2", square, 1.0 / 3.0},
+        {"e^-t", [](double t) { return std::exp(-t); }, 1.0 - std::exp(-1.0)},
+        {"e^-t cos(1e-3 t)", [](double t) { return std::exp(-t) * std::cos(1e-3 * t); }, decay_cos(1e-3)},
+        {"e^-t cos(10 t)", [](double t) { return std::exp(-t) * std::cos(10.0 * t); }, decay_cos(10.0)},
+        {"e^-t cos(1e4 t)", [](double t) { return std::exp(-t) * std::cos(1e4 * t); }, decay_cos(1e4)},
+    };
+    const auto check = [&]<std::size_t N>() {
+        for (const row& r : rows) {
+            for (const double epsrel : {1e-6, 1e-10}) {
+                const outcome out = integrate<gk_storage<N>>(r.f, 0.0, 1.0, 0.0, epsrel, 0);
+                EXPECT_EQ(out.calls, static_cast<long>(N)) << r.name;
+                const double tolerance = epsrel * std::fabs(r.exact);
+                EXPECT_TRUE(ulvane::test::keeps_its_promises(out.result, out.abserr, out.ok, r.exact, tolerance))
+                    << r.name << " rule " << N << " epsrel " << epsrel;
+                EXPECT_EQ(out.message, out.ok ? "" : "a maximum of one iteration was insufficient") << r.name;
+            }
+        }
+    };
+    check.template operator()<7>();
+    check.template operator()<21>();
+    check.template operator()<61>();
 }
 
 TEST(integrate_agk, first_estimates_are_the_rule_values) {

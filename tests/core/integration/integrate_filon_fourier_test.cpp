@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "core/integration/driver_outcome.h"
+#include "core/integration/gauss_legendre.h"
+#include "support/promises.h"
 
 namespace {
 
@@ -163,6 +167,56 @@ TEST(integrate_filon_fourier, slowly_decaying_integrands_still_succeed) {
         const outcome out = run(e.engine, f, 1.0, 1e-9);
         EXPECT_TRUE(out.ok) << e.name << ": " << out.message;
         EXPECT_NEAR(out.result, exact, 1e-7) << e.name;
+    }
+}
+
+// Smooth decaying integrands and a square root at the origin, from omega 1e-3, where a cycle is
+// pi / omega long and the integrand lives in a sliver of the first, to 1e4: a success lies
+// within the tolerance and the error estimate bounds the error. The transforms: of x^n e^-sx
+// with s - iw, n! / (s - iw)^(n + 1) (real part the cosine, imaginary part the sine), of
+// sqrt(x) e^-x, Gamma(3/2) / (1 - iw)^(3/2), and of e^(-x^2), sqrt(pi)/2 e^(-w^2/4) (cosine)
+// and Dawson's F(w/2), the integral of e^(t^2 - w^2/4) over [0, w/2] (sine), summed by
+// Gauss-Legendre in long double.
+TEST(integrate_filon_fourier, results_keep_the_promises_of_their_status) {
+    const auto gauss = ulvane::test::golub_welsch(20);
+    using transform_t = std::complex<double> (*)(double, const ulvane::test::gauss_legendre_rule&);
+    struct row {
+        const char* name;
+        double (*f)(double);
+        transform_t transform;
+    };
+    const row rows[] = {
+        {"e^-x", [](double x) { return std::exp(-x); },
+         [](double w, const auto&) { return 1.0 / std::complex<double>(1.0, -w); }},
+        {"x e^-x", [](double x) { return x * std::exp(-x); },
+         [](double w, const auto&) { return 1.0 / std::pow(std::complex<double>(1.0, -w), 2); }},
+        {"x e^-10x", [](double x) { return x * std::exp(-10.0 * x); },
+         [](double w, const auto&) { return 1.0 / std::pow(std::complex<double>(10.0, -w), 2); }},
+        {"sqrt(x) e^-x", [](double x) { return std::sqrt(x) * std::exp(-x); },
+         [](double w, const auto&) {
+             return std::sqrt(3.141592653589793) / 2.0 * std::pow(std::complex<double>(1.0, -w), -1.5);
+         }},
+        {"e^(-x^2)", [](double x) { return std::exp(-x * x); },
+         [](double w, const auto& g) {
+             // With s = w/2 - t, the integrand e^(-s (w - s)) is below e^-50 past s = 50 / (w/2).
+             const long double y = w / 2.0;
+             const long double dawson = ulvane::test::gauss_legendre_integral(
+                 [y](long double s) { return std::exp(-s * (2.0L * y - s)); }, 0.0L, std::min(y, 50.0L / y), 50, g);
+             return std::complex<double>(std::sqrt(3.141592653589793) / 2.0 * std::exp(-w * w / 4.0),
+                                         static_cast<double>(dawson));
+         }},
+    };
+    constexpr double epsabs = 1e-8;
+    for (const row& r : rows) {
+        for (const double omega : {1e-3, 0.3, 1.0, 20.0, 1000.0, 1e4}) {
+            const std::complex<double> exact = r.transform(omega, gauss);
+            for (const engine_row& e : engines) {
+                const outcome out = run(e.engine, r.f, omega, epsabs);
+                EXPECT_TRUE(ulvane::test::keeps_its_promises(out.result, out.abserr, out.ok,
+                                                             e.sine ? exact.imag() : exact.real(), epsabs))
+                    << e.name << " " << r.name << " omega " << omega << ": " << out.message;
+            }
+        }
     }
 }
 

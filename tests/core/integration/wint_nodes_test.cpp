@@ -14,6 +14,7 @@
 
 #include "core/functor/test_functors.h"
 #include "core/integration/wint_fixture.h"
+#include "support/promises.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/integration/gk_rule.h"
 #include "ulvane/core/integration/integration_messages.h"
@@ -48,13 +49,36 @@ TEST_F(wint_nodes_test, a_weighted_integral_meets_its_closed_form_and_leaves_the
     EXPECT_FALSE(node.carrier().visible());
     EXPECT_GT(node.carrier().value(), 0.0);
     EXPECT_LT(node.carrier().value(), 3.0);
-    // The caller's variable is reported while visible; the carrier only when all are asked for.
+    // The caller's variable, bound by the integral, and the carrier are reported only when all
+    // are asked for.
+    EXPECT_TRUE(f.get_variables().empty());
+    bool carrier_seen = false, variable_seen = false;
+    f.getp()->visit_variables(
+        [&](variable_t& v) {
+            carrier_seen = carrier_seen || v.same_as(node.carrier());
+            variable_seen = variable_seen || v.same_as(t);
+        },
+        true);
+    EXPECT_TRUE(carrier_seen);
+    EXPECT_TRUE(variable_seen);
+}
+
+// The integral of t e^-t over [0, u] is 1 - (1 + u) e^-u, a function of u alone: the node lists
+// u and evaluates over it, one coordinate a point.
+TEST_F(wint_nodes_test, a_node_is_evaluated_over_the_variables_it_lists) {
+    const variable_t t("t"), u("u");
+    R f = weighted<in::wint_f_v_limf_h<31>>(identity(t) * exp(constant(-1.0) * identity(t)), constant(1.0), t,
+                                            constant(0.0), identity(u), tolerances(0.0, 1e-12));
     const auto listed = f.get_variables();
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_TRUE(listed[0].same_as(t));
-    bool carrier_seen = false;
-    f.getp()->visit_variables([&](variable_t& v) { carrier_seen = carrier_seen || v.same_as(node.carrier()); }, true);
-    EXPECT_TRUE(carrier_seen);
+    EXPECT_TRUE(listed[0].same_as(u));
+    const auto exact = [](double b) { return 1.0 - (1.0 + b) * std::exp(-b); };
+    EXPECT_NEAR(f.getp()->evaluate_with({2.0}), exact(2.0), 1e-14);
+    array_t<double> points(3);
+    for (std::size_t i = 0; const double v : {0.5, 2.0, 4.0}) points[i++] = v;
+    array_t<double> values(3);
+    f.getp()->evaluate_array(points, values, false);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(values[i], exact(points[i]), 1e-14) << points[i];
 }
 
 // maxiter 0 is one rule application, 21 calls; unreachable tolerances make none.
@@ -80,6 +104,19 @@ TEST_F(wint_nodes_test, the_driver_calls_the_integrand_exactly_as_often_as_its_r
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(status(f).ok());
     EXPECT_EQ(status(f).message(), msg::tolerance_unreachable);
+}
+
+// maxiter 0 is one rule application. Its estimate of 1/sqrt(t) over [0, 1] (weight 1), which is
+// 2, misses epsrel 1e-10 by far: no success.
+TEST_F(wint_nodes_test, maxiter_zero_succeeds_only_within_the_tolerance) {
+    const variable_t t("t");
+    R f =
+        weighted<in::wint_f_v_limp_h<21>>(constant(1.0) / sqrt(identity(t)), constant(1.0), t, P::make_from_value(0.0),
+                                          P::make_from_value(1.0), tolerances(0.0, 1e-10, 0));
+    const double value = f.getp()->evaluate();
+    EXPECT_TRUE(ulvane::test::keeps_its_promises(value, status(f).abserr(), status(f).ok(), 2.0, 2e-10));
+    EXPECT_FALSE(status(f).ok());
+    EXPECT_EQ(status(f).message(), msg::one_iteration_insufficient);
 }
 
 // With the weight 1 the products are the integrand's values, so the driver takes the same steps.

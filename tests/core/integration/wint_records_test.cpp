@@ -18,17 +18,13 @@ namespace {
 using namespace wint_fixture;
 namespace se = ulvane::core::serialization;
 
-// The value with every variable at 1.5. The node reports the caller's variable among its own
-// variables, but evaluation does not take it as an argument.
+// The value with every variable at 1.5.
 template <class Node, class H>
 double value_of(H& h) {
-    if constexpr (std::is_same_v<H, P>) {
+    if constexpr (std::is_same_v<H, P>)
         return h.getp()->get_value();
-    } else {
-        std::size_t count = h.getp()->get_variables().size();
-        if constexpr (std::is_same_v<typename Node::quantity_type, variable_t>) --count;
-        return std::abs(h.getp()->evaluate_with(std::vector<double>(count, 1.5)));
-    }
+    else
+        return std::abs(h.getp()->evaluate_with(std::vector<double>(h.getp()->get_variables().size(), 1.5)));
 }
 
 bool hidden(const variable_t& v) { return !v.visible(); }

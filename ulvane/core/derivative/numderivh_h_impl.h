@@ -23,14 +23,16 @@ namespace detail {
 namespace quad_members = integration::quad_members;
 
 // The central differences: the points in evaluation order (as multiples of h), the combination
-// of their values with the step, and the divisor K of the error estimate |D(h/2) - D(h)| / K.
+// of their values with the step, and the divisor K of the error estimate |D(h/2) - D(h)| / K of
+// D(h), the value returned. A difference of error order p has D(h) - D(0) ~ (D(h) - D(h/2))
+// 2^p / (2^p - 1): K = 3/4 for the second-order differences, 15/16 for the fourth-order one.
 template <int Order>
 struct stencil;
 
 template <>
 struct stencil<1> {
     static constexpr int points[] = {1, -1};
-    static constexpr double k = 3.0;
+    static constexpr double k = 0.75;
     template <class V>
     static V combine(const V (&f)[2], double h) {
         return (f[0] - f[1]) / (h + h);
@@ -40,7 +42,7 @@ struct stencil<1> {
 template <>
 struct stencil<2> {
     static constexpr int points[] = {0, 2, 1, -1, -2};
-    static constexpr double k = 15.0;
+    static constexpr double k = 15.0 / 16.0;
     template <class V>
     static V combine(const V (&f)[5], double h) {
         return (16.0 * f[2] - f[1] - 30.0 * f[0] + 16.0 * f[3] - f[4]) / ((12.0 * h) * h);
@@ -50,7 +52,7 @@ struct stencil<2> {
 template <>
 struct stencil<3> {
     static constexpr int points[] = {2, 1, -1, -2};
-    static constexpr double k = 3.0;
+    static constexpr double k = 0.75;
     template <class V>
     static V combine(const V (&f)[4], double h) {
         return (f[0] - 2.0 * f[1] + 2.0 * f[2] - f[3]) / ((h + h) * h * h);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -9,10 +10,26 @@ namespace ulvane::core::integration {
 // The oscillating factor of a Filon integral: sin(omega x) or cos(omega x).
 enum class filon_kernel { sine, cosine };
 
-// Bisection calls one top-level bisection may spend below its own interval. A tree that
-// keeps failing its test everywhere (a tolerance of 0 or below rounding, NaN samples) would
-// otherwise grow as 2^depth; past the budget intervals are accepted as at depth 0.
-inline constexpr std::size_t filon_subinterval_budget = 2000;
+// Rule applications one bisection over [a, b] may spend below its top interval: 16000, and
+// besides them what sampling the kernel finely enough takes (the tree down to intervals whose
+// quarters have |h omega| <= 1, eight applications a leaf, four times over for the levels
+// still too coarse to converge; at most 2^16 leaves). A tree that keeps failing its test
+// everywhere (a tolerance of 0 or below rounding, NaN samples) would otherwise grow as
+// 2^depth; past the budget intervals are accepted as at the last level.
+template <std::size_t N>
+std::size_t filon_rule_budget(double a, double b, double omega) {
+    const double leaves = std::fabs((b - a) * omega) / (4.0 * static_cast<double>(N - 1));
+    std::size_t tree = 32;
+    for (double covered = 1.0; covered < leaves && tree < 32 * 65536; covered *= 2.0) tree *= 2;
+    return 16000 + tree;
+}
+
+// Which ends of an interval are ends of the integration range, where the integrand may stop
+// being smooth, rather than cuts made by the integration.
+struct filon_range_ends {
+    bool lower = true;
+    bool upper = true;
+};
 
 // Filon's rule with N equally spaced samples of f on [a, b] ((N - 1)/2 double panels in
 // which the kernel is integrated exactly): the estimate of the integral of f(x) K(omega x).
@@ -21,14 +38,20 @@ template <filon_kernel Kernel, std::size_t N>
 double evaluate_filon_rule(const std::function<double(double)>& f, double a, double b, double omega);
 
 // Adaptive bisection of [a, b] with the same rule, given the caller's rule estimate whole
-// over [a, b]: an interval passes when the two halves differ from the whole by at most 15
-// tolerance, and is then corrected by a fifteenth of the difference; otherwise both halves
-// are bisected (the right one first) with half the tolerance and one level less depth.
-// An interval accepted without passing (depth or budget exhausted) sets not_converged;
-// every accepted interval adds its error estimate to error_sum. Neither is reset here.
+// over [a, b]. An interval is accepted when its estimates by the rule over the whole, the
+// halves and the quarters converge and the error bound that their shrinking differences give
+// is within the tolerance; where the quarters sample the kernel less than once a radian, the
+// bound must also cover the integral of |f - q| (q the rule's parabolas), and an interval
+// that holds one of the range ends (ends) is not accepted before they sample it that finely.
+// Its value is the quarters' estimate, corrected by a fifteenth of its difference from the
+// halves'. Otherwise both
+// halves are bisected (the right one first) with half the tolerance and one level less
+// depth. An interval accepted without passing (depth or budget spent) sets not_converged;
+// every accepted interval adds its error bound to error_sum. Neither is reset here.
 template <filon_kernel Kernel, std::size_t N>
 double integrate_filon_adaptive(const std::function<double(double)>& f, double a, double b, double omega,
-                                double tolerance, double whole, int depth, bool& not_converged, double& error_sum);
+                                double tolerance, double whole, int depth, bool& not_converged, double& error_sum,
+                                filon_range_ends ends = {});
 
 // The whole Filon integral over [a, b] as the finite-limit nodes run it: the rule over
 // [a, b], then the bisection with at most max_iterations (capped at 1000) levels. abserr is
@@ -46,10 +69,11 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
     X(21, filon_kernel::cosine, cos) X(15, filon_kernel::cosine, cos) X(7, filon_kernel::cosine, cos)
 
 #define ULVANE_FILON_DECLARATIONS(N, kernel, name)                                                                   \
-    extern template double evaluate_filon_rule<kernel, N>(const std::function<double(double)>&, double, double,     \
-                                                          double);                                                  \
+    extern template double evaluate_filon_rule<kernel, N>(const std::function<double(double)>&, double, double,      \
+                                                          double);                                                   \
     extern template double integrate_filon_adaptive<kernel, N>(const std::function<double(double)>&, double, double, \
-                                                               double, double, double, int, bool&, double&);         \
+                                                               double, double, double, int, bool&, double&,          \
+                                                               filon_range_ends);                                    \
     extern template double integrate_filon<kernel, N>(const std::function<double(double)>&, double, double, double,  \
                                                       double, int, double&, bool&, std::string&);                    \
     inline constexpr auto& evaluate_filon_##name##_rule_s##N = evaluate_filon_rule<kernel, N>;                       \

@@ -94,13 +94,13 @@ double run_agk(const std::function<double(double)>& f, double a, double b, doubl
     const double result0 = apply_gk_rule<Rule>(f, a, b, abserr0, resabs0, resasc0);
     double tolerance = std::max(epsabs, epsrel * std::fabs(result0));
     abserr = abserr0;
-    if (limit == 0) return result0;
     if (abserr0 <= 1.1102230246251565e-14 * resabs0 && abserr0 > tolerance) {
         fail(messages::first_attempt_roundoff);
         return result0;
     }
     if ((abserr0 <= tolerance && abserr0 != resasc0) || abserr0 == 0.0) return result0;
-    if (limit == 1) {
+    // A limit of 0 allows one rule application, as 1 does, and is as strict about it.
+    if (limit <= 1) {
         fail(messages::one_iteration_insufficient);
         return result0;
     }
@@ -145,9 +145,9 @@ double run_agk(const std::function<double(double)>& f, double a, double b, doubl
 // Adaptive Gauss-Kronrod integration of f over [a, b] with the rule Rule (QUADPACK's QAG):
 // bisects the interval of largest error until the summed error meets
 // max(epsabs, epsrel |result|), at most limit intervals (capped at the workspace capacity;
-// 0 = one rule application). Never throws on numerical failure: ok false and message say
-// why, and the best estimate is returned with its error in abserr. Exceptions of f pass
-// through. A non-finite estimate or error is never a success.
+// 0 = one rule application, a success only within the tolerance, as with 1). Never throws on numerical failure: ok
+// false and message say why, and the best estimate is returned with its error in abserr. Exceptions of f pass through.
+// A non-finite estimate or error is never a success.
 template <class Rule, std::size_t Capacity>
 double integrate_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
                      std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,

@@ -7,6 +7,13 @@ namespace ulvane::core::integration {
 
 namespace detail {
 
+void refuse_unmet_tolerance(double epsabs, double abserr, bool& ok, std::string& message) {
+    if (ok && !(abserr <= epsabs)) {
+        ok = false;
+        message = messages::bad_integrand;
+    }
+}
+
 double select_filon_fourier_result(filon_fourier_sums sums, bool cycles_ran_out, double epsabs, double& abserr,
                                    bool& ok, std::string& message) {
     if (cycles_ran_out) sums.kind = 1;

@@ -70,8 +70,8 @@ public:
     ~weighted_integral_h() override;
 
     weighted_integral_h* clone() const override { return new weighted_integral_h(*this); }
-    // The caller's variable first, while it is visible or when all are asked for, then the
-    // base's visit; a node over a parameter has only the base's.
+    // The caller's variable first when all are asked for (it is bound by the integral, so no
+    // argument of the node), then the base's visit; a node over a parameter has only the base's.
     void visit_variables(std::function<void(variable_t&)> visitor, bool all) override;
     // The base's settings (by depth), then epsabs, epsrel and maxiter at every depth.
     void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;

@@ -92,8 +92,10 @@ void ULVANE_WINT_SELF::bind_closures() {
 
 ULVANE_WINT_TEMPLATE
 void ULVANE_WINT_SELF::visit_variables(std::function<void(variable_t&)> visitor, bool all) {
+    // The integration variable is bound by the integral, not one of its arguments: only a visit
+    // of all variables (a renaming) reaches it.
     if constexpr (std::is_same_v<Var, variable_t>) {
-        if (m_variable.visible() || all) visitor(m_variable);
+        if (all) visitor(m_variable);
     }
     layer_type::visit_variables(std::move(visitor), all);
 }
