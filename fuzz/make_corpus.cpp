@@ -1,49 +1,29 @@
 // Writes the seed corpus of the fuzz targets into
-// <directory>/{archive,database_files,formula,python_binding,text_data}: records of the kinds the tests
-// write, each behind the byte that picks its loader, formulas, valid calls of the potential functions,
-// and the data files of the text reader's tests.
+// <directory>/{archive,database_files,formula,python_binding,text_data}: the record of the default
+// instance of every registered class that can be saved and populated graphs, each behind the byte
+// that picks its loader (checked to name every such class of the golden list), formulas, valid
+// calls of the potential functions, and the data files of the text reader's tests.
 #include <algorithm>
-#include <complex>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/data/text_data_cases.h"
-#include "fuzz/fuzz_support.h"
+#include "core/serialization/registered_names.h"
+#include "fuzz/archive_seeds.h"
 #include "fuzz/python_binding_picks.h"
+#include "support/archive_bytes.h"
 #include "support/element_database.h"
-#include "ulvane/core/entities/parameter_h.h"
-#include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/functor/arithmetic_nodes.h"
-#include "ulvane/core/functor/elementary_nodes.h"
-#include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/registry/startup_registration.h"
-#include "ulvane/scattering/geometry/geometry_t.h"
-#include "ulvane/scattering/material/amorphous_material_h.h"
-#include "ulvane/scattering/material/material_t.h"
-#include "ulvane/scattering/shape/primitive_shapes.h"
-#include "ulvane/scattering/shape/pyramid_shape_h.h"
-#include "ulvane/scattering/shape/shape3d_shape_h.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace fn = ulvane::core::functor;
-using ulvane::core::parameter_t;
-using ulvane::core::variable_t;
-using ulvane::scattering::material_t;
-using ulvane::scattering::shape_t;
-using ulvane::scattering::vertex_t;
-using complex = std::complex<double>;
-using R = ulvane::core::functor_t<double>;
-using C = ulvane::core::functor_t<complex>;
-
-// The picking bytes of archive_fuzz.cpp.
-enum archive_kind : char { parameter_kind, real_functor_kind, complex_functor_kind, material_kind, geometry_kind, shape_kind };
 
 void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -54,67 +34,26 @@ std::string file_contents(const fs::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-parameter_t free_parameter(std::string name, double value) {
-    return parameter_t::make_from_handler(
-        std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>(std::move(name), value));
-}
-
-template <class Node, class... A>
-typename Node::functor_type node(A... operands) {
-    return typename Node::functor_type(std::make_unique<Node>(std::move(operands)...));
-}
-
-material_t amorphous(double re, double im, parameter_t magnetic, bool flag) {
-    return material_t(std::make_unique<ulvane::scattering::material::amorphous_material_h<material_t>>(
-        free_parameter("re", re), free_parameter("im", im), std::move(magnetic), flag));
-}
-
+// The archive seeds, each in a file of its name.
 void write_archives(const fs::path& dir) {
-    int n = 0;
-    const auto add = [&](archive_kind kind, const std::string& record) {
-        put(dir / ("seed_" + std::to_string(n++)), std::string(1, kind) + record);
-    };
-    const parameter_t width = free_parameter("width", 2.5);
-    for (const parameter_t& p : {width, parameter_t::make_from_value(-1.0), parameter_t::make_from_name("height"),
-                                 ulvane::core::make_plus_parameter(width, width), parameter_t()})
-        add(parameter_kind, archive_bytes::saved(p));
+    archive_seeds::default_instances_t defaults = archive_seeds::default_instances();
+    std::vector<archive_seeds::seed_t> seeds = std::move(defaults.seeds);
+    for (archive_seeds::seed_t& s : archive_seeds::populated_graphs()) seeds.push_back(std::move(s));
+    for (const archive_seeds::seed_t& s : seeds) put(dir / s.name, s.bytes);
 
-    const variable_t x("x");
-    const R constant = node<fn::value_functor_h<R>>(0.5);
-    const R identity = node<fn::identity_functor_h<R>>(x);
-    const R of_width = node<fn::parameter_functor_h<R>>(width);
-    for (const R& f : {constant, identity, node<fn::divide_functor_h<R, R, R>>(identity, of_width),
-                       node<fn::sin_functor_h<R, R>>(node<fn::multiply_functor_h<R, R, R>>(constant, identity)),
-                       node<fn::power_functor_h<R, R, parameter_t>>(identity, width), R()})
-        add(real_functor_kind, archive_bytes::saved(f));
-
-    const C z = node<fn::value_functor_h<C>>(complex(1.0, -2.0));
-    for (const C& f : {z, node<fn::plus_functor_h<C, C, C>>(z, z), node<fn::multiply_functor_h<C, C, parameter_t>>(z, width),
-                       node<fn::exp_functor_h<C, C>>(z), C()})
-        add(complex_functor_kind, archive_bytes::saved(f));
-
-    for (const material_t& m : {amorphous(2.0e-6, 1.0e-8, parameter_t(), false),
-                                amorphous(4.0e-6, 0.0, free_parameter("magnetic", 1.0e-7), true), material_t()})
-        add(material_kind, archive_bytes::saved(m));
-
-    add(geometry_kind, archive_bytes::saved(ulvane::scattering::geometry_t()));
-
-    // The shapes whose records can be written: not the sums and differences, nor a polyhedral
-    // shape over a geometry (one over an empty geometry handle is).
-    namespace sc = ulvane::scattering;
-    const auto at = [](double x, double y, double z) {
-        return vertex_t(parameter_t::make_from_value(x), parameter_t::make_from_value(y), parameter_t::make_from_value(z));
-    };
-    const parameter_t zero = parameter_t::make_from_value(0.0);
-    for (const shape_t& s : {sc::make_box_shape(width, width, free_parameter("wz", 1.0), zero, zero, zero, "FF0000",
-                                                at(1, 0, 0), "box", "a box"),
-                             sc::make_sphere_shape(width, zero, "00FF00", at(0, 0, 0), "sphere", ""),
-                             sc::make_cylinder_shape(width, width, zero, zero, "0000FF", at(0, 0, -1), "cylinder", ""),
-                             sc::make_pyramid_shape(width, free_parameter("top", 1.0), width, width, at(0, 0, 0),
-                                                    at(0, 0, 2), zero, zero, zero, "FF0000", at(0, 0, 0), "pyramid", ""),
-                             sc::make_shape3d_shape(sc::geometry_t(), zero, zero, zero, at(1, 2, 3), "polyhedron", ""),
-                             shape_t()})
-        add(shape_kind, archive_bytes::saved(s));
+    // Every registered class that can be saved is named in some record (a u64 length and the
+    // name); the variable is written by value, without its name.
+    std::vector<std::string_view> missing;
+    for (const auto& family : registered_names::families)
+        for (const std::string_view name : family.names) {
+            if (name == "variable" || std::ranges::find(defaults.unsaved, name) != defaults.unsaved.end()) continue;
+            const std::string named = archive_bytes::as_string(archive_bytes::text(std::string(name)));
+            if (std::ranges::none_of(seeds, [&](const auto& s) { return s.bytes.find(named) != std::string::npos; }))
+                missing.push_back(name);
+        }
+    for (const std::string_view name : missing) std::cerr << "no archive seed holds a record of " << name << '\n';
+    if (!missing.empty()) std::exit(1);
+    std::cout << seeds.size() << " archive seeds; " << defaults.unsaved.size() << " classes cannot be saved\n";
 }
 
 void write_database_files(const fs::path& dir) {

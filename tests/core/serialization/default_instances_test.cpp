@@ -2,8 +2,6 @@
 // default state of its class; the classes that cannot be archived fail with "not implemented".
 #include <gtest/gtest.h>
 
-#include <complex>
-#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,8 +12,8 @@
 
 #include "core/serialization/registered_names.h"
 #include "support/archive_bytes.h"
-#include "ulvane/core/data/data_t.h"
-#include "ulvane/core/data/datastack_t.h"
+#include "support/handle_kinds.h"
+#include "support/round_trip.h"
 #include "ulvane/core/entities/abc_constraint_i.h"
 #include "ulvane/core/entities/abc_parameter_i.h"
 #include "ulvane/core/entities/abc_setting_i.h"
@@ -27,25 +25,9 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/model/cost_t.h"
-#include "ulvane/core/model/model_t.h"
-#include "ulvane/core/model/modelstack_t.h"
-#include "ulvane/core/optimizer/optimizer_t.h"
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/registry/startup_registration.h"
-#include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
-#include "ulvane/scattering/layer/layer_t.h"
-#include "ulvane/scattering/layer/layerstack_t.h"
-#include "ulvane/scattering/material/material_t.h"
-#include "ulvane/scattering/material/unitcell_t.h"
-#include "ulvane/scattering/mdb/element_info_t.h"
-#include "ulvane/scattering/mdb/mdb_t.h"
-#include "ulvane/scattering/mdb/record_t.h"
-#include "ulvane/scattering/mdb/sf_t.h"
-#include "ulvane/scattering/multilayer/multilayer_t.h"
-#include "ulvane/scattering/roughness/roughness_t.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
@@ -738,77 +720,32 @@ void check(H& h, expect) {
     expect_empty_name_and_notes(h.getp());
 }
 
-// One handle kind: takes the factory's object when it implements the kind's interface, checks
-// it, saves it, loads it back and checks the loaded object too.
-template <class H, void (*save)(se::output_archive_t&, const H&), void (*load)(se::input_archive_t&, H&)>
-bool round_trip(dispatcher* created, const std::string& name, expect e) {
-    using I = typename H::implementation_type;
-    auto* implementation = dynamic_cast<I*>(created);
-    if (!implementation) return false;
-    H made;
-    made.set_shared(std::shared_ptr<I>(implementation));
+// Checks a factory's object in the handle of its kind, saves it, loads it back and checks the
+// loaded object too.
+template <class H>
+void round_trip(H& made, const std::string& name, expect e) {
     SCOPED_TRACE(name);
     check(made, e);
     if (e == expect::not_implemented) {
-        archive_bytes::write([&](auto& ar) {
-            try {
-                save(ar, made);
-                ADD_FAILURE() << "saved";
-            } catch (const ulvane::ulvane_exc& error) {
-                EXPECT_TRUE(std::string(error.what()).ends_with("not implemented")) << error.what();
-            }
-        });
-        return true;
+        try {
+            archive_bytes::saved(made);
+            ADD_FAILURE() << "saved";
+        } catch (const ulvane::ulvane_exc& error) {
+            EXPECT_TRUE(std::string(error.what()).ends_with("not implemented")) << error.what();
+        }
+        return;
     }
-    const auto saved = [](const H& h) { return archive_bytes::write([&](auto& ar) { save(ar, h); }); };
-    const auto loaded = [](const std::string& bytes) {
-        H back;
-        archive_bytes::read(bytes, [&](auto& ar) { load(ar, back); });
-        return back;
-    };
-    std::string bytes = saved(made);
-    H back = loaded(bytes);
+    std::string bytes = archive_bytes::saved(made);
+    H back = archive_bytes::loaded<H>(bytes);
     EXPECT_EQ(typeid(*back.getp()), typeid(*made.getp()));
     check(back, e);
     if (e == expect::peaks_shown) {
-        const std::string settled = saved(back);
+        const std::string settled = archive_bytes::saved(back);
         EXPECT_NE(settled, bytes) << "the load left the peak variables shown";
         bytes = settled;
-        back = loaded(bytes);
+        back = archive_bytes::loaded<H>(bytes);
     }
-    EXPECT_EQ(archive_bytes::hex(saved(back)), archive_bytes::hex(bytes));
-    return true;
-}
-
-bool round_trip_any_kind(dispatcher* created, const std::string& name, expect e) {
-    using namespace se;
-    return round_trip<setting_t, save_setting_t, load_setting_t>(created, name, e) ||
-           round_trip<parameter_t, save_parameter_t, load_parameter_t>(created, name, e) ||
-           round_trip<constraint_t, save_constraint_t, load_constraint_t>(created, name, e) ||
-           round_trip<ulvane::core::functor_t<double>, save_functor_t<double>, load_functor_t<double>>(created, name, e) ||
-           round_trip<ulvane::core::functor_t<std::complex<double>>, save_functor_t<std::complex<double>>,
-                      load_functor_t<std::complex<double>>>(created, name, e) ||
-           round_trip<ulvane::core::functor_t<bool>, save_functor_t<bool>, load_functor_t<bool>>(created, name, e) ||
-           round_trip<ulvane::core::data_t, save_data_t, load_data_t>(created, name, e) ||
-           round_trip<ulvane::core::datastack_t, save_datastack_t, load_datastack_t>(created, name, e) ||
-           round_trip<ulvane::core::cost_t, save_cost_t, load_cost_t>(created, name, e) ||
-           round_trip<ulvane::core::model_t, save_model_t, load_model_t>(created, name, e) ||
-           round_trip<ulvane::core::modelstack_t, save_modelstack_t, load_modelstack_t>(created, name, e) ||
-           round_trip<ulvane::core::optimizer_t, save_optimizer_t, load_optimizer_t>(created, name, e) ||
-           round_trip<sc::source_t, save_source_t, load_source_t>(created, name, e) ||
-           round_trip<sc::material_t, save_material_t, load_material_t>(created, name, e) ||
-           round_trip<sc::unitcell_t, save_unitcell_t, load_unitcell_t>(created, name, e) ||
-           round_trip<sc::geometry_t, save_geometry_t, load_geometry_t>(created, name, e) ||
-           round_trip<sc::shape_t, save_shape_t, load_shape_t>(created, name, e) ||
-           round_trip<sc::layer_t, save_layer_t, load_layer_t>(created, name, e) ||
-           round_trip<sc::layerstack_t, save_layerstack_t, load_layerstack_t>(created, name, e) ||
-           round_trip<sc::multilayer_t, save_multilayer_t, load_multilayer_t>(created, name, e) ||
-           round_trip<sc::roughness_t, save_roughness_t, load_roughness_t>(created, name, e) ||
-           round_trip<sc::mdb_t, save_mdb_t, load_mdb_t>(created, name, e) ||
-           round_trip<sc::sf_t, save_sf_t, load_sf_t>(created, name, e) ||
-           round_trip<sc::sfq_t, save_sfq_t, load_sfq_t>(created, name, e) ||
-           round_trip<sc::record_t, save_record_t, load_record_t>(created, name, e) ||
-           round_trip<sc::mdb::element_info_t, save_element_info_t, load_element_info_t>(created, name, e);
+    EXPECT_EQ(archive_bytes::hex(archive_bytes::saved(back)), archive_bytes::hex(bytes));
 }
 
 // The registered classes of the module's own list, the variable aside.
@@ -836,10 +773,8 @@ TEST_F(default_instances_test, every_registered_class_has_its_default_state_befo
         }
         auto* created = static_cast<dispatcher*>(registry.hashToFactory.at(registry.nameToHash.at(name))());
         try {
-            if (!round_trip_any_kind(created, name, row->second)) {
+            if (!handle_kinds::in_its_handle(created, [&]<class H>(H& made) { round_trip(made, name, row->second); }))
                 ADD_FAILURE() << '"' << name << "\" implements no handle's interface";
-                delete created;
-            }
         } catch (const std::exception& error) {
             ADD_FAILURE() << '"' << name << "\": " << error.what();
         }
