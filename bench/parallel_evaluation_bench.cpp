@@ -4,7 +4,8 @@
 // 3 exp(-0.4 x) + 0.5 from (1, 0.1, 0) at 10^4 and 10^5 points ("evaluations_per_fit" counts
 // the cost evaluations of one minimisation, its two passes included). The pool's round trip (a
 // job of one empty piece per thread) sets the work below which evaluation stays serial: with
-// workers still looking for work, and with workers asleep.
+// workers still looking for work, and with workers asleep; so does the box evaluated after a
+// pause of 1 ms, long enough for the workers to sleep.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -87,7 +88,8 @@ array_t<double> q_points(std::size_t points) {
     return q;
 }
 
-// Arguments: points, threads.
+// Arguments: points, threads, and 1 to let the pool's workers fall asleep before each
+// evaluation.
 void box_potential(benchmark::State& state) {
     using namespace ulvane::scattering;
     const auto points = static_cast<std::size_t>(state.range(0));
@@ -101,6 +103,11 @@ void box_potential(benchmark::State& state) {
     const array_t<double> q = q_points(points);
     array_t<cplx> out(points);
     for (auto _ : state) {
+        if (state.range(2) == 1) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            state.ResumeTiming();
+        }
         f.getp()->evaluate_array(q, out, false);
         benchmark::DoNotOptimize(out.data());
     }
@@ -159,9 +166,18 @@ void point_counts(benchmark::internal::Benchmark* b) {
         for (std::int64_t threads : {1, 0}) b->Args({points, threads});
 }
 
+// The box's arguments with no pause.
+void box_point_counts(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"points", "threads", "after_pause"});
+    for (std::int64_t points = 100; points <= 1'000'000; points *= 10)
+        for (std::int64_t threads : {1, 0}) b->Args({points, threads, 0});
+}
+
 BENCHMARK(pool_round_trip)->ArgName("asleep")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(exponential_model)->Apply(point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(box_potential)->Apply(point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(box_potential)->Apply(box_point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(box_potential)->ArgNames({"points", "threads", "after_pause"})
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 0}, {1}})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(exponential_fit)->ArgNames({"points", "threads"})->ArgsProduct({{10'000, 100'000}, {1, 0}})->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

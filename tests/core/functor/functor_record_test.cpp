@@ -166,8 +166,8 @@ TEST_F(functor_record_test, a_node_round_trips_with_its_settings_and_shared_cell
     f.getp()->set_endpoint("tcp://elsewhere:7");
     f.set_name("sum");
     // Enough points of this cheap sum for the pool to pay.
-    const auto coordinates = array_t<double>::make_from_vector(std::vector<double>(400'000, 1.0));
-    array_t<double> out(200'000);
+    const auto coordinates = array_t<double>::make_from_vector(std::vector<double>(1'000'000, 1.0));
+    array_t<double> out(500'000);
     f.getp()->evaluate_array(coordinates, out, false);
     ASSERT_FALSE(dynamic_cast<base_h<double>&>(*f.getp()).worker_copies().empty());
     variable_t loaded_x;

@@ -249,8 +249,8 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
 // A functor without variables has one value: with more than one thread and two points per
 // thread it is evaluated once, with the interpreter lock released as for any parallel
 // evaluation. Otherwise the work decides: a first few points are timed on this thread when the
-// time of a point is not known, and the rest goes to the pool when it reaches the threshold.
-// From two points per thread on, a cancellable evaluation reads the flag first, as it did when
+// time of a point is not known, and the rest goes to the pool when it reaches the threshold, the
+// higher one when a worker would have to be woken or the pool made. From two points per thread on, a cancellable evaluation reads the flag first, as it did when
 // that many points always went to the pool.
 template <class F>
 void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
@@ -280,14 +280,16 @@ void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_col
     const std::size_t rest = points - sampled;
     if (rest == 0) return;
     const double work = static_cast<double>(rest) * m_point_cost.ns_per_point();
+    const bool awake = m_thread_pool && m_thread_pool->made_in_this_process() && !m_thread_pool->has_sleepers();
+    const double threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
     const piece_split split = split_into_pieces(rest, threads, m_point_cost.ns_per_point());
-    if (work >= parallel_work_threshold_ns && split.count() > 1) {
+    if (work >= threshold && split.count() > 1) {
         evaluate_parallel(split, coordinates.from(sampled), out + sampled, cancellable, threads);
         // The cells get the last point of the first piece, which the sample was when there was one.
         if (sampled == 0)
             for (std::size_t j = 0; j < m_variables.size(); ++j)
                 m_variables[j].set_value(coordinates.value(j, split.size(0) - 1));
-    } else if (m_point_cost.wants_timing(work)) {
+    } else if (m_point_cost.wants_timing(work, threshold)) {
         evaluate_timed(rest, coordinates.from(sampled), out + sampled, cancellable);
     } else {
         evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable);

@@ -75,7 +75,7 @@ public:
     // values per output element, or one per output element without variables.
     void evaluate_array(const array_t<double>& coordinates, array_t<value_type>& out, bool cancellable) override;
     // Parallel with more than one thread when the work (points times the measured time of a
-    // point) reaches parallel_work_threshold_ns, unless this thread already takes part in a
+    // point) reaches the threshold of piece_split.h, unless this thread already takes part in a
     // parallel evaluation of this value type; serial otherwise.
     void evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
                          bool cancellable) override;

@@ -34,6 +34,8 @@ public:
     ~functor_thread_pool();
 
     std::size_t worker_count() const { return m_workers.size(); }
+    // Whether a worker sleeps: a job now would first pay for waking one.
+    bool has_sleepers() const { return m_sleepers.load(std::memory_order_relaxed) > 0; }
 
     // False in a child process forked after the pool was made, where its workers do not exist:
     // such a pool can run nothing, and one made by make_with_workers is left behind unjoined

@@ -26,8 +26,8 @@ piece_split split_into_pieces(std::size_t points, std::size_t threads, double ns
     return {points, std::min(piece, std::max<std::size_t>(points, 1))};
 }
 
-bool point_cost_estimate::wants_timing(double work_ns) {
-    if (!known() || work_ns >= parallel_work_threshold_ns / 8 || ++m_untimed >= timing_period) {
+bool point_cost_estimate::wants_timing(double work_ns, double threshold_ns) {
+    if (!known() || work_ns >= threshold_ns / 8 || ++m_untimed >= timing_period) {
         m_untimed = 0;
         return true;
     }

@@ -6,9 +6,11 @@
 namespace ulvane::core::functor {
 
 // Work (points times the time a point takes) below which an array evaluation stays on the
-// calling thread whatever the thread count: waking the pool costs the caller a few
-// microseconds, which must stay under a tenth of the evaluation.
-inline constexpr double parallel_work_threshold_ns = 50'000.0;
+// calling thread whatever the thread count, so that what the pool costs the caller stays under
+// a tenth of it: about a microsecond when the workers are still looking for work, and some
+// 20 us when one must be woken from its sleep (a futex wake-up), or the pool be made.
+inline constexpr double parallel_work_threshold_ns = 20'000.0;
+inline constexpr double sleeping_pool_work_threshold_ns = 200'000.0;
 
 // The pieces of a parallel evaluation of `points` points, taken one at a time by the threads:
 // every piece holds `piece` points but the last, which holds the rest.
@@ -35,9 +37,10 @@ public:
     bool known() const { return m_ns_per_point > 0; }
     double ns_per_point() const { return m_ns_per_point; }
     // Whether an evaluation whose work is estimated at work_ns should be timed: near the
-    // threshold, where the choice could change, and one in 64 elsewhere, so that a functor
-    // grown dearer is noticed; timing tiny evaluations every time would cost them a few percent.
-    bool wants_timing(double work_ns);
+    // threshold that applies, where the choice could change, and one in 64 elsewhere, so that a
+    // functor grown dearer is noticed; timing tiny evaluations every time would cost them a few
+    // percent.
+    bool wants_timing(double work_ns, double threshold_ns);
     void record(std::size_t points, double ns);
     void forget() { m_ns_per_point = 0; }
 
