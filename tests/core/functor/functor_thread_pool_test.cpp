@@ -118,6 +118,25 @@ TEST(functor_thread_pool, the_lowest_failing_piece_reports_after_every_piece_has
     EXPECT_EQ(ran, 10);
 }
 
+// Losses in a row decline 1, 2, 4, ... jobs, at most 64; a job that pays ends the run.
+TEST(functor_thread_pool, jobs_that_do_not_pay_make_it_decline_the_next_ones) {
+    functor_thread_pool pool(1);
+    const auto declined = [&] {
+        int n = 0;
+        while (pool.declines()) ++n;
+        return n;
+    };
+    EXPECT_EQ(declined(), 0);
+    for (int expected : {1, 2, 4, 8, 16, 32, 64, 64}) {
+        pool.record_job(95.0, 100.0);
+        EXPECT_EQ(declined(), expected);
+    }
+    pool.record_job(90.0, 100.0);
+    EXPECT_EQ(declined(), 0);
+    pool.record_job(200.0, 100.0);
+    EXPECT_EQ(declined(), 1);
+}
+
 TEST(functor_thread_pool, a_job_of_no_piece_runs_nothing_and_too_many_pieces_are_refused) {
     functor_thread_pool pool(1);
     std::atomic<int> ran{0};

@@ -250,7 +250,8 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
 // thread it is evaluated once, with the interpreter lock released as for any parallel
 // evaluation. Otherwise the work decides: a first few points are timed on this thread when the
 // time of a point is not known, and the rest goes to the pool when it reaches the threshold, the
-// higher one when a worker would have to be woken or the pool made. From two points per thread on, a cancellable evaluation reads the flag first, as it did when
+// higher one when a worker would have to be woken or the pool made, unless the pool declines
+// after jobs that did not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the flag first, as it did when
 // that many points always went to the pool.
 template <class F>
 void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
@@ -283,8 +284,18 @@ void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_col
     const bool awake = m_thread_pool && m_thread_pool->made_in_this_process() && !m_thread_pool->has_sleepers();
     const double threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
     const piece_split split = split_into_pieces(rest, threads, m_point_cost.ns_per_point());
-    if (work >= threshold && split.count() > 1) {
+    // Only a job for awake workers, with the pool and the copies made, tells what the pool pays.
+    bool ready = awake && m_thread_pool->worker_count() == threads - 1;
+    if (ready) {
+        const std::lock_guard lock(m_worker_copies_mutex);
+        ready = m_worker_copies && m_worker_copies->size() == threads;
+    }
+    bool parallel = work >= threshold && split.count() > 1;
+    if (parallel && ready) parallel = !m_thread_pool->declines();
+    if (parallel) {
+        const auto start = stopwatch::now();
         evaluate_parallel(split, coordinates.from(sampled), out + sampled, cancellable, threads);
+        if (ready) m_thread_pool->record_job(nanoseconds_since(start), work);
         // The cells get the last point of the first piece, which the sample was when there was one.
         if (sampled == 0)
             for (std::size_t j = 0; j < m_variables.size(); ++j)

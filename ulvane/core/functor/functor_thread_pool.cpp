@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,23 @@ void functor_thread_pool::stop_and_join() {
     m_condition.notify_all();
     for (auto& worker : m_workers)
         if (worker.joinable()) worker.join();
+}
+
+void functor_thread_pool::record_job(double parallel_ns, double serial_ns) {
+    constexpr unsigned longest_run = 64;
+    if (parallel_ns <= 0.9 * serial_ns) {
+        m_declined_run = 0;
+        m_declines_left = 0;
+        return;
+    }
+    m_declined_run = m_declined_run == 0 ? 1 : std::min(2 * m_declined_run, longest_run);
+    m_declines_left = m_declined_run;
+}
+
+bool functor_thread_pool::declines() {
+    if (m_declines_left == 0) return false;
+    --m_declines_left;
+    return true;
 }
 
 void functor_thread_pool::run_job(std::size_t pieces, piece_function function, void* context) {

@@ -37,6 +37,14 @@ public:
     // Whether a worker sleeps: a job now would first pay for waking one.
     bool has_sleepers() const { return m_sleepers.load(std::memory_order_relaxed) > 0; }
 
+    // The caller's record of whether its jobs pay, so that a machine too crowded for the pool
+    // is learnt: a job that took more than nine tenths of the time the caller alone would have
+    // taken makes the pool decline the next 1, 2, 4, ... (at most 64) jobs, one more loss in a
+    // row doubling that; a job that paid ends it. Used by the calling thread only.
+    void record_job(double parallel_ns, double serial_ns);
+    // True while jobs are declined, each call counting one.
+    bool declines();
+
     // False in a child process forked after the pool was made, where its workers do not exist:
     // such a pool can run nothing, and one made by make_with_workers is left behind unjoined
     // when its last owner lets go of it.
@@ -86,6 +94,8 @@ private:
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_stop{false};
     std::uint64_t m_fork_generation;
+    unsigned m_declined_run = 0;
+    unsigned m_declines_left = 0;
 };
 
 }  // namespace ulvane::core::functor
