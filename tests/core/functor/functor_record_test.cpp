@@ -165,8 +165,9 @@ TEST_F(functor_record_test, a_node_round_trips_with_its_settings_and_shared_cell
     f.getp()->set_num_threads(8);
     f.getp()->set_endpoint("tcp://elsewhere:7");
     f.set_name("sum");
-    const auto coordinates = array_t<double>::make_from_vector(std::vector<double>(32, 1.0));
-    array_t<double> out(16);
+    // Enough points of this cheap sum for the pool to pay.
+    const auto coordinates = array_t<double>::make_from_vector(std::vector<double>(1'000'000, 1.0));
+    array_t<double> out(500'000);
     f.getp()->evaluate_array(coordinates, out, false);
     ASSERT_FALSE(dynamic_cast<base_h<double>&>(*f.getp()).worker_copies().empty());
     variable_t loaded_x;
@@ -194,7 +195,7 @@ TEST_F(functor_record_test, a_node_round_trips_with_its_settings_and_shared_cell
     EXPECT_EQ(back.getp()->evaluate(), 12.0);
     // The loaded thread count takes effect at the next evaluation.
     back.getp()->evaluate_array(coordinates, out, false);
-    EXPECT_EQ(base.worker_copies().size(), 8u);  // one per chunk
+    EXPECT_EQ(base.worker_copies().size(), 8u);  // one per thread
 }
 
 TEST_F(functor_record_test, a_loaded_gpu_device_fails_the_load) {

@@ -4,6 +4,7 @@
 // optional per-point action and a leaf that answers which implementation object evaluated it,
 // with the arithmetic nodes of the functor engine over them.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,14 @@ using ulvane::core::serialization::output_archive_t;
 template <class T>
 using base_h = ulvane::core::functor::abc_functor_h<functor_t<T>>;
 using real_t = functor_t<double>;
+
+// Keeps the thread busy for `time`: an action that makes a point dear enough for an array of a
+// few hundred points to go to the pool.
+inline void spend(std::chrono::nanoseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
 
 // The value T(x) of its one variable x. The action, shared by every copy, sees x first.
 template <class T>
@@ -57,14 +66,19 @@ private:
 };
 
 // Over one variable, whose value it ignores: the number of the implementation object, counted
-// over every construction and copy, so that a result tells which copy computed it.
+// over every construction and copy, so that a result tells which copy computed it; each point
+// takes `cost`.
 class copy_id_node_h : public base_h<double> {
 public:
-    explicit copy_id_node_h(variable_t x) : base_h<double>(std::vector<variable_t>{std::move(x)}), m_id(next_id()) {}
-    copy_id_node_h(const copy_id_node_h& other) : base_h<double>(other), m_id(next_id()) {}
+    explicit copy_id_node_h(variable_t x, std::chrono::nanoseconds cost = {})
+        : base_h<double>(std::vector<variable_t>{std::move(x)}), m_id(next_id()), m_cost(cost) {}
+    copy_id_node_h(const copy_id_node_h& other) : base_h<double>(other), m_id(next_id()), m_cost(other.m_cost) {}
 
     copy_id_node_h* clone() const override { return new copy_id_node_h(*this); }
-    double evaluate() override { return m_id; }
+    double evaluate() override {
+        spend(m_cost);
+        return m_id;
+    }
     void save(output_archive_t&, std::uint32_t) const override {}
     void load(input_archive_t&, std::uint32_t) override {}
 
@@ -75,6 +89,7 @@ private:
     }
 
     int m_id;
+    std::chrono::nanoseconds m_cost;
 };
 
 template <class L, class R>

@@ -1,9 +1,9 @@
 #include "ulvane/core/functor/abc_functor_h.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <exception>
-#include <future>
 #include <thread>
 #include <utility>
 
@@ -11,6 +11,7 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/functor_thread_pool.h"
 #include "ulvane/core/functor/interpreter_lock.h"
+#include "ulvane/core/functor/piece_split.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -52,10 +53,20 @@ setting_t make_thread_count_setting() {
 }
 
 // The thread count that "Number of Threads" asks for: 0 means the hardware's (1 when it cannot
-// tell), at most 128.
-int requested_threads(int setting) {
-    if (setting == 0) setting = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::min(setting, max_thread_count);
+// tell), at most 128. The hardware is asked once: the C library reads a system file to answer.
+std::size_t requested_threads(int setting) {
+    static const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return static_cast<std::size_t>(std::clamp(setting == 0 ? hardware : setting, 1, max_thread_count));
+}
+
+// Evaluated on the calling thread when the time of a point is not known yet, before the rest is
+// split: the first half warms the nodes' buffers and caches, the second is timed.
+constexpr std::size_t cost_sample_points = block_capacity;
+
+using stopwatch = std::chrono::steady_clock;
+
+double nanoseconds_since(stopwatch::time_point start) {
+    return std::chrono::duration<double, std::nano>(stopwatch::now() - start).count();
 }
 
 std::string message_of(const std::exception_ptr& error) {
@@ -65,40 +76,6 @@ std::string message_of(const std::exception_ptr& error) {
         return caught.what();
     } catch (...) {
         return "Unknown exception in worker thread";
-    }
-}
-
-// One chunk of a parallel evaluation, run on a pool worker or the calling thread over a worker
-// copy, which it keeps alive even if the copies are dropped meanwhile.
-template <class F>
-struct chunk_task {
-    F copy;
-    std::size_t points;
-    coordinate_columns coordinates;
-    typename F::value_type* out;
-    bool cancellable;
-    std::exception_ptr* error;
-
-    void operator()() const {
-        const parallel_section<typename F::value_type> section;
-        try {
-            copy.get_shared()->evaluate_columns(points, coordinates, out, cancellable);
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (...) {
-            *error = std::current_exception();
-        }
-    }
-};
-
-// Waits for every future, in order, and records what a task could not record itself.
-void wait_for_all(std::vector<std::future<void>>& futures, std::vector<std::exception_ptr>& errors) {
-    for (std::size_t i = 0; i < futures.size(); ++i) {
-        try {
-            futures[i].get();
-        } catch (...) {
-            if (!errors[i + 1]) errors[i + 1] = std::current_exception();
-        }
     }
 }
 
@@ -139,6 +116,7 @@ void abc_functor_h<F>::on_state_changed() {
     interface_type::on_state_changed();
     m_variables_cached = false;
     drop_worker_copies();
+    m_point_cost.forget();
 }
 
 template <class F>
@@ -257,22 +235,84 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
                                        bool cancellable) {
     ensure_variables();
     const std::size_t n = m_variables.size();
-    std::vector<const double*> columns(n);
+    // The columns of the usual few variables stay off the heap.
+    constexpr std::size_t few = 8;
+    const double* few_columns[few] = {};
+    std::vector<const double*> many_columns(n > few ? n : 0);
+    const double** columns = n > few ? many_columns.data() : few_columns;
     // No points may come without coordinates, and a null pointer takes no offset.
     if (coordinates)
         for (std::size_t j = 0; j < n; ++j) columns[j] = coordinates + j;
-    evaluate_columns(n > 0 ? coordinate_count / n : coordinate_count, {columns.data(), n, 0}, out, cancellable);
+    evaluate_columns(n > 0 ? coordinate_count / n : coordinate_count, {columns, n, 0}, out, cancellable);
 }
 
+// A functor without variables has one value: with more than one thread and two points per
+// thread it is evaluated once, with the interpreter lock released as for any parallel
+// evaluation. Otherwise the work decides: a first few points are timed on this thread when the
+// time of a point is not known, and the rest goes to the pool when it reaches the threshold, the
+// higher one when a worker would have to be woken or the pool made, unless the pool declines
+// after jobs that did not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the flag first, as it did when
+// that many points always went to the pool.
 template <class F>
 void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                                         bool cancellable) {
-    const int threads = requested_threads(m_thread_count.get_int_value());
+    const std::size_t threads = requested_threads(m_thread_count.get_int_value());
     ensure_variables();
-    if (!t_in_parallel_evaluation<value_type> && threads > 1 && points >= 2 * static_cast<std::size_t>(threads))
-        evaluate_parallel(points, coordinates, out, cancellable, static_cast<std::size_t>(threads));
-    else
+    if (t_in_parallel_evaluation<value_type> || threads == 1) {
         evaluate_serial(points, coordinates, out, cancellable);
+        return;
+    }
+    if (m_variables.empty()) {
+        if (points < 2 * threads)
+            evaluate_serial(points, coordinates, out, cancellable);
+        else
+            run_without_interpreter_lock([&] { std::fill_n(out, points, evaluate()); });
+        return;
+    }
+    // As the parallel path would: nothing is evaluated.
+    if (cancellable && points >= 2 * threads) throw_if_cancelled();
+    std::size_t sampled = 0;
+    if (!m_point_cost.known()) {
+        sampled = std::min(points, cost_sample_points);
+        const std::size_t warming = sampled == cost_sample_points ? sampled / 2 : 0;
+        if (warming > 0) evaluate_serial(warming, coordinates, out, cancellable);
+        evaluate_timed(sampled - warming, coordinates.from(warming), out + warming, cancellable);
+    }
+    const std::size_t rest = points - sampled;
+    if (rest == 0) return;
+    const double work = static_cast<double>(rest) * m_point_cost.ns_per_point();
+    const bool awake = m_thread_pool && m_thread_pool->made_in_this_process() && !m_thread_pool->has_sleepers();
+    const double threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
+    const piece_split split = split_into_pieces(rest, threads, m_point_cost.ns_per_point());
+    // Only a job for awake workers, with the pool and the copies made, tells what the pool pays.
+    bool ready = awake && m_thread_pool->worker_count() == threads - 1;
+    if (ready) {
+        const std::lock_guard lock(m_worker_copies_mutex);
+        ready = m_worker_copies && m_worker_copies->size() == threads;
+    }
+    bool parallel = work >= threshold && split.count() > 1;
+    if (parallel && ready) parallel = !m_thread_pool->declines();
+    if (parallel) {
+        const auto start = stopwatch::now();
+        evaluate_parallel(split, coordinates.from(sampled), out + sampled, cancellable, threads);
+        if (ready) m_thread_pool->record_job(nanoseconds_since(start), work);
+        // The cells get the last point of the first piece, which the sample was when there was one.
+        if (sampled == 0)
+            for (std::size_t j = 0; j < m_variables.size(); ++j)
+                m_variables[j].set_value(coordinates.value(j, split.size(0) - 1));
+    } else if (m_point_cost.wants_timing(work, threshold)) {
+        evaluate_timed(rest, coordinates.from(sampled), out + sampled, cancellable);
+    } else {
+        evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable);
+    }
+}
+
+template <class F>
+void abc_functor_h<F>::evaluate_timed(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                                      bool cancellable) {
+    const auto start = stopwatch::now();
+    evaluate_serial(points, coordinates, out, cancellable);
+    m_point_cost.record(points, nanoseconds_since(start));
 }
 
 template <class F>
@@ -336,24 +376,18 @@ void abc_functor_h<F>::evaluate_block(const evaluation_block& block, value_type*
     }
 }
 
-// The chunks run with the interpreter lock released, each on a private copy, so that no other
-// functor on the same variables sees their cells change meanwhile. The cells get the last point
-// of chunk 0 once the lock is back.
+// The pieces run with the interpreter lock released, each thread on a private copy, so that no
+// other functor on the same variables sees their cells change meanwhile.
 template <class F>
-void abc_functor_h<F>::evaluate_parallel(std::size_t points, const coordinate_columns& coordinates, value_type* out,
-                                         bool cancellable, std::size_t threads) {
-    run_without_interpreter_lock([&] { evaluate_chunks(points, coordinates, out, cancellable, threads); });
-    const std::size_t chunk_0 = points / threads + (points % threads > 0 ? 1 : 0);
-    for (std::size_t j = 0; j < m_variables.size(); ++j) m_variables[j].set_value(coordinates.value(j, chunk_0 - 1));
+void abc_functor_h<F>::evaluate_parallel(const piece_split& split, const coordinate_columns& coordinates,
+                                         value_type* out, bool cancellable, std::size_t threads) {
+    run_without_interpreter_lock([&] { evaluate_pieces(split, coordinates, out, cancellable, threads); });
 }
 
+// The calling thread times its own pieces into the estimate of the time of a point.
 template <class F>
-void abc_functor_h<F>::evaluate_chunks(std::size_t points, const coordinate_columns& coordinates, value_type* out,
-                                       bool cancellable, std::size_t threads) {
-    if (m_variables.empty()) {
-        std::fill_n(out, points, evaluate());
-        return;
-    }
+void abc_functor_h<F>::evaluate_pieces(const piece_split& split, const coordinate_columns& coordinates,
+                                       value_type* out, bool cancellable, std::size_t threads) {
     // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
     if (cancellable) throw_if_cancelled();
     // In a forked child the pool's workers are gone, and the copies may have been theirs.
@@ -366,54 +400,57 @@ void abc_functor_h<F>::evaluate_chunks(std::size_t points, const coordinate_colu
         m_thread_pool.reset();
         m_thread_pool = functor_thread_pool::make_with_workers(threads - 1);
     }
-    const std::vector<F> copies = worker_copies();
-    const parallel_section<value_type> section;
-    const std::size_t base = points / threads;
-    const std::size_t rest = points % threads;
-    const auto chunk_size = [&](std::size_t i) { return base + (i < rest ? 1 : 0); };
-    std::vector<std::exception_ptr> errors(threads);
-    std::vector<std::future<void>> futures;
-    futures.reserve(threads - 1);
-    try {
-        std::size_t first = chunk_size(0);
-        for (std::size_t i = 1; i < threads; ++i) {
-            const std::size_t size = chunk_size(i);
-            futures.push_back(m_thread_pool->submit(
-                chunk_task<F>{copies[i], size, coordinates.from(first), out + first, cancellable, &errors[i]}));
-            first += size;
-        }
-    } catch (...) {
-        wait_for_all(futures, errors);
-        throw;
+    std::shared_ptr<const std::vector<F>> copies;
+    {
+        const std::lock_guard lock(m_worker_copies_mutex);
+        copies = m_worker_copies;
     }
-    chunk_task<F>{copies[0], chunk_size(0), coordinates, out, cancellable, &errors[0]}();
-    wait_for_all(futures, errors);
-    for (const auto& error : errors)
-        if (error) throw_ulvane_exc(message_of(error));
+    double own_ns = 0;
+    std::size_t own_points = 0;
+    auto piece = [&](std::size_t i, std::size_t participant) {
+        const parallel_section<value_type> section;
+        auto& copy = static_cast<abc_functor_h&>(*(*copies)[participant].get_shared());
+        if (cancellable) copy.throw_if_cancelled();
+        const std::size_t first = split.first(i);
+        const auto start = participant == 0 ? stopwatch::now() : stopwatch::time_point();
+        copy.evaluate_serial(split.size(i), coordinates.from(first), out + first, cancellable);
+        if (participant == 0) {
+            own_ns += nanoseconds_since(start);
+            own_points += split.size(i);
+        }
+    };
+    try {
+        m_thread_pool->run(split.count(), piece);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        throw_ulvane_exc(message_of(std::current_exception()));
+    }
+    m_point_cost.record(own_points, own_ns);
 }
 
 template <class F>
 void abc_functor_h<F>::prepare_worker_copies(std::size_t thread_count) {
-    const std::size_t wanted = thread_count;
     {
         const std::lock_guard lock(m_worker_copies_mutex);
-        if (m_worker_copies.size() == wanted) return;
+        if (m_worker_copies && m_worker_copies->size() == thread_count) return;
     }
     drop_worker_copies();
-    std::vector<F> copies;
-    copies.reserve(wanted);
-    for (std::size_t i = 0; i < wanted; ++i) {
+    auto copies = std::make_shared<std::vector<F>>();
+    copies->reserve(thread_count);
+    for (std::size_t i = 0; i < thread_count; ++i) {
         F copy(std::unique_ptr<interface_type>(this->clone()));
         copy.get_shared()->detach_variables();
-        copies.push_back(std::move(copy));
+        copies->push_back(std::move(copy));
     }
     const std::lock_guard lock(m_worker_copies_mutex);
-    m_worker_copies.swap(copies);
+    m_worker_copies = std::move(copies);
 }
 
+// The list is released outside the lock: destroying the copies may take it on their own side.
 template <class F>
 void abc_functor_h<F>::drop_worker_copies() {
-    std::vector<F> dropped;
+    std::shared_ptr<const std::vector<F>> dropped;
     const std::lock_guard lock(m_worker_copies_mutex);
     dropped.swap(m_worker_copies);
 }
@@ -421,7 +458,7 @@ void abc_functor_h<F>::drop_worker_copies() {
 template <class F>
 std::vector<F> abc_functor_h<F>::worker_copies() const {
     const std::lock_guard lock(m_worker_copies_mutex);
-    return m_worker_copies;
+    return m_worker_copies ? *m_worker_copies : std::vector<F>();
 }
 
 // A worker copy that fails is passed over: the others still hear of it.
@@ -429,7 +466,8 @@ template <class F>
 void abc_functor_h<F>::set_cancelled(bool cancelled) {
     m_cancelled = cancelled;
     const std::lock_guard lock(m_worker_copies_mutex);
-    for (const F& copy : m_worker_copies) {
+    if (!m_worker_copies) return;
+    for (const F& copy : *m_worker_copies) {
         try {
             if (cancelled)
                 copy.get_shared()->cancel();

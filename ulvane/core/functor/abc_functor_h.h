@@ -17,6 +17,7 @@
 #include "ulvane/core/functor/abc_functor_i.h"
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/piece_split.h"
 
 namespace ulvane::core::functor {
 
@@ -24,8 +25,8 @@ namespace ulvane::core::functor {
 // the whole interface but the node's own value, text and copy: the variable list (collected from
 // the members, one per value cell, hidden ones skipped, sorted by name in byte order), the
 // evaluation settings "Device", "Endpoint" and "Number of Threads", the cancel flag, array
-// evaluation (serial, or one contiguous chunk per thread on a pool of its own with a private
-// deep copy of the functor per chunk, the calling thread's included), and its own part of the
+// evaluation (serial, or in pieces that the calling thread and the workers of a pool of its own
+// take in turn, each thread on a private deep copy of the functor), and its own part of the
 // archive.
 //
 // Nodes derive it and override `evaluate`, `get_formula`, `emit_gpu_code`, `clone`,
@@ -58,7 +59,8 @@ public:
     abc_functor_h* clone() const override = 0;
 
     // The constrained entity's reaction, then the variable list is stale and the worker copies
-    // are dropped, so that no later parallel evaluation runs on a copy of the old structure.
+    // and the measured time of a point are dropped, so that no later parallel evaluation runs on
+    // a copy of the old structure or is chosen by the old one's cost.
     void on_state_changed() override;
     // The own list (built first), then the members' variables as the entity base visits them. A
     // visit that renames or replaces entries (replace_variable) leaves the list to be rebuilt.
@@ -72,8 +74,9 @@ public:
     // Checks the lengths: coordinates a multiple of n (the length of the variable list) and n
     // values per output element, or one per output element without variables.
     void evaluate_array(const array_t<double>& coordinates, array_t<value_type>& out, bool cancellable) override;
-    // Parallel with more than one thread and at least two points per thread, unless this thread
-    // already takes part in a parallel evaluation of this value type; serial otherwise.
+    // Parallel with more than one thread when the work (points times the measured time of a
+    // point) reaches the threshold of piece_split.h, unless this thread already takes part in a
+    // parallel evaluation of this value type; serial otherwise.
     void evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
                          bool cancellable) override;
     // The same choice of serial or parallel; the blocks read columns of stride 1 in place.
@@ -109,9 +112,11 @@ public:
     void collect_variables(const std::vector<variable_t>& exclude) override;
 
     // Observers of the parallel evaluation's state, the pool and the worker copies in use; the pool
-    // is read on the evaluating thread only.
+    // and the estimate are read on the evaluating thread only.
     std::shared_ptr<const functor_thread_pool> thread_pool() const { return m_thread_pool; }
     std::vector<F> worker_copies() const;
+    // The measured time of a point, by which the next array evaluation chooses and splits.
+    const point_cost_estimate& point_cost() const { return m_point_cost; }
 
 protected:
     // The variable list as it stands. A wrapped functor's list is built; a rebuild appends and
@@ -126,13 +131,15 @@ private:
     void rebuild_variables(const std::vector<variable_t>& exclude);
     value_type evaluate_point(std::size_t& position, const double* values);
     void evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable);
+    // The same, timed into the estimate of the time of a point.
+    void evaluate_timed(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable);
     // Points [first, first + count) of the coordinates, count <= block_capacity, padded to whole
     // lanes with copies of the last point; whole blocks of columns of stride 1 are read in place.
     void evaluate_coordinate_block(const coordinate_columns& coordinates, std::size_t first, std::size_t count,
                                    value_type* out);
-    void evaluate_parallel(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+    void evaluate_parallel(const piece_split& split, const coordinate_columns& coordinates, value_type* out,
                            bool cancellable, std::size_t thread_count);
-    void evaluate_chunks(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+    void evaluate_pieces(const piece_split& split, const coordinate_columns& coordinates, value_type* out,
                          bool cancellable, std::size_t thread_count);
     void prepare_worker_copies(std::size_t thread_count);
     void drop_worker_copies();
@@ -152,8 +159,11 @@ private:
     std::int32_t m_applied_thread_count;
     // Guards the list against `cancel` from another thread while the evaluating thread changes it.
     mutable std::mutex m_worker_copies_mutex;
-    std::vector<F> m_worker_copies;
+    // One per thread of a parallel evaluation, the calling thread's first; an evaluation holds
+    // the list it runs on, whatever happens to the member meanwhile.
+    std::shared_ptr<const std::vector<F>> m_worker_copies;
     std::shared_ptr<functor_thread_pool> m_thread_pool;
+    point_cost_estimate m_point_cost;
     // Scratch of the block evaluation, made on first use; copies start without.
     std::unique_ptr<double[]> m_block_columns;
     std::vector<const double*> m_block_column_pointers;
