@@ -64,6 +64,7 @@ functor_thread_pool::functor_thread_pool(std::size_t n) : m_fork_generation(fork
         stop_and_join();
         throw;
     }
+    while (m_running.load(std::memory_order_acquire) != n) std::this_thread::yield();
 }
 
 functor_thread_pool::~functor_thread_pool() { stop_and_join(); }
@@ -124,6 +125,7 @@ void functor_thread_pool::run_job(std::size_t pieces, piece_function function, v
 }
 
 void functor_thread_pool::run_worker(std::size_t participant) {
+    m_running.fetch_add(1, std::memory_order_release);
     while (wait_for_piece()) {
         // A worker woken from its sleep wakes the next, so that the caller pays for one wake-up.
         const std::uint64_t v = m_next.load(std::memory_order_relaxed);

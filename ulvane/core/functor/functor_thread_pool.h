@@ -23,7 +23,8 @@ public:
     // The most pieces one job may have.
     static constexpr std::size_t max_pieces = 0xffff;
 
-    // Starts n workers. When a thread cannot be started, those already started are stopped and
+    // Starts n workers and returns once each is running, so that no thread is half started when
+    // the process forks (a child would inherit the locks it held). When a thread cannot be started, those already started are stopped and
     // joined, and the std::system_error leaves. The pool is destroyed with its last owner, unless
     // that happens in a forked child.
     static std::shared_ptr<functor_thread_pool> make_with_workers(std::size_t n);
@@ -93,6 +94,7 @@ private:
     std::condition_variable m_condition;
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_running{0};
     std::uint64_t m_fork_generation;
     unsigned m_declined_run = 0;
     unsigned m_declines_left = 0;
