@@ -144,19 +144,21 @@ TEST(array_evaluation, a_piece_is_evaluated_by_one_copy_and_small_work_stays_ser
     EXPECT_TRUE(base_of(cheap).worker_copies().empty());
 }
 
-// Waking a sleeping worker costs the caller far more than a job for awake ones: 50 us of work
-// stays on the calling thread while the workers sleep.
+// Waking a sleeping worker costs the caller far more than a job for awake ones: work of half
+// the sleeping pool's threshold, in several pieces, stays on the calling thread while the
+// workers sleep. The points are counted from the measured cost, which a loaded machine or a
+// sanitizer inflates.
 TEST(array_evaluation, a_pool_asleep_takes_ten_times_the_work) {
     real_t f = copy_ids(4);
     warm_up(f, 2000);
     ASSERT_NE(base_of(f).thread_pool(), nullptr);
-    const piece_split split = split_into_pieces(50, 4, base_of(f).point_cost().ns_per_point());
-    ASSERT_GT(split.count(), 1u);
-    ASSERT_LT(50 * base_of(f).point_cost().ns_per_point(), ulvane::core::functor::sleeping_pool_work_threshold_ns);
+    const double ns_per_point = base_of(f).point_cost().ns_per_point();
+    const auto points = static_cast<std::size_t>(ulvane::core::functor::sleeping_pool_work_threshold_ns / 2 / ns_per_point);
+    ASSERT_GT(split_into_pieces(points, 4, ns_per_point).count(), 1u);
     std::this_thread::sleep_for(50ms);  // far longer than the workers look for work
     ASSERT_TRUE(base_of(f).thread_pool()->has_sleepers());
-    array_t<double> out = unwritten_output(50);
-    f.getp()->evaluate_array(ramp(50), out, false);
+    array_t<double> out = unwritten_output(points);
+    f.getp()->evaluate_array(ramp(points), out, false);
     for (double v : out) EXPECT_EQ(v, f.getp()->evaluate());
 }
 
