@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+
 namespace ulvane::core::optimizer {
 
 namespace {
@@ -27,11 +29,9 @@ struct scaled_sum {
     }
 };
 
-}  // namespace
-
-double mpfit_enorm(std::size_t n, const double* v) {
-    const double rdwarf = 10.0 * std::sqrt(float_dwarf);
-    const double agiant = 0.1 * std::sqrt(float_giant) / static_cast<double>(n);
+// The published routine: three sums, of the small, middle and large components, each large and
+// small one scaled by the largest of its kind.
+double scaled_norm(std::size_t n, const double* v, double rdwarf, double agiant) {
     scaled_sum large, small;
     double mid = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -48,6 +48,17 @@ double mpfit_enorm(std::size_t n, const double* v) {
     if (mid != 0.0 && mid >= small.max) return std::sqrt(mid * (1.0 + (small.max / mid) * (small.max * small.sum)));
     if (mid != 0.0) return std::sqrt(small.max * (mid / small.max + small.max * small.sum));
     return small.max * std::sqrt(small.sum);
+}
+
+}  // namespace
+
+double mpfit_enorm(std::size_t n, const double* v) {
+    const double rdwarf = 10.0 * std::sqrt(float_dwarf);
+    const double agiant = 0.1 * std::sqrt(float_giant) / static_cast<double>(n);
+    // Where every component is 0 or of middle size, the scaled algorithm adds plain squares.
+    const mpfit_square_sum plain = mpfit_sum_of_squares(n, v, rdwarf, agiant);
+    if (plain.in_range) return std::sqrt(plain.sum);
+    return scaled_norm(n, v, rdwarf, agiant);
 }
 
 }  // namespace ulvane::core::optimizer

@@ -1,0 +1,93 @@
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace ulvane::core::optimizer {
+
+namespace {
+
+// Two doubles, and the lane masks of their comparisons.
+using pair_t = double __attribute__((vector_size(16)));
+using mask_t = std::int64_t __attribute__((vector_size(16)));
+
+constexpr std::size_t lanes = 8;
+constexpr std::size_t pairs = lanes / 2;
+
+pair_t load(const double* p) {
+    pair_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+void store(double* p, pair_t x) { std::memcpy(p, &x, sizeof x); }
+
+pair_t as_pair(mask_t m) { return reinterpret_cast<pair_t>(m); }
+mask_t as_mask(pair_t x) { return reinterpret_cast<mask_t>(x); }
+
+double combine(const pair_t (&sums)[pairs]) {
+    const pair_t s = (sums[0] + sums[2]) + (sums[1] + sums[3]);
+    return s[0] + s[1];
+}
+
+// Calls add(k, a + i + 2k, b + i + 2k) for the pairs of every whole group of eight values, then
+// for a group of the last values padded with zeros.
+template <class Add>
+void for_each_group(std::size_t n, const double* a, const double* b, Add add) {
+    std::size_t i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (std::size_t k = 0; k < pairs; ++k) add(k, load(a + i + 2 * k), load(b + i + 2 * k));
+    if (i == n) return;
+    double last_a[lanes] = {}, last_b[lanes] = {};
+    std::memcpy(last_a, a + i, (n - i) * sizeof(double));
+    std::memcpy(last_b, b + i, (n - i) * sizeof(double));
+    for (std::size_t k = 0; k < pairs; ++k) add(k, load(last_a + 2 * k), load(last_b + 2 * k));
+}
+
+}  // namespace
+
+mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v, double low, double high) {
+    const mask_t magnitude_bits = mask_t{} + INT64_MAX;
+    const pair_t top = pair_t{} + high;
+    pair_t sums[pairs] = {};
+    // The range as the smallest and largest magnitude: the compiler turns masks gathered over the
+    // loop into scalar code, not so minima and maxima.
+    pair_t smallest = top, largest{};
+    for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) {
+        const pair_t magnitude = as_pair(as_mask(x) & magnitude_bits);
+        sums[k] += x * x;
+        const pair_t nonzero = magnitude == 0.0 ? top : magnitude;
+        smallest = nonzero < smallest ? nonzero : smallest;
+        largest = magnitude > largest ? magnitude : largest;
+    });
+    const double least = smallest[0] < smallest[1] ? smallest[0] : smallest[1];
+    const double most = largest[0] > largest[1] ? largest[0] : largest[1];
+    return {combine(sums), least > low && most < high};
+}
+
+double mpfit_dot(std::size_t n, const double* a, const double* b) {
+    pair_t sums[pairs] = {};
+    for_each_group(n, a, b, [&](std::size_t k, pair_t x, pair_t y) { sums[k] += x * y; });
+    return combine(sums);
+}
+
+// The divisor is chosen before the division, 1 where there is no error to divide by: the
+// compiler keeps a division behind a branch scalar, and 1 / 1 is exactly the factor 1.
+void mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma, double s,
+                                bool weigh, double* r) {
+    const pair_t one = pair_t{} + 1.0;
+    const mask_t weighed = mask_t{} - (weigh ? 1 : 0);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const pair_t error = load(sigma + i);
+        const mask_t by_error = weighed & (error > 0.0);
+        const pair_t divisor = as_pair((by_error & as_mask(error)) | (~by_error & as_mask(one)));
+        store(r + i, (load(d + i) - load(m + i)) * (one / divisor) * s);
+    }
+    for (; i < n; ++i) {
+        const double f = 1.0 / (weigh && sigma[i] > 0 ? sigma[i] : 1.0);
+        r[i] = (d[i] - m[i]) * f * s;
+    }
+}
+
+}  // namespace ulvane::core::optimizer
