@@ -1,7 +1,9 @@
 #include "ulvane/core/optimizer/mpfit_enorm.h"
 
 #include <cmath>
+#include <limits>
 
+#include "ulvane/core/optimizer/mpfit_minpack.h"
 #include "ulvane/core/optimizer/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
@@ -55,9 +57,12 @@ double scaled_norm(std::size_t n, const double* v, double rdwarf, double agiant)
 double mpfit_enorm(std::size_t n, const double* v) {
     const double rdwarf = 10.0 * std::sqrt(float_dwarf);
     const double agiant = 0.1 * std::sqrt(float_giant) / static_cast<double>(n);
-    // Where every component is 0 or of middle size, the scaled algorithm adds plain squares.
-    const mpfit_square_sum plain = mpfit_sum_of_squares(n, v, rdwarf, agiant);
-    if (plain.in_range) return std::sqrt(plain.sum);
+    // The plain sum of squares is as good as the scaled ones where no component is large and the
+    // sum is so far above the smallest normal double that a square lost to underflow is below
+    // its rounding: small components then only round differently.
+    const mpfit_square_sum plain = mpfit_sum_of_squares(n, v);
+    const double least_sum = static_cast<double>(n) * (std::numeric_limits<double>::min() / mpfit_epsilon);
+    if (plain.largest < agiant * agiant && plain.sum >= least_sum) return std::sqrt(plain.sum);
     return scaled_norm(n, v, rdwarf, agiant);
 }
 

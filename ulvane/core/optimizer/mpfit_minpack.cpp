@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
 
@@ -65,9 +66,7 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
             aj[j] += 1.0;
             for (std::size_t k = j + 1; k < n; ++k) {
                 double* ak = &a[k * lda];
-                double sum = 0.0;
-                for (std::size_t i = j; i < m; ++i) sum += aj[i] * ak[i];
-                const double temp = sum / aj[j];
+                const double temp = mpfit_dot(m - j, &aj[j], &ak[j]) / aj[j];
                 for (std::size_t i = j; i < m; ++i) ak[i] -= temp * aj[i];
                 if (rdiag[k] == 0.0) continue;
                 const double ratio = ak[j] / rdiag[k];

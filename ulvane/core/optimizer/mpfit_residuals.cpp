@@ -111,7 +111,7 @@ void plan_columns(std::size_t n, const mpfit_step_options_t& options, column_pla
 int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, double* fjac, double epsfcn,
                    double* work, std::size_t& nfev, const mpfit_step_options_t& options, const double* upper,
                    mpfit_minimizer_t& minimizer, const std::vector<double>& multipliers, double mu, bool scaled,
-                   const std::vector<constraint_t>* constraints) {
+                   const std::vector<constraint_t>* constraints, bool restore) {
     column_plan plan;
     std::vector<double> previous;
     try {
@@ -138,7 +138,9 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
     };
 
     const double eps = std::sqrt(std::max(epsfcn, mpfit_epsilon));
-    std::fill(fjac, fjac + m * n, 0.0);
+    // Only the columns left to the residual function are cleared: a differenced one is written whole.
+    for (std::size_t j = 0; j < n; ++j)
+        if (!plan.kinds[j].differenced) std::fill(fjac + j * m, fjac + (j + 1) * m, 0.0);
     // The residual function supplies no derivatives: such columns keep 0.
     if (plan.any_supplied) evaluate();
     if (plan.any_debug) {
@@ -156,7 +158,8 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
         double* column = &fjac[j * m];
         evaluate_at(j, h);
         if (side <= 1) {
-            if (kind.debugged) std::copy(column, column + m, previous.begin());
+            // A one-sided column is compared with the 0 that no supplied derivative gave.
+            if (kind.debugged) std::fill(previous.begin(), previous.end(), 0.0);
             for (std::size_t i = 0; i < m; ++i) column[i] = (work[i] - fvec[i]) / h;
         } else {
             std::copy(work, work + m, column);
@@ -170,7 +173,7 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
     }
     if (plan.any_debug) std::printf("FJAC DEBUG END\n");
     // Leaves the parameters and the models at x.
-    if (plan.any_differenced) evaluate();
+    if (plan.any_differenced && restore) evaluate();
     return 0;
 }
 

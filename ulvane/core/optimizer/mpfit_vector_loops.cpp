@@ -46,29 +46,29 @@ void for_each_group(std::size_t n, const double* a, const double* b, Add add) {
 
 }  // namespace
 
-mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v, double low, double high) {
-    const mask_t magnitude_bits = mask_t{} + INT64_MAX;
-    const pair_t top = pair_t{} + high;
-    pair_t sums[pairs] = {};
-    // The range as the smallest and largest magnitude: the compiler turns masks gathered over the
-    // loop into scalar code, not so minima and maxima.
-    pair_t smallest = top, largest{};
+mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v) {
+    pair_t sums[pairs] = {}, largest[pairs] = {};
     for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) {
-        const pair_t magnitude = as_pair(as_mask(x) & magnitude_bits);
-        sums[k] += x * x;
-        const pair_t nonzero = magnitude == 0.0 ? top : magnitude;
-        smallest = nonzero < smallest ? nonzero : smallest;
-        largest = magnitude > largest ? magnitude : largest;
+        const pair_t square = x * x;
+        sums[k] += square;
+        largest[k] = square > largest[k] ? square : largest[k];
     });
-    const double least = smallest[0] < smallest[1] ? smallest[0] : smallest[1];
-    const double most = largest[0] > largest[1] ? largest[0] : largest[1];
-    return {combine(sums), least > low && most < high};
+    pair_t most = largest[0];
+    for (std::size_t k = 1; k < pairs; ++k) most = largest[k] > most ? largest[k] : most;
+    return {combine(sums), most[0] > most[1] ? most[0] : most[1]};
 }
 
 double mpfit_dot(std::size_t n, const double* a, const double* b) {
     pair_t sums[pairs] = {};
     for_each_group(n, a, b, [&](std::size_t k, pair_t x, pair_t y) { sums[k] += x * y; });
     return combine(sums);
+}
+
+// x - x is 0 for a finite x and NaN for an infinite or NaN one, and a NaN stays in the sum.
+bool mpfit_all_finite(std::size_t n, const double* v) {
+    pair_t sums[pairs] = {};
+    for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) { sums[k] += x - x; });
+    return combine(sums) == 0.0;
 }
 
 // The divisor is chosen before the division, 1 where there is no error to divide by: the

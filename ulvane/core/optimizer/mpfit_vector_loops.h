@@ -8,16 +8,19 @@
 // sit in memory, and the residual division behind a select.
 namespace ulvane::core::optimizer {
 
-// The sum of the squares of the n values at v, and whether every value is 0 or of a magnitude
-// within (low, high); a NaN, which makes the sum NaN, is not looked at.
+// The sum of the squares of the n values at v, and the largest square; a NaN makes the sum NaN
+// and is not looked at by the largest.
 struct mpfit_square_sum {
     double sum;
-    bool in_range;
+    double largest;
 };
-mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v, double low, double high);
+mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v);
 
 // The sum of a[i] b[i] over the n values.
 double mpfit_dot(std::size_t n, const double* a, const double* b);
+
+// Whether every one of the n values at v is finite.
+bool mpfit_all_finite(std::size_t n, const double* v);
 
 // r[i] = (d[i] - m[i]) * f * s, with f = 1 / sigma[i] where `weigh` is set and sigma[i] > 0, else
 // f = 1: the residuals of the plain cost and of every cost's error-weighted evaluation.
