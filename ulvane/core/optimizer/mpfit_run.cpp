@@ -52,7 +52,12 @@ class lm_solver {
 public:
     lm_solver(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* lower, const double* upper,
               const mpfit_options_t& options)
-        : m_min(minimizer), m_n(n), m_m(m), m_lower(lower), m_upper(upper), m_opt(options) {}
+        : m_min(minimizer), m_n(n), m_m(m), m_lower(lower), m_upper(upper), m_opt(options) {
+        exchange_storage();
+    }
+    ~lm_solver() { exchange_storage(); }
+    lm_solver(const lm_solver&) = delete;
+    lm_solver& operator=(const lm_solver&) = delete;
 
     void allocate(const double* x) {
         m_x.assign(x, x + m_n);
@@ -68,7 +73,8 @@ public:
         m_wa3.resize(m_n);
         m_fvec.resize(m_m);
         m_wa4.resize(m_m);
-        m_fjac.assign(m_m * m_n, 0.0);
+        // Every Jacobian writes each of its columns before anything reads them.
+        m_fjac.resize(m_m * m_n);
         m_constraints = m_min.get_constraints();
         m_lambda.assign(m_constraints.size(), 0.0);
     }
@@ -76,6 +82,15 @@ public:
     int solve(double* x, double* errors);
 
 private:
+    // The residual-sized vectors taken from the minimiser's storage at the start and given back
+    // at the end, whichever of the two residual vectors holds what by then.
+    void exchange_storage() {
+        mpfit_storage& storage = m_min.least_squares_storage();
+        storage.jacobian.swap(m_fjac);
+        storage.residuals.swap(m_fvec);
+        storage.trial_residuals.swap(m_wa4);
+    }
+
     // Residuals and merit at point p into r; false when any of them is not finite, which the
     // merit tells: a norm is finite only when every residual is.
     bool evaluate(const double* p, double* r, double& merit) {
