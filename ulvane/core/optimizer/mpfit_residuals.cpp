@@ -157,15 +157,19 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
         if (side == -1 || (side == 0 && x[j] > upper[j] - h)) h = -h;
         double* column = &fjac[j * m];
         evaluate_at(j, h);
+        // The differences are multiplied by the inverse step: a division per residual cost more
+        // than the rest of the column, and the quotients differ only in their last bit.
         if (side <= 1) {
             // A one-sided column is compared with the 0 that no supplied derivative gave.
             if (kind.debugged) std::fill(previous.begin(), previous.end(), 0.0);
-            for (std::size_t i = 0; i < m; ++i) column[i] = (work[i] - fvec[i]) / h;
+            const double inverse = 1.0 / h;
+            for (std::size_t i = 0; i < m; ++i) column[i] = (work[i] - fvec[i]) * inverse;
         } else {
             std::copy(work, work + m, column);
             if (kind.debugged) std::copy(column, column + m, previous.begin());
             evaluate_at(j, -h);
-            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - work[i]) / (2.0 * h);
+            const double inverse = 1.0 / (2.0 * h);
+            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - work[i]) * inverse;
         }
         if (kind.debugged)
             print_check_rows(m, fvec, previous.data(), column, option(options.debug_rel_tol, j),
