@@ -69,9 +69,9 @@ double abc_cost_h<C>::evaluate_weighted(const array_t<double>&, const array_t<do
     check_cost_array(values, n, "values");
     check_cost_array(errors, n, "errors");
     check_cost_array(model_values, n, "model values");
-    optimizer::mpfit_weighted_differences(n, values.data(), model_values.data(), errors.data(),
-                                          std::sqrt(read_weight()), true, residuals.data());
-    const double norm = optimizer::mpfit_enorm(n, residuals.data());
+    const optimizer::mpfit_square_sum squares = optimizer::mpfit_weighted_differences(
+        n, values.data(), model_values.data(), errors.data(), std::sqrt(read_weight()), true, residuals.data());
+    const double norm = optimizer::mpfit_enorm(n, residuals.data(), squares);
     return norm * norm;
 }
 

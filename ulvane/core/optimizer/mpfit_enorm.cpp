@@ -54,13 +54,14 @@ double scaled_norm(std::size_t n, const double* v, double rdwarf, double agiant)
 
 }  // namespace
 
-double mpfit_enorm(std::size_t n, const double* v) {
+double mpfit_enorm(std::size_t n, const double* v) { return mpfit_enorm(n, v, mpfit_sum_of_squares(n, v)); }
+
+double mpfit_enorm(std::size_t n, const double* v, const mpfit_square_sum& plain) {
     const double rdwarf = 10.0 * std::sqrt(float_dwarf);
     const double agiant = 0.1 * std::sqrt(float_giant) / static_cast<double>(n);
     // The plain sum of squares is as good as the scaled ones where no component is large and the
     // sum is so far above the smallest normal double that a square lost to underflow is below
     // its rounding: small components then only round differently.
-    const mpfit_square_sum plain = mpfit_sum_of_squares(n, v);
     const double least_sum = static_cast<double>(n) * (std::numeric_limits<double>::min() / mpfit_epsilon);
     if (plain.largest < agiant * agiant && plain.sum >= least_sum) return std::sqrt(plain.sum);
     return scaled_norm(n, v, rdwarf, agiant);

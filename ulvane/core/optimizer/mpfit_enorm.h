@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+
 namespace ulvane::core::optimizer {
 
 // The Euclidean norm of the n values at v, without overflow and without destructive underflow:
@@ -11,5 +13,7 @@ namespace ulvane::core::optimizer {
 // scaled sums differ from the plain sum only in rounding: that case takes the vectorised plain
 // sum, and only the others walk the scaled sums.
 double mpfit_enorm(std::size_t n, const double* v);
+// The same norm where mpfit_sum_of_squares(n, v) has been taken already.
+double mpfit_enorm(std::size_t n, const double* v, const mpfit_square_sum& plain);
 
 }  // namespace ulvane::core::optimizer

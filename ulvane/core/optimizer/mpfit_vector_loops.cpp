@@ -44,18 +44,31 @@ void for_each_group(std::size_t n, const double* a, const double* b, Add add) {
     for (std::size_t k = 0; k < pairs; ++k) add(k, load(last_a + 2 * k), load(last_b + 2 * k));
 }
 
+// The sum of squares and the largest square, pair k of each group of eight in partial sum k.
+class square_sums {
+public:
+    void add(std::size_t k, pair_t x) {
+        const pair_t square = x * x;
+        m_sums[k] += square;
+        m_largest[k] = square > m_largest[k] ? square : m_largest[k];
+    }
+
+    mpfit_square_sum result() const {
+        pair_t most = m_largest[0];
+        for (std::size_t k = 1; k < pairs; ++k) most = m_largest[k] > most ? m_largest[k] : most;
+        return {combine(m_sums), most[0] > most[1] ? most[0] : most[1]};
+    }
+
+private:
+    pair_t m_sums[pairs] = {}, m_largest[pairs] = {};
+};
+
 }  // namespace
 
 mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v) {
-    pair_t sums[pairs] = {}, largest[pairs] = {};
-    for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) {
-        const pair_t square = x * x;
-        sums[k] += square;
-        largest[k] = square > largest[k] ? square : largest[k];
-    });
-    pair_t most = largest[0];
-    for (std::size_t k = 1; k < pairs; ++k) most = largest[k] > most ? largest[k] : most;
-    return {combine(sums), most[0] > most[1] ? most[0] : most[1]};
+    square_sums sums;
+    for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) { sums.add(k, x); });
+    return sums.result();
 }
 
 double mpfit_dot(std::size_t n, const double* a, const double* b) {
@@ -72,22 +85,33 @@ bool mpfit_all_finite(std::size_t n, const double* v) {
 }
 
 // The divisor is chosen before the division, 1 where there is no error to divide by: the
-// compiler keeps a division behind a branch scalar, and 1 / 1 is exactly the factor 1.
-void mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma, double s,
-                                bool weigh, double* r) {
+// compiler keeps a division behind a branch scalar, and 1 / 1 is exactly the factor 1. The
+// squares are summed in the groups of mpfit_sum_of_squares, the last one padded with zeros, so
+// that both give the same sums.
+mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma,
+                                            double s, bool weigh, double* r) {
     const pair_t one = pair_t{} + 1.0;
     const mask_t weighed = mask_t{} - (weigh ? 1 : 0);
+    square_sums sums;
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const pair_t error = load(sigma + i);
-        const mask_t by_error = weighed & (error > 0.0);
-        const pair_t divisor = as_pair((by_error & as_mask(error)) | (~by_error & as_mask(one)));
-        store(r + i, (load(d + i) - load(m + i)) * (one / divisor) * s);
+    for (; i + lanes <= n; i += lanes)
+        for (std::size_t k = 0; k < pairs; ++k) {
+            const std::size_t at = i + 2 * k;
+            const pair_t error = load(sigma + at);
+            const mask_t by_error = weighed & (error > 0.0);
+            const pair_t divisor = as_pair((by_error & as_mask(error)) | (~by_error & as_mask(one)));
+            const pair_t residual = (load(d + at) - load(m + at)) * (one / divisor) * s;
+            store(r + at, residual);
+            sums.add(k, residual);
+        }
+    if (i == n) return sums.result();
+    double last[lanes] = {};
+    for (std::size_t j = i; j < n; ++j) {
+        const double f = 1.0 / (weigh && sigma[j] > 0 ? sigma[j] : 1.0);
+        last[j - i] = r[j] = (d[j] - m[j]) * f * s;
     }
-    for (; i < n; ++i) {
-        const double f = 1.0 / (weigh && sigma[i] > 0 ? sigma[i] : 1.0);
-        r[i] = (d[i] - m[i]) * f * s;
-    }
+    for (std::size_t k = 0; k < pairs; ++k) sums.add(k, load(last + 2 * k));
+    return sums.result();
 }
 
 }  // namespace ulvane::core::optimizer

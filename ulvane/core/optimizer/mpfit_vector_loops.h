@@ -23,8 +23,9 @@ double mpfit_dot(std::size_t n, const double* a, const double* b);
 bool mpfit_all_finite(std::size_t n, const double* v);
 
 // r[i] = (d[i] - m[i]) * f * s, with f = 1 / sigma[i] where `weigh` is set and sigma[i] > 0, else
-// f = 1: the residuals of the plain cost and of every cost's error-weighted evaluation.
-void mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma, double s,
-                                bool weigh, double* r);
+// f = 1: the residuals of the plain cost and of every cost's error-weighted evaluation. Answers
+// mpfit_sum_of_squares(n, r), taken on the way.
+mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma,
+                                            double s, bool weigh, double* r);
 
 }  // namespace ulvane::core::optimizer
