@@ -62,7 +62,10 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
         double ajnorm = mpfit_enorm(m - j, &aj[j]);
         if (ajnorm != 0.0) {
             if (aj[j] < 0.0) ajnorm = -ajnorm;
-            for (std::size_t i = j; i < m; ++i) aj[i] /= ajnorm;
+            // A product in place of a division per element, which would cost more than the rest
+            // of the column's work; the quotients differ in their last bit at most.
+            const double inverse = 1.0 / ajnorm;
+            for (std::size_t i = j; i < m; ++i) aj[i] *= inverse;
             aj[j] += 1.0;
             for (std::size_t k = j + 1; k < n; ++k) {
                 double* ak = &a[k * lda];
