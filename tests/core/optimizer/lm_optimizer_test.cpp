@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -62,7 +63,7 @@ TEST(lm_optimizer, a_straight_line_gives_the_normal_equation_solution_and_its_co
 // What a fit leaves: values, errors, status and evaluation count.
 struct line_outcome {
     double a, b, error_a, error_b;
-    int status;
+    std::int64_t status;
     std::size_t evaluations;
     bool operator==(const line_outcome&) const = default;
 };
