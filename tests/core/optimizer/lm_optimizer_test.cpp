@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -57,6 +58,44 @@ TEST(lm_optimizer, a_straight_line_gives_the_normal_equation_solution_and_its_co
     EXPECT_NEAR(value_of(fit.b), b, 1e-8 * std::abs(b));
     EXPECT_NEAR(error_of_parameter(fit.a), std::sqrt(sxx / det), 1e-7 * std::sqrt(sxx / det));
     EXPECT_NEAR(error_of_parameter(fit.b), std::sqrt(s / det), 1e-7 * std::sqrt(s / det));
+}
+
+// What a fit leaves: values, errors, status and evaluation count.
+struct line_outcome {
+    double a, b, error_a, error_b;
+    std::int64_t status;
+    std::size_t evaluations;
+    bool operator==(const line_outcome&) const = default;
+};
+
+line_outcome fit_line_from_start(line_fit& fit, optimizer_t& optimizer) {
+    fit.a.getp()->set_value(0.5, false, true);
+    fit.b.getp()->set_value(1.0, false, true);
+    optimizer.minimize();
+    return {value_of(fit.a), value_of(fit.b), error_of_parameter(fit.a), error_of_parameter(fit.b),
+            optimizer.get_status(), optimizer.get_num_evaluations()};
+}
+
+// The optimiser keeps its work storage between fits: what a fit left there, of the same size or
+// another, changes nothing in the next, which repeats a fresh optimiser's bit for bit.
+TEST(lm_optimizer, a_later_fit_repeats_a_fresh_one_whatever_the_earlier_fits_left) {
+    line_fit fit;
+    optimizer_t optimizer = make_lm(fit.stack);
+    const line_outcome first = fit_line_from_start(fit, optimizer);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(fit_line_from_start(fit, optimizer), first);
+
+    const std::vector<double> xs(fit.xs.begin(), fit.xs.begin() + 5), ys(fit.ys.begin(), fit.ys.begin() + 5),
+        sigmas(fit.sigmas.begin(), fit.sigmas.begin() + 5);
+    line_fit fresh;
+    fresh.model.set_data(make_data(xs, ys, sigmas, 1));
+    optimizer_t fresh_optimizer = make_lm(fresh.stack);
+    const line_outcome fewer = fit_line_from_start(fresh, fresh_optimizer);
+    fit.model.set_data(make_data(xs, ys, sigmas, 1));
+    EXPECT_EQ(fit_line_from_start(fit, optimizer), fewer);
+
+    fit.model.set_data(make_data(fit.xs, fit.ys, fit.sigmas, 1));
+    EXPECT_EQ(fit_line_from_start(fit, optimizer), first);
 }
 
 // a exp(-k x) + c against 3 exp(-0.4 x) + 0.5 at x = 0, 0.5, ..., 10 with unit errors.

@@ -42,6 +42,10 @@ TEST(mpfit_enorm, agrees_with_a_long_double_hypot_within_a_few_ulps) {
         {1.0, 2.0, 3.0, 4.0, 5.0},
         {1e-20, 3e-20, -2e-20},
         {5e-324, 1e-310, 2e-300},
+        // Squares that underflow beside a sum far above the underflow range, and just below it.
+        {1e-160, 1.0, -3e-170},
+        {1e-145, 2e-145},
+        {1e-151, 2e-151},
         {1e30, -1e30, 3e29},
         {1e200, 1e200},
         {1e300, 1e308, -1e307},

@@ -64,6 +64,55 @@ TEST(mpfit_jacobian, steps_are_sqrt_eps_relative_forward_and_backward_below_the_
     }
 }
 
+// Without the restoring evaluation a column costs one evaluation, and the parameters stay at the
+// last differenced point while x is restored.
+TEST(mpfit_jacobian, without_restore_the_parameters_stay_at_the_last_differenced_point) {
+    const double eps = std::sqrt(op::mpfit_epsilon);
+    jacobian_fit fit(0.0, 1.0, 10.0);
+    op::mpfit_minimizer_t& minimizer = implementation(fit.optimizer);
+    std::vector<double> x{1.0, 0.0}, fvec(3), fjac(6), work(3);
+    double merit = 0;
+    op::mpfit_evaluate_residuals(minimizer, 2, 3, x.data(), fvec.data(), merit, true);
+    std::size_t nfev = 0;
+    const std::vector<double> upper{1e3, 1e3};
+    EXPECT_EQ(op::mpfit_jacobian(3, 2, x.data(), fvec.data(), fjac.data(), op::mpfit_epsilon, work.data(), nfev, {},
+                                 upper.data(), minimizer, {}, 1.0, true, nullptr, false),
+              0);
+    EXPECT_EQ(nfev, 2u);
+    EXPECT_EQ(x, (std::vector<double>{1.0, 0.0}));
+    EXPECT_EQ(fit.b.getp()->get_value(), 1.0);
+    EXPECT_EQ(fit.a.getp()->get_value(), eps);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(fjac[i], -(i + 1.0), 1e-6);
+        EXPECT_NEAR(fjac[3 + i], -1.0, 1e-6);
+    }
+}
+
+// Two models of b x + a, over x = 1, 2, 3 and over x = 4, 5: the columns hold the first model's
+// rows, then the second's.
+TEST(mpfit_jacobian, the_rows_of_several_models_follow_the_stack_order) {
+    variable_t x{"x"};
+    parameter_t a = limited("a", 0.0), b = limited("b", 1.0);
+    optimizer_t optimizer =
+        make_lm(make_stack({fitting_model(line(x, b, a), make_data({1, 2, 3}, {0, 0, 0}, {1, 1, 1}, 1), plain_cost()),
+                            fitting_model(line(x, b, a), make_data({4, 5}, {0, 0}, {1, 1}, 1), plain_cost())}));
+    op::mpfit_minimizer_t& minimizer = implementation(optimizer);
+    minimizer.initialize();
+    std::vector<double> p{1.0, 0.0}, fvec(5), fjac(10), work(5);
+    double merit = 0;
+    op::mpfit_evaluate_residuals(minimizer, 2, 5, p.data(), fvec.data(), merit, true);
+    EXPECT_EQ(fvec, (std::vector<double>{-1, -2, -3, -4, -5}));
+    std::size_t nfev = 0;
+    const std::vector<double> upper{1e3, 1e3};
+    ASSERT_EQ(op::mpfit_jacobian(5, 2, p.data(), fvec.data(), fjac.data(), op::mpfit_epsilon, work.data(), nfev, {},
+                                 upper.data(), minimizer, {}, 1.0, true, nullptr),
+              0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(fjac[i], -(i + 1.0), 1e-6) << i;
+        EXPECT_NEAR(fjac[5 + i], -1.0, 1e-6) << i;
+    }
+}
+
 TEST(mpfit_jacobian, two_sided_supplied_and_checked_columns) {
     jacobian_fit fit(0.5, 1.0, 10.0);
     op::mpfit_minimizer_t& minimizer = implementation(fit.optimizer);

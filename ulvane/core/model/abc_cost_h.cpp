@@ -7,6 +7,7 @@
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
@@ -68,12 +69,9 @@ double abc_cost_h<C>::evaluate_weighted(const array_t<double>&, const array_t<do
     check_cost_array(values, n, "values");
     check_cost_array(errors, n, "errors");
     check_cost_array(model_values, n, "model values");
-    const double s = std::sqrt(read_weight());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double f = errors[i] > 0 ? 1.0 / errors[i] : 1.0;
-        residuals[i] = (values[i] - model_values[i]) * f * s;
-    }
-    const double norm = optimizer::mpfit_enorm(n, residuals.data());
+    const optimizer::mpfit_square_sum squares = optimizer::mpfit_weighted_differences(
+        n, values.data(), model_values.data(), errors.data(), std::sqrt(read_weight()), true, residuals.data());
+    const double norm = optimizer::mpfit_enorm(n, residuals.data(), squares);
     return norm * norm;
 }
 

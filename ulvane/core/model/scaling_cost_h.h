@@ -31,12 +31,14 @@ inline double positive_part(double x) { return x > 0 ? x : 0.0; }
 // errors, and the power of the coordinates' modulus q in its residual (0: coordinates unread).
 // Each scaling adds its `name` and its `residual(d, m, sigma, q, weigh)` before the weight, from
 // the data value d, the model value m, the error sigma (0 where unread), q (0 where unread) and
-// whether the errors weight it ("Error Weighting" not "none").
+// whether the errors weight it ("Error Weighting" not "none"); one whose residual is that of the
+// error-weighted evaluation says `weighted_difference` instead.
 template <bool ErrorWeighting, bool ReadsErrors, int QPower>
 struct scaling_traits {
     static constexpr bool error_weighting = ErrorWeighting;
     static constexpr bool reads_errors = ReadsErrors;
     static constexpr int q_power = QPower;
+    static constexpr bool weighted_difference = false;
 };
 
 // (d - m) or (L(d) - L(m)) times q to the power.
@@ -51,12 +53,10 @@ struct modulus_scaling : scaling_traits<false, false, QPower> {
 
 }  // namespace scaling_detail
 
+// (d - m) / sigma, or d - m: the residuals of the error-weighted evaluation, formed by its loop.
 struct no_scaling : scaling_detail::scaling_traits<true, true, 0> {
     static constexpr const char* name = "none";
-    static double residual(double d, double m, double sigma, double, bool weigh) {
-        const double f = weigh && sigma > 0 ? 1.0 / sigma : 1.0;
-        return (d - m) * f;
-    }
+    static constexpr bool weighted_difference = true;
 };
 
 // The factor uses the raw data value.

@@ -6,6 +6,7 @@
 #include "ulvane/core/model/model_t.h"
 #include "ulvane/core/model/modelstack_t.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
+#include "ulvane/core/optimizer/mpfit_storage.h"
 #include "ulvane/core/optimizer/optimizer_t.h"
 
 extern template class ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i,
@@ -29,6 +30,11 @@ public:
     // A progress report of the least-squares core: iteration and cost kept, the models' results
     // stored, then event 1001.
     void report_progress(std::size_t iteration, double cost);
+    // The least-squares core's storage, kept between its calls.
+    mpfit_storage& least_squares_storage() { return m_least_squares_storage; }
+
+private:
+    mpfit_storage m_least_squares_storage;
 };
 
 }  // namespace ulvane::core::optimizer

@@ -1,6 +1,10 @@
 #include "ulvane/core/optimizer/mpfit_enorm.h"
 
 #include <cmath>
+#include <limits>
+
+#include "ulvane/core/optimizer/mpfit_minpack.h"
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
 
@@ -27,11 +31,9 @@ struct scaled_sum {
     }
 };
 
-}  // namespace
-
-double mpfit_enorm(std::size_t n, const double* v) {
-    const double rdwarf = 10.0 * std::sqrt(float_dwarf);
-    const double agiant = 0.1 * std::sqrt(float_giant) / static_cast<double>(n);
+// The published routine: three sums, of the small, middle and large components, each large and
+// small one scaled by the largest of its kind.
+double scaled_norm(std::size_t n, const double* v, double rdwarf, double agiant) {
     scaled_sum large, small;
     double mid = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -48,6 +50,21 @@ double mpfit_enorm(std::size_t n, const double* v) {
     if (mid != 0.0 && mid >= small.max) return std::sqrt(mid * (1.0 + (small.max / mid) * (small.max * small.sum)));
     if (mid != 0.0) return std::sqrt(small.max * (mid / small.max + small.max * small.sum));
     return small.max * std::sqrt(small.sum);
+}
+
+}  // namespace
+
+double mpfit_enorm(std::size_t n, const double* v) { return mpfit_enorm(n, v, mpfit_sum_of_squares(n, v)); }
+
+double mpfit_enorm(std::size_t n, const double* v, const mpfit_square_sum& plain) {
+    const double rdwarf = 10.0 * std::sqrt(float_dwarf);
+    const double agiant = 0.1 * std::sqrt(float_giant) / static_cast<double>(n);
+    // The plain sum of squares is as good as the scaled ones where no component is large and the
+    // sum is so far above the smallest normal double that a square lost to underflow is below
+    // its rounding: small components then only round differently.
+    const double least_sum = static_cast<double>(n) * (std::numeric_limits<double>::min() / mpfit_epsilon);
+    if (plain.largest < agiant * agiant && plain.sum >= least_sum) return std::sqrt(plain.sum);
+    return scaled_norm(n, v, rdwarf, agiant);
 }
 
 }  // namespace ulvane::core::optimizer

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
 
@@ -61,13 +62,14 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
         double ajnorm = mpfit_enorm(m - j, &aj[j]);
         if (ajnorm != 0.0) {
             if (aj[j] < 0.0) ajnorm = -ajnorm;
-            for (std::size_t i = j; i < m; ++i) aj[i] /= ajnorm;
+            // A product in place of a division per element, which would cost more than the rest
+            // of the column's work; the quotients differ in their last bit at most.
+            const double inverse = 1.0 / ajnorm;
+            for (std::size_t i = j; i < m; ++i) aj[i] *= inverse;
             aj[j] += 1.0;
             for (std::size_t k = j + 1; k < n; ++k) {
                 double* ak = &a[k * lda];
-                double sum = 0.0;
-                for (std::size_t i = j; i < m; ++i) sum += aj[i] * ak[i];
-                const double temp = sum / aj[j];
+                const double temp = mpfit_dot(m - j, &aj[j], &ak[j]) / aj[j];
                 for (std::size_t i = j; i < m; ++i) ak[i] -= temp * aj[i];
                 if (rdiag[k] == 0.0) continue;
                 const double ratio = ak[j] / rdiag[k];

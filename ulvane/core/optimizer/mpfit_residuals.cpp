@@ -51,15 +51,34 @@ void print_check_rows(std::size_t m, const double* fvec, const double* old_colum
 
 }  // namespace
 
-int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
-                             double* residuals, double& merit, bool scaled) {
+namespace {
+
+// The models evaluated at x, and where their m residuals stand: a single model's own residual
+// array, read in place, or else `buffer` with every model's residuals in stack order.
+const double* evaluate_models(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
+                              double* buffer, bool scaled) {
     const array_t<double> view = array_t<double>::make_from_buffer(n, const_cast<double*>(x));
     minimizer.evaluate_cost(view, false, scaled);
+    std::size_t models = 0;
+    const array_t<double>* first = nullptr;
+    minimizer.for_each_model([&](model_t& model) {
+        if (models++ == 0) first = &model.get_residuals();
+    });
+    if (models == 1 && first->size() == m) return first->data();
     std::size_t offset = 0;
-    minimizer.for_each_model(model::append_model_residuals(std::span<double>(residuals, m), offset));
+    minimizer.for_each_model(model::append_model_residuals(std::span<double>(buffer, m), offset));
     if (offset != m)
         throw_ulvane_exc("mpfit: the models gave " + std::to_string(offset) + " residuals for " + std::to_string(m) +
                          " data points");
+    return buffer;
+}
+
+}  // namespace
+
+int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
+                             double* residuals, double& merit, bool scaled) {
+    const double* r = evaluate_models(minimizer, n, m, x, residuals, scaled);
+    if (r != residuals) std::copy(r, r + m, residuals);
     merit = mpfit_enorm(m, residuals);
     return 0;
 }
@@ -110,8 +129,8 @@ void plan_columns(std::size_t n, const mpfit_step_options_t& options, column_pla
 
 int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, double* fjac, double epsfcn,
                    double* work, std::size_t& nfev, const mpfit_step_options_t& options, const double* upper,
-                   mpfit_minimizer_t& minimizer, const std::vector<double>& multipliers, double mu, bool scaled,
-                   const std::vector<constraint_t>* constraints) {
+                   mpfit_minimizer_t& minimizer, const std::vector<double>&, double, bool scaled,
+                   const std::vector<constraint_t>*, bool restore) {
     column_plan plan;
     std::vector<double> previous;
     try {
@@ -120,25 +139,24 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
     } catch (const std::bad_alloc&) {
         return 5;
     }
-    const bool penalized = constraints && !constraints->empty();
+    // The merit and its penalty are not needed here, only the residuals, read where they stand.
     const auto evaluate = [&] {
-        double merit = 0.0;
-        if (penalized)
-            mpfit_evaluate_penalized(minimizer, n, m, x, work, multipliers, mu, merit, scaled, constraints);
-        else
-            mpfit_evaluate_residuals(minimizer, n, m, x, work, merit, scaled);
         ++nfev;
+        return evaluate_models(minimizer, n, m, x, work, scaled);
     };
-    // Residuals at x + step into work, x restored.
+    // Residuals at x + step, x restored.
     const auto evaluate_at = [&](std::size_t j, double step) {
         const double xj = x[j];
         x[j] = xj + step;
-        evaluate();
+        const double* r = evaluate();
         x[j] = xj;
+        return r;
     };
 
     const double eps = std::sqrt(std::max(epsfcn, mpfit_epsilon));
-    std::fill(fjac, fjac + m * n, 0.0);
+    // Only the columns left to the residual function are cleared: a differenced one is written whole.
+    for (std::size_t j = 0; j < n; ++j)
+        if (!plan.kinds[j].differenced) std::fill(fjac + j * m, fjac + (j + 1) * m, 0.0);
     // The residual function supplies no derivatives: such columns keep 0.
     if (plan.any_supplied) evaluate();
     if (plan.any_debug) {
@@ -154,15 +172,20 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
         // Near the upper limit the automatic step goes backwards, so no trial point passes it.
         if (side == -1 || (side == 0 && x[j] > upper[j] - h)) h = -h;
         double* column = &fjac[j * m];
-        evaluate_at(j, h);
+        const double* r = evaluate_at(j, h);
+        // The differences are multiplied by the inverse step: a division per residual cost more
+        // than the rest of the column, and the quotients differ only in their last bit.
         if (side <= 1) {
-            if (kind.debugged) std::copy(column, column + m, previous.begin());
-            for (std::size_t i = 0; i < m; ++i) column[i] = (work[i] - fvec[i]) / h;
+            // A one-sided column is compared with the 0 that no supplied derivative gave.
+            if (kind.debugged) std::fill(previous.begin(), previous.end(), 0.0);
+            const double inverse = 1.0 / h;
+            for (std::size_t i = 0; i < m; ++i) column[i] = (r[i] - fvec[i]) * inverse;
         } else {
-            std::copy(work, work + m, column);
+            std::copy(r, r + m, column);
             if (kind.debugged) std::copy(column, column + m, previous.begin());
-            evaluate_at(j, -h);
-            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - work[i]) / (2.0 * h);
+            const double* back = evaluate_at(j, -h);
+            const double inverse = 1.0 / (2.0 * h);
+            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - back[i]) * inverse;
         }
         if (kind.debugged)
             print_check_rows(m, fvec, previous.data(), column, option(options.debug_rel_tol, j),
@@ -170,7 +193,7 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
     }
     if (plan.any_debug) std::printf("FJAC DEBUG END\n");
     // Leaves the parameters and the models at x.
-    if (plan.any_differenced) evaluate();
+    if (plan.any_differenced && restore) evaluate();
     return 0;
 }
 

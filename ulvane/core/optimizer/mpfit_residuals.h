@@ -43,13 +43,16 @@ struct mpfit_step_options_t {
 
 // The m x n Jacobian of the residuals at x into fjac, column after column. The step is
 // sqrt(max(epsfcn, eps)) |x_j| (that relative size where x_j is 0), backward where the forward
-// point would pass upper_j. x is changed and restored element by element, and a last evaluation
-// at x leaves the models there; every evaluation adds 1 to nfev. work holds m doubles. The
-// evaluations are penalised when the constraint list is not empty. Answers 0, or 5 when its
-// table cannot be allocated (fjac untouched).
+// point would pass upper_j. x is changed and restored element by element, and with `restore` a
+// last evaluation at x leaves the parameters and the models there; without it they stay at the
+// last differenced point, for a caller that evaluates elsewhere next. Every evaluation adds 1 to
+// nfev. work holds m doubles, for the residuals of several models; one model's are read where
+// they stand. The multipliers, mu and the constraints go unused: a penalty adds only to the
+// merit, which no column needs. Answers 0, or 5 when its table cannot be allocated (fjac
+// untouched).
 int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, double* fjac, double epsfcn,
                    double* work, std::size_t& nfev, const mpfit_step_options_t& options, const double* upper,
                    mpfit_minimizer_t& minimizer, const std::vector<double>& multipliers, double mu, bool scaled,
-                   const std::vector<constraint_t>* constraints);
+                   const std::vector<constraint_t>* constraints, bool restore = true);
 
 }  // namespace ulvane::core::optimizer

@@ -9,6 +9,8 @@
 
 #include "ulvane/core/model/model_visitors.h"
 #include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+#include "ulvane/core/optimizer/parameter_vectors.h"
 
 namespace ulvane::core::optimizer {
 
@@ -18,9 +20,6 @@ constexpr double eps = mpfit_epsilon;
 
 double sign_of(double v) { return v >= 0 ? 1.0 : -1.0; }
 
-bool all_finite(std::size_t count, const double* values) {
-    return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
-}
 
 // Single precision of a GPU model: tolerances below it raised, each change listed.
 void adopt_gpu_precision(mpfit_minimizer_t& minimizer, mpfit_options_t& options) {
@@ -53,7 +52,12 @@ class lm_solver {
 public:
     lm_solver(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* lower, const double* upper,
               const mpfit_options_t& options)
-        : m_min(minimizer), m_n(n), m_m(m), m_lower(lower), m_upper(upper), m_opt(options) {}
+        : m_min(minimizer), m_n(n), m_m(m), m_lower(lower), m_upper(upper), m_opt(options) {
+        exchange_storage();
+    }
+    ~lm_solver() { exchange_storage(); }
+    lm_solver(const lm_solver&) = delete;
+    lm_solver& operator=(const lm_solver&) = delete;
 
     void allocate(const double* x) {
         m_x.assign(x, x + m_n);
@@ -69,7 +73,8 @@ public:
         m_wa3.resize(m_n);
         m_fvec.resize(m_m);
         m_wa4.resize(m_m);
-        m_fjac.assign(m_m * m_n, 0.0);
+        // Every Jacobian writes each of its columns before anything reads them.
+        m_fjac.resize(m_m * m_n);
         m_constraints = m_min.get_constraints();
         m_lambda.assign(m_constraints.size(), 0.0);
     }
@@ -77,14 +82,25 @@ public:
     int solve(double* x, double* errors);
 
 private:
-    // Residuals and merit at point p into r; false when any of them is not finite.
+    // The residual-sized vectors taken from the minimiser's storage at the start and given back
+    // at the end, whichever of the two residual vectors holds what by then.
+    void exchange_storage() {
+        mpfit_storage& storage = m_min.least_squares_storage();
+        storage.jacobian.swap(m_fjac);
+        storage.residuals.swap(m_fvec);
+        storage.trial_residuals.swap(m_wa4);
+    }
+
+    // Residuals and merit at point p into r; false when any of them is not finite, which the
+    // merit tells: a norm is finite only when every residual is.
     bool evaluate(const double* p, double* r, double& merit) {
         if (m_constraints.empty())
             mpfit_evaluate_residuals(m_min, m_n, m_m, p, r, merit, m_opt.scaled);
         else
             mpfit_evaluate_penalized(m_min, m_n, m_m, p, r, m_lambda, m_mu, merit, m_opt.scaled, &m_constraints);
         ++m_nfev;
-        return std::isfinite(merit) && all_finite(m_m, r);
+        m_restore_pending = false;
+        return std::isfinite(merit);
     }
 
     std::optional<int> outer_step();
@@ -116,6 +132,11 @@ private:
     bool m_feasible = true;
     // Whether fjac holds a usable R for the covariance.
     bool m_factorized = false;
+    // Whether the parameters still hold the Jacobian's last differenced point. Its evaluation at
+    // x would be overwritten by the trial step's at once: the parameters are put back only when
+    // the call ends right after a Jacobian, and there without evaluating, since every caller
+    // evaluates the models before anything reads them.
+    bool m_restore_pending = false;
 };
 
 int lm_solver::solve(double* x, double* errors) {
@@ -139,9 +160,10 @@ std::optional<int> lm_solver::outer_step() {
     if (m_min.is_cancelled()) return mpfit_interrupted;
     const int jacobian = mpfit_jacobian(m_m, m_n, m_x.data(), m_fvec.data(), m_fjac.data(), m_opt.epsfcn,
                                         m_wa4.data(), m_nfev, {}, m_upper, m_min, m_lambda, m_mu, m_opt.scaled,
-                                        &m_constraints);
+                                        &m_constraints, false);
+    m_restore_pending = true;
     if (jacobian != 0) return jacobian;
-    if (!all_finite(m_m * m_n, m_fjac.data())) {
+    if (!mpfit_all_finite(m_m * m_n, m_fjac.data())) {
         m_factorized = false;
         return mpfit_non_finite;
     }
@@ -165,8 +187,7 @@ void lm_solver::zero_pegged_columns() {
         const bool at_upper = m_x[j] == m_upper[j];
         if (!at_lower && !at_upper) continue;
         double* column = &m_fjac[j * m_m];
-        double s = 0.0;
-        for (std::size_t i = 0; i < m_m; ++i) s += m_fvec[i] * column[i];
+        const double s = mpfit_dot(m_m, m_fvec.data(), column);
         if ((at_lower && s > 0) || (at_upper && s < 0)) std::fill(column, column + m_m, 0.0);
     }
 }
@@ -189,9 +210,7 @@ void lm_solver::factorize() {
     for (std::size_t j = 0; j < m_n; ++j) {
         const double rjj = fjac[j + j * m_m];
         if (rjj != 0.0) {
-            double sum = 0.0;
-            for (std::size_t i = j; i < m_m; ++i) sum += fjac[i + j * m_m] * m_wa4[i];
-            const double t = -sum / rjj;
+            const double t = -mpfit_dot(m_m - j, &fjac[j + j * m_m], &m_wa4[j]) / rjj;
             for (std::size_t i = j; i < m_m; ++i) m_wa4[i] += fjac[i + j * m_m] * t;
         }
         fjac[j + j * m_m] = m_wa1[j];
@@ -319,7 +338,9 @@ int lm_solver::finish(int code, double* x, double* errors) {
     std::copy(m_x.begin(), m_x.end(), x);
     if (m_opt.report_interval > 0 && code > 0 && code != mpfit_non_finite) {
         double merit = 0.0;
-        evaluate(x, m_wa4.data(), merit);
+        evaluate(m_x.data(), m_wa4.data(), merit);
+    } else if (m_restore_pending) {
+        set_parameter_values(m_min.fit_parameters(), array_t<double>::make_from_buffer(m_n, m_x.data()), false);
     }
     std::fill(errors, errors + m_n, 0.0);
     if (code == mpfit_non_finite || !m_factorized) return code;

@@ -59,7 +59,9 @@ enum mpfit_code : int {
 // evaluation and leave x and errors alone. Convergence codes, 14 included, are granted at
 // feasible points only; an infeasible point where the step bound has collapsed ends with 6.
 // Non-finite residuals or derivatives end with 1, x at the last finite point and all errors 0.
-// Exceptions of the evaluations pass through, x then unchanged.
+// Exceptions of the evaluations pass through, x then unchanged. The fit parameters hold x at the
+// end but after a rejected trial step; the models hold the results of the last evaluation, at x
+// where a report interval is set, and otherwise possibly at a trial or a differenced point.
 int mpfit_run(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, double* x, const double* lower,
               const double* upper, double* errors, mpfit_options_t options);
 
