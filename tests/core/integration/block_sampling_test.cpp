@@ -1,7 +1,9 @@
-// The integral node samples its integrand a rule application (both halves of a bisected
-// interval) at a time, as one block: the abscissae of the driver on a point integrand in the same
-// order, and where the integrand's block values are its point values bit for bit, the same
-// integral, error and status bit for bit.
+// The integral, weighted-integral, convolution and Filon nodes sample their integrands a rule
+// application (both halves of a bisected interval, the quarters of a Filon bisection) at a time,
+// as one block: the abscissae of the driver on a point integrand in the same order, and where
+// the integrand's block values are its point values bit for bit, the same integral, error and
+// status bit for bit as the driver on the point integrand or the kind over a parameter (which
+// samples a point at a time).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "core/integration/convol_fixture.h"
+#include "core/integration/filon_fixture.h"
 #include "core/integration/integral_fixture.h"
+#include "core/integration/wint_fixture.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/integration/filon_h.h"
+#include "ulvane/core/integration/filon_rule.h"
 #include "ulvane/core/integration/integrate_agk.h"
+#include "ulvane/core/integration/integrate_filon_fourier.h"
+#include "ulvane/core/integration/weighted_integral_h.h"
 
 namespace {
 
@@ -27,6 +36,11 @@ struct log_t {
     std::vector<double> abscissae;
     // 1 for a point evaluation.
     std::vector<std::size_t> requests;
+
+    void clear() {
+        abscissae.clear();
+        requests.clear();
+    }
 };
 
 // The value of its one variable, logging every request into a log that all copies share.
@@ -140,6 +154,88 @@ TEST(block_sampling, a_transcendental_integrand_stays_within_rounding_of_the_poi
         EXPECT_EQ(log->abscissae, r.abscissae) << "x = " << x;
         EXPECT_TRUE(status(f).ok()) << "x = " << x << ": " << status(f).message();
     }
+}
+
+template <class H>
+void expect_same_integral(H block, H point, const std::string& what) {
+    EXPECT_EQ(block.getp()->evaluate(), point.getp()->evaluate()) << what;
+    EXPECT_EQ(status(block).abserr(), status(point).abserr()) << what;
+    EXPECT_EQ(status(block).ok(), status(point).ok()) << what;
+    EXPECT_EQ(status(block).message(), status(point).message()) << what;
+}
+
+// The peak weighted by 1 + t, and the convolution of the peak with the weight at x = 0.7.
+TEST(block_sampling, weighted_integrals_and_convolutions_give_the_point_integrals_bit_for_bit) {
+    for_each_rule([]<std::size_t N>() {
+        const settings_t s = tolerances(0.0, 1e-10);
+        const variable_t t("t");
+        const P p = free_parameter("t", 0.0);
+        const auto log = std::make_shared<log_t>();
+        const R tv = node<logging_leaf_h>(t, log);
+        const auto wint_block = wint_fixture::weighted<in::wint_f_v_limp_h<N>>(
+            peak(tv, identity(t)), constant(1.0) + identity(t), t, P::make_from_value(0.0), P::make_from_value(1.0), s);
+        const auto wint_point = wint_fixture::weighted<in::wint_f_p_limp_h<N>>(
+            peak(of_parameter(p), of_parameter(p)), constant(1.0) + of_parameter(p), p, P::make_from_value(0.0),
+            P::make_from_value(1.0), s);
+        expect_same_integral(wint_block, wint_point, "weighted, rule " + std::to_string(N));
+        expect_rule_blocks(*log, N);
+
+        const variable_t x("x");
+        const P px = free_parameter("x", 0.7);
+        x.set_value(0.7);
+        log->clear();
+        const auto convol_block = convol_fixture::convolution<in::convol_f_f_v_p_h<N>>(
+            peak(tv, identity(t)), constant(1.0) + identity(t), t, x, 0.0, 1.0, s);
+        const auto convol_point = convol_fixture::convolution<in::convol_f_f_p_p_h<N>>(
+            peak(of_parameter(p), of_parameter(p)), constant(1.0) + of_parameter(p), p, px, 0.0, 1.0, s);
+        expect_same_integral(convol_block, convol_point, "convolution, rule " + std::to_string(N));
+        expect_rule_blocks(*log, N);
+
+        // Over the whole line, with a constant g (a parameter in the kind over a parameter), the
+        // abscissae are tan(s pi/2) and each sample is weighted.
+        const auto line_block = convol_fixture::convolution<in::convol_inf_f_f_v_h<N>>(
+            peak(identity(t), identity(t)), constant(2.0), t, x, 0.0, 0.0, s);
+        const auto line_point = convol_fixture::convolution<in::convol_inf_f_p_p_h<N>>(
+            peak(of_parameter(p), of_parameter(p)), P::make_from_value(2.0), p, px, 0.0, 0.0, s);
+        expect_same_integral(line_block, line_point, "whole line, rule " + std::to_string(N));
+    });
+}
+
+// The peak times sin(40 t) over [0, 1] and times cos(3 t) over the half-line (a peak at 0.3 of
+// width 0.03 takes the Filon bisection several levels down), against the drivers on the point
+// integrand.
+TEST(block_sampling, filon_nodes_give_the_point_integrals_bit_for_bit) {
+    using namespace filon_fixture;
+    const variable_t t("t");
+    const auto log = std::make_shared<log_t>();
+    const filon_settings_t s = filon_settings(1e-9);
+    R finite = filon<in::filon_h<R, in::filon_kernel::sine, P, P, 31>>(
+        peak(node<logging_leaf_h>(t, log), identity(t)), t, P::make_from_value(0.0), P::make_from_value(1.0),
+        P::make_from_value(40.0), s);
+    const double value = finite.getp()->evaluate();
+    double abserr = 0.0;
+    bool ok = false;
+    std::string message;
+    const std::function<double(double)> point = [](double x) { return peak(x); };
+    const double expected =
+        in::integrate_filon<in::filon_kernel::sine, 31>(point, 0.0, 1.0, 40.0, 1e-9, 1000, abserr, ok, message);
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(status(finite).abserr(), abserr);
+    EXPECT_EQ(status(finite).ok(), ok);
+    ASSERT_GT(log->requests.size(), 2u);
+    // The whole interval, its halves, then the quarters of each interval bisected.
+    EXPECT_EQ(log->requests[0], 31u);
+    EXPECT_EQ(log->requests[1], 2 * 31u);
+    EXPECT_EQ(log->requests[2], 4 * 31u);
+
+    R half_line = fourier<in::filon_h<R, in::filon_kernel::cosine, in::half_line_t, P, 21>>(
+        peak(identity(t), identity(t)), t, P::make_from_value(3.0), s);
+    in::integration_workspace_t<1000> workspace;
+    const double fourier_expected = in::integrate_filon_fourier<in::filon_kernel::cosine, 21, 1000>(
+        point, 3.0, 1e-9, workspace, abserr, ok, message);
+    EXPECT_EQ(half_line.getp()->evaluate(), fourier_expected);
+    EXPECT_EQ(status(half_line).abserr(), abserr);
+    EXPECT_EQ(status(half_line).ok(), ok);
 }
 
 }  // namespace

@@ -92,7 +92,6 @@ public:
     using rule_type = Rule;
     using typename Base::entity_interface_type;
     static constexpr bool complex_integrand = std::is_same_v<value_type, std::complex<double>>;
-    static constexpr bool samples_blocks = std::is_same_v<Var, variable_t> && !std::is_same_v<T, parameter_t>;
     static constexpr const char* complex_gpu_refusal = "GPU JIT does not support complex AGK integration handlers";
 
     // The registry's default instance: empty handles, a default variable, a cleared status.

@@ -78,11 +78,11 @@ auto agk_h<Base, T, Var, Lim, Rule, Workspace>::sample(double x) -> value_type {
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::samples(std::size_t n, const double* x, double* y, bool imaginary) {
-    if constexpr (samples_blocks && complex_integrand) {
+    if constexpr (quad_members::samples_blocks<T, Var> && complex_integrand) {
         std::complex<double>* values = m_block_values.get();
         quad_members::block_values(m_integrand, m_variable, n, x, values);
         for (std::size_t i = 0; i < n; ++i) y[i] = imaginary ? values[i].imag() : values[i].real();
-    } else if constexpr (samples_blocks) {
+    } else if constexpr (quad_members::samples_blocks<T, Var>) {
         quad_members::block_values(m_integrand, m_variable, n, x, y);
     } else {
         for (std::size_t i = 0; i < n; ++i) {

@@ -59,6 +59,12 @@ T value_of(const functor_t<T>& f) {
 }
 inline double value_of(const parameter_t& p) { return operand_value(p); }
 
+// Whether a node samples an integrand T over a quantity Var a block at a time, through the block
+// path: a functor over a variable. A parameter integrand, and a quantity that is a parameter
+// (whose every sample is an event), go a sample at a time.
+template <class T, class Var>
+inline constexpr bool samples_blocks = std::is_same_v<Var, variable_t> && !std::is_same_v<T, parameter_t>;
+
 // The values of `f` at n points of the variables `quantities[0, count)`, quantity j at
 // columns[j][i] at point i, into y: one block through the block path (n at most
 // functor::block_capacity). Each variable's cell keeps its last value, as sampling one point at a
