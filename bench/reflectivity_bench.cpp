@@ -1,11 +1,17 @@
-// Parratt's reflectivity of a 100-layer stack (50 Ni/Ti bilayers with rough interfaces on Si)
-// over 10^4 Q points, through the functor engine at one thread and at all cores. The counters
-// give the wall time per point and per point and layer.
+// Parratt's reflectivity through the functor engine beside a plain scalar Parratt loop over
+// std::complex, the reference it is judged against, on the same samples and Q: 50 × [Ni 70 Å /
+// Ti 30 Å] on Si (100 layers, σ = 3 Å) over 10^4 Q at one thread and at all cores, and a fit's
+// curve, 10 × [Ni 70 Å / Ti 30 Å] on Si (20 layers) over 500 Q. The counters give the wall time
+// per curve, per point, and per point and layer; the plain loop's agreement with the calculator
+// is checked before timing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +23,8 @@
 #include "ulvane/scattering/layer/layerstack_h.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/multilayer/multilayer_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
 #include "ulvane/scattering/roughness/roughness_h.h"
 
@@ -28,10 +36,9 @@ using ulvane::core::parameter_t;
 using ulvane::core::setting_t;
 using ulvane::core::variable_t;
 using real_t = ulvane::core::functor_t<double>;
+using cplx = std::complex<double>;
 
-constexpr std::size_t points = 10'000;
-constexpr int bilayers = 50;
-constexpr double layers = 2.0 * bilayers;
+constexpr double ni_sld = 9.41e-6, ti_sld = -1.95e-6, si_sld = 2.07e-6, rough_sigma = 3.0;
 
 parameter_t free_parameter(double value, std::string name = "p") {
     return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>(std::move(name), value));
@@ -42,43 +49,136 @@ setting_t setting(std::string name, T value) {
     return setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, T>>(std::move(name), value, ""));
 }
 
-sc::layer_t layer(double sld, double thickness, double sigma) {
+sc::layer_t layer(double sld, double thickness, double roughness) {
     const sc::material_t material(std::make_unique<sc::material::amorphous_material_h<sc::material_t>>(
         free_parameter(sld, "re"), free_parameter(0.0, "im"), parameter_t::make_from_value(0.0), false));
-    const sc::roughness_t roughness(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
-        free_parameter(sigma, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
+    const sc::roughness_t rough(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
+        free_parameter(roughness, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
     return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(
         material, free_parameter(0.0), free_parameter(0.0), free_parameter(0.0), free_parameter(thickness, "d"),
-        roughness));
+        rough));
 }
 
-real_t parratt(int threads) {
-    const sc::layerstack_t stack(std::make_unique<sc::layer::layerstack_h<sc::layerstack_t>>(
-        setting("Repetitions", bilayers), std::vector<sc::layer_t>{layer(9.41e-6, 70.0, 3.0), layer(-1.95e-6, 50.0, 3.0)}));
-    const sc::multilayer_t sample(std::make_unique<sc::multilayer::multilayer_h<sc::multilayer_t>>(
-        layer(0.0, 0.0, 0.0), std::vector<sc::layerstack_t>{stack}, layer(2.07e-6, 0.0, 3.0)));
+// The sample as the calculators see it and as the plain loop reads it: potential 4π·SLD,
+// thickness and σ per medium, top medium first.
+struct sample_t {
+    int bilayers;
+    sc::multilayer_t multilayer;
+    std::vector<cplx> potential;
+    std::vector<double> thickness, sigma;
+
+    explicit sample_t(int count) : bilayers(count) {
+        const sc::layerstack_t stack(std::make_unique<sc::layer::layerstack_h<sc::layerstack_t>>(
+            setting("Repetitions", count), std::vector<sc::layer_t>{layer(ni_sld, 70.0, rough_sigma), layer(ti_sld, 30.0, rough_sigma)}));
+        multilayer = sc::multilayer_t(std::make_unique<sc::multilayer::multilayer_h<sc::multilayer_t>>(
+            layer(0.0, 0.0, 0.0), std::vector<sc::layerstack_t>{stack}, layer(si_sld, 0.0, rough_sigma)));
+        add(0.0, 0.0, 0.0);
+        for (int i = 0; i < count; ++i) {
+            add(ni_sld, 70.0, rough_sigma);
+            add(ti_sld, 30.0, rough_sigma);
+        }
+        add(si_sld, 0.0, rough_sigma);
+    }
+    void add(double sld, double d, double s) {
+        potential.push_back(12.566370614359172 * sld);
+        thickness.push_back(d);
+        sigma.push_back(s);
+    }
+    double layers() const { return 2.0 * bilayers; }
+};
+
+// Parratt's recursion as a user would write it over std::complex: the reference of the timings.
+double plain_parratt(const sample_t& s, double q) {
+    const double k = std::max(std::abs(q), 2.220446049250313e-15) / 2.0;
+    const std::size_t n = s.potential.size();
+    const auto kz = [&](std::size_t j) { return std::sqrt(k * k - s.potential[j] + s.potential[0]); };
+    cplx below = kz(n - 1), x{};
+    for (std::size_t j = n - 1; j-- > 0;) {
+        const cplx above = j > 0 ? kz(j) : cplx(k);
+        const double s2 = s.sigma[j + 1] * s.sigma[j + 1];
+        const cplx r = (above - below) / (above + below) * std::exp(-2.0 * above * below * s2);
+        const cplx phase = std::exp(cplx(0.0, 2.0) * below * s.thickness[j + 1]);
+        x = (r + x * phase) / (1.0 + r * x * phase);
+        below = above;
+    }
+    return std::norm(x);
+}
+
+array_t<double> q_values(std::size_t points) {
+    array_t<double> q(points);
+    for (std::size_t i = 0; i < points; ++i)
+        q[i] = 0.005 + 0.295 * static_cast<double>(i) / static_cast<double>(points - 1);
+    return q;
+}
+
+template <template <class> class Calculator>
+real_t calculator(const sample_t& sample, int threads) {
     real_t q(std::make_unique<ulvane::core::functor::identity_functor_h<real_t>>(variable_t("Q")));
-    real_t f(std::make_unique<sc::reflectivity::specrefl_parratt_h<real_t>>(q, sample, sc::source_t()));
+    real_t f(std::make_unique<Calculator<real_t>>(q, sample.multilayer, sc::source_t()));
     f.getp()->set_num_threads(threads);
     return f;
 }
 
-void parratt_reflectivity(benchmark::State& state) {
-    real_t f = parratt(static_cast<int>(state.range(0)));
-    array_t<double> q(points);
-    for (std::size_t i = 0; i < points; ++i) q[i] = 0.005 + 0.295 * static_cast<double>(i) / (points - 1);
-    array_t<double> out(points);
+void set_counters(benchmark::State& state, const sample_t& sample, std::size_t points) {
+    using benchmark::Counter;
+    const auto n = static_cast<double>(points);
+    state.counters["per_curve"] = Counter(1.0, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["per_point"] = Counter(n, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["per_point_layer"] =
+        Counter(n * sample.layers(), Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+
+// Arguments: bilayers, points.
+void plain_loop(benchmark::State& state) {
+    const sample_t sample(static_cast<int>(state.range(0)));
+    const array_t<double> q = q_values(static_cast<std::size_t>(state.range(1)));
+    std::vector<double> out(q.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < q.size(); ++i) out[i] = plain_parratt(sample, q[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state, sample, q.size());
+}
+
+// Arguments: bilayers, points, "Number of Threads" (0: all cores).
+template <template <class> class Calculator>
+void calculator_curve(benchmark::State& state) {
+    const sample_t sample(static_cast<int>(state.range(0)));
+    const array_t<double> q = q_values(static_cast<std::size_t>(state.range(1)));
+    real_t f = calculator<Calculator>(sample, static_cast<int>(state.range(2)));
+    array_t<double> out(q.size());
+    f.getp()->evaluate_array(q, out, false);
+    if constexpr (std::is_same_v<Calculator<real_t>, sc::reflectivity::specrefl_parratt_h<real_t>>) {
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            const double expected = plain_parratt(sample, q[i]);
+            if (!(std::fabs(out[i] - expected) <= 1e-9 * expected)) {
+                state.SkipWithError(("the plain loop disagrees at Q = " + std::to_string(q[i])).c_str());
+                return;
+            }
+        }
+    }
     for (auto _ : state) {
         f.getp()->evaluate_array(q, out, false);
         benchmark::DoNotOptimize(out.data());
     }
-    using benchmark::Counter;
-    state.counters["per_point"] = Counter(points, Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["per_point_layer"] =
-        Counter(points * layers, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    set_counters(state, sample, q.size());
 }
 
-// "Number of Threads" 0 is all cores.
-BENCHMARK(parratt_reflectivity)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+void parratt(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_parratt_h>(state); }
+void dynamic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_dynamic_h>(state); }
+void kinematic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_kinematic_h>(state); }
+
+BENCHMARK(plain_loop)->ArgNames({"bilayers", "points"})->Args({50, 10'000})->Args({10, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(parratt)
+    ->ArgNames({"bilayers", "points", "threads"})
+    ->Args({50, 10'000, 1})
+    ->Args({50, 10'000, 0})
+    ->Args({10, 500, 1})
+    ->Args({10, 500, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(dynamic)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(kinematic)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

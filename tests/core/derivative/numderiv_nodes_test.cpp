@@ -165,6 +165,39 @@ TEST_F(numderiv_nodes_test, each_order_evaluates_its_stencil_and_twice_it_with_t
     }
 }
 
+// Over a variable the stencils (both of them for an estimate) go through the block path as one
+// block. On a quartic in arithmetic only, whose block values are its point values bit for bit,
+// value, estimate and the proxy's last position are those of the kind over a parameter, which
+// evaluates a point at a time.
+template <int Order>
+void expect_block_stencil_as_point_stencil(bool estimate, double x0) {
+    const auto quartic = [](const R& u) { return (u * u + constant(-1.3)) * (u * u + constant(0.25) * u) + u; };
+    variable_t x("x");
+    P p = P::make_from_name("p");
+    R by_block = derivative<dv::numderiv_fv_h<Order>>(quartic(identity(x)), x, checks(estimate, 0.0));
+    R by_point = derivative<dv::numderiv_fp_h<Order>>(quartic(of_parameter(p)), p, checks(estimate, 0.0));
+    x.set_value(x0);
+    p.getp()->set_raw_value(x0, true);
+    const std::string what = "order " + std::to_string(Order) + " at " + std::to_string(x0);
+    EXPECT_EQ(by_block.getp()->evaluate(), by_point.getp()->evaluate()) << what;
+    EXPECT_EQ(node_of<dv::numderiv_fv_h<Order>>(by_block).error(), node_of<dv::numderiv_fp_h<Order>>(by_point).error())
+        << what;
+    EXPECT_EQ(node_of<dv::numderiv_fv_h<Order>>(by_block).proxy().value(),
+              node_of<dv::numderiv_fp_h<Order>>(by_point).proxy().getp()->get_raw_value())
+        << what;
+    EXPECT_EQ(x.value(), x0);
+}
+
+TEST_F(numderiv_nodes_test, the_stencil_as_one_block_gives_the_point_derivative_bit_for_bit) {
+    for (bool estimate : {false, true}) {
+        for (double x0 : {0.0, 0.7, -3.0, 1e6}) {
+            expect_block_stencil_as_point_stencil<1>(estimate, x0);
+            expect_block_stencil_as_point_stencil<2>(estimate, x0);
+            expect_block_stencil_as_point_stencil<3>(estimate, x0);
+        }
+    }
+}
+
 // 1000 x^5 at 0: D(h) = 30000 h^2 for the third derivative, whose true value is 0, and
 // D(h/2) = 7500 h^2, so the estimate |D(h/2) - D(h)| 4/3 is 30000 h^2, the error itself.
 TEST_F(numderiv_nodes_test, an_estimate_above_the_maximum_is_refused_in_scientific_notation) {

@@ -147,6 +147,74 @@ TEST(block_evaluation, a_vector_function_gives_each_element_the_same_bits_wherev
     }
 }
 
+// Complex arguments: the real arguments paired with the imaginary ones in reverse, then the
+// zeros of both signs on both axes, the negative real axis from either side, infinities.
+std::vector<complex> complex_arguments() {
+    const std::vector<double> a = arguments();
+    std::vector<complex> z;
+    for (std::size_t k = 0; k < 960; ++k) z.emplace_back(a[k] * 1e-2, a[959 - k]);
+    for (double re : {0.0, -0.0, -4.0, 4.0, -1e-300, 1e-300, 1e300, -1e300})
+        for (double im : {0.0, -0.0}) z.emplace_back(re, im);
+    for (complex w : {complex(-4.0, 1e-300), complex(1e-320, 1e-320), complex(-1e-310, 3e-320), complex(inf, 1.0),
+                      complex(-inf, 1.0), complex(1.0, inf), complex(-1.0, -inf), complex(3.0, nan)})
+        z.push_back(w);
+    return z;
+}
+
+// The complex vector functions against std::complex: within 8 x 2^-52 of the magnitude, on the
+// principal branch of the square root with a zero's sign, each element the same bits alone and
+// within the whole array.
+TEST(block_evaluation, complex_exp_sqrt_and_quotients_agree_with_std_complex) {
+    const std::vector<complex> z = complex_arguments();
+    const std::size_t n = z.size();
+    std::vector<double> x(n), y(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        x[k] = z[k].real();
+        y[k] = z[k].imag();
+    }
+    using complex_fn = std::function<void(std::size_t, const double*, const double*, double*, double*)>;
+    const std::vector<complex> w(z.rbegin(), z.rend());
+    std::vector<double> u(n), v(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        u[k] = w[k].real();
+        v[k] = w[k].imag();
+    }
+    struct row {
+        const char* name;
+        complex_fn f;
+        std::function<complex(complex, complex)> expected;
+        bool finite_only;
+    };
+    const row rows[] = {
+        {"exp", vm::complex_exp, [](complex a, complex) { return std::exp(a); }, true},
+        {"sqrt", vm::complex_sqrt, [](complex a, complex) { return std::sqrt(a); }, false},
+        {"divide",
+         [&](std::size_t m, const double* re, const double* im, double* out_re, double* out_im) {
+             vm::complex_divide(m, re, im, u.data() + (re - x.data()), v.data() + (re - x.data()), out_re, out_im);
+         },
+         [](complex a, complex b) { return a / b; }, true},
+    };
+    for (const row& r : rows) {
+        std::vector<double> re(n), im(n);
+        r.f(n, x.data(), y.data(), re.data(), im.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            const complex expected = r.expected(z[k], w[k]);
+            const complex value(re[k], im[k]);
+            const bool finite = std::isfinite(std::abs(expected)) && std::isfinite(std::abs(z[k])) &&
+                                std::isfinite(std::abs(w[k])) && expected != complex(0.0);
+            if (finite || !r.finite_only) EXPECT_TRUE(agrees(value, expected)) << r.name << " at " << z[k];
+            if (expected.real() == 0.0 || expected.imag() == 0.0)
+                EXPECT_TRUE(std::signbit(value.imag()) == std::signbit(expected.imag()) || !finite)
+                    << r.name << " at " << z[k] << ": " << value;
+            double one_re, one_im;
+            r.f(1, &x[k], &y[k], &one_re, &one_im);
+            EXPECT_TRUE((std::isnan(one_re) ? std::isnan(re[k]) : one_re == re[k]) &&
+                        (std::isnan(one_im) ? std::isnan(im[k]) : one_im == im[k]))
+                << r.name << " at " << z[k];
+        }
+    }
+}
+
 // The zero phases of particles at the origin: exact values, the sign of a zero kept.
 TEST(block_evaluation, sine_and_cosine_of_zeros_are_exact) {
     const std::vector<double> x = {0.0, -0.0, 0.0, -0.0, 0.0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <type_traits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,10 +31,23 @@ public:
         this->m_variable = std::move(variable);
         this->m_omega = std::move(omega);
     }
-    auto value(double x) { return this->m_value_fn(x); }
-    double real(double x) { return this->m_real_fn(x); }
-    double imag(double x) { return this->m_imag_fn(x); }
+    // The adaptors at the one abscissa x.
+    double real(double x) { return at(this->m_real_samples, x); }
+    double imag(double x) { return at(this->m_imag_samples, x); }
+    auto value(double x) {
+        if constexpr (std::is_same_v<typename base::value_type, double>)
+            return real(x);
+        else
+            return complex(real(x), imag(x));
+    }
     const in::integration_workspace_t<1000>& workspace() const { return this->m_workspace; }
+
+private:
+    static double at(const in::block_integrand_t& f, double x) {
+        double y = 0.0;
+        f(1, &x, &y);
+        return y;
+    }
 };
 
 template <class Node>

@@ -3,6 +3,7 @@
 // events and parallel evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -177,9 +178,10 @@ TEST_F(wint_nodes_test, a_complex_product_is_integrated_part_by_part) {
     EXPECT_NEAR(value.real(), -std::numbers::pi / 3.0, 1e-13);
     EXPECT_NEAR(value.imag(), 4.0 / 9.0, 1e-13);
     EXPECT_TRUE(status(g).ok());
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(order[0], 'w');
-    EXPECT_EQ(order[1], 'f');
+    // Each rule application takes the weight's block first: its 15 samples, then the integrand's.
+    ASSERT_GE(order.size(), 30u);
+    EXPECT_EQ(std::count(order.begin(), order.begin() + 15, 'w'), 15);
+    EXPECT_EQ(std::count(order.begin() + 15, order.begin() + 30, 'f'), 15);
 
     const variable_t y("y");
     C h = weighted<in::wint_cf_v_limf_h>(f, w, t, constant(0.0), identity(y), tolerances(0.0, 1e-12));

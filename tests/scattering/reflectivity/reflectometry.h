@@ -132,4 +132,14 @@ inline c nevot_croce_amplitude(double k, c top, const std::vector<slab>& slabs, 
 // |a − b| relative to |b|.
 inline double relative(c a, c b) { return std::abs(a - b) / std::abs(b); }
 
+// The contract of a calculator's block path with its point path, for a sample of N records:
+// |R_block − R_point| <= 8·2^-52·(N − 1)·max(R_point, √R_point), NaN for NaN. A few units in the
+// last place of the amplitude per interface: the rounding of the two paths differs, and the
+// recursion carries it to R as the sample's interference amplifies it.
+inline bool within_block_contract(double block, double point, std::size_t records) {
+    if (std::isnan(point)) return std::isnan(block);
+    const double scale = std::max(point, std::sqrt(point));
+    return std::abs(block - point) <= 8 * 0x1p-52 * static_cast<double>(records - 1) * scale;
+}
+
 }  // namespace reflectometry

@@ -331,7 +331,7 @@ TEST_F(specrefl_test, parallel_evaluation_over_q_equals_serial) {
             for (std::size_t i = 0; i < qs.size(); ++i) ASSERT_EQ(parallel[i], serial[i]) << qs[i];
         }
         q.set_value(qs[500]);
-        EXPECT_EQ(node.getp()->evaluate(), serial[500]);
+        EXPECT_TRUE(within_block_contract(serial[500], node.getp()->evaluate(), 22));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
@@ -71,7 +72,8 @@ public:
 // which the node only reads: a variable of no name with a cell of its own, or a free parameter
 // "__numderiv_internal" set with notification (101 at every point). On request (the bool
 // setting, or a maximum error above 0) the difference is repeated with half the step and the
-// error estimated; an estimate that the maximum does not bound is refused.
+// error estimated; an estimate that the maximum does not bound is refused. A functor over a
+// variable is sampled at the whole stencil (both stencils for an estimate) as one block.
 //
 // Members in order of declaration, saving and loading (after the base part): the expression,
 // the quantity, the proxy, the two settings; the last estimate is neither saved nor copied. A
@@ -117,8 +119,9 @@ public:
     double error() const { return m_error; }
 
 private:
-    value_type at(double x);
-    value_type difference(double x0, double h);
+    // The expression at x[0, n) into f, the proxy moved to each in turn: a functor over a
+    // variable as one block through the block path.
+    void values(std::size_t n, const double* x, value_type* f);
 
     T m_func;
     Var m_var;

@@ -3,6 +3,8 @@
 // Member definitions of numderivh_h; included by the .cpp file that instantiates the family.
 #include <cmath>
 #include <complex>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,7 +36,7 @@ struct stencil<1> {
     static constexpr int points[] = {1, -1};
     static constexpr double k = 0.75;
     template <class V>
-    static V combine(const V (&f)[2], double h) {
+    static V combine(const V* f, double h) {
         return (f[0] - f[1]) / (h + h);
     }
 };
@@ -44,7 +46,7 @@ struct stencil<2> {
     static constexpr int points[] = {0, 2, 1, -1, -2};
     static constexpr double k = 15.0 / 16.0;
     template <class V>
-    static V combine(const V (&f)[5], double h) {
+    static V combine(const V* f, double h) {
         return (16.0 * f[2] - f[1] - 30.0 * f[0] + 16.0 * f[3] - f[4]) / ((12.0 * h) * h);
     }
 };
@@ -54,7 +56,7 @@ struct stencil<3> {
     static constexpr int points[] = {2, 1, -1, -2};
     static constexpr double k = 0.75;
     template <class V>
-    static V combine(const V (&f)[4], double h) {
+    static V combine(const V* f, double h) {
         return (f[0] - 2.0 * f[1] + 2.0 * f[2] - f[3]) / ((h + h) * h * h);
     }
 };
@@ -158,17 +160,15 @@ void numderivh_h<Order, Base, T, Var>::load(serialization::input_archive_t& ar, 
 }
 
 template <int Order, class Base, class T, class Var>
-auto numderivh_h<Order, Base, T, Var>::at(double x) -> value_type {
-    detail::move_proxy(m_internal, x);
-    return detail::quad_members::value_of(m_func);
-}
-
-template <int Order, class Base, class T, class Var>
-auto numderivh_h<Order, Base, T, Var>::difference(double x0, double h) -> value_type {
-    using rule = detail::stencil<Order>;
-    value_type f[std::size(rule::points)];
-    for (std::size_t i = 0; i < std::size(rule::points); ++i) f[i] = at(detail::stencil_point(x0, h, rule::points[i]));
-    return rule::combine(f, h);
+void numderivh_h<Order, Base, T, Var>::values(std::size_t n, const double* x, value_type* f) {
+    if constexpr (detail::quad_members::samples_blocks<T, Var>) {
+        detail::quad_members::block_values(m_func, m_internal, n, x, f);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            detail::move_proxy(m_internal, x[i]);
+            f[i] = detail::quad_members::value_of(m_func);
+        }
+    }
 }
 
 template <int Order, class Base, class T, class Var>
@@ -177,12 +177,22 @@ auto numderivh_h<Order, Base, T, Var>::differentiate() -> value_type {
     const double max_error = m_max_error.get_double_value();
     const double x0 = detail::quantity_value(m_var);
     const double h = order_step(Order, x0);
-    const value_type d = difference(x0, h);
-    if (!estimate && !(max_error > 0.0)) {
+    using rule = detail::stencil<Order>;
+    constexpr std::size_t m = std::size(rule::points);
+    // The stencil of h, then for an estimate that of h/2, sampled together.
+    const std::size_t stencils = estimate || max_error > 0.0 ? 2 : 1;
+    const double steps[] = {h, 0.5 * h};
+    double x[2 * m];
+    value_type f[2 * m];
+    for (std::size_t s = 0; s < stencils; ++s)
+        for (std::size_t i = 0; i < m; ++i) x[s * m + i] = detail::stencil_point(x0, steps[s], rule::points[i]);
+    values(stencils * m, x, f);
+    const value_type d = rule::combine(f, h);
+    if (stencils == 1) {
         m_error = 0.0;
         return d;
     }
-    m_error = detail::distance(difference(x0, 0.5 * h), d) / detail::stencil<Order>::k;
+    m_error = detail::distance(rule::combine(f + m, 0.5 * h), d) / rule::k;
     if (max_error > 0.0 && !(m_error <= max_error))
         throw_ulvane_exc("Numerical derivative error is greater than maximum allowed error: " +
                          detail::scientific(m_error) + " > " + detail::scientific(max_error));

@@ -53,6 +53,19 @@ void sincos(std::size_t n, const double* x, double* s, double* c) {
 
 void sinc(std::size_t n, const double* x, double* y) { chosen().sinc(n, x, y); }
 
+void complex_exp(std::size_t n, const double* x, const double* y, double* re, double* im) {
+    chosen().complex_exp(n, x, y, re, im);
+}
+
+void complex_sqrt(std::size_t n, const double* x, const double* y, double* re, double* im) {
+    chosen().complex_sqrt(n, x, y, re, im);
+}
+
+void complex_divide(std::size_t n, const double* a, const double* b, const double* c, const double* d, double* re,
+                    double* im) {
+    chosen().complex_divide(n, a, b, c, d, re, im);
+}
+
 const char* instruction_set() { return chosen().instruction_set; }
 
 }  // namespace ulvane::core::functor::vector_math

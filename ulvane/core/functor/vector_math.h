@@ -40,6 +40,23 @@ void sincos(std::size_t n, const double* x, double* s, double* c);
 // sin(x)/x, exactly 1 for |x| <= 2^-52.
 void sinc(std::size_t n, const double* x, double* y);
 
+// Complex functions of z = x[i] + i y[i] into re[i] + i im[i]; re may alias x and im y.
+// exp(z) = exp(x) (cos y + i sin y), with y itself as the imaginary part where y is a zero, so
+// that a real argument keeps a real value (and its zero's sign) even where exp(x) overflows.
+void complex_exp(std::size_t n, const double* x, const double* y, double* re, double* im);
+// The principal square root, as the C library's: real part >= 0, the imaginary part of y's sign,
+// a zero y's included (sqrt(-4 - 0i) = -2i); sqrt(+-0 + 0i) = +0 + 0i, an infinite y gives inf + iy.
+// Computed as t = sqrt((|z| + |x|)/2) with |z| = sqrt(x² + y²), then (t, y/2t) for x >= 0 and
+// (|y|/2t, t with y's sign) otherwise, scaled by powers of two where |x| + |y| is below 2^-500 or
+// above 2^500.
+void complex_sqrt(std::size_t n, const double* x, const double* y, double* re, double* im);
+// (a + ib)/(c + id) by the scaled (Smith) method; where |d| >= |c| as (b − ia)/(d − ic), whose
+// denominator has the larger real part: t = d/c, ((a + b t) + i(b − a t))/(c + d t), the last
+// division taken as a product by the reciprocal. A zero denominator gives NaN. re and im may
+// alias any of the inputs.
+void complex_divide(std::size_t n, const double* a, const double* b, const double* c, const double* d, double* re,
+                    double* im);
+
 // "avx512f", "avx2" or "scalar": the code the functions run.
 const char* instruction_set();
 

@@ -1,5 +1,8 @@
 #include "ulvane/core/integration/abc_filon_f_h.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "ulvane/core/integration/quad_members.h"
@@ -49,9 +52,15 @@ void abc_filon_f_h<Fn, OmegaT, Workspace>::load(serialization::input_archive_t& 
 }
 
 template <class Fn, class OmegaT, class Workspace>
-auto abc_filon_f_h<Fn, OmegaT, Workspace>::sample(double x) -> value_type {
-    quad_members::set_abscissa(m_variable, x);
-    return quad_members::value_of(m_integrand);
+void abc_filon_f_h<Fn, OmegaT, Workspace>::samples(std::size_t n, const double* x, double* y, bool imaginary) {
+    if constexpr (std::is_same_v<value_type, double>) {
+        quad_members::block_values(m_integrand, m_variable, n, x, y);
+        if (imaginary) std::fill_n(y, n, 0.0);
+    } else {
+        value_type* values = m_block_values.get();
+        quad_members::block_values(m_integrand, m_variable, n, x, values);
+        for (std::size_t i = 0; i < n; ++i) y[i] = imaginary ? values[i].imag() : values[i].real();
+    }
 }
 
 template class abc_filon_f_h<functor_t<std::complex<double>>, parameter_t, integration_workspace_t<1000>>;

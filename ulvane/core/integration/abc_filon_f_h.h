@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -8,9 +9,11 @@
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/integration/abc_quad_f_h.h"
+#include "ulvane/core/integration/block_integrand.h"
 #include "ulvane/core/integration/integration_workspace_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
@@ -22,9 +25,10 @@ namespace ulvane::core::integration {
 // integration variable, so that only a load (or a copy) brings numbers in.
 //
 // The integration variable is the node's own and hidden: its cell is the one that every
-// occurrence of x inside the node's integrand reads. The three closures, bound to the node that
-// holds them, write an abscissa into that cell (no event) and answer the integrand's value, its
-// real part or its imaginary part (0.0 for a real integrand, after the evaluation).
+// occurrence of x inside the node's integrand reads. The two closures, bound to the node that
+// holds them, take the abscissae of a rule application (or of several) as one block through the
+// block path, leave the last in that cell (no event) and answer the integrand's real or imaginary
+// parts (0.0 for a real integrand, after the evaluation).
 //
 // A copy has a cleared status, a deep copy of the integrand relinked to a fresh hidden variable
 // of its own (empty name), omega by its copy rule (a free parameter shared, an expression or a
@@ -70,13 +74,14 @@ protected:
     setting_t m_tolerance;
     setting_t m_max_iterations;
     // Every constructor binds them to the object it builds.
-    std::function<value_type(double)> m_value_fn = [this](double x) { return sample(x); };
-    std::function<double(double)> m_real_fn = [this](double x) { return std::real(sample(x)); };
-    std::function<double(double)> m_imag_fn = [this](double x) { return std::imag(sample(x)); };
+    block_integrand_t m_real_samples = [this](std::size_t n, const double* x, double* y) { samples(n, x, y, false); };
+    block_integrand_t m_imag_samples = [this](std::size_t n, const double* x, double* y) { samples(n, x, y, true); };
     Workspace m_workspace;
 
 private:
-    value_type sample(double x);
+    void samples(std::size_t n, const double* x, double* y, bool imaginary);
+
+    functor::block_buffer<value_type> m_block_values;
 
 public:
     // The record order; the hidden variable is made afresh by every copy.

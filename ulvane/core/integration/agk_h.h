@@ -14,10 +14,12 @@
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/integration/abc_quad_f_h.h"
 #include "ulvane/core/integration/abc_quad_p_h.h"
+#include "ulvane/core/integration/block_integrand.h"
 #include "ulvane/core/integration/gk_storage.h"
 #include "ulvane/core/integration/integration_workspace_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -67,14 +69,16 @@ public:
 // The quantity of integration is the node's own and hidden: a variable with a cell of its own,
 // or a free parameter, which every occurrence inside the node's copy of the integrand shares.
 // Each integrand sample stores the abscissa into it (a parameter silently) and evaluates the
-// integrand; the last abscissa stays. A complex integrand is integrated by parts, the real part
+// integrand; the last abscissa stays. An integrand functor over a variable is evaluated a whole
+// rule application (both halves of a bisected interval) at a time, as one block through the block
+// path; the others a sample at a time. A complex integrand is integrated by parts, the real part
 // first, in the one workspace.
 //
 // Members in declaration order, which is also the order of saving and loading (after the base
 // part): integrand, quantity, lower and upper limit, the settings epsabs, epsrel (doubles) and
-// maxiter (int); the three adaptors and the workspace are neither copied nor saved. A copy has a
-// deep copy of the integrand relinked to a fresh hidden quantity of the same name, the limits by
-// their copy rule, the same setting objects and a cleared status. The children are the lower
+// maxiter (int); the two adaptors, the block scratch and the workspace are neither copied nor
+// saved. A copy has a deep copy of the integrand relinked to a fresh hidden quantity of the same
+// name, the limits by their copy rule, the same setting objects and a cleared status. The children are the lower
 // limit, the upper limit and the integrand.
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 class agk_h final : public detail::agk_layer_h<Base, agk_h<Base, T, Var, Lim, Rule, Workspace>> {
@@ -127,8 +131,10 @@ public:
 
 private:
     value_type sample(double x);
+    // The real (imaginary) parts of the integrand at x[0, n) into y.
+    void samples(std::size_t n, const double* x, double* y, bool imaginary);
     void bind_adaptors();
-    double run_pass(const std::function<double(double)>& f, double& abserr, bool& ok, std::string& message);
+    double run_pass(const block_integrand_t& f, double& abserr, bool& ok, std::string& message);
     std::complex<double> integrate_by_parts();
 
     T m_integrand;
@@ -138,9 +144,9 @@ private:
     setting_t m_epsabs;
     setting_t m_epsrel;
     setting_t m_maxiter;
-    std::function<value_type(double)> m_eval;
-    std::function<double(double)> m_eval_real;
-    std::function<double(double)> m_eval_imag;
+    block_integrand_t m_samples_real;
+    block_integrand_t m_samples_imag;
+    functor::block_buffer<value_type> m_block_values;
     Workspace m_workspace;
 
 public:

@@ -77,10 +77,25 @@ auto agk_h<Base, T, Var, Lim, Rule, Workspace>::sample(double x) -> value_type {
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::samples(std::size_t n, const double* x, double* y, bool imaginary) {
+    if constexpr (quad_members::samples_blocks<T, Var> && complex_integrand) {
+        std::complex<double>* values = m_block_values.get();
+        quad_members::block_values(m_integrand, m_variable, n, x, values);
+        for (std::size_t i = 0; i < n; ++i) y[i] = imaginary ? values[i].imag() : values[i].real();
+    } else if constexpr (quad_members::samples_blocks<T, Var>) {
+        quad_members::block_values(m_integrand, m_variable, n, x, y);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const value_type value = sample(x[i]);
+            y[i] = imaginary ? std::imag(value) : std::real(value);
+        }
+    }
+}
+
+template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::bind_adaptors() {
-    m_eval = [this](double x) { return sample(x); };
-    m_eval_real = [this](double x) { return std::real(sample(x)); };
-    m_eval_imag = [this](double x) { return std::imag(sample(x)); };
+    m_samples_real = [this](std::size_t n, const double* x, double* y) { samples(n, x, y, false); };
+    m_samples_imag = [this](std::size_t n, const double* x, double* y) { samples(n, x, y, true); };
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
@@ -132,7 +147,7 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::emit_gpu_integral(std::ostream& 
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const std::function<double(double)>& f, double& abserr,
+double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const block_integrand_t& f, double& abserr,
                                                            bool& ok, std::string& message) {
     const int maxiter = m_maxiter.get_int_value();
     const double epsrel = m_epsrel.get_double_value();
@@ -150,7 +165,7 @@ auto agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate() -> value_type {
         if constexpr (complex_integrand)
             return integrate_by_parts();
         else
-            return run_pass(m_eval, this->m_abserr, this->m_ok, this->m_message);
+            return run_pass(m_samples_real, this->m_abserr, this->m_ok, this->m_message);
     });
 }
 
@@ -159,8 +174,8 @@ auto agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate() -> value_type {
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 std::complex<double> agk_h<Base, T, Var, Lim, Rule, Workspace>::integrate_by_parts() {
     pass_status_t re_pass, im_pass;
-    const double re = run_pass(m_eval_real, re_pass.abserr, re_pass.ok, re_pass.message);
-    const double im = run_pass(m_eval_imag, im_pass.abserr, im_pass.ok, im_pass.message);
+    const double re = run_pass(m_samples_real, re_pass.abserr, re_pass.ok, re_pass.message);
+    const double im = run_pass(m_samples_imag, im_pass.abserr, im_pass.ok, im_pass.message);
     const std::complex<double> result(re, im);
     this->join_parts(re_pass, im_pass);
     const double tolerance = std::max(m_epsabs.get_double_value(), m_epsrel.get_double_value() * std::abs(result));

@@ -13,8 +13,11 @@
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/integration/agk_h.h"
+#include "ulvane/core/integration/block_integrand.h"
+#include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/integration/gk_storage.h"
 #include "ulvane/core/integration/integration_workspace_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -56,13 +59,15 @@ public:
 //
 // f reads the hidden carrier "Tau", g the hidden carrier "X_internal"; each sample writes t and
 // x - t into them (a parameter carrier with its value-changed event) and evaluates f, then g. The
-// carriers keep the last sample. A complex node integrates the real part, then the imaginary part,
+// carriers keep the last sample. Functors f and g over variables are sampled a whole rule
+// application (both halves of a bisected interval) at a time instead: a block of f and one of g
+// over the columns of t and x - t, in the same order, multiplied point by point. A complex node integrates the real part, then the imaginary part,
 // in the one workspace, and combines their status.
 //
 // Members in declaration order, which is the record order after the base part: f, g, x, Tau,
 // X_internal, the lower and the upper limit (finite kinds), epsabs, epsrel (doubles in [0, 1]) and
-// maxiter (an int in [0, 1000]); the closures, the stored x and the workspace are neither copied
-// nor saved. A copy deep-copies f, g and functor limits, copies parameter limits and a parameter x
+// maxiter (an int in [0, 1000]); the closures, the block scratch, the stored x and the workspace
+// are neither copied nor saved. A copy deep-copies f, g and functor limits, copies parameter limits and a parameter x
 // by the parameter copy rule (an expression x is cloned, so that worker copies share no node that
 // evaluation writes), shares a variable x's cell, makes fresh hidden carriers that its f and g
 // read, rebuilds the settings as bounded settings of its own, and starts with a cleared status.
@@ -128,10 +133,17 @@ private:
     convol_h(from_members_t, const T& f, const K2& g, const Var& argument, const Var& x, const Lim& lower,
              const Lim& upper, setting_t epsabs, setting_t epsrel, setting_t maxiter);
 
+    static constexpr bool block_samples =
+        quad_members::samples_blocks<T, Var> && quad_members::samples_blocks<K2, Var>;
+
+    // The abscissa t of the sample s and its weight (1 on finite limits).
+    static double abscissa(double s, double& weight);
     double place(double s);
+    // The real (imaginary) parts of the integrand at s[0, n) into y.
+    void samples(std::size_t n, const double* s, double* y, bool imaginary);
     void bind_closures();
-    double run_pass(const std::function<double(double)>& integrand, double lower, double upper, double& abserr,
-                    bool& ok, std::string& message);
+    double run_pass(const block_integrand_t& integrand, double lower, double upper, double& abserr, bool& ok,
+                    std::string& message);
     value_type integrate_at(double lower, double upper);
     void emit_finite(std::ostream& out, functor::gpu_codegen_context_t& context) const;
 
@@ -148,6 +160,13 @@ private:
     std::function<value_type(double)> m_integrand;
     std::function<double(double)> m_integrand_re;
     std::function<double(double)> m_integrand_im;
+    block_integrand_t m_samples_re;
+    block_integrand_t m_samples_im;
+    functor::block_buffer<double> m_tau_column;
+    functor::block_buffer<double> m_rest_column;
+    functor::block_buffer<double> m_weights;
+    functor::block_buffer<value_type> m_f_block;
+    functor::block_buffer<functor::operand_value_t<K2>> m_g_block;
     double m_x_value = 0.0;
     Workspace m_workspace;
 

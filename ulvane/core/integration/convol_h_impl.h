@@ -158,24 +158,65 @@ convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const convol_h& other
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::~convol_h() = default;
 
+template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
+double convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::abscissa(double s, double& weight) {
+    weight = 1.0;
+    if constexpr (whole_line) {
+        const double theta = s * detail::half_pi;
+        const double c = std::cos(theta);
+        weight = detail::half_pi / (c * c);
+        return std::tan(theta);
+    }
+    return s;
+}
+
 // Writes t and x - t into the carriers; returns the weight of the sample (1 on finite limits).
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 double convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::place(double s) {
-    double t = s, weight = 1.0;
-    if constexpr (whole_line) {
-        const double theta = s * detail::half_pi;
-        t = std::tan(theta);
-        const double c = std::cos(theta);
-        weight = detail::half_pi / (c * c);
-    }
+    double weight = 1.0;
+    const double t = abscissa(s, weight);
     detail::store(m_tau, t);
     detail::store(m_x_internal, m_x_value - t);
     return weight;
 }
 
-// Real kinds evaluate f, then g; the part closures of a complex node g, then f.
+// Real kinds evaluate f, then g; the part passes of a complex node g, then f.
+template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
+void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::samples(std::size_t n, const double* s, double* y,
+                                                                bool imaginary) {
+    if constexpr (block_samples) {
+        double* t = m_tau_column.get();
+        double* rest = m_rest_column.get();
+        double* weight = m_weights.get();
+        for (std::size_t i = 0; i < n; ++i) {
+            t[i] = abscissa(s[i], weight[i]);
+            rest[i] = m_x_value - t[i];
+        }
+        const variable_t carriers[] = {m_tau, m_x_internal};
+        const double* const columns[] = {t, rest};
+        value_type* f = m_f_block.get();
+        auto* g = m_g_block.get();
+        if constexpr (complex_valued) quad_members::block_values(m_g, carriers, columns, 2, n, g);
+        quad_members::block_values(m_f, carriers, columns, 2, n, f);
+        if constexpr (!complex_valued) quad_members::block_values(m_g, carriers, columns, 2, n, g);
+        for (std::size_t i = 0; i < n; ++i) {
+            double value;
+            if constexpr (complex_valued)
+                value = imaginary ? detail::product_im(f[i], g[i]) : detail::product_re(f[i], g[i]);
+            else
+                value = f[i] * g[i];
+            y[i] = whole_line ? value * weight[i] : value;
+        }
+    } else {
+        const std::function<double(double)>& point = imaginary ? m_integrand_im : m_integrand_re;
+        for (std::size_t i = 0; i < n; ++i) y[i] = point(s[i]);
+    }
+}
+
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::bind_closures() {
+    m_samples_re = [this](std::size_t n, const double* s, double* y) { samples(n, s, y, false); };
+    m_samples_im = [this](std::size_t n, const double* s, double* y) { samples(n, s, y, true); };
     const auto weighted = [](auto product, double weight) { return whole_line ? product * weight : product; };
     m_integrand = [this, weighted](double s) {
         const double weight = place(s);
@@ -260,8 +301,8 @@ auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate() -> value_type
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-double convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::run_pass(const std::function<double(double)>& integrand,
-                                                                  double lower, double upper, double& abserr, bool& ok,
+double convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::run_pass(const block_integrand_t& integrand, double lower,
+                                                                  double upper, double& abserr, bool& ok,
                                                                   std::string& message) {
     const double epsabs = m_epsabs.get_double_value();
     const double epsrel = m_epsrel.get_double_value();
@@ -274,12 +315,12 @@ template <class Base, class T, class K2, class Var, class Lim, class Rule, class
 auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate_at(double lower, double upper) -> value_type {
     if constexpr (complex_valued) {
         pass_status_t re_pass, im_pass;
-        const double re = run_pass(m_integrand_re, lower, upper, re_pass.abserr, re_pass.ok, re_pass.message);
-        const double im = run_pass(m_integrand_im, lower, upper, im_pass.abserr, im_pass.ok, im_pass.message);
+        const double re = run_pass(m_samples_re, lower, upper, re_pass.abserr, re_pass.ok, re_pass.message);
+        const double im = run_pass(m_samples_im, lower, upper, im_pass.abserr, im_pass.ok, im_pass.message);
         this->join_parts(re_pass, im_pass);
         return {re, im};
     } else {
-        return run_pass(m_integrand, lower, upper, this->m_abserr, this->m_ok, this->m_message);
+        return run_pass(m_samples_re, lower, upper, this->m_abserr, this->m_ok, this->m_message);
     }
 }
 

@@ -91,7 +91,7 @@ private:
     };
 
     inputs_t read_inputs() const;
-    double run_pass(const std::function<double(double)>& f, const inputs_t& in, pass_status_t& status);
+    double run_pass(const block_integrand_t& f, const inputs_t& in, pass_status_t& status);
     value_type integrate();
 
     [[no_unique_address]] Range m_lower_limit;

@@ -114,7 +114,7 @@ auto filon_h<Fn, Kernel, Range, OmegaT, N>::read_inputs() const -> inputs_t {
 }
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
-double filon_h<Fn, Kernel, Range, OmegaT, N>::run_pass(const std::function<double(double)>& f, const inputs_t& in,
+double filon_h<Fn, Kernel, Range, OmegaT, N>::run_pass(const block_integrand_t& f, const inputs_t& in,
                                                        pass_status_t& status) {
     if constexpr (half_line)
         return integrate_filon_fourier<Kernel, N, 1000>(f, in.omega, in.tolerance, this->m_workspace, status.abserr,
@@ -129,13 +129,13 @@ auto filon_h<Fn, Kernel, Range, OmegaT, N>::integrate() -> value_type {
     const inputs_t in = read_inputs();
     if constexpr (complex_integrand) {
         pass_status_t re_pass, im_pass;
-        const double re = run_pass(this->m_real_fn, in, re_pass);
-        const double im = run_pass(this->m_imag_fn, in, im_pass);
+        const double re = run_pass(this->m_real_samples, in, re_pass);
+        const double im = run_pass(this->m_imag_samples, in, im_pass);
         this->join_parts(re_pass, im_pass);
         return {re, im};
     } else {
         pass_status_t pass;
-        const double result = run_pass(this->m_value_fn, in, pass);
+        const double result = run_pass(this->m_real_samples, in, pass);
         this->m_abserr = pass.abserr;
         this->m_ok = pass.ok;
         this->m_message = std::move(pass.message);

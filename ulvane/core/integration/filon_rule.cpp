@@ -48,17 +48,10 @@ struct filon_estimate {
     double roughness;
 };
 
+// The estimate of the rule over [a, b] from the samples fx at x[i] = i h + a, h = (b - a)/(N - 1).
 template <filon_kernel Kernel, std::size_t N>
-filon_estimate apply_filon_rule(const std::function<double(double)>& f, double a, double b, double omega) {
-    static_assert(N % 2 == 1 && N >= 3, "Filon's rule takes an odd number of samples, one double panel at least");
-    if (a == b) return {0.0, 0.0, 0.0};
-    std::array<double, N> x;
-    std::array<double, N> fx;
+filon_estimate estimate_from_samples(const double* x, const double* fx, double a, double b, double omega) {
     const double h = (b - a) / static_cast<double>(N - 1);
-    for (std::size_t i = 0; i < N; ++i) {
-        x[i] = static_cast<double>(i) * h + a;
-        fx[i] = f(x[i]);
-    }
     const double theta = h * omega;
     const filon_coefficients k = coefficients(theta, std::sin(theta), std::cos(theta));
 
@@ -83,6 +76,37 @@ filon_estimate apply_filon_rule(const std::function<double(double)>& f, double a
     // Two third differences a double panel, and twice the Taylor estimate for safety.
     return {h * ((k.alpha * end + k.beta * even) + k.gamma * odd), std::fabs(h) / 3.0 * size,
             std::fabs(h) / 12.0 * third_differences};
+}
+
+// The rule over each of the M intervals [cuts[i], cuts[i + 1]], the samples of all of them taken
+// as one block, interval after interval, each at ascending sample index; an empty interval
+// (equal ends) gives 0 without samples.
+template <filon_kernel Kernel, std::size_t N, std::size_t M>
+std::array<filon_estimate, M> apply_filon_rules(const block_integrand_t& f, const std::array<double, M + 1>& cuts,
+                                               double omega) {
+    static_assert(N % 2 == 1 && N >= 3, "Filon's rule takes an odd number of samples, one double panel at least");
+    std::array<double, M * N> x;
+    std::array<double, M * N> fx;
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < M; ++r) {
+        const double a = cuts[r], b = cuts[r + 1];
+        if (a == b) continue;
+        const double h = (b - a) / static_cast<double>(N - 1);
+        for (std::size_t i = 0; i < N; ++i) x[count++] = static_cast<double>(i) * h + a;
+    }
+    if (count > 0) f(count, x.data(), fx.data());
+    std::array<filon_estimate, M> estimates;
+    std::size_t first = 0;
+    for (std::size_t r = 0; r < M; ++r) {
+        const double a = cuts[r], b = cuts[r + 1];
+        if (a == b) {
+            estimates[r] = {0.0, 0.0, 0.0};
+            continue;
+        }
+        estimates[r] = estimate_from_samples<Kernel, N>(x.data() + first, fx.data() + first, a, b, omega);
+        first += N;
+    }
+    return estimates;
 }
 
 // The rounding in estimates over [a, b] of terms of the given magnitude: in the sums, and in
@@ -137,7 +161,7 @@ struct bisection_state {
 // converged unless their difference from the whole is at rounding level and within the
 // tolerance.
 template <filon_kernel Kernel, std::size_t N>
-double settle(const std::function<double(double)>& f, double a, double b, double omega, double tolerance, double whole,
+double settle(const block_integrand_t& f, double a, double b, double omega, double tolerance, double whole,
               filon_estimate left, filon_estimate right, int depth, filon_range_ends ends, bisection_state& state) {
     const double m = (a + b) * 0.5;
     const double halves = right.value + left.value;
@@ -153,10 +177,7 @@ double settle(const std::function<double(double)>& f, double a, double b, double
     }
     state.budget -= 4;
     const double lm = (a + m) * 0.5, rm = (m + b) * 0.5;
-    const filon_estimate ll = apply_filon_rule<Kernel, N>(f, a, lm, omega);
-    const filon_estimate lr = apply_filon_rule<Kernel, N>(f, lm, m, omega);
-    const filon_estimate rl = apply_filon_rule<Kernel, N>(f, m, rm, omega);
-    const filon_estimate rr = apply_filon_rule<Kernel, N>(f, rm, b, omega);
+    const auto [ll, lr, rl, rr] = apply_filon_rules<Kernel, N, 4>(f, {a, lm, m, rm, b}, omega);
     const double quarters = (ll.value + lr.value) + (rl.value + rr.value);
     const double magnitude = (ll.magnitude + lr.magnitude) + (rl.magnitude + rr.magnitude);
     double error = three_level_error(whole, halves, quarters, rounding_level(magnitude, a, b, omega));
@@ -182,23 +203,22 @@ double settle(const std::function<double(double)>& f, double a, double b, double
 }  // namespace
 
 template <filon_kernel Kernel, std::size_t N>
-double evaluate_filon_rule(const std::function<double(double)>& f, double a, double b, double omega) {
-    return apply_filon_rule<Kernel, N>(f, a, b, omega).value;
+double evaluate_filon_rule(const block_integrand_t& f, double a, double b, double omega) {
+    return apply_filon_rules<Kernel, N, 1>(f, {a, b}, omega)[0].value;
 }
 
 template <filon_kernel Kernel, std::size_t N>
-double integrate_filon_adaptive(const std::function<double(double)>& f, double a, double b, double omega,
-                                double tolerance, double whole, int depth, bool& not_converged, double& error_sum,
+double integrate_filon_adaptive(const block_integrand_t& f, double a, double b, double omega, double tolerance,
+                                double whole, int depth, bool& not_converged, double& error_sum,
                                 filon_range_ends ends) {
     bisection_state state{not_converged, error_sum, filon_rule_budget<N>(a, b, omega)};
     const double m = (a + b) * 0.5;
-    const filon_estimate left = apply_filon_rule<Kernel, N>(f, a, m, omega);
-    const filon_estimate right = apply_filon_rule<Kernel, N>(f, m, b, omega);
+    const auto [left, right] = apply_filon_rules<Kernel, N, 2>(f, {a, m, b}, omega);
     return settle<Kernel, N>(f, a, b, omega, tolerance, whole, left, right, depth, ends, state);
 }
 
 template <filon_kernel Kernel, std::size_t N>
-double integrate_filon(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
+double integrate_filon(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                        int max_iterations, double& abserr, bool& ok, std::string& message) {
     message.clear();
     bool not_converged = false;
@@ -211,12 +231,12 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
     return result;
 }
 
-#define ULVANE_FILON_DEFINITIONS(N, kernel, name)                                                                     \
-    template double evaluate_filon_rule<kernel, N>(const std::function<double(double)>&, double, double, double);     \
-    template double integrate_filon_adaptive<kernel, N>(const std::function<double(double)>&, double, double, double, \
-                                                        double, double, int, bool&, double&, filon_range_ends);       \
-    template double integrate_filon<kernel, N>(const std::function<double(double)>&, double, double, double, double,  \
-                                               int, double&, bool&, std::string&);
+#define ULVANE_FILON_DEFINITIONS(N, kernel, name)                                                                  \
+    template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);              \
+    template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double, double,  \
+                                                        double, int, bool&, double&, filon_range_ends);            \
+    template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int,      \
+                                               double&, bool&, std::string&);
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DEFINITIONS)
 #undef ULVANE_FILON_DEFINITIONS
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/integration/block_integrand.h"
+
 namespace ulvane::core::integration {
 
 // The oscillating factor of a Filon integral: sin(omega x) or cos(omega x).
@@ -33,9 +35,9 @@ struct filon_range_ends {
 
 // Filon's rule with N equally spaced samples of f on [a, b] ((N - 1)/2 double panels in
 // which the kernel is integrated exactly): the estimate of the integral of f(x) K(omega x).
-// 0 when a == b, without calling f; otherwise f is called at ascending sample index.
+// 0 when a == b, without sampling f; otherwise f is sampled at ascending sample index.
 template <filon_kernel Kernel, std::size_t N>
-double evaluate_filon_rule(const std::function<double(double)>& f, double a, double b, double omega);
+double evaluate_filon_rule(const block_integrand_t& f, double a, double b, double omega);
 
 // Adaptive bisection of [a, b] with the same rule, given the caller's rule estimate whole
 // over [a, b]. An interval is accepted when its estimates by the rule over the whole, the
@@ -47,10 +49,11 @@ double evaluate_filon_rule(const std::function<double(double)>& f, double a, dou
 // halves'. Otherwise both
 // halves are bisected (the right one first) with half the tolerance and one level less
 // depth. An interval accepted without passing (depth or budget spent) sets not_converged;
-// every accepted interval adds its error bound to error_sum. Neither is reset here.
+// every accepted interval adds its error bound to error_sum. Neither is reset here. The
+// samples of both halves, and then of all four quarters, of an interval are taken as one block.
 template <filon_kernel Kernel, std::size_t N>
-double integrate_filon_adaptive(const std::function<double(double)>& f, double a, double b, double omega,
-                                double tolerance, double whole, int depth, bool& not_converged, double& error_sum,
+double integrate_filon_adaptive(const block_integrand_t& f, double a, double b, double omega, double tolerance,
+                                double whole, int depth, bool& not_converged, double& error_sum,
                                 filon_range_ends ends = {});
 
 // The whole Filon integral over [a, b] as the finite-limit nodes run it: the rule over
@@ -58,8 +61,26 @@ double integrate_filon_adaptive(const std::function<double(double)>& f, double a
 // the error sum; an interval accepted without passing gives ok false and
 // "maximum number of iterations reached".
 template <filon_kernel Kernel, std::size_t N>
-double integrate_filon(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
+double integrate_filon(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                        int max_iterations, double& abserr, bool& ok, std::string& message);
+
+// The same three for an integrand called an abscissa at a time, in the same order.
+template <filon_kernel Kernel, std::size_t N>
+double evaluate_filon_rule(const std::function<double(double)>& f, double a, double b, double omega) {
+    return evaluate_filon_rule<Kernel, N>(point_by_point(f), a, b, omega);
+}
+template <filon_kernel Kernel, std::size_t N>
+double integrate_filon_adaptive(const std::function<double(double)>& f, double a, double b, double omega,
+                                double tolerance, double whole, int depth, bool& not_converged, double& error_sum,
+                                filon_range_ends ends = {}) {
+    return integrate_filon_adaptive<Kernel, N>(point_by_point(f), a, b, omega, tolerance, whole, depth, not_converged,
+                                               error_sum, ends);
+}
+template <filon_kernel Kernel, std::size_t N>
+double integrate_filon(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
+                       int max_iterations, double& abserr, bool& ok, std::string& message) {
+    return integrate_filon<Kernel, N>(point_by_point(f), a, b, omega, tolerance, max_iterations, abserr, ok, message);
+}
 
 // Every member of the Filon families once, as X(N, kernel, the kernel's name in the entry points).
 #define ULVANE_FILON_MEMBERS(X)                                                                         \
@@ -69,15 +90,17 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
     X(21, filon_kernel::cosine, cos) X(15, filon_kernel::cosine, cos) X(7, filon_kernel::cosine, cos)
 
 #define ULVANE_FILON_DECLARATIONS(N, kernel, name)                                                                   \
-    extern template double evaluate_filon_rule<kernel, N>(const std::function<double(double)>&, double, double,      \
-                                                          double);                                                   \
-    extern template double integrate_filon_adaptive<kernel, N>(const std::function<double(double)>&, double, double, \
-                                                               double, double, double, int, bool&, double&,          \
-                                                               filon_range_ends);                                    \
-    extern template double integrate_filon<kernel, N>(const std::function<double(double)>&, double, double, double,  \
-                                                      double, int, double&, bool&, std::string&);                    \
-    inline constexpr auto& evaluate_filon_##name##_rule_s##N = evaluate_filon_rule<kernel, N>;                       \
-    inline constexpr auto& integrate_filon_##name##_adaptive_s##N = integrate_filon_adaptive<kernel, N>;
+    extern template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);        \
+    extern template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double,    \
+                                                               double, double, int, bool&, double&,                 \
+                                                               filon_range_ends);                                   \
+    extern template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int, \
+                                                      double&, bool&, std::string&);                                \
+    inline constexpr double (&evaluate_filon_##name##_rule_s##N)(const std::function<double(double)>&, double,     \
+                                                                 double, double) = evaluate_filon_rule<kernel, N>;  \
+    inline constexpr double (&integrate_filon_##name##_adaptive_s##N)(                                               \
+        const std::function<double(double)>&, double, double, double, double, double, int, bool&, double&,           \
+        filon_range_ends) = integrate_filon_adaptive<kernel, N>;
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DECLARATIONS)
 #undef ULVANE_FILON_DECLARATIONS
 

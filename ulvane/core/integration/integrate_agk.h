@@ -39,9 +39,9 @@ struct bisection_t {
     }
 };
 
-// Applies rule(x, y, error, resabs, resasc) to both halves of interval m_maxerr: left, then right.
-template <std::size_t Capacity, class RuleFn>
-bisection_t bisect_worst(const integration_workspace_t<Capacity>& workspace, const RuleFn& rule) {
+// Applies halves(a, mid, b), which answers the rule's gk_halves_t, to interval m_maxerr.
+template <std::size_t Capacity, class HalvesFn>
+bisection_t bisect_worst(const integration_workspace_t<Capacity>& workspace, const HalvesFn& halves) {
     bisection_t s;
     const std::size_t i = workspace.m_maxerr;
     s.a = workspace.m_alist[i];
@@ -50,9 +50,13 @@ bisection_t bisect_worst(const integration_workspace_t<Capacity>& workspace, con
     s.error = workspace.m_elist[i];
     s.level = workspace.m_level[i];
     s.mid = (s.a + s.b) * 0.5;
-    double resabs = 0.0;
-    s.area1 = rule(s.a, s.mid, s.error1, resabs, s.resasc1);
-    s.area2 = rule(s.mid, s.b, s.error2, resabs, s.resasc2);
+    const gk_halves_t h = halves(s.a, s.mid, s.b);
+    s.area1 = h.area1;
+    s.error1 = h.error1;
+    s.resasc1 = h.resasc1;
+    s.area2 = h.area2;
+    s.error2 = h.error2;
+    s.resasc2 = h.resasc2;
     return s;
 }
 
@@ -73,7 +77,7 @@ inline double refuse_non_finite(double result, double abserr, bool& ok, std::str
 
 // The steps of integrate_agk below, before its estimate is checked for being finite.
 template <class Rule, std::size_t Capacity>
-double run_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
+double run_agk(const block_integrand_t& f, double a, double b, double epsabs, double epsrel,
                std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
                std::string& message) {
     limit = std::min(limit, Capacity);
@@ -106,15 +110,13 @@ double run_agk(const std::function<double(double)>& f, double a, double b, doubl
     }
 
     workspace.set_initial_result(result0, abserr0);
-    const auto rule = [&f](double x, double y, double& error, double& resabs, double& resasc) {
-        return apply_gk_rule<Rule>(f, x, y, error, resabs, resasc);
-    };
+    const auto halves = [&f](double x, double m, double y) { return apply_gk_rule_to_halves<Rule>(f, x, m, y); };
     double area = result0;
     double errsum = abserr0;
     std::size_t iteration = 1;
     int rt1 = 0, rt2 = 0, error_type = 0;
     do {
-        const detail::bisection_t s = detail::bisect_worst(workspace, rule);
+        const detail::bisection_t s = detail::bisect_worst(workspace, halves);
         errsum = errsum + (s.error12() - s.error);
         area = area + (s.area12() - s.result);
         if (s.errors_informative()) {
@@ -147,20 +149,27 @@ double run_agk(const std::function<double(double)>& f, double a, double b, doubl
 // max(epsabs, epsrel |result|), at most limit intervals (capped at the workspace capacity;
 // 0 = one rule application, a success only within the tolerance, as with 1). Never throws on numerical failure: ok
 // false and message say why, and the best estimate is returned with its error in abserr. Exceptions of f pass through.
-// A non-finite estimate or error is never a success.
+// A non-finite estimate or error is never a success. f is sampled a rule application at a time,
+// both halves of a bisected interval together (apply_gk_rule_to_halves).
 template <class Rule, std::size_t Capacity>
-double integrate_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
-                     std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
-                     std::string& message) {
+double integrate_agk(const block_integrand_t& f, double a, double b, double epsabs, double epsrel, std::size_t limit,
+                     integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok, std::string& message) {
     const double result = detail::run_agk<Rule>(f, a, b, epsabs, epsrel, limit, workspace, abserr, ok, message);
     return detail::refuse_non_finite(result, abserr, ok, message);
 }
 
-#define ULVANE_AGK_DECLARATION(N)                                                                               \
-    extern template double integrate_agk<gk_storage<N>, 1000>(const std::function<double(double)>&, double, double, \
-                                                               double, double, std::size_t,                       \
-                                                               integration_workspace_t<1000>&, double&, bool&,    \
-                                                               std::string&);
+// The same for an integrand called an abscissa at a time, in the same order.
+template <class Rule, std::size_t Capacity>
+double integrate_agk(const std::function<double(double)>& f, double a, double b, double epsabs, double epsrel,
+                     std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+                     std::string& message) {
+    return integrate_agk<Rule>(point_by_point(f), a, b, epsabs, epsrel, limit, workspace, abserr, ok, message);
+}
+
+#define ULVANE_AGK_DECLARATION(N)                                                                                  \
+    extern template double integrate_agk<gk_storage<N>, 1000>(const block_integrand_t&, double, double, double,     \
+                                                               double, std::size_t, integration_workspace_t<1000>&, \
+                                                               double&, bool&, std::string&);
 ULVANE_GK_RULES(ULVANE_AGK_DECLARATION)
 #undef ULVANE_AGK_DECLARATION
 

@@ -1,17 +1,26 @@
 #include "ulvane/core/integration/integrate_agk_semi_infinite.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
 namespace ulvane::core::integration {
 
+void half_line_integrand_t::operator()(std::size_t n, const double* t, double* y) const {
+    if (function == nullptr && blocks == nullptr) throw std::bad_function_call();
+    std::array<double, 2 * gk_storage<21>::points> x;
+    for (std::size_t i = 0; i < n; ++i) x[i] = (1.0 - t[i]) / t[i] + lower;
+    if (blocks)
+        (*blocks)(n, x.data(), y);
+    else
+        sample_integrand(*function, n, x.data(), y);
+    for (std::size_t i = 0; i < n; ++i) y[i] = y[i] / t[i] / t[i];
+}
+
 double apply_gk21_rule_semi_infinite(const half_line_integrand_t& g, double a, double b, double& abserr,
                                      double& resabs, double& resasc) {
-    if (g.function == nullptr) throw std::bad_function_call();
-    const std::function<double(double)>& f = *g.function;
-    const auto transformed = [&f, lower = g.lower](double t) { return f((1.0 - t) / t + lower) / t / t; };
-    return apply_gk_rule<gk_storage<21>>(transformed, a, b, abserr, resabs, resasc);
+    return apply_gk_rule<gk_storage<21>>(g, a, b, abserr, resabs, resasc);
 }
 
 namespace detail {

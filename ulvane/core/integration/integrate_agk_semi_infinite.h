@@ -14,10 +14,16 @@
 
 namespace ulvane::core::integration {
 
-// The integrand of a half-line integral over [lower, infinity); the caller keeps function alive.
+// The integrand of a half-line integral over [lower, infinity), sampled at t in (0, 1] as
+// f(lower + (1 - t)/t) / t^2: f the block integrand `blocks` when it is set, else the point
+// integrand `function`; the caller keeps it alive. std::bad_function_call without either.
 struct half_line_integrand_t {
     const std::function<double(double)>* function = nullptr;
     double lower = 0.0;
+    const block_integrand_t* blocks = nullptr;
+
+    // The transformed values at t[0, n), n at most both halves of the 21-point rule.
+    void operator()(std::size_t n, const double* t, double* y) const;
 };
 
 // The 21-point rule on [a, b] within (0, 1] applied to f(lower + (1 - t)/t) / t^2.
@@ -72,10 +78,10 @@ public:
     // Bisects the interval of largest error and updates the sums and the signs of roundoff;
     // true when the summed error then meets the tolerance.
     bool bisect() {
-        const auto rule = [this](double x, double y, double& error, double& resabs, double& resasc) {
-            return apply_gk21_rule_semi_infinite(m_g, x, y, error, resabs, resasc);
+        const auto halves = [this](double x, double m, double y) {
+            return apply_gk_rule_to_halves<gk_storage<21>>(m_g, x, m, y);
         };
-        m_last = bisect_worst(m_workspace, rule);
+        m_last = bisect_worst(m_workspace, halves);
         m_iteration += 1;
         m_state.errsum = (m_state.errsum + m_last.error12()) - m_last.error;
         m_state.area = (m_state.area + m_last.area12()) - m_last.result;

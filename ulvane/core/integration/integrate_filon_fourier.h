@@ -46,7 +46,7 @@ double partial_sum_or_failure(const filon_fourier_sums& sums, double epsabs, dou
 // One cycle, or a piece of one, by the Filon bisection; ends says which of its ends is the
 // origin of the half-line.
 template <filon_kernel Kernel, std::size_t N>
-double integrate_cycle(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
+double integrate_cycle(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                        filon_range_ends ends, bool& failed, double& error) {
     const double whole = evaluate_filon_rule<Kernel, N>(f, a, b, omega);
     return integrate_filon_adaptive<Kernel, N>(f, a, b, omega, tolerance, whole, 1000, failed, error, ends);
@@ -59,7 +59,7 @@ double integrate_cycle(const std::function<double(double)>& f, double a, double 
 // c / 2^(J - 1)], ..., [c / 2, c], each with the share of the tolerance that bisection would
 // give it (half for [c / 2, c], and so on).
 template <filon_kernel Kernel, std::size_t N>
-double integrate_first_cycle(const std::function<double(double)>& f, double cycle, double omega, double tolerance,
+double integrate_first_cycle(const block_integrand_t& f, double cycle, double omega, double tolerance,
                              bool& failed, double& error) {
     double start = cycle;
     double share = tolerance;
@@ -75,7 +75,7 @@ double integrate_first_cycle(const std::function<double(double)>& f, double cycl
 
 // The cycles of integrate_filon_fourier below, for omega != 0.
 template <filon_kernel Kernel, std::size_t N, std::size_t Capacity>
-double run_filon_fourier(const std::function<double(double)>& f, double omega, double epsabs,
+double run_filon_fourier(const block_integrand_t& f, double omega, double epsabs,
                          integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok, std::string& message) {
     workspace.reset_range(0.0, 0.0);
     if (!(epsabs > 0.0)) {
@@ -153,7 +153,7 @@ double run_filon_fourier(const std::function<double(double)>& f, double omega, d
 // whose error exceeds epsabs. A long first cycle is integrated in pieces doubling in length
 // from the origin (see integrate_first_cycle). Exceptions of f pass through.
 template <filon_kernel Kernel, std::size_t N, std::size_t Capacity>
-double integrate_filon_fourier(const std::function<double(double)>& f, double omega, double epsabs,
+double integrate_filon_fourier(const block_integrand_t& f, double omega, double epsabs,
                                integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
                                std::string& message) {
     ok = true;
@@ -161,7 +161,7 @@ double integrate_filon_fourier(const std::function<double(double)>& f, double om
     abserr = 0.0;
     if (omega == 0.0) {
         if constexpr (Kernel == filon_kernel::cosine) {
-            const half_line_integrand_t g{&f, 0.0};
+            const half_line_integrand_t g{nullptr, 0.0, &f};
             return integrate_agk_semi_infinite(g, 0.0, 1.0, epsabs, 0.0, workspace, abserr, ok, message);
         }
         return 0.0;
@@ -171,11 +171,21 @@ double integrate_filon_fourier(const std::function<double(double)>& f, double om
     return result;
 }
 
+// The same for an integrand called an abscissa at a time, in the same order.
+template <filon_kernel Kernel, std::size_t N, std::size_t Capacity>
+double integrate_filon_fourier(const std::function<double(double)>& f, double omega, double epsabs,
+                               integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
+                               std::string& message) {
+    return integrate_filon_fourier<Kernel, N>(point_by_point(f), omega, epsabs, workspace, abserr, ok, message);
+}
+
 #define ULVANE_FILON_FOURIER_DECLARATION(N, kernel, name)                                                          \
-    extern template double integrate_filon_fourier<kernel, N, 1000>(const std::function<double(double)>&, double, \
-                                                                    double, integration_workspace_t<1000>&,       \
-                                                                    double&, bool&, std::string&);                \
-    inline constexpr auto& integrate_filon_fourier_##name##_s##N = integrate_filon_fourier<kernel, N, 1000>;
+    extern template double integrate_filon_fourier<kernel, N, 1000>(const block_integrand_t&, double, double,      \
+                                                                    integration_workspace_t<1000>&, double&, bool&, \
+                                                                    std::string&);                                  \
+    inline constexpr double (&integrate_filon_fourier_##name##_s##N)(                                               \
+        const std::function<double(double)>&, double, double, integration_workspace_t<1000>&, double&, bool&,      \
+        std::string&) = integrate_filon_fourier<kernel, N, 1000>;
 ULVANE_FILON_MEMBERS(ULVANE_FILON_FOURIER_DECLARATION)
 #undef ULVANE_FILON_FOURIER_DECLARATION
 

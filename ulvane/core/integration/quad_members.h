@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/block_operands.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 
 // The rules that the integral and derivative nodes apply to their members by the members' types,
@@ -55,6 +58,30 @@ T value_of(const functor_t<T>& f) {
     return operand_value(f);
 }
 inline double value_of(const parameter_t& p) { return operand_value(p); }
+
+// Whether a node samples an integrand T over a quantity Var a block at a time, through the block
+// path: a functor over a variable. A parameter integrand, and a quantity that is a parameter
+// (whose every sample is an event), go a sample at a time.
+template <class T, class Var>
+inline constexpr bool samples_blocks = std::is_same_v<Var, variable_t> && !std::is_same_v<T, parameter_t>;
+
+// The values of `f` at n points of the variables `quantities[0, count)`, quantity j at
+// columns[j][i] at point i, into y: one block through the block path (n at most
+// functor::block_capacity). Each variable's cell keeps its last value, as sampling one point at a
+// time leaves it.
+template <class T>
+void block_values(const functor_t<T>& f, const variable_t* quantities, const double* const* columns, std::size_t count,
+                  std::size_t n, T* y) {
+    if (n == 0) return;
+    functor::operand_block(f, functor::evaluation_block{n, quantities, columns, count}, y);
+    for (std::size_t j = 0; j < count; ++j) quantities[j].set_value(columns[j][n - 1]);
+}
+
+// The same over one variable at the abscissae x.
+template <class T>
+void block_values(const functor_t<T>& f, const variable_t& quantity, std::size_t n, const double* x, T* y) {
+    block_values(f, &quantity, &x, 1, n, y);
+}
 
 // Moves the hidden quantity of integration to x: a store into the cell, or a silent raw-value
 // store (no 101), so that integration sends no event per abscissa to anything that listens.

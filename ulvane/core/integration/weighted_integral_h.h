@@ -11,8 +11,10 @@
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/integration/agk_h.h"
+#include "ulvane/core/integration/block_integrand.h"
 #include "ulvane/core/integration/gk_storage.h"
 #include "ulvane/core/integration/integration_workspace_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -29,7 +31,9 @@ namespace ulvane::core::integration {
 // "__wi_tau" of its own (a variable with a cell of its own, or a free parameter) that its copies
 // of the integrand and the weight read. Each sample stores the abscissa into the carrier (a
 // parameter with its value-changed event), evaluates the integrand and then the weight (the
-// weight first for a complex product), and returns the product; the last abscissa stays. A
+// weight first for a complex product), and returns the product; the last abscissa stays. Functors
+// over a variable are sampled a whole rule application (both halves of a bisected interval) at a
+// time instead, the two blocks in the same order, and multiplied point by point. A
 // complex product is integrated by parts, the real part first, in the one workspace; each part
 // meets the tolerances on its own.
 //
@@ -38,7 +42,7 @@ namespace ulvane::core::integration {
 // (doubles) and maxiter (int). A copy has deep copies of the integrand and the weight relinked to
 // a fresh carrier, the caller's quantity shared, the limits by their copy rule, new bounded
 // settings ([0, 1] for the tolerances, [0, 1000] for maxiter) of the source's names and values, a
-// cleared status, and closures and a workspace of its own. The children are the lower limit, the
+// cleared status, and closures, block scratch and a workspace of its own. The children are the lower limit, the
 // upper limit, the integrand and the weight.
 template <class Base, class T, class Fn, class Var, class Lim, class Rule, class Workspace>
 class weighted_integral_h final
@@ -97,6 +101,8 @@ public:
 
 private:
     value_type product(double t);
+    // The real (imaginary) parts of the products at t[0, n) into y.
+    void products(std::size_t n, const double* t, double* y, bool imaginary);
     void bind_closures();
     void relink_to_carrier(const Var& from);
     std::complex<double> integrate_by_parts(double a, double b, double epsabs, double epsrel, std::size_t limit);
@@ -110,9 +116,10 @@ private:
     setting_t m_epsabs;
     setting_t m_epsrel;
     setting_t m_maxiter;
-    std::function<value_type(double)> m_product_fn;
-    std::function<double(double)> m_real_part_fn;
-    std::function<double(double)> m_imag_part_fn;
+    block_integrand_t m_real_parts;
+    block_integrand_t m_imag_parts;
+    functor::block_buffer<value_type> m_integrand_block;
+    functor::block_buffer<value_type> m_weight_block;
     Workspace m_workspace;
 
 public:

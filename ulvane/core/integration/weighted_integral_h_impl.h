@@ -24,6 +24,11 @@ namespace detail {
 inline void place_abscissa(const variable_t& carrier, double t) { carrier.set_value(t); }
 inline void place_abscissa(parameter_t& carrier, double t) { carrier.getp()->set_raw_value(t, false); }
 
+inline double weighted_product(double f, double w) { return f * w; }
+inline std::complex<double> weighted_product(std::complex<double> f, std::complex<double> w) {
+    return {f.real() * w.real() - f.imag() * w.imag(), f.imag() * w.real() + f.real() * w.imag()};
+}
+
 }  // namespace detail
 
 #define ULVANE_WINT_TEMPLATE template <class Base, class T, class Fn, class Var, class Lim, class Rule, class Workspace>
@@ -75,19 +80,32 @@ auto ULVANE_WINT_SELF::product(double t) -> value_type {
     detail::place_abscissa(m_internal_variable, t);
     if constexpr (complex_integrand) {
         const std::complex<double> w = quad_members::value_of(m_weight);
-        const std::complex<double> f = quad_members::value_of(m_integrand);
-        return {f.real() * w.real() - f.imag() * w.imag(), f.imag() * w.real() + f.real() * w.imag()};
+        return detail::weighted_product(quad_members::value_of(m_integrand), w);
     } else {
         const double f = quad_members::value_of(m_integrand);
-        return f * quad_members::value_of(m_weight);
+        return detail::weighted_product(f, quad_members::value_of(m_weight));
+    }
+}
+
+ULVANE_WINT_TEMPLATE
+void ULVANE_WINT_SELF::products(std::size_t n, const double* t, double* y, bool imaginary) {
+    const auto part = [imaginary](value_type v) { return imaginary ? std::imag(v) : std::real(v); };
+    if constexpr (quad_members::samples_blocks<T, Var>) {
+        value_type* w = m_weight_block.get();
+        value_type* f = m_integrand_block.get();
+        if constexpr (complex_integrand) quad_members::block_values(m_weight, m_internal_variable, n, t, w);
+        quad_members::block_values(m_integrand, m_internal_variable, n, t, f);
+        if constexpr (!complex_integrand) quad_members::block_values(m_weight, m_internal_variable, n, t, w);
+        for (std::size_t i = 0; i < n; ++i) y[i] = part(detail::weighted_product(f[i], w[i]));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) y[i] = part(product(t[i]));
     }
 }
 
 ULVANE_WINT_TEMPLATE
 void ULVANE_WINT_SELF::bind_closures() {
-    m_product_fn = [this](double t) { return product(t); };
-    m_real_part_fn = [this](double t) { return std::real(product(t)); };
-    m_imag_part_fn = [this](double t) { return std::imag(product(t)); };
+    m_real_parts = [this](std::size_t n, const double* t, double* y) { products(n, t, y, false); };
+    m_imag_parts = [this](std::size_t n, const double* t, double* y) { products(n, t, y, true); };
 }
 
 ULVANE_WINT_TEMPLATE
@@ -139,7 +157,7 @@ auto ULVANE_WINT_SELF::integrate() -> value_type {
         if constexpr (complex_integrand)
             return integrate_by_parts(a, b, epsabs, epsrel, limit);
         else
-            return integrate_agk<Rule>(m_product_fn, a, b, epsabs, epsrel, limit, m_workspace, this->m_abserr,
+            return integrate_agk<Rule>(m_real_parts, a, b, epsabs, epsrel, limit, m_workspace, this->m_abserr,
                                        this->m_ok, this->m_message);
     });
 }
@@ -148,9 +166,9 @@ ULVANE_WINT_TEMPLATE
 std::complex<double> ULVANE_WINT_SELF::integrate_by_parts(double a, double b, double epsabs, double epsrel,
                                                           std::size_t limit) {
     pass_status_t re_pass, im_pass;
-    const double re = integrate_agk<Rule>(m_real_part_fn, a, b, epsabs, epsrel, limit, m_workspace, re_pass.abserr,
+    const double re = integrate_agk<Rule>(m_real_parts, a, b, epsabs, epsrel, limit, m_workspace, re_pass.abserr,
                                           re_pass.ok, re_pass.message);
-    const double im = integrate_agk<Rule>(m_imag_part_fn, a, b, epsabs, epsrel, limit, m_workspace, im_pass.abserr,
+    const double im = integrate_agk<Rule>(m_imag_parts, a, b, epsabs, epsrel, limit, m_workspace, im_pass.abserr,
                                           im_pass.ok, im_pass.message);
     this->join_parts(re_pass, im_pass);
     return {re, im};

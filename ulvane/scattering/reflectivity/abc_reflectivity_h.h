@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
@@ -45,6 +46,9 @@ protected:
     // refreshed when stale; returns Qc = max(|Q|, 2.220446049250313e-15). ulvane_exc when there
     // are fewer than two records.
     double scattering_vector();
+    // The same for the points of a block: Q at each point, the records' inputs refreshed when stale
+    // (once), then k = Qc/2 at each point into k.
+    void half_scattering_vectors(const core::functor::evaluation_block& block, double* k);
 
     core::functor_t<double> m_q;
 

@@ -2,8 +2,10 @@
 
 // Member definitions of abc_reflectivity_h; included by the files that instantiate it for a
 // record kind.
+#include <cstddef>
 #include <utility>
 
+#include "ulvane/core/functor/block_operands.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
@@ -28,6 +30,13 @@ double abc_reflectivity_h<F, R>::scattering_vector() {
     const double q = core::operand_value(m_q);
     this->prepare_records();
     return floored_magnitude(q);
+}
+
+template <class F, class R>
+void abc_reflectivity_h<F, R>::half_scattering_vectors(const core::functor::evaluation_block& block, double* k) {
+    core::functor::operand_block(m_q, block, k);
+    this->prepare_records();
+    for (std::size_t i = 0; i < block.size; ++i) k[i] = floored_magnitude(k[i]) / 2.0;
 }
 
 template <class F, class R>

@@ -79,17 +79,29 @@ public:
     void update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top);
 };
 
-// The top medium: potential ← 4π · SLD(material, source); kz ← |k|.
+// potential ← 4π · SLD(material, source).
+template <class R>
+void update_potential(R& record) {
+    record.m_potential = four_pi * record.m_material.getp()->get_sld(record.m_source);
+}
+
+// The potential of every record, once for all the points of a block.
+template <class Records>
+void update_potentials(Records& records) {
+    for (auto& record : records) update_potential(record);
+}
+
+// The top medium: its potential; kz ← |k|.
 template <class R>
 void update_top_wave_vector(R& top, double k) {
-    top.m_potential = four_pi * top.m_material.getp()->get_sld(top.m_source);
+    update_potential(top);
     top.m_kz = std::abs(k);
 }
 
-// potential ← 4π · SLD(material, source); kz ← sqrt(k² − potential + top potential).
+// Its potential; kz ← sqrt(k² − potential + top potential).
 template <class R>
 void update_wave_vector(R& record, double k, const R& top) {
-    record.m_potential = four_pi * record.m_material.getp()->get_sld(record.m_source);
+    update_potential(record);
     record.m_kz = std::sqrt(k * k - record.m_potential + top.m_potential);
 }
 

@@ -3,6 +3,7 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reflectivity/stack_matrix_lanes.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -11,6 +12,9 @@ namespace ulvane::scattering::reflectivity {
 // Névot-Croce one and the product of its transmission coefficients 1 − (m/p)², so that it gives
 // Parratt's result, roughness included. After an evaluation the records keep the combined-matrix
 // elements, record 0 the reflection amplitude and the substrate the transmitted one.
+//
+// A block of Q goes through the records together, read once for it; its values are those of the
+// point path within rounding, and the records keep what the block's last point leaves.
 template <class F>
 class specrefl_dynamic_h final : public abc_reflectivity_h<F, layerinfo_matrix_t> {
 public:
@@ -18,6 +22,11 @@ public:
 
     specrefl_dynamic_h* clone() const override { return new specrefl_dynamic_h(*this); }
     double evaluate() override;
+    void evaluate_block(const core::functor::evaluation_block& block, double* out) override;
+
+private:
+    lanes::scratch<2> m_lanes;
+    stack_matrix_lanes m_stack;
 };
 
 }  // namespace ulvane::scattering::reflectivity

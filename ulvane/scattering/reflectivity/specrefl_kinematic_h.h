@@ -2,6 +2,7 @@
 
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
+#include "ulvane/scattering/reflectivity/complex_lanes.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
@@ -12,6 +13,10 @@ namespace ulvane::scattering::reflectivity {
 // The phase is that of the first Born term for the incident wave exp(+ikz), z pointing into the
 // sample, in which absorption is a negative imaginary SLD; without absorption every step is real
 // and the sign of the phase does not change |A|².
+//
+// A block of Q goes through the sum together, the records read once for it; its values are those
+// of the point path within rounding, and the records keep the wave numbers of the block's last
+// point.
 template <class F>
 class specrefl_kinematic_h final : public abc_reflectivity_h<F, layerinfo_kinematic_t> {
 public:
@@ -19,6 +24,10 @@ public:
 
     specrefl_kinematic_h* clone() const override { return new specrefl_kinematic_h(*this); }
     double evaluate() override;
+    void evaluate_block(const core::functor::evaluation_block& block, double* out) override;
+
+private:
+    lanes::scratch<11> m_lanes;
 };
 
 }  // namespace ulvane::scattering::reflectivity

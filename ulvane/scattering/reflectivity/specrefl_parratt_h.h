@@ -2,6 +2,7 @@
 
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
+#include "ulvane/scattering/reflectivity/complex_lanes.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
@@ -10,6 +11,10 @@ namespace ulvane::scattering::reflectivity {
 // Névot-Croce factor exp(−2 kz_above kz_below σ²) of the roughness of the layer below it:
 // X ← (r + X φ)/(1 + r X φ), φ = exp(2i kz d) of the layer below the interface. The value is |X|²
 // at the top surface, with k = Qc/2 in the top medium.
+//
+// A block of Q goes through the recursion together, the records read once for it; its values
+// are those of the point path within rounding (see complex_lanes.h), and the records keep the
+// wave numbers of the block's last point.
 template <class F>
 class specrefl_parratt_h final : public abc_reflectivity_h<F, layerinfo_parratt_t> {
 public:
@@ -17,6 +22,10 @@ public:
 
     specrefl_parratt_h* clone() const override { return new specrefl_parratt_h(*this); }
     double evaluate() override;
+    void evaluate_block(const core::functor::evaluation_block& block, double* out) override;
+
+private:
+    lanes::scratch<18> m_lanes;
 };
 
 }  // namespace ulvane::scattering::reflectivity

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <memory>
+
+#include "ulvane/core/functor/evaluation_block.h"
+#include "ulvane/core/functor/vector_math.h"
+
+// Complex values of a block's points held as two columns, real and imaginary parts, and the
+// element-wise arithmetic of the calculators' block paths. The arithmetic is written out part by
+// part, so that loops over the points vectorise and every point takes the same operations
+// wherever it sits in its block; quotients, exponentials and square roots go to the vector
+// functions chosen for the processor.
+namespace ulvane::scattering::reflectivity::lanes {
+
+using core::functor::block_capacity;
+
+// One point's value.
+struct cplx {
+    double re, im;
+};
+
+inline cplx operator+(cplx a, cplx b) { return {a.re + b.re, a.im + b.im}; }
+inline cplx operator-(cplx a, cplx b) { return {a.re - b.re, a.im - b.im}; }
+inline cplx operator*(cplx a, cplx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline cplx operator*(cplx a, double s) { return {a.re * s, a.im * s}; }
+inline cplx operator+(double x, cplx a) { return {x + a.re, a.im}; }
+// As std::complex forms x − a: (x − a.re, 0 − a.im).
+inline cplx operator-(double x, cplx a) { return {x - a.re, 0.0 - a.im}; }
+inline cplx operator-(cplx a) { return {-a.re, -a.im}; }
+
+// The values of n points: element i is (re[i], im[i]).
+struct complex_column {
+    double* re;
+    double* im;
+
+    cplx operator[](std::size_t i) const { return {re[i], im[i]}; }
+    void set(std::size_t i, cplx z) const {
+        re[i] = z.re;
+        im[i] = z.im;
+    }
+    std::complex<double> at(std::size_t i) const { return {re[i], im[i]}; }
+};
+
+// exp and the principal square root in place over the first n points, and the quotients of n
+// points (vector_math.h).
+inline void exp_in_place(std::size_t n, const complex_column& z) {
+    core::functor::vector_math::complex_exp(n, z.re, z.im, z.re, z.im);
+}
+inline void sqrt_in_place(std::size_t n, const complex_column& z) {
+    core::functor::vector_math::complex_sqrt(n, z.re, z.im, z.re, z.im);
+}
+inline void divide(std::size_t n, const complex_column& a, const complex_column& b, const complex_column& out) {
+    core::functor::vector_math::complex_divide(n, a.re, a.im, b.re, b.im, out.re, out.im);
+}
+
+// kz = sqrt(k² − potential + top) at each of n points (k2[i] = k²), the principal root, its
+// argument formed as update_wave_vector forms it: (k² − Re potential) + Re top, and the constant
+// (0 − Im potential) + Im top.
+inline void wave_numbers(std::size_t n, const double* k2, std::complex<double> potential, std::complex<double> top,
+                         const complex_column& kz) {
+    const double im = (0.0 - potential.imag()) + top.imag();
+    for (std::size_t i = 0; i < n; ++i) {
+        kz.re[i] = (k2[i] - potential.real()) + top.real();
+        kz.im[i] = im;
+    }
+    sqrt_in_place(n, kz);
+}
+
+// Count columns of block_capacity doubles, made on first use and kept; a copy starts without,
+// so that every worker copy of a parallel evaluation has its own.
+template <std::size_t Count>
+class scratch {
+public:
+    scratch() = default;
+    scratch(const scratch&) {}
+    scratch& operator=(const scratch&) = delete;
+
+    double* column(std::size_t i) {
+        if (!m_values) m_values = std::make_unique<double[]>(Count * block_capacity);
+        return m_values.get() + i * block_capacity;
+    }
+    // Columns i and i + 1.
+    complex_column complex(std::size_t i) { return {column(i), column(i + 1)}; }
+
+private:
+    std::unique_ptr<double[]> m_values;
+};
+
+}  // namespace ulvane::scattering::reflectivity::lanes

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+
+#include "ulvane/scattering/reflectivity/complex_lanes.h"
+#include "ulvane/scattering/reflectivity/layer_records.h"
+
+namespace ulvane::scattering::reflectivity {
+
+// The block form of the matrix records' steps (layer_records.h, stack_matrix.h): for every point
+// of a block at once, the interface terms and matrix of one record after the other, and the
+// combined matrix S of the records from the top down. Each record is left with the values of
+// the block's last point, as the point path leaves it after that point.
+class stack_matrix_lanes {
+public:
+    // The top medium at the n points of wave number k (k2 = k²): kz = k, S the identity.
+    void start(std::size_t n, const double* k, const double* k2, layerinfo_matrix_t& top);
+    // The next record below the current one: its kz, m, p, phase e and matrix L at every point,
+    // as layerinfo_matrix_t::update_interface forms them; the record becomes the current one.
+    void add_interface(layerinfo_matrix_t& record, const layerinfo_matrix_t& top);
+    // S ← S combined with the current record's L (stack_matrix_t::combine); the record keeps
+    // the new S11 and S12 of the last point.
+    void combine(layerinfo_matrix_t& record);
+
+    std::size_t size() const { return m_n; }
+    // kz of the record above the current one, and of the current one.
+    const lanes::complex_column& kz_above() const { return m_above; }
+    const lanes::complex_column& kz() const { return m_kz; }
+    // The current record's terms and matrix.
+    lanes::complex_column m, p, e, l00, l01, l10, l11;
+    // The combined matrix down to the current record.
+    lanes::complex_column s11, s12, s21, s22;
+
+private:
+    // Two columns of n values, a and b, written side by side, so that one call of a vector
+    // function takes both.
+    struct pair_t {
+        lanes::complex_column both;
+        std::size_t n;
+        lanes::complex_column first() const { return both; }
+        lanes::complex_column second() const { return {both.re + n, both.im + n}; }
+    };
+    pair_t pair(std::size_t column) { return {{m_lanes.column(column), m_lanes.column(column + 2)}, m_n}; }
+
+    std::size_t m_n = 0;
+    const double* m_k2 = nullptr;
+    lanes::complex_column m_above, m_kz;
+    lanes::scratch<44> m_lanes;
+};
+
+}  // namespace ulvane::scattering::reflectivity
