@@ -105,9 +105,12 @@ void functor_thread_pool::run_job(std::size_t pieces, piece_function function, v
     m_context = context;
     m_done.store(0, std::memory_order_relaxed);
     const std::uint64_t generation = (m_next.load(std::memory_order_relaxed) >> 32) + 1;
-    m_next.store(generation << 32 | static_cast<std::uint64_t>(pieces) << 16);
+    // The first piece is the caller's before the job is published: awake workers could otherwise
+    // take every piece before the caller looks, leaving it nothing to time.
+    m_next.store(generation << 32 | static_cast<std::uint64_t>(pieces) << 16 | 1);
     if (pieces > 1 && m_sleepers.load() > 0) wake_one_sleeper();
     try {
+        run_piece(0, 0);
         take_pieces(0);
     } catch (abi::__forced_unwind&) {
         // The pieces still waiting are dropped, and those running finish before the stack they

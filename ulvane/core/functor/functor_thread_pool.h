@@ -52,7 +52,8 @@ public:
     bool made_in_this_process() const;
 
     // Calls piece(i, participant) once for every i < pieces (at most max_pieces), each on the
-    // participant that took it: the calling thread is participant 0, worker w participant w + 1.
+    // participant that took it: the calling thread is participant 0 and always runs piece 0,
+    // worker w is participant w + 1.
     // Returns when every piece has run; then what the lowest-numbered failed piece threw leaves.
     template <class Piece>
     void run(std::size_t pieces, Piece& piece) {
