@@ -6,9 +6,9 @@
 
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace ulvane::core::model {
 
@@ -73,7 +73,7 @@ double abc_cost_h<C>::evaluate_weighted(const array_t<double>&, const array_t<do
         const double f = errors[i] > 0 ? 1.0 / errors[i] : 1.0;
         residuals[i] = (values[i] - model_values[i]) * f * s;
     }
-    const double norm = optimizer::mpfit_enorm(n, residuals.data());
+    const double norm = math::mpfit_enorm(n, residuals.data());
     return norm * norm;
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace ulvane::core::model {
 
@@ -61,7 +61,7 @@ double scaling_cost_h<C, Scaling>::evaluate(const array_t<double>& coordinates, 
         const double q = Scaling::q_power > 0 ? modulus(coordinates.data() + i * k, k) : 0.0;
         residuals[i] = Scaling::residual(values[i], model_values[i], sigma, q, weigh) * s;
     }
-    const double norm = optimizer::mpfit_enorm(n, residuals.data());
+    const double norm = math::mpfit_enorm(n, residuals.data());
     return this->normalize(norm * norm, weight, residuals);
 }
 

@@ -9,8 +9,8 @@
 
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/model/model_visitors.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
 #include "ulvane/core/optimizer/mpfit_minpack.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace ulvane::core::optimizer {
 
@@ -60,7 +60,7 @@ int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::s
     if (offset != m)
         throw_ulvane_exc("mpfit: the models gave " + std::to_string(offset) + " residuals for " + std::to_string(m) +
                          " data points");
-    merit = mpfit_enorm(m, residuals);
+    merit = math::mpfit_enorm(m, residuals);
     return 0;
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "ulvane/core/model/model_visitors.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace ulvane::core::optimizer {
 
@@ -181,7 +181,7 @@ void lm_solver::factorize() {
             m_diag[j] = m_wa2[j] == 0.0 ? 1.0 : m_wa2[j];
             m_wa3[j] = m_diag[j] * m_x[j];
         }
-        m_xnorm = mpfit_enorm(m_n, m_wa3.data());
+        m_xnorm = math::mpfit_enorm(m_n, m_wa3.data());
         m_delta = m_opt.step_factor * m_xnorm;
         if (m_delta == 0.0) m_delta = m_opt.step_factor;
     }
@@ -248,7 +248,7 @@ double lm_solver::predicted_reduction(double alpha, double pnorm, double& dirder
         for (std::size_t i = 0; i <= j; ++i) w[i] += m_fjac[i + j * m_m] * temp;
     }
     // The step already carries alpha; the predicted reduction applies it once more.
-    const double temp1 = mpfit_enorm(m_n, w.data()) * alpha / m_fnorm;
+    const double temp1 = math::mpfit_enorm(m_n, w.data()) * alpha / m_fnorm;
     const double temp2 = std::sqrt(alpha * m_par) * pnorm / m_fnorm;
     dirder = -(temp1 * temp1 + temp2 * temp2);
     return temp1 * temp1 + 2.0 * temp2 * temp2;
@@ -274,7 +274,7 @@ std::optional<int> lm_solver::inner_step() {
     const double alpha = limit_step();
     trial_point(alpha);
     for (std::size_t j = 0; j < m_n; ++j) m_wa3[j] = m_diag[j] * m_wa1[j];
-    const double pnorm = mpfit_enorm(m_n, m_wa3.data());
+    const double pnorm = math::mpfit_enorm(m_n, m_wa3.data());
     if (m_iter == 1) m_delta = std::min(m_delta, pnorm);
 
     double fnorm1 = 0.0;
@@ -288,7 +288,7 @@ std::optional<int> lm_solver::inner_step() {
         m_x = m_trial;
         std::swap(m_fvec, m_wa4);
         for (std::size_t j = 0; j < m_n; ++j) m_wa2[j] = m_diag[j] * m_x[j];
-        m_xnorm = mpfit_enorm(m_n, m_wa2.data());
+        m_xnorm = math::mpfit_enorm(m_n, m_wa2.data());
         m_fnorm = fnorm1;
         ++m_iter;
     }

@@ -1,8 +1,8 @@
-#include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 #include <cmath>
 
-namespace ulvane::core::optimizer {
+namespace ulvane::math {
 
 namespace {
 
@@ -50,4 +50,4 @@ double mpfit_enorm(std::size_t n, const double* v) {
     return small.max * std::sqrt(small.sum);
 }
 
-}  // namespace ulvane::core::optimizer
+}  // namespace ulvane::math
