@@ -1,15 +1,31 @@
-# The layers of the library, lowest first: ulvane/core, then ulvane/scattering, then
-# ulvane/registry, which holds the whole-library tables. A file may include its own layer and
-# those below it, never one above. Run as `cmake -DROOT=<source dir> -P check_layering.cmake`;
-# fails listing every include that points upwards.
+# The floors of the library, lowest first: ulvane/math, ulvane/core, then ulvane/scattering, then
+# ulvane/registry, which holds the whole-library tables; inside ulvane/core, its folders in the
+# order below. A file may include its own floor and those below it, never one above. Run as
+# `cmake -DROOT=<source dir> -P check_layering.cmake`; fails listing every include that points
+# upwards.
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<source dir>")
 endif()
 
-# Each rule: a layer directory, then the directories above it that it must not include.
-set(_rules
-  "ulvane/core|ulvane/scattering|ulvane/registry"
-  "ulvane/scattering|ulvane/registry")
+set(_top_floors ulvane/math ulvane/core ulvane/scattering ulvane/registry)
+set(_core_floors serialization entities functor integration derivative data model optimizer)
+
+# Each rule: a floor's directory, then the directories above it that it must not include.
+set(_rules "")
+function(add_floors prefix)
+  set(floors ${ARGN})
+  list(TRANSFORM floors PREPEND "${prefix}")
+  while(floors)
+    list(POP_FRONT floors floor)
+    if(floors)
+      list(JOIN floors "|" above)
+      list(APPEND _rules "${floor}|${above}")
+    endif()
+  endwhile()
+  set(_rules ${_rules} PARENT_SCOPE)
+endfunction()
+add_floors("" ${_top_floors})
+add_floors("ulvane/core/" ${_core_floors})
 
 set(_violations "")
 foreach(rule IN LISTS _rules)
@@ -27,5 +43,5 @@ foreach(rule IN LISTS _rules)
 endforeach()
 
 if(_violations)
-  message(FATAL_ERROR "includes that point from a layer to one above it:${_violations}")
+  message(FATAL_ERROR "includes that point from a floor to one above it:${_violations}")
 endif()

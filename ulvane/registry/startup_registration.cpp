@@ -1,11 +1,11 @@
 #include "ulvane/registry/startup_registration.h"
 
 #include "ulvane/core/data/data_registration.h"
+#include "ulvane/core/derivative/numderiv_registration.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/variable_t.h"
-#include "ulvane/core/derivative/numderiv_registration.h"
 #include "ulvane/core/functor/distribution_nodes.h"
 #include "ulvane/core/functor/functor_registration.h"
 #include "ulvane/core/integration/agk_registration.h"
@@ -51,6 +51,8 @@ constexpr startup_family_t families[] = {
     {9, core::integration::register_convol_classes},
     {9, core::integration::register_wint_classes},
     {10, core::data::register_data_classes},
+    {10, core::model::register_model_handle_versions},
+    {10, core::optimizer::register_optimizer_handle_version},
     {10, core::model::register_model_classes},
     {10, core::optimizer::register_optimizer_classes},
     {10, core::optimizer::register_global_optimizer_classes},

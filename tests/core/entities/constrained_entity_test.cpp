@@ -11,7 +11,7 @@
 #include "support/archive_bytes.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/constraint_nodes.h"
-#include "ulvane/core/serialization/handle_record.h"
+#include "ulvane/core/entities/handle_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ulvane/core/serialization/handle_record.h"
+#include "ulvane/core/entities/handle_record.h"
 
 #include <gtest/gtest.h>
 

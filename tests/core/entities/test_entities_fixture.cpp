@@ -2,11 +2,11 @@
 #include "ulvane/core/entities/constrained_entity_t_impl.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/entity_t_impl.h"
+#include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/handle_record.h"
 #include "ulvane/core/serialization/handlers.h"
 
 template class ulvane::core::event_dispatcher_t<test_entities::node_h, std::shared_ptr>;

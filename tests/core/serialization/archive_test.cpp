@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/archive_bytes.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/handlers.h"
-#include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace test_classes {

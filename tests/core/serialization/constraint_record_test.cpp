@@ -8,10 +8,10 @@
 
 #include "support/round_trip.h"
 #include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/named_pointer.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "support/archive_bytes.h"
 #include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/parameter_t.h"
@@ -17,7 +18,6 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/value_h.h"
 #include "ulvane/core/serialization/handlers.h"
-#include "ulvane/core/serialization/named_pointer.h"
 
 namespace {
 

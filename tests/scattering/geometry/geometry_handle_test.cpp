@@ -8,8 +8,8 @@
 
 #include "scattering/geometry/geometries.h"
 #include "support/archive_bytes.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/handlers.h"
-#include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/geometry/cylinder_h.h"
 #include "ulvane/scattering/geometry/geometry_boolean_h.h"
 #include "ulvane/scattering/geometry/geometry_h.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "scattering/material/materials.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/named_pointer.h"
 
 namespace test_materials {
 

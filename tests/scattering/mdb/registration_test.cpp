@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "support/archive_bytes.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
-#include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/mdb/cromermann_h.h"
 #include "ulvane/scattering/mdb/element_db_t.h"
 #include "ulvane/scattering/mdb/element_info_h.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "scattering/potential/potentials.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/named_pointer.h"
 #include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/potential/potential_registration.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"

@@ -9,7 +9,7 @@
 #include "scattering/source/sources.h"
 #include "support/error_of.h"
 #include "support/round_trip.h"
-#include "ulvane/core/serialization/named_pointer.h"
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace {

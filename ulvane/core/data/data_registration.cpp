@@ -3,10 +3,6 @@
 #include "ulvane/core/data/data_h.h"
 #include "ulvane/core/data/datastack_h.h"
 #include "ulvane/core/data/text_data_h.h"
-#include "ulvane/core/model/cost_t.h"
-#include "ulvane/core/model/model_t.h"
-#include "ulvane/core/model/modelstack_t.h"
-#include "ulvane/core/optimizer/optimizer_t.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 
@@ -16,9 +12,7 @@
     X(ulvane::core::data::text_data_h<ulvane::core::data_t>, "text_data_handler")             \
     X(ulvane::core::data::datastack_h<ulvane::core::datastack_t>, "datastack_handler")
 
-#define ULVANE_DATA_VERSIONED(Y)                                               \
-    Y(ulvane::core::data_t) Y(ulvane::core::datastack_t) Y(ulvane::core::model_t) \
-    Y(ulvane::core::cost_t) Y(ulvane::core::modelstack_t) Y(ulvane::core::optimizer_t)
+#define ULVANE_DATA_VERSIONED(Y) Y(ulvane::core::data_t) Y(ulvane::core::datastack_t)
 
 ULVANE_CLASS_FAMILY(ulvane::core::data::register_data_classes, ULVANE_DATA_CLASSES, ULVANE_DATA_VERSIONED)
 

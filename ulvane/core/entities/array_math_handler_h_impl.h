@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "ulvane/core/entities/array_math_handler_h.h"
+#include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/handle_record.h"
 
 namespace ulvane::core::entities {
 

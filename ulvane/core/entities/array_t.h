@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -90,5 +90,8 @@ template <class T>
 void save_array_t(output_archive_t& ar, const array_t<T>& array);
 template <class T>
 void load_array_t(input_archive_t& ar, array_t<T>& array);
+
+template <class T>
+struct record_of<array_t<T>> : record_by<save_array_t<T>, load_array_t<T>> {};
 
 }  // namespace ulvane::core::serialization

@@ -1,6 +1,6 @@
 #include "ulvane/core/entities/constraint_t.h"
 
-#include "ulvane/core/serialization/handle_record.h"
+#include "ulvane/core/entities/handle_record.h"
 
 namespace ulvane::core {
 

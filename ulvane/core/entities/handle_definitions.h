@@ -4,8 +4,8 @@
 
 #include "ulvane/core/entities/constrained_entity_t_impl.h"
 #include "ulvane/core/entities/entity_t_impl.h"
+#include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/handle_record.h"
 
 // What an entity handle type H over the interface I defines in its .cpp, expanded at global
 // scope with qualified names:

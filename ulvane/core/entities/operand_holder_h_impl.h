@@ -6,10 +6,10 @@
 #include <tuple>
 
 #include "ulvane/core/entities/formula_pattern.h"
+#include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/operand_holder_h.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/handle_record.h"
 
 namespace ulvane::core::entities {
 

@@ -3,9 +3,9 @@
 #include <random>
 #include <utility>
 
+#include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/value_h.h"
-#include "ulvane/core/serialization/handle_record.h"
 
 namespace ulvane::core {
 

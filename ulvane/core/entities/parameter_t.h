@@ -11,7 +11,7 @@
 #include "ulvane/core/entities/entity_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -82,6 +82,9 @@ namespace ulvane::core::serialization {
 // record); the load rewires the implementation and attaches the archive's Python object.
 void save_parameter_t(output_archive_t& ar, const parameter_t& parameter);
 void load_parameter_t(input_archive_t& ar, parameter_t& parameter);
+
+template <>
+struct record_of<parameter_t> : record_by<save_parameter_t, load_parameter_t> {};
 
 // A u64 count, then each handle record; parameters shared when saved are shared after loading.
 void save_parameter_vector(output_archive_t& ar, const std::vector<parameter_t>& parameters);

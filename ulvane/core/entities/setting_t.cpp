@@ -3,8 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/setting_h.h"
-#include "ulvane/core/serialization/handle_record.h"
 
 namespace ulvane::core {
 

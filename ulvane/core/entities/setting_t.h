@@ -6,7 +6,7 @@
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/eventdispatchert.h"
 #include "ulvane/core/entities/setting_value.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -73,5 +73,8 @@ namespace ulvane::core::serialization {
 // pointer record (id 0 when empty). A loaded setting is not wired and attaches no Python object.
 void save_setting_t(output_archive_t& ar, const setting_t& setting);
 void load_setting_t(input_archive_t& ar, setting_t& setting);
+
+template <>
+struct record_of<setting_t> : record_by<save_setting_t, load_setting_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -69,5 +69,9 @@ void load_variable_t(input_archive_t& ar, variable_t& variable);
 // u64 count, then each variable record.
 void save_vector(output_archive_t& ar, const std::vector<variable_t>& variables);
 void load_vector(input_archive_t& ar, std::vector<variable_t>& variables);
+
+// At least a string length, a flag and a cell id.
+template <>
+struct record_of<variable_t> : record_by<save_variable_t, load_variable_t, 8 + 1 + 4> {};
 
 }  // namespace ulvane::core::serialization

@@ -5,7 +5,7 @@
 
 #include "ulvane/core/entities/constrained_entity_t_impl.h"
 #include "ulvane/core/entities/entity_t_impl.h"
-#include "ulvane/core/serialization/handle_record.h"
+#include "ulvane/core/entities/handle_record.h"
 
 namespace ulvane::core {
 

@@ -10,7 +10,7 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -76,6 +76,9 @@ template <class T>
 void save_functor_t(output_archive_t& ar, const functor_t<T>& functor);
 template <class T>
 void load_functor_t(input_archive_t& ar, functor_t<T>& functor);
+
+template <class T>
+struct record_of<functor_t<T>> : record_by<save_functor_t<T>, load_functor_t<T>> {};
 
 }  // namespace ulvane::core::serialization
 

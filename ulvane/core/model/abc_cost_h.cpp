@@ -6,10 +6,10 @@
 
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
+#include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::model {
 
@@ -69,9 +69,9 @@ double abc_cost_h<C>::evaluate_weighted(const array_t<double>&, const array_t<do
     check_cost_array(values, n, "values");
     check_cost_array(errors, n, "errors");
     check_cost_array(model_values, n, "model values");
-    const optimizer::mpfit_square_sum squares = optimizer::mpfit_weighted_differences(
+    const math::mpfit_square_sum squares = math::mpfit_weighted_differences(
         n, values.data(), model_values.data(), errors.data(), std::sqrt(read_weight()), true, residuals.data());
-    const double norm = optimizer::mpfit_enorm(n, residuals.data(), squares);
+    const double norm = math::mpfit_enorm(n, residuals.data(), squares);
     return norm * norm;
 }
 

@@ -1,7 +1,10 @@
 #include "ulvane/core/model/model_registration.h"
 
+#include "ulvane/core/model/cost_t.h"
 #include "ulvane/core/model/functor_model_h.h"
+#include "ulvane/core/model/model_t.h"
 #include "ulvane/core/model/modelstack_h.h"
+#include "ulvane/core/model/modelstack_t.h"
 #include "ulvane/core/model/scaling_cost_h.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
@@ -22,7 +25,11 @@
       "optional_data_functor_model_handler")                                                                         \
     X(ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>, "modelstack_h")
 
-// The handle types' versions come with the data classes.
+#define ULVANE_MODEL_HANDLES(Y) Y(ulvane::core::model_t) Y(ulvane::core::cost_t) Y(ulvane::core::modelstack_t)
+
+ULVANE_CLASS_FAMILY(ulvane::core::model::register_model_handle_versions, ULVANE_NO_CLASSES, ULVANE_MODEL_HANDLES)
 ULVANE_CLASS_FAMILY(ulvane::core::model::register_model_classes, ULVANE_MODEL_CLASSES, ULVANE_NO_VERSIONED_TYPES)
+
+#undef ULVANE_MODEL_HANDLES
 
 #undef ULVANE_MODEL_CLASSES

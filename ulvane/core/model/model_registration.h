@@ -7,4 +7,8 @@ namespace ulvane::core::model {
 // and "modelstack_h", in this order. Repeating it changes nothing.
 void register_model_classes();
 
+// The versions of model_t, cost_t and modelstack_t, in this order. They come before the model
+// classes, right after the data family's part. Repeating it changes nothing.
+void register_model_handle_versions();
+
 }  // namespace ulvane::core::model

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
+#include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::model {
 
@@ -59,8 +59,8 @@ double scaling_cost_h<C, Scaling>::evaluate(const array_t<double>& coordinates, 
     if constexpr (Scaling::error_weighting) weigh = m_error_weighting.get_string_value() != "none";
     double norm = 0.0;
     if constexpr (Scaling::weighted_difference) {
-        norm = optimizer::mpfit_enorm(n, residuals.data(),
-                                      optimizer::mpfit_weighted_differences(n, values.data(), model_values.data(),
+        norm = math::mpfit_enorm(n, residuals.data(),
+                                      math::mpfit_weighted_differences(n, values.data(), model_values.data(),
                                                                             errors.data(), s, weigh, residuals.data()));
     } else {
         for (std::size_t i = 0; i < n; ++i) {
@@ -68,7 +68,7 @@ double scaling_cost_h<C, Scaling>::evaluate(const array_t<double>& coordinates, 
             const double q = Scaling::q_power > 0 ? modulus(coordinates.data() + i * k, k) : 0.0;
             residuals[i] = Scaling::residual(values[i], model_values[i], sigma, q, weigh) * s;
         }
-        norm = optimizer::mpfit_enorm(n, residuals.data());
+        norm = math::mpfit_enorm(n, residuals.data());
     }
     return this->normalize(norm * norm, weight, residuals);
 }

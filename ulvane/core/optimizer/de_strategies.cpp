@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace ulvane::core::optimizer {
 
@@ -121,8 +121,8 @@ array_t<double> make_quasi_gradient_trial(random_engine_t& random, const array_t
         ++used;
     }
     if (used < 2) return trial;
-    const double G = mpfit_enorm(n, g.data());
-    const double S = mpfit_enorm(n, s.data());
+    const double G = math::mpfit_enorm(n, g.data());
+    const double S = math::mpfit_enorm(n, s.data());
     if (!(G > 1e-10 && S > 1e-10)) return trial;
     const double lambda = S / (static_cast<double>(used) * G);
     cross_over(random, in, trial, [&](std::size_t k) { return in.base[k] + in.F * in.factors[k] * lambda * g[k]; });

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "ulvane/core/optimizer/mpfit_enorm.h"
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+#include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
 
@@ -51,7 +51,7 @@ void solve_transposed(std::size_t n, const double* r, std::size_t ldr, const dou
 void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::size_t* ipvt, double* rdiag,
                  double* acnorm, double* wa) {
     for (std::size_t j = 0; j < n; ++j) {
-        acnorm[j] = mpfit_enorm(m, &a[j * lda]);
+        acnorm[j] = math::mpfit_enorm(m, &a[j * lda]);
         rdiag[j] = wa[j] = acnorm[j];
         ipvt[j] = j;
     }
@@ -59,7 +59,7 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
     for (std::size_t j = 0; j < minmn; ++j) {
         pivot(m, n, j, a, lda, ipvt, rdiag, wa);
         double* aj = &a[j * lda];
-        double ajnorm = mpfit_enorm(m - j, &aj[j]);
+        double ajnorm = math::mpfit_enorm(m - j, &aj[j]);
         if (ajnorm != 0.0) {
             if (aj[j] < 0.0) ajnorm = -ajnorm;
             // A product in place of a division per element, which would cost more than the rest
@@ -69,14 +69,14 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
             aj[j] += 1.0;
             for (std::size_t k = j + 1; k < n; ++k) {
                 double* ak = &a[k * lda];
-                const double temp = mpfit_dot(m - j, &aj[j], &ak[j]) / aj[j];
+                const double temp = math::mpfit_dot(m - j, &aj[j], &ak[j]) / aj[j];
                 for (std::size_t i = j; i < m; ++i) ak[i] -= temp * aj[i];
                 if (rdiag[k] == 0.0) continue;
                 const double ratio = ak[j] / rdiag[k];
                 rdiag[k] *= std::sqrt(std::max(0.0, 1.0 - ratio * ratio));
                 const double downdate = rdiag[k] / wa[k];
                 if (0.05 * downdate * downdate <= mpfit_epsilon) {
-                    rdiag[k] = mpfit_enorm(m - j - 1, &ak[j + 1]);
+                    rdiag[k] = math::mpfit_enorm(m - j - 1, &ak[j + 1]);
                     wa[k] = rdiag[k];
                 }
             }
@@ -148,7 +148,7 @@ void mpfit_lmpar(std::size_t n, double* r, std::size_t ldr, const std::size_t* i
     for (std::size_t j = 0; j < n; ++j) x[ipvt[j]] = wa1[j];
 
     for (std::size_t j = 0; j < n; ++j) wa2[j] = diag[j] * x[j];
-    double dxnorm = mpfit_enorm(n, wa2);
+    double dxnorm = math::mpfit_enorm(n, wa2);
     double fp = dxnorm - delta;
     if (fp <= 0.1 * delta) {
         par = 0.0;
@@ -163,7 +163,7 @@ void mpfit_lmpar(std::size_t n, double* r, std::size_t ldr, const std::size_t* i
         }
         for (std::size_t j = 0; j < n; ++j) sdiag[j] = r[j + j * ldr];
         solve_transposed(n, r, ldr, sdiag, wa1);
-        const double temp = mpfit_enorm(n, wa1);
+        const double temp = math::mpfit_enorm(n, wa1);
         parl = ((fp / delta) / temp) / temp;
     }
     // Upper bound from the scaled gradient.
@@ -172,7 +172,7 @@ void mpfit_lmpar(std::size_t n, double* r, std::size_t ldr, const std::size_t* i
         for (std::size_t i = 0; i <= j; ++i) sum += r[i + j * ldr] * qtb[i];
         wa1[j] = sum / diag[ipvt[j]];
     }
-    const double gnorm = mpfit_enorm(n, wa1);
+    const double gnorm = math::mpfit_enorm(n, wa1);
     double paru = gnorm / delta;
     if (paru == 0.0) paru = mpfit_dwarf / std::min(delta, 0.1);
     par = std::min(std::max(par, parl), paru);
@@ -184,7 +184,7 @@ void mpfit_lmpar(std::size_t n, double* r, std::size_t ldr, const std::size_t* i
         for (std::size_t j = 0; j < n; ++j) wa1[j] = root * diag[j];
         mpfit_qrsolv(n, r, ldr, ipvt, wa1, qtb, x, sdiag, wa2);
         for (std::size_t j = 0; j < n; ++j) wa2[j] = diag[j] * x[j];
-        dxnorm = mpfit_enorm(n, wa2);
+        dxnorm = math::mpfit_enorm(n, wa2);
         const double previous = fp;
         fp = dxnorm - delta;
         if (std::abs(fp) <= 0.1 * delta || (parl == 0.0 && fp <= previous && previous < 0.0) || iter == 10) return;
@@ -198,7 +198,7 @@ void mpfit_lmpar(std::size_t n, double* r, std::size_t ldr, const std::size_t* i
             const double temp = wa1[j];
             for (std::size_t i = j + 1; i < n; ++i) wa1[i] -= r[i + j * ldr] * temp;
         }
-        const double temp = mpfit_enorm(n, wa1);
+        const double temp = math::mpfit_enorm(n, wa1);
         const double parc = ((fp / delta) / temp) / temp;
         if (fp > 0.0) parl = std::max(parl, par);
         if (fp < 0.0) paru = std::min(paru, par);

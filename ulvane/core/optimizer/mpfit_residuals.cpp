@@ -9,8 +9,8 @@
 
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/model/model_visitors.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
 #include "ulvane/core/optimizer/mpfit_minpack.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace ulvane::core::optimizer {
 
@@ -79,7 +79,7 @@ int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::s
                              double* residuals, double& merit, bool scaled) {
     const double* r = evaluate_models(minimizer, n, m, x, residuals, scaled);
     if (r != residuals) std::copy(r, r + m, residuals);
-    merit = mpfit_enorm(m, residuals);
+    merit = math::mpfit_enorm(m, residuals);
     return 0;
 }
 

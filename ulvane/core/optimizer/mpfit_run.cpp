@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "ulvane/core/model/model_visitors.h"
-#include "ulvane/core/optimizer/mpfit_enorm.h"
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
+#include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
 
@@ -163,7 +163,7 @@ std::optional<int> lm_solver::outer_step() {
                                         &m_constraints, false);
     m_restore_pending = true;
     if (jacobian != 0) return jacobian;
-    if (!mpfit_all_finite(m_m * m_n, m_fjac.data())) {
+    if (!math::mpfit_all_finite(m_m * m_n, m_fjac.data())) {
         m_factorized = false;
         return mpfit_non_finite;
     }
@@ -187,7 +187,7 @@ void lm_solver::zero_pegged_columns() {
         const bool at_upper = m_x[j] == m_upper[j];
         if (!at_lower && !at_upper) continue;
         double* column = &m_fjac[j * m_m];
-        const double s = mpfit_dot(m_m, m_fvec.data(), column);
+        const double s = math::mpfit_dot(m_m, m_fvec.data(), column);
         if ((at_lower && s > 0) || (at_upper && s < 0)) std::fill(column, column + m_m, 0.0);
     }
 }
@@ -202,7 +202,7 @@ void lm_solver::factorize() {
             m_diag[j] = m_wa2[j] == 0.0 ? 1.0 : m_wa2[j];
             m_wa3[j] = m_diag[j] * m_x[j];
         }
-        m_xnorm = mpfit_enorm(m_n, m_wa3.data());
+        m_xnorm = math::mpfit_enorm(m_n, m_wa3.data());
         m_delta = m_opt.step_factor * m_xnorm;
         if (m_delta == 0.0) m_delta = m_opt.step_factor;
     }
@@ -210,7 +210,7 @@ void lm_solver::factorize() {
     for (std::size_t j = 0; j < m_n; ++j) {
         const double rjj = fjac[j + j * m_m];
         if (rjj != 0.0) {
-            const double t = -mpfit_dot(m_m - j, &fjac[j + j * m_m], &m_wa4[j]) / rjj;
+            const double t = -math::mpfit_dot(m_m - j, &fjac[j + j * m_m], &m_wa4[j]) / rjj;
             for (std::size_t i = j; i < m_m; ++i) m_wa4[i] += fjac[i + j * m_m] * t;
         }
         fjac[j + j * m_m] = m_wa1[j];
@@ -267,7 +267,7 @@ double lm_solver::predicted_reduction(double alpha, double pnorm, double& dirder
         for (std::size_t i = 0; i <= j; ++i) w[i] += m_fjac[i + j * m_m] * temp;
     }
     // The step already carries alpha; the predicted reduction applies it once more.
-    const double temp1 = mpfit_enorm(m_n, w.data()) * alpha / m_fnorm;
+    const double temp1 = math::mpfit_enorm(m_n, w.data()) * alpha / m_fnorm;
     const double temp2 = std::sqrt(alpha * m_par) * pnorm / m_fnorm;
     dirder = -(temp1 * temp1 + temp2 * temp2);
     return temp1 * temp1 + 2.0 * temp2 * temp2;
@@ -293,7 +293,7 @@ std::optional<int> lm_solver::inner_step() {
     const double alpha = limit_step();
     trial_point(alpha);
     for (std::size_t j = 0; j < m_n; ++j) m_wa3[j] = m_diag[j] * m_wa1[j];
-    const double pnorm = mpfit_enorm(m_n, m_wa3.data());
+    const double pnorm = math::mpfit_enorm(m_n, m_wa3.data());
     if (m_iter == 1) m_delta = std::min(m_delta, pnorm);
 
     double fnorm1 = 0.0;
@@ -307,7 +307,7 @@ std::optional<int> lm_solver::inner_step() {
         m_x = m_trial;
         std::swap(m_fvec, m_wa4);
         for (std::size_t j = 0; j < m_n; ++j) m_wa2[j] = m_diag[j] * m_x[j];
-        m_xnorm = mpfit_enorm(m_n, m_wa2.data());
+        m_xnorm = math::mpfit_enorm(m_n, m_wa2.data());
         m_fnorm = fnorm1;
         ++m_iter;
     }

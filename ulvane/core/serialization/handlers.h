@@ -93,8 +93,10 @@ const char* Handler<T>::registerHandler() {
         ::ulvane::core::serialization::type_hash<__VA_ARGS__>(),                  \
         ::ulvane::core::serialization::class_version_of<__VA_ARGS__>::value);
 
-// The empty list of versioned types.
+// The empty list of versioned types, and the empty class table of a part of a family that
+// registers class versions alone.
 #define ULVANE_NO_VERSIONED_TYPES(Y)
+#define ULVANE_NO_CLASSES(X)
 
 // A class type with commas, as one argument of a table row.
 #define ULVANE_CLASS(...) __VA_ARGS__

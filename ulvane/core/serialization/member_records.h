@@ -1,23 +1,21 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
-#include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/entities/setting_t.h"
-#include "ulvane/core/entities/variable_t.h"
-#include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/core/serialization/value_records.h"
 
 // Save and load of a handler's member list (entities/member_list.h): each member's record in
 // list order, the record chosen by the `save_record` / `load_record` overload of the member's
-// type. A handle type adds its pair in this namespace beside its own save and load functions
-// (see material_t.h), so that any list holding it finds it. Included by .cpp files only:
+// type. The plain values have theirs here; every other type names its record beside its own
+// save and load functions (record_of.h), so that any list holding it finds it. Included by .cpp
+// files only:
 //
 //   void my_h::save(sz::output_archive_t& ar, std::uint32_t) const {
 //       sz::save_base_part<base_h>(ar, *this);
@@ -46,37 +44,29 @@ inline void load_record(input_archive_t& ar, std::complex<double>& value) { load
 inline void save_record(output_archive_t& ar, const std::vector<double>& values) { save_vector(ar, values); }
 inline void load_record(input_archive_t& ar, std::vector<double>& values) { load_vector(ar, values); }
 
-inline void save_record(output_archive_t& ar, const variable_t& variable) { save_variable_t(ar, variable); }
-inline void load_record(input_archive_t& ar, variable_t& variable) { load_variable_t(ar, variable); }
-
-inline void save_record(output_archive_t& ar, const std::vector<variable_t>& variables) {
-    save_vector(ar, variables);
+// A type with a record of its own (record_of.h).
+template <has_record T>
+void save_record(output_archive_t& ar, const T& value) {
+    record_of<T>::save(ar, value);
 }
-inline void load_record(input_archive_t& ar, std::vector<variable_t>& variables) { load_vector(ar, variables); }
-
-template <class T>
-void save_record(output_archive_t& ar, const array_t<T>& array) {
-    save_array_t(ar, array);
-}
-template <class T>
-void load_record(input_archive_t& ar, array_t<T>& array) {
-    load_array_t(ar, array);
+template <has_record T>
+void load_record(input_archive_t& ar, T& value) {
+    record_of<T>::load(ar, value);
 }
 
-inline void save_record(output_archive_t& ar, const parameter_t& parameter) { save_parameter_t(ar, parameter); }
-inline void load_record(input_archive_t& ar, parameter_t& parameter) { load_parameter_t(ar, parameter); }
-
-template <class T>
-void save_record(output_archive_t& ar, const functor_t<T>& functor) {
-    save_functor_t(ar, functor);
+// A list of such records: the u64 count, then each record. The list is replaced only once every
+// record has been read.
+template <has_record T>
+void save_record(output_archive_t& ar, const std::vector<T>& values) {
+    save_value(ar, static_cast<std::uint64_t>(values.size()));
+    for (const T& value : values) record_of<T>::save(ar, value);
 }
-template <class T>
-void load_record(input_archive_t& ar, functor_t<T>& functor) {
-    load_functor_t(ar, functor);
+template <has_record T>
+void load_record(input_archive_t& ar, std::vector<T>& values) {
+    std::vector<T> loaded(load_count(ar, record_of<T>::min_bytes));
+    for (T& value : loaded) record_of<T>::load(ar, value);
+    values = std::move(loaded);
 }
-
-inline void save_record(output_archive_t& ar, const setting_t& setting) { save_setting_t(ar, setting); }
-inline void load_record(input_archive_t& ar, setting_t& setting) { load_setting_t(ar, setting); }
 
 template <class H>
 void save_members(output_archive_t& ar, const H& self) {

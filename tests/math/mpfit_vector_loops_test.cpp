@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 namespace {
 
-namespace op = ulvane::core::optimizer;
+namespace op = ulvane::math;
 constexpr double eps = std::numeric_limits<double>::epsilon();
 const std::vector<std::size_t> lengths{0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 1001};
 

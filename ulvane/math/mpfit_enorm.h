@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
-namespace ulvane::core::optimizer {
+namespace ulvane::math {
 
 // The Euclidean norm of the n values at v, without overflow and without destructive underflow:
 // MINPACK's enorm with single-precision thresholds, so that its sums stay safe when a model
@@ -16,4 +16,4 @@ double mpfit_enorm(std::size_t n, const double* v);
 // The same norm where mpfit_sum_of_squares(n, v) has been taken already.
 double mpfit_enorm(std::size_t n, const double* v, const mpfit_square_sum& plain);
 
-}  // namespace ulvane::core::optimizer
+}  // namespace ulvane::math

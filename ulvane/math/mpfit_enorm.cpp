@@ -1,12 +1,11 @@
-#include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 #include <cmath>
 #include <limits>
 
-#include "ulvane/core/optimizer/mpfit_minpack.h"
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
-namespace ulvane::core::optimizer {
+namespace ulvane::math {
 
 namespace {
 
@@ -62,9 +61,9 @@ double mpfit_enorm(std::size_t n, const double* v, const mpfit_square_sum& plain
     // The plain sum of squares is as good as the scaled ones where no component is large and the
     // sum is so far above the smallest normal double that a square lost to underflow is below
     // its rounding: small components then only round differently.
-    const double least_sum = static_cast<double>(n) * (std::numeric_limits<double>::min() / mpfit_epsilon);
+    const double least_sum = static_cast<double>(n) * (std::numeric_limits<double>::min() / std::numeric_limits<double>::epsilon());
     if (plain.largest < agiant * agiant && plain.sum >= least_sum) return std::sqrt(plain.sum);
     return scaled_norm(n, v, rdwarf, agiant);
 }
 
-}  // namespace ulvane::core::optimizer
+}  // namespace ulvane::math

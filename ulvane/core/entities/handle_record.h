@@ -6,8 +6,8 @@
 #include <typeinfo>
 #include <utility>
 
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/named_pointer.h"
 
 // Handle records: the class version of the handle type H (first time only), then its
 // implementation as a named pointer record (id 0 for an empty handle). Nothing else of a handle

@@ -1,4 +1,4 @@
-#include "ulvane/core/serialization/named_pointer.h"
+#include "ulvane/core/entities/named_pointer.h"
 
 namespace ulvane::core::serialization {
 

@@ -6,7 +6,7 @@
 // a time where the compiler would not vectorise them itself: sums in eight interleaved partial
 // sums combined in a fixed order, so that a sum depends only on its terms and not on where they
 // sit in memory, and the residual division behind a select.
-namespace ulvane::core::optimizer {
+namespace ulvane::math {
 
 // The sum of the squares of the n values at v, and the largest square; a NaN makes the sum NaN
 // and is not looked at by the largest.
@@ -28,4 +28,4 @@ bool mpfit_all_finite(std::size_t n, const double* v);
 mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma,
                                             double s, bool weigh, double* r);
 
-}  // namespace ulvane::core::optimizer
+}  // namespace ulvane::math

@@ -1,9 +1,9 @@
-#include "ulvane/core/optimizer/mpfit_vector_loops.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace ulvane::core::optimizer {
+namespace ulvane::math {
 
 namespace {
 
@@ -114,4 +114,4 @@ mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, cons
     return sums.result();
 }
 
-}  // namespace ulvane::core::optimizer
+}  // namespace ulvane::math

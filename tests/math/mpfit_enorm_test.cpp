@@ -5,11 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "ulvane/core/optimizer/mpfit_enorm.h"
+#include "ulvane/math/mpfit_enorm.h"
 
 namespace {
 
-using ulvane::core::optimizer::mpfit_enorm;
+using ulvane::math::mpfit_enorm;
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
 double norm_of(const std::vector<double>& v) { return mpfit_enorm(v.size(), v.data()); }
