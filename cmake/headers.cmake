@@ -1,6 +1,6 @@
 # `ulvane_header_check` parses every header of ulvane/ (and of src/ where the extension modules are
-# built) on its own, without the precompiled header, so a header that relies on another's
-# includes is caught. Syntax only: no code is generated, and a header is parsed again only when
+# built) on its own, without the library's precompiled header, so a header that relies on
+# another's includes is caught. Syntax only: no code is generated, and a header is parsed again only when
 # it or something it includes changes. tools/test builds it.
 file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ulvane/*.h)
 list(FILTER _headers EXCLUDE REGEX "/pch\\.h$")
@@ -13,11 +13,41 @@ if(ULVANE_BUILD_PYTHON)
   list(APPEND _system_dirs ${Python3_INCLUDE_DIRS})
 endif()
 # The compiler's own directories stay out: naming them again breaks its #include_next chain.
+# FindPython3 gives its directory with a trailing slash from the second configure on; without
+# it, the flags stay the same and no header is checked again for nothing.
+list(TRANSFORM _system_dirs REPLACE "/+$" "")
 list(REMOVE_DUPLICATES _system_dirs)
 list(REMOVE_ITEM _system_dirs ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
 foreach(dir IN LISTS _system_dirs)
   list(APPEND _header_flags -isystem ${dir})
 endforeach()
+
+# Checked with clang where it is there, whatever compiles the tree: clang reads of a precompiled
+# header only the declarations a file uses, GCC loads all of it for every file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ULVANE_HEADER_CHECK_CXX ${CMAKE_CXX_COMPILER})
+else()
+  find_program(ULVANE_HEADER_CHECK_CXX NAMES clang++ ${CMAKE_CXX_COMPILER} DOC "Compiler of ulvane_header_check")
+endif()
+
+# Most headers include Boost.Signals2's connection, and it is most of what they cost to parse: it
+# is precompiled once, for check_header.cmake to use on the headers that include it.
+set(_pch_include boost/signals2/connection.hpp)
+set(_pch_header ${CMAKE_BINARY_DIR}/header_check/signals2_connection.h)
+file(CONFIGURE OUTPUT ${_pch_header} CONTENT "#include <${_pch_include}>\n")
+execute_process(COMMAND ${ULVANE_HEADER_CHECK_CXX} --version OUTPUT_VARIABLE _checker_version)
+if(_checker_version MATCHES "clang")
+  set(_pch ${_pch_header}.pch)
+  set(_pch_flags -include-pch ${_pch})
+else()
+  set(_pch ${_pch_header}.gch)  # found by GCC beside the header it precompiles
+  set(_pch_flags -include ${_pch_header} -Winvalid-pch)
+endif()
+add_custom_command(OUTPUT ${_pch}
+                   COMMAND ${ULVANE_HEADER_CHECK_CXX} ${_header_flags} -x c++-header -MD -MF ${_pch}.d -MT ${_pch}
+                           ${_pch_header} -o ${_pch}
+                   DEPENDS ${_pch_header} DEPFILE ${_pch}.d COMMENT "Precompiling ${_pch_include} for the header check"
+                   VERBATIM)
 
 set(_stamps "")
 foreach(header IN LISTS _headers)
@@ -29,10 +59,12 @@ foreach(header IN LISTS _headers)
     file(WRITE ${src} "#include \"${header}\"\n")
   endif()
   add_custom_command(OUTPUT ${stamp}
-                     COMMAND ${CMAKE_CXX_COMPILER} ${_header_flags} -fsyntax-only -MD -MF ${stamp}.d -MT ${stamp}
-                             ${src}
+                     COMMAND ${CMAKE_COMMAND} -DCOMPILER=${ULVANE_HEADER_CHECK_CXX} "-DFLAGS=${_header_flags}"
+                             -DSOURCE=${src} -DSTAMP=${stamp} -DPCH_HEADER=${_pch_include} "-DPCH_FLAGS=${_pch_flags}"
+                             -P ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake
                      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-                     DEPENDS ${src} DEPFILE ${stamp}.d COMMENT "Checking ${rel} on its own" VERBATIM)
+                     DEPENDS ${src} ${_pch} ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake DEPFILE ${stamp}.d
+                     COMMENT "Checking ${rel} on its own" VERBATIM)
   list(APPEND _stamps ${stamp})
 endforeach()
 add_custom_target(ulvane_header_check DEPENDS ${_stamps})

@@ -1,6 +1,6 @@
 """A box and a sphere of silicon-like SLD, their scattering potentials evaluated over a
-1000 x 1000 grid of (qx, qy) at qz = 0: the values at a few q, and the time per point of a warm
-evaluation on one thread and on all cores."""
+1000 x 1000 grid of (qx, qy) at qz = 0: the values at a few q, and the time per point on one
+thread and on all cores, of the first evaluation and of the steady ones after it."""
 
 import array
 import os
@@ -11,7 +11,9 @@ from ulvane.scattering import potential
 from ulvane.scattering.material import material_obj
 
 N = 1000
+POINTS = N * N
 Q_MAX = 0.5  # 1/A
+CALLS = 10  # evaluations over the grid on each thread count: the first, then the steady ones
 
 
 def grid():
@@ -25,13 +27,24 @@ def grid():
 
 
 def timed(f, coordinates, threads):
-    """Seconds of an evaluation over the grid on that many threads (0: all cores), after one that
-    starts the thread pool and makes the copies its workers evaluate."""
+    """Seconds of the first of CALLS evaluations over the grid on that many threads (0: all cores)
+    and of the fastest of the others. The first starts the thread pool and makes the copies its
+    workers evaluate, and the first ones fault in the pages of their fresh 16 MB output, which the
+    allocator then keeps for the calls after them."""
     f.threads = threads
-    f(*coordinates)
-    start = time.perf_counter()
-    f(*coordinates)
-    return time.perf_counter() - start
+    seconds = []
+    for _ in range(CALLS):
+        start = time.perf_counter()
+        f(*coordinates)
+        seconds.append(time.perf_counter() - start)
+    return seconds[0], min(seconds[1:])
+
+
+def report(where, seconds):
+    """One line: the first call's time and the steady time, per point of the grid."""
+    first, steady = (t / POINTS * 1e9 for t in seconds)
+    print(f"  {POINTS} points {where}: first call {first:.1f} ns per point,"
+          f" steady {steady:.1f} ns per point (best of {CALLS - 1})")
 
 
 def main():
@@ -42,16 +55,15 @@ def main():
         "sphere R = 25 A": potential.sphere(qx, qy, qz, silicon, 25, pos=[(0, 0, 0), (100, 0, 0)]),
     }
     coordinates = grid()
-    points = N * N
     for label, f in particles.items():
         print(f"{label}: {f.name}, variables {f.variables}")
         for q in [(0.0, 0.0, 0.0), (0.1, 0.0, 0.0), (0.05, 0.05, 0.0), (0.3, -0.2, 0.1)]:
             print(f"  V{q} = {f(*q):.6e}")
         one = timed(f, coordinates, 1)
         every = timed(f, coordinates, 0)
-        print(f"  {points} points on 1 thread in {one:.3f} s: {one / points * 1e9:.1f} ns per point")
-        print(f"  {points} points on all {os.cpu_count()} cores in {every:.3f} s: {every / points * 1e9:.1f} ns per point,"
-              f" {one / every:.1f} times faster")
+        report("on 1 thread", one)
+        report(f"on all {os.cpu_count()} cores", every)
+        print(f"  steady, all cores are {one[1] / every[1]:.1f} times faster than 1 thread")
 
 
 if __name__ == "__main__":
