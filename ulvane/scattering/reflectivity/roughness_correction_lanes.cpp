@@ -16,7 +16,7 @@ struct interface_map_t {
 };
 
 // P·v, each sum in the order of the point path's dense product.
-vector4 map(const interface_map_t& p, const vector4& v) {
+[[gnu::always_inline]] inline vector4 map(const interface_map_t& p, const vector4& v) {
     return {v[0] * p.p00, v[0] * p.p10 + v[1] * p.p11, v[0] * p.p20 + v[2] * p.p22,
             v[0] * p.p30 + v[1] * p.p31 + v[2] * p.p32 + v[3] * p.p33};
 }
@@ -24,13 +24,12 @@ vector4 map(const interface_map_t& p, const vector4& v) {
 // Z = P·D·Pᵀ for the interface term D with the rows (a b c f), (b g h c), (c h g b), (f c b a),
 // symmetric about both diagonals: row r of Z is P applied to row r of P·D, whose columns are P
 // applied to the rows of D.
-std::array<vector4, 4> interface_covariance(const interface_map_t& p, cplx a, cplx b, cplx c, cplx f, cplx g,
+[[gnu::always_inline]] inline std::array<vector4, 4> interface_covariance(const interface_map_t& p, cplx a, cplx b, cplx c, cplx f, cplx g,
                                             cplx h) {
-    const std::array<vector4, 4> columns = {map(p, {a, b, c, f}), map(p, {b, g, h, c}), map(p, {c, h, g, b}),
-                                            map(p, {f, c, b, a})};
-    std::array<vector4, 4> z;
-    for (std::size_t r = 0; r < 4; ++r) z[r] = map(p, {columns[0][r], columns[1][r], columns[2][r], columns[3][r]});
-    return z;
+    const vector4 c0 = map(p, {a, b, c, f}), c1 = map(p, {b, g, h, c}), c2 = map(p, {c, h, g, b}),
+                  c3 = map(p, {f, c, b, a});
+    return {map(p, {c0[0], c1[0], c2[0], c3[0]}), map(p, {c0[1], c1[1], c2[1], c3[1]}),
+            map(p, {c0[2], c1[2], c2[2], c3[2]}), map(p, {c0[3], c1[3], c2[3], c3[3]})};
 }
 
 }  // namespace
@@ -67,11 +66,15 @@ void roughness_correction_lanes::add_interface(const stack_matrix_lanes& s, doub
         return;
     }
     const lanes::column_run& x = m_exponentials;
+    const auto exponent = [sigma2](cplx difference) { return -difference * difference * sigma2 * 0.5; };
+ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx d = s.kz_above()[i] - s.kz()[i], sum = s.kz_above()[i] + s.kz()[i];
         const cplx dd = d * d, ss = sum * sum;
-        const cplx differences[] = {d - sum, d + sum, d + d, sum + sum};
-        for (std::size_t j = 0; j < 4; ++j) x.part(j).set(i, -differences[j] * differences[j] * sigma2 * 0.5);
+        x.part(0).set(i, exponent(d - sum));
+        x.part(1).set(i, exponent(d + sum));
+        x.part(2).set(i, exponent(d + d));
+        x.part(3).set(i, exponent(sum + sum));
         x.part(4).set(i, -(dd + dd) * sigma2 * 0.5);
         x.part(5).set(i, -(dd + ss) * sigma2 * 0.5);
         x.part(6).set(i, -(ss + ss) * sigma2 * 0.5);
@@ -89,6 +92,7 @@ template <bool Rough>
 void roughness_correction_lanes::step(const stack_matrix_lanes& s) {
     const std::size_t n = m_n;
     const lanes::column_run& x = m_exponentials;
+ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx l00 = s.l00[i], l10 = s.l10[i], l11 = s.l11[i];
         const cplx s11 = s.s11[i], s12 = s.s12[i], s22 = s.s22[i];
@@ -120,15 +124,12 @@ void roughness_correction_lanes::step(const stack_matrix_lanes& s) {
             const cplx w1_00 = xi * s11, w1_02 = s11 * l00 * xi * xi * s12, w1_10 = l11 * xi * s12,
                        w1_12 = l11 * l00 * xi * xi * s12 * s12, w1_13 = l00 * xi * s12,
                        w1_32 = l11 * s12 * s22 * xi * xi, w1_33 = xi * s22;
-            vector4 m0, m1;
-            for (std::size_t q = 0; q < 4; ++q) {
-                m0[q] = w1_00 * z[0][q] + w1_02 * z[2][q];
-                m1[q] = w1_10 * z[0][q] + z[1][q] + w1_12 * z[2][q] + w1_13 * z[3][q];
-            }
-            new01 = m0[0] * w1_10 + m0[1] + m0[2] * w1_12 + m0[3] * w1_13 + new01;
-            new03 = m0[2] * w1_32 + m0[3] * w1_33 + new03;
-            new11 = m1[0] * w1_10 + m1[1] + m1[2] * w1_12 + m1[3] * w1_13 + new11;
-            new13 = m1[2] * w1_32 + m1[3] * w1_33 + new13;
+            const auto m0 = [&](std::size_t q) { return w1_00 * z[0][q] + w1_02 * z[2][q]; };
+            const auto m1 = [&](std::size_t q) { return w1_10 * z[0][q] + z[1][q] + w1_12 * z[2][q] + w1_13 * z[3][q]; };
+            new01 = m0(0) * w1_10 + m0(1) + m0(2) * w1_12 + m0(3) * w1_13 + new01;
+            new03 = m0(2) * w1_32 + m0(3) * w1_33 + new03;
+            new11 = m1(0) * w1_10 + m1(1) + m1(2) * w1_12 + m1(3) * w1_13 + new11;
+            new13 = m1(2) * w1_32 + m1(3) * w1_33 + new13;
         }
         m_g01.set(i, new01);
         m_g03.set(i, new03);
