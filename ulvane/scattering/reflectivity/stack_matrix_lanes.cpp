@@ -37,6 +37,7 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
     const lanes::column_run numerators = pair(26), denominators = pair(30), quotients = pair(34);
     const lanes::complex_column& k1 = m_above;
     const lanes::complex_column& k2 = m_kz;
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         numerators.part(0).set(i, k1[i] - k2[i]);
         numerators.part(1).set(i, k1[i] + k2[i]);
@@ -49,13 +50,17 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
     const lanes::column_run exponents = m_lanes.run(38, 3, n);
     const lanes::complex_column minus = exponents.part(0), plus = exponents.part(1), phase = exponents.part(2);
     const lanes::complex_column difference = numerators.part(0), sum = numerators.part(1);
-    if (rough)
+    if (rough) {
+        ULVANE_LANES_INDEPENDENT
         for (std::size_t i = 0; i < n; ++i) {
             minus.set(i, -sum[i] * sum[i] * sigma2 * 0.5);
             plus.set(i, -difference[i] * difference[i] * sigma2 * 0.5);
         }
+    }
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) phase.set(i, {-k2.im[i] * d, k2.re[i] * d});
     lanes::exp_in_place(rough ? 3 * n : n, rough ? minus : phase);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         m.set(i, rough ? bare_m()[i] * minus[i] : bare_m()[i]);
         p.set(i, rough ? bare_p()[i] * plus[i] : bare_p()[i]);
@@ -64,6 +69,7 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
     record.m_kz = k2.at(n - 1);
     record.m_kz_difference = difference.at(n - 1);
     record.m_kz_sum = sum.at(n - 1);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         numerators.part(0).set(i, e[i]);
         numerators.part(1).set(i, m[i]);
@@ -72,6 +78,7 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
     }
     lanes::divide(2 * n, numerators.all, denominators.all, quotients.all);
     const lanes::complex_column e_over_p = quotients.part(0), m_over_p = quotients.part(1);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         l00.set(i, e_over_p[i]);
         l01.set(i, -e_over_p[i] * m[i] * e[i]);
@@ -88,6 +95,7 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
 void stack_matrix_lanes::combine() {
     const std::size_t n = m_n;
     const lanes::column_run numerators = pair(26), denominators = pair(30), quotients = pair(34);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx den = 1.0 - l10[i] * s12[i];
         numerators.part(0).set(i, l00[i]);
@@ -97,6 +105,7 @@ void stack_matrix_lanes::combine() {
     }
     lanes::divide(2 * n, numerators.all, denominators.all, quotients.all);
     const lanes::complex_column through = quotients.part(0), back = quotients.part(1);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx old_s11 = s11[i];
         s11.set(i, through[i] * old_s11);
