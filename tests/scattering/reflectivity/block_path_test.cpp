@@ -158,7 +158,8 @@ void expect_a_block_to_leave_its_last_points_records() {
     const H& point_calculator = dynamic_cast<const H&>(*point_node.getp());
     if constexpr (requires { block_calculator.last_result(); }) {
         EXPECT_EQ(block_calculator.last_result(), block[qs.size() - 1]);
-        EXPECT_TRUE(within_block_contract(block_calculator.last_result(), point_calculator.last_result(), row.records()));
+        EXPECT_TRUE(
+            within_block_contract(block_calculator.last_result(), point_calculator.last_result(), row.records()));
     }
     const auto& after_block = block_calculator.records();
     const auto& after_point = point_calculator.records();

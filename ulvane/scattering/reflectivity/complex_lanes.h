@@ -18,10 +18,11 @@ namespace ulvane::scattering::reflectivity::lanes {
 using core::functor::block_capacity;
 
 // Before a loop over the points whose every iteration reads and writes only its own point of
-// columns that do not overlap: the compiler may vectorise it without checking for overlap, which
-// it gives up on where a loop reads and writes many columns.
+// columns that do not overlap: GCC may vectorise it without checking for overlap, which it gives
+// up on where a loop reads and writes many columns. Clang's form warns wherever a sanitizer keeps
+// the loop scalar, so clang goes without.
 #if defined(__clang__)
-#define ULVANE_LANES_INDEPENDENT _Pragma("clang loop vectorize(assume_safety)")
+#define ULVANE_LANES_INDEPENDENT
 #else
 #define ULVANE_LANES_INDEPENDENT _Pragma("GCC ivdep")
 #endif

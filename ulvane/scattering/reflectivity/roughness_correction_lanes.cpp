@@ -24,8 +24,8 @@ struct interface_map_t {
 // Z = P·D·Pᵀ for the interface term D with the rows (a b c f), (b g h c), (c h g b), (f c b a),
 // symmetric about both diagonals: row r of Z is P applied to row r of P·D, whose columns are P
 // applied to the rows of D.
-[[gnu::always_inline]] inline std::array<vector4, 4> interface_covariance(const interface_map_t& p, cplx a, cplx b, cplx c, cplx f, cplx g,
-                                            cplx h) {
+[[gnu::always_inline]] inline std::array<vector4, 4> interface_covariance(const interface_map_t& p, cplx a, cplx b,
+                                                                          cplx c, cplx f, cplx g, cplx h) {
     const vector4 c0 = map(p, {a, b, c, f}), c1 = map(p, {b, g, h, c}), c2 = map(p, {c, h, g, b}),
                   c3 = map(p, {f, c, b, a});
     return {map(p, {c0[0], c1[0], c2[0], c3[0]}), map(p, {c0[1], c1[1], c2[1], c3[1]}),
@@ -58,6 +58,7 @@ void roughness_correction_lanes::start(std::size_t n) {
 // from its argument as the point path forms it.
 void roughness_correction_lanes::add_interface(const stack_matrix_lanes& s, double sigma) {
     const std::size_t n = m_n;
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) m_denominators.part(1).set(i, 1.0 - s.l10[i] * s.s12[i]);
     const double sigma2 = sigma * sigma;
     if (!(sigma2 > smallest_correction_sigma2)) {
@@ -67,7 +68,7 @@ void roughness_correction_lanes::add_interface(const stack_matrix_lanes& s, doub
     }
     const lanes::column_run& x = m_exponentials;
     const auto exponent = [sigma2](cplx difference) { return -difference * difference * sigma2 * 0.5; };
-ULVANE_LANES_INDEPENDENT
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx d = s.kz_above()[i] - s.kz()[i], sum = s.kz_above()[i] + s.kz()[i];
         const cplx dd = d * d, ss = sum * sum;
@@ -85,14 +86,14 @@ ULVANE_LANES_INDEPENDENT
     step<true>(s);
 }
 
-// The point path's steps 5.4 to 5.10 at every point: Δ from the G of the records above, then G
+// At every point: Δ from the G of the records above, then G
 // carried through the layer (W2·G·W2ᵀ) and, for a rough interface, its own term Z = P·D·Pᵀ added
 // as W1·Z·W1ᵀ. Only the rows and columns of W1 and W2 that reach the four elements are formed.
 template <bool Rough>
 void roughness_correction_lanes::step(const stack_matrix_lanes& s) {
     const std::size_t n = m_n;
     const lanes::column_run& x = m_exponentials;
-ULVANE_LANES_INDEPENDENT
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx l00 = s.l00[i], l10 = s.l10[i], l11 = s.l11[i];
         const cplx s11 = s.s11[i], s12 = s.s12[i], s22 = s.s22[i];
@@ -102,8 +103,8 @@ ULVANE_LANES_INDEPENDENT
         std::array<vector4, 4> z{};
         if constexpr (Rough) {
             const cplx t = m_quotients.part(0)[i], e = s.e[i], m = s.m[i];
-            const interface_map_t p{-t * l00,       -t * s.l01[i], -t * e * e, -t * l10, t, e * t * t * m * m,
-                                    -l10 * e,       -l10 * e,      e};
+            const interface_map_t p{-t * l00,          -t * s.l01[i], -t * e * e, -t * l10, t,
+                                    e * t * t * m * m, -l10 * e,      -l10 * e,   e};
             const cplx s0 = s.bare_p()[i], m0 = s.bare_m()[i], ss = s0 * s0, sm = s0 * m0, mm = m0 * m0;
             z = interface_covariance(p, ss * (1.0 - x.part(4)[i]), sm * (x.part(0)[i] - x.part(5)[i]),
                                      sm * (x.part(1)[i] - x.part(5)[i]), ss * (x.part(2)[i] - x.part(4)[i]),
@@ -125,7 +126,9 @@ ULVANE_LANES_INDEPENDENT
                        w1_12 = l11 * l00 * xi * xi * s12 * s12, w1_13 = l00 * xi * s12,
                        w1_32 = l11 * s12 * s22 * xi * xi, w1_33 = xi * s22;
             const auto m0 = [&](std::size_t q) { return w1_00 * z[0][q] + w1_02 * z[2][q]; };
-            const auto m1 = [&](std::size_t q) { return w1_10 * z[0][q] + z[1][q] + w1_12 * z[2][q] + w1_13 * z[3][q]; };
+            const auto m1 = [&](std::size_t q) {
+                return w1_10 * z[0][q] + z[1][q] + w1_12 * z[2][q] + w1_13 * z[3][q];
+            };
             new01 = m0(0) * w1_10 + m0(1) + m0(2) * w1_12 + m0(3) * w1_13 + new01;
             new03 = m0(2) * w1_32 + m0(3) * w1_33 + new03;
             new11 = m1(0) * w1_10 + m1(1) + m1(2) * w1_12 + m1(3) * w1_13 + new11;
