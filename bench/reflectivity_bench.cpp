@@ -3,7 +3,8 @@
 // Ti 30 Å] on Si (100 layers, σ = 3 Å) over 10^4 Q at one thread and at all cores, and a fit's
 // curve, 10 × [Ni 70 Å / Ti 30 Å] on Si (20 layers) over 500 Q. The counters give the wall time
 // per curve, per point, and per point and layer; the plain loop's agreement with the calculator
-// is checked before timing.
+// is checked before timing. The dynamic, kinematic and roughness-corrected matrix calculators run
+// the 100-layer sample at one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "ulvane/scattering/multilayer/multilayer_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
 #include "ulvane/scattering/roughness/roughness_h.h"
 
@@ -168,6 +170,7 @@ void calculator_curve(benchmark::State& state) {
 void parratt(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_parratt_h>(state); }
 void dynamic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_dynamic_h>(state); }
 void kinematic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_kinematic_h>(state); }
+void matrix_lr(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_matrix_lr_h>(state); }
 
 BENCHMARK(plain_loop)->ArgNames({"bilayers", "points"})->Args({50, 10'000})->Args({10, 500})->Unit(benchmark::kMicrosecond);
 BENCHMARK(parratt)
@@ -180,5 +183,6 @@ BENCHMARK(parratt)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(dynamic)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(kinematic)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(matrix_lr)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -54,6 +54,10 @@ const std::vector<sample_row>& samples() {
         {"a bare rough substrate", vacuum, {}, {si_sld, 0.0, 4.0}, 1},
         {"a rough multilayer", vacuum, {{ni_sld, 70.0, 5.0}, {ti_sld, 30.0, 4.0}}, {si_sld, 0.0, 3.0}, 20},
         {"an absorbing film", vacuum, {{c(2.0e-5, -2.0e-6), 300.0, 2.0}}, {c(1.0e-5, -5.0e-7), 0.0, 3.0}, 1},
+        {"a rough absorbing multilayer on an absorbing substrate", vacuum,
+         {{c(2.0e-5, -2.0e-6), 50.0, 3.0}, {ti_sld, 30.0, 4.0}}, {c(1.0e-5, -5.0e-7), 0.0, 3.0}, 10},
+        {"roughness below the correction's threshold", vacuum, {{ni_sld, 70.0, 1e-8}, {ti_sld, 30.0, 0.0}},
+         {si_sld, 0.0, 1e-8}, 5},
         {"thick nickel, evanescent below its edge", vacuum, {{ni_sld, 2000.0, 0.0}, {ti_sld, 40.0, 0.0}},
          {si_sld, 0.0, 0.0}, 3},
         {"a dense top medium", {6.35e-6, 0.0}, {{ti_sld, 80.0, 3.0}}, {si_sld, 0.0, 2.0}, 1},
@@ -84,10 +88,19 @@ array_t<double> evaluated_array(real_t& f, const std::vector<double>& qs, int th
     return out;
 }
 
+// The matrix calculator's contract: that of the others, times R where R passes 1. Its correction
+// outgrows the amplitude it corrects near the first Bragg peak of a rough multilayer (see
+// specrefl_matrix_lr_h.h), values up to R = 253 here, and the rounding of either path grows with it.
+bool within_matrix_contract(double block, double point, std::size_t records) {
+    if (!(point > 1.0)) return within_block_contract(block, point, records);
+    return std::abs(block - point) <= 8 * 0x1p-52 * static_cast<double>(records - 1) * point * point;
+}
+
 // Every calculator, each sample, each Q: the block's value within the contract of the point
 // path's, and a parallel evaluation (other blocks) equal to the serial one bit for bit.
 template <class H>
-void expect_blocks_agree_with_points(const char* calculator_name) {
+void expect_blocks_agree_with_points(const char* calculator_name,
+                                     bool (*within_contract)(double, double, std::size_t) = within_block_contract) {
     const std::vector<double> qs = q_values();
     for (const sample_row& row : samples()) {
         variable_t q("Q");
@@ -97,7 +110,7 @@ void expect_blocks_agree_with_points(const char* calculator_name) {
         for (std::size_t i = 0; i < qs.size(); ++i) {
             q.set_value(qs[i]);
             const double point = f.getp()->evaluate();
-            EXPECT_TRUE(within_block_contract(serial[i], point, row.records()))
+            EXPECT_TRUE(within_contract(serial[i], point, row.records()))
                 << calculator_name << ", " << row.name << ", Q = " << qs[i] << ": " << serial[i] << " vs " << point;
             ASSERT_EQ(parallel[i], serial[i]) << calculator_name << ", " << row.name << ", Q = " << qs[i];
         }
@@ -110,7 +123,7 @@ TEST_F(block_path_test, kinematic_blocks_agree_with_its_points) {
 }
 TEST_F(block_path_test, dynamic_blocks_agree_with_their_points) { expect_blocks_agree_with_points<dynamic_h>("dynamic"); }
 TEST_F(block_path_test, matrix_blocks_agree_with_their_points) {
-    expect_blocks_agree_with_points<matrix_lr_h>("matrix");
+    expect_blocks_agree_with_points<matrix_lr_h>("matrix", within_matrix_contract);
 }
 
 // One interface: the block gives Fresnel's |r|² damped by Névot-Croce, within a few units in the
@@ -129,18 +142,27 @@ TEST_F(block_path_test, a_bare_substrate_block_meets_the_closed_form) {
     }
 }
 
-// After a block the records hold what the point path leaves after the block's last point.
-TEST_F(block_path_test, a_block_leaves_the_records_of_its_last_point) {
+// After a block the records (and the matrix calculator's last result) hold what the point path
+// leaves after the block's last point; the matrix calculator writes no combined-matrix element.
+template <class H>
+void expect_a_block_to_leave_its_last_points_records() {
     const sample_row& row = samples()[1];
     const std::vector<double> qs = {0.01, 0.02, 0.05};
     variable_t q("Q");
-    real_t block_node = calculator<dynamic_h>(q, row.sample());
-    real_t point_node = calculator<dynamic_h>(q, row.sample());
-    evaluated_array(block_node, qs, 1);
+    real_t block_node = calculator<H>(q, row.sample());
+    real_t point_node = calculator<H>(q, row.sample());
+    const array_t<double> block = evaluated_array(block_node, qs, 1);
     q.set_value(qs.back());
     point_node.getp()->evaluate();
-    const auto& after_block = dynamic_cast<const dynamic_h&>(*block_node.getp()).records();
-    const auto& after_point = dynamic_cast<const dynamic_h&>(*point_node.getp()).records();
+    const H& block_calculator = dynamic_cast<const H&>(*block_node.getp());
+    const H& point_calculator = dynamic_cast<const H&>(*point_node.getp());
+    if constexpr (requires { block_calculator.last_result(); }) {
+        EXPECT_EQ(block_calculator.last_result(), block[qs.size() - 1]);
+        EXPECT_TRUE(
+            within_block_contract(block_calculator.last_result(), point_calculator.last_result(), row.records()));
+    }
+    const auto& after_block = block_calculator.records();
+    const auto& after_point = point_calculator.records();
     ASSERT_EQ(after_block.size(), after_point.size());
     const auto close = [](c a, c b) { return std::abs(a - b) <= 1e-12 * std::max(std::abs(b), 1.0); };
     for (std::size_t j = 0; j < after_block.size(); ++j) {
@@ -151,6 +173,13 @@ TEST_F(block_path_test, a_block_leaves_the_records_of_its_last_point) {
                     close(b.m_reflected, p.m_reflected) && close(b.m_transmitted, p.m_transmitted))
             << j;
     }
+}
+
+TEST_F(block_path_test, a_dynamic_block_leaves_the_records_of_its_last_point) {
+    expect_a_block_to_leave_its_last_points_records<dynamic_h>();
+}
+TEST_F(block_path_test, a_matrix_block_leaves_the_records_of_its_last_point) {
+    expect_a_block_to_leave_its_last_points_records<matrix_lr_h>();
 }
 
 }  // namespace

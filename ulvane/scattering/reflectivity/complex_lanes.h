@@ -17,6 +17,16 @@ namespace ulvane::scattering::reflectivity::lanes {
 
 using core::functor::block_capacity;
 
+// Before a loop over the points whose every iteration reads and writes only its own point of
+// columns that do not overlap: GCC may vectorise it without checking for overlap, which it gives
+// up on where a loop reads and writes many columns. Clang's form warns wherever a sanitizer keeps
+// the loop scalar, so clang goes without.
+#if defined(__clang__)
+#define ULVANE_LANES_INDEPENDENT
+#else
+#define ULVANE_LANES_INDEPENDENT _Pragma("GCC ivdep")
+#endif
+
 // One point's value.
 struct cplx {
     double re, im;
@@ -42,6 +52,15 @@ struct complex_column {
         im[i] = z.im;
     }
     std::complex<double> at(std::size_t i) const { return {re[i], im[i]}; }
+};
+
+// `count` columns of n points written one after the other, so that one call of a vector function
+// takes them all; part j is the j-th column.
+struct column_run {
+    complex_column all;
+    std::size_t n;
+
+    complex_column part(std::size_t j) const { return {all.re + j * n, all.im + j * n}; }
 };
 
 // exp and the principal square root in place over the first n points, and the quotients of n
@@ -84,6 +103,9 @@ public:
     }
     // Columns i and i + 1.
     complex_column complex(std::size_t i) { return {column(i), column(i + 1)}; }
+    // A run of count columns of n <= block_capacity points: the real parts in columns i to
+    // i + count − 1, the imaginary parts in the count columns after them.
+    column_run run(std::size_t i, std::size_t count, std::size_t n) { return {{column(i), column(i + count)}, n}; }
 
 private:
     std::unique_ptr<double[]> m_values;

@@ -3,6 +3,7 @@
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <vector>
 
 #include "ulvane/scattering/reflectivity/stack_matrix.h"
 
@@ -45,8 +46,6 @@ matrix4_t sandwich(const matrix4_t& x, const matrix4_t& y) {
     return x * y * transposed;
 }
 
-constexpr double smallest_sigma2 = 2.220446049250313e-16;
-
 // The second-order roughness term of the interface above `layer` (k1 the kz above it), zero for
 // σ² at or below 2^-52: b_r b_c exp(−(a_r² + a_c²)σ²/2) (exp(a_r a_c σ²) − 1), taken as the
 // difference exp(−(a_r − a_c)²σ²/2) − exp(−(a_r² + a_c²)σ²/2), whose terms stay finite where the
@@ -54,7 +53,7 @@ constexpr double smallest_sigma2 = 2.220446049250313e-16;
 matrix4_t interface_roughness(cplx k1, const layerinfo_matrix_t& layer) {
     matrix4_t d;
     const double sigma2 = layer.m_sigma * layer.m_sigma;
-    if (!(sigma2 > smallest_sigma2)) return d;
+    if (!(sigma2 > smallest_correction_sigma2)) return d;
     const cplx k2 = layer.m_kz;
     const std::array<cplx, 4> a{k1 - k2, k1 + k2, -(k1 + k2), -(k1 - k2)};
     const cplx s0 = (k1 + k2) / (2.0 * k1), m0 = (k1 - k2) / (2.0 * k1);
@@ -142,6 +141,35 @@ double specrefl_matrix_lr_h<F>::evaluate() {
     layers.front().m_reflected = r;
     layers.back().m_reflected = 0.0;
     return m_result;
+}
+
+// The steps of `evaluate` a record at a time over all points: the correction steps with the S of
+// the records above, then S combines the record.
+template <class F>
+void specrefl_matrix_lr_h<F>::evaluate_block(const core::functor::evaluation_block& block, double* out) {
+    const std::size_t n = block.size;
+    double* const k = m_lanes.column(0);
+    double* const k2 = m_lanes.column(1);
+    this->half_scattering_vectors(block, k);
+    std::vector<layerinfo_matrix_t>& records = this->m_layers;
+    update_potentials(records);
+    for (std::size_t i = 0; i < n; ++i) k2[i] = k[i] * k[i];
+    stack_matrix_lanes& s = m_stack;
+    s.start(n, k, k2, records.front());
+    m_correction.start(n);
+    for (std::size_t j = 1; j < records.size(); ++j) {
+        s.add_interface(records[j], records.front());
+        m_correction.add_interface(s, records[j].m_sigma);
+        s.combine();
+    }
+    const lanes::complex_column delta = m_correction.delta();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double re = s.s21.re[i] + delta.re[i], im = s.s21.im[i] + delta.im[i];
+        out[i] = re * re + im * im;
+    }
+    m_result = out[n - 1];
+    records.front().m_reflected = s.s21.at(n - 1) + delta.at(n - 1);
+    records.back().m_reflected = 0.0;
 }
 
 template class specrefl_matrix_lr_h<core::functor_t<double>>;

@@ -3,6 +3,8 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/reflectivity/roughness_correction_lanes.h"
+#include "ulvane/scattering/reflectivity/stack_matrix_lanes.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -17,6 +19,9 @@ namespace ulvane::scattering::reflectivity {
 // is the method, not a slip of this code: 40 × [Ni 70 Å / Ti 30 Å] on Si, σ = 3 Å, Q = 0.02 Å⁻¹
 // gives 0.141 against 0.306 for the exact reflectivity of the error-function profile and 0.305
 // for Névot-Croce (the Parratt and dynamic calculators); 10% off at 10 periods, 54% at 40.
+//
+// A block of Q goes through the records together, read once for it; its values are those of the
+// point path within rounding, and the records and m_result keep what the block's last point leaves.
 template <class F>
 class specrefl_matrix_lr_h final : public abc_reflectivity_h<F, layerinfo_matrix_t> {
 public:
@@ -27,11 +32,15 @@ public:
 
     specrefl_matrix_lr_h* clone() const override { return new specrefl_matrix_lr_h(*this); }
     double evaluate() override;
+    void evaluate_block(const core::functor::evaluation_block& block, double* out) override;
 
     double last_result() const { return m_result; }
 
 private:
     double m_result = 0.0;
+    lanes::scratch<2> m_lanes;
+    stack_matrix_lanes m_stack;
+    roughness_correction_lanes m_correction;
 };
 
 }  // namespace ulvane::scattering::reflectivity

@@ -8,12 +8,14 @@ namespace ulvane::scattering::reflectivity {
 using lanes::cplx;
 
 // Scratch columns: 0 to 25 the complex columns, 26 to 37 three pairs (numerators, denominators,
-// quotients), 38 to 43 the exponents of a record, three columns of n side by side.
+// quotients), 38 to 43 the exponents of a record, three columns of n side by side, 44 to 47 the
+// pair of the terms without roughness.
 void stack_matrix_lanes::start(std::size_t n, const double* k, const double* k2, layerinfo_matrix_t& top) {
     m_n = n;
     m_k2 = k2;
     lanes::complex_column* const columns[] = {&m_above, &m_kz, &m, &p, &e, &l00, &l01, &l10, &l11, &s11, &s12, &s21, &s22};
     for (std::size_t c = 0; c < std::size(columns); ++c) *columns[c] = m_lanes.complex(2 * c);
+    m_bare = pair(44);
     std::copy_n(k, n, m_kz.re);
     std::fill_n(m_kz.im, n, 0.0);
     top.m_kz = m_kz.at(n - 1);
@@ -32,45 +34,51 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
     const std::size_t n = m_n;
     std::swap(m_above, m_kz);
     lanes::wave_numbers(n, m_k2, record.m_potential, top.m_potential, m_kz);
-    const pair_t numerators = pair(26), denominators = pair(30), quotients = pair(34);
+    const lanes::column_run numerators = pair(26), denominators = pair(30), quotients = pair(34);
     const lanes::complex_column& k1 = m_above;
     const lanes::complex_column& k2 = m_kz;
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
-        numerators.first().set(i, k1[i] - k2[i]);
-        numerators.second().set(i, k1[i] + k2[i]);
-        denominators.first().set(i, k1[i] * 2.0);
-        denominators.second().set(i, k1[i] * 2.0);
+        numerators.part(0).set(i, k1[i] - k2[i]);
+        numerators.part(1).set(i, k1[i] + k2[i]);
+        denominators.part(0).set(i, k1[i] * 2.0);
+        denominators.part(1).set(i, k1[i] * 2.0);
     }
-    lanes::divide(2 * n, numerators.both, denominators.both, quotients.both);
+    lanes::divide(2 * n, numerators.all, denominators.all, m_bare.all);
     const double sigma2 = record.m_sigma * record.m_sigma, d = record.m_thickness;
     const bool rough = sigma2 != 0.0;
-    const lanes::complex_column exponents{m_lanes.column(38), m_lanes.column(41)};
-    const lanes::complex_column minus{exponents.re, exponents.im}, plus{exponents.re + n, exponents.im + n},
-        phase{exponents.re + 2 * n, exponents.im + 2 * n};
-    const lanes::complex_column difference = numerators.first(), sum = numerators.second();
-    if (rough)
+    const lanes::column_run exponents = m_lanes.run(38, 3, n);
+    const lanes::complex_column minus = exponents.part(0), plus = exponents.part(1), phase = exponents.part(2);
+    const lanes::complex_column difference = numerators.part(0), sum = numerators.part(1);
+    if (rough) {
+        ULVANE_LANES_INDEPENDENT
         for (std::size_t i = 0; i < n; ++i) {
             minus.set(i, -sum[i] * sum[i] * sigma2 * 0.5);
             plus.set(i, -difference[i] * difference[i] * sigma2 * 0.5);
         }
+    }
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) phase.set(i, {-k2.im[i] * d, k2.re[i] * d});
     lanes::exp_in_place(rough ? 3 * n : n, rough ? minus : phase);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
-        m.set(i, rough ? quotients.first()[i] * minus[i] : quotients.first()[i]);
-        p.set(i, rough ? quotients.second()[i] * plus[i] : quotients.second()[i]);
+        m.set(i, rough ? bare_m()[i] * minus[i] : bare_m()[i]);
+        p.set(i, rough ? bare_p()[i] * plus[i] : bare_p()[i]);
         e.set(i, phase[i]);
     }
     record.m_kz = k2.at(n - 1);
     record.m_kz_difference = difference.at(n - 1);
     record.m_kz_sum = sum.at(n - 1);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
-        numerators.first().set(i, e[i]);
-        numerators.second().set(i, m[i]);
-        denominators.first().set(i, p[i]);
-        denominators.second().set(i, p[i]);
+        numerators.part(0).set(i, e[i]);
+        numerators.part(1).set(i, m[i]);
+        denominators.part(0).set(i, p[i]);
+        denominators.part(1).set(i, p[i]);
     }
-    lanes::divide(2 * n, numerators.both, denominators.both, quotients.both);
-    const lanes::complex_column e_over_p = quotients.first(), m_over_p = quotients.second();
+    lanes::divide(2 * n, numerators.all, denominators.all, quotients.all);
+    const lanes::complex_column e_over_p = quotients.part(0), m_over_p = quotients.part(1);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         l00.set(i, e_over_p[i]);
         l01.set(i, -e_over_p[i] * m[i] * e[i]);
@@ -84,18 +92,20 @@ void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerin
     record.m_matrix = math::matrix2_t(l00.at(last), l01.at(last), l10.at(last), l11.at(last));
 }
 
-void stack_matrix_lanes::combine(layerinfo_matrix_t& record) {
+void stack_matrix_lanes::combine() {
     const std::size_t n = m_n;
-    const pair_t numerators = pair(26), denominators = pair(30), quotients = pair(34);
+    const lanes::column_run numerators = pair(26), denominators = pair(30), quotients = pair(34);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx den = 1.0 - l10[i] * s12[i];
-        numerators.first().set(i, l00[i]);
-        numerators.second().set(i, s22[i]);
-        denominators.first().set(i, den);
-        denominators.second().set(i, den);
+        numerators.part(0).set(i, l00[i]);
+        numerators.part(1).set(i, s22[i]);
+        denominators.part(0).set(i, den);
+        denominators.part(1).set(i, den);
     }
-    lanes::divide(2 * n, numerators.both, denominators.both, quotients.both);
-    const lanes::complex_column through = quotients.first(), back = quotients.second();
+    lanes::divide(2 * n, numerators.all, denominators.all, quotients.all);
+    const lanes::complex_column through = quotients.part(0), back = quotients.part(1);
+    ULVANE_LANES_INDEPENDENT
     for (std::size_t i = 0; i < n; ++i) {
         const cplx old_s11 = s11[i];
         s11.set(i, through[i] * old_s11);
@@ -103,6 +113,11 @@ void stack_matrix_lanes::combine(layerinfo_matrix_t& record) {
         s21.set(i, s21[i] + back[i] * l10[i] * old_s11);
         s22.set(i, back[i] * l11[i]);
     }
+}
+
+void stack_matrix_lanes::combine(layerinfo_matrix_t& record) {
+    combine();
+    const std::size_t n = m_n;
     record.m_stack_s11 = s11.at(n - 1);
     record.m_stack_s12 = s12.at(n - 1);
 }

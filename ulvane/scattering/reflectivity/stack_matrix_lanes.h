@@ -18,8 +18,9 @@ public:
     // The next record below the current one: its kz, m, p, phase e and matrix L at every point,
     // as layerinfo_matrix_t::update_interface forms them; the record becomes the current one.
     void add_interface(layerinfo_matrix_t& record, const layerinfo_matrix_t& top);
-    // S ← S combined with the current record's L (stack_matrix_t::combine); the record keeps
-    // the new S11 and S12 of the last point.
+    // S ← S combined with the current record's L (stack_matrix_t::combine).
+    void combine();
+    // The same, and the record keeps the new S11 and S12 of the last point.
     void combine(layerinfo_matrix_t& record);
 
     std::size_t size() const { return m_n; }
@@ -28,24 +29,21 @@ public:
     const lanes::complex_column& kz() const { return m_kz; }
     // The current record's terms and matrix.
     lanes::complex_column m, p, e, l00, l01, l10, l11;
+    // Its interface terms without roughness, (k1 − k2)/(2 k1) and (k1 + k2)/(2 k1), k1 the kz above.
+    lanes::complex_column bare_m() const { return m_bare.part(0); }
+    lanes::complex_column bare_p() const { return m_bare.part(1); }
     // The combined matrix down to the current record.
     lanes::complex_column s11, s12, s21, s22;
 
 private:
-    // Two columns of n values, a and b, written side by side, so that one call of a vector
-    // function takes both.
-    struct pair_t {
-        lanes::complex_column both;
-        std::size_t n;
-        lanes::complex_column first() const { return both; }
-        lanes::complex_column second() const { return {both.re + n, both.im + n}; }
-    };
-    pair_t pair(std::size_t column) { return {{m_lanes.column(column), m_lanes.column(column + 2)}, m_n}; }
+    // Two columns of n values side by side.
+    lanes::column_run pair(std::size_t column) { return m_lanes.run(column, 2, m_n); }
 
     std::size_t m_n = 0;
     const double* m_k2 = nullptr;
     lanes::complex_column m_above, m_kz;
-    lanes::scratch<44> m_lanes;
+    lanes::column_run m_bare{};
+    lanes::scratch<48> m_lanes;
 };
 
 }  // namespace ulvane::scattering::reflectivity
