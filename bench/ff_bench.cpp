@@ -29,8 +29,8 @@
 namespace {
 
 using namespace ulvane::scattering;
-using ulvane::core::parameter_t;
 using csg::vector_t;
+using ulvane::core::parameter_t;
 
 constexpr std::size_t point_count = 1000000;
 
@@ -74,17 +74,16 @@ ff::shape3d_ff_cache_t cube_cache() {
 
 ff::shape3d_ff_cache_t sphere_cache() {
     ff::shape3d_ff_cache_t cache;
-    cache.rebuild_mesh(geometry::make_sphere_geometry(parameter_t::make_from_value(1), 16, 8, "FF0000", "Sphere", "",
-                                                      origin())
-                           .getp()
-                           ->build_mesh());
+    cache.rebuild_mesh(
+        geometry::make_sphere_geometry(parameter_t::make_from_value(1), 16, 8, "FF0000", "Sphere", "", origin())
+            .getp()
+            ->build_mesh());
     return cache;
 }
 
 void box(benchmark::State& state) {
-    over_points(state, points(0, 5), [](const vector_t& q) {
-        return ff::box_ff(q.x, q.y, q.z, 1, 2, 3, 0.1, 0.1, 0.1);
-    });
+    over_points(state, points(0, 5),
+                [](const vector_t& q) { return ff::box_ff(q.x, q.y, q.z, 1, 2, 3, 0.1, 0.1, 0.1); });
 }
 
 void sphere(benchmark::State& state) {
@@ -92,9 +91,7 @@ void sphere(benchmark::State& state) {
 }
 
 void cylinder(benchmark::State& state) {
-    over_points(state, points(0, 10), [](const vector_t& q) {
-        return ff::cylinder_ff(q.x, q.y, q.z, 1, 2, 0.1, 0.1);
-    });
+    over_points(state, points(0, 10), [](const vector_t& q) { return ff::cylinder_ff(q.x, q.y, q.z, 1, 2, 0.1, 0.1); });
 }
 
 void phase(benchmark::State& state) {
@@ -102,9 +99,8 @@ void phase(benchmark::State& state) {
 }
 
 void polyhedron(benchmark::State& state, const ff::shape3d_ff_cache_t& cache, double lo, double hi) {
-    over_points(state, points(lo / cache.size(), hi / cache.size()), [&cache](const vector_t& q) {
-        return cache.evaluate(q.x, q.y, q.z, 0.1, 0.1, 0.1);
-    });
+    over_points(state, points(lo / cache.size(), hi / cache.size()),
+                [&cache](const vector_t& q) { return cache.evaluate(q.x, q.y, q.z, 0.1, 0.1, 0.1); });
 }
 
 void cube_series(benchmark::State& state) { polyhedron(state, cube_cache(), 0, 10); }

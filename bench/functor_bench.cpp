@@ -104,6 +104,9 @@ void node_graph(benchmark::State& state) {
 
 BENCHMARK(hand_loop)->Arg(100000)->Arg(1000000)->UseRealTime();
 BENCHMARK(hand_threads)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 8}})->ArgNames({"points", "threads"})->UseRealTime();
-BENCHMARK(node_graph)->ArgsProduct({{100000, 1000000}, {1, 2, 4, 8, 0}})->ArgNames({"points", "threads"})->UseRealTime();
+BENCHMARK(node_graph)
+    ->ArgsProduct({{100000, 1000000}, {1, 2, 4, 8, 0}})
+    ->ArgNames({"points", "threads"})
+    ->UseRealTime();
 
 }  // namespace

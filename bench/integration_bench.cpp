@@ -46,8 +46,7 @@ void integrate(benchmark::State& state, double (*f)(double), double a, double b)
     bool ok = false;
     std::string message;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            integrate_agk<Rule>(counted, a, b, 0.0, 1e-12, 1000, workspace, abserr, ok, message));
+        benchmark::DoNotOptimize(integrate_agk<Rule>(counted, a, b, 0.0, 1e-12, 1000, workspace, abserr, ok, message));
     }
     if (!ok) state.SkipWithError(message.c_str());
     const double per_integral = static_cast<double>(evaluations) / static_cast<double>(state.iterations());
@@ -118,16 +117,16 @@ real_t node(A... operands) {
 // exp(-1 · x · t · t) over t in [0, 1] as a node of x; t is read through `leaf`.
 real_t integral_node(const variable_t& x, const variable_t& t, const real_t& leaf) {
     using times = fn::multiply_functor_h<real_t, real_t, real_t>;
-    const real_t exponent =
-        node<times>(node<times>(node<times>(node<fn::value_functor_h<real_t>>(-1.0), node<fn::identity_functor_h<real_t>>(x)),
-                                leaf),
-                    leaf);
+    const real_t exponent = node<times>(
+        node<times>(node<times>(node<fn::value_functor_h<real_t>>(-1.0), node<fn::identity_functor_h<real_t>>(x)),
+                    leaf),
+        leaf);
     const double inf = std::numeric_limits<double>::infinity();
-    real_t f = node<agk_f_v_limp_h<21>>(
-        node<fn::exp_functor_h<real_t, real_t>>(exponent), t, parameter_t::make_from_value(0.0),
-        parameter_t::make_from_value(1.0), setting_t::make_bound_double("epsabs", 0.0, 0.0, inf, "", false),
-        setting_t::make_bound_double("epsrel", epsrel, 0.0, inf, "", false),
-        setting_t::make_bound_int("maxiter", 200, 0, 1000, "", false));
+    real_t f = node<agk_f_v_limp_h<21>>(node<fn::exp_functor_h<real_t, real_t>>(exponent), t,
+                                        parameter_t::make_from_value(0.0), parameter_t::make_from_value(1.0),
+                                        setting_t::make_bound_double("epsabs", 0.0, 0.0, inf, "", false),
+                                        setting_t::make_bound_double("epsrel", epsrel, 0.0, inf, "", false),
+                                        setting_t::make_bound_int("maxiter", 200, 0, 1000, "", false));
     f.getp()->set_num_threads(1);
     return f;
 }

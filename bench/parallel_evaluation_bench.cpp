@@ -51,7 +51,8 @@ real_t node(Operands... operands) {
 
 // a exp(-k x) + c.
 real_t exponential(const variable_t& x, const parameter_t& a, const parameter_t& k, const parameter_t& c) {
-    const real_t kx = node<fn::multiply_functor_h<real_t, real_t, parameter_t>>(node<fn::identity_functor_h<real_t>>(x), k);
+    const real_t kx =
+        node<fn::multiply_functor_h<real_t, real_t, parameter_t>>(node<fn::identity_functor_h<real_t>>(x), k);
     const real_t decay = node<fn::exp_functor_h<real_t, real_t>>(node<fn::unary_minus_functor_h<real_t, real_t>>(kx));
     return node<fn::plus_functor_h<real_t, real_t, parameter_t>>(
         node<fn::multiply_functor_h<real_t, real_t, parameter_t>>(decay, a), c);
@@ -127,17 +128,18 @@ void exponential_fit(benchmark::State& state) {
     for (parameter_t* p : {&a, &k, &c}) p->getp()->set_limits(-1e3, 1e3);
     real_t f = exponential(variable_t("x"), a, k, c);
     f.getp()->set_num_threads(static_cast<int>(state.range(1)));
-    const ulvane::core::data_t data(std::make_unique<ulvane::core::data::data_h<ulvane::core::data_t>>(x, y, errors, 1));
+    const ulvane::core::data_t data(
+        std::make_unique<ulvane::core::data::data_h<ulvane::core::data_t>>(x, y, errors, 1));
     const ulvane::core::cost_t cost(std::make_unique<md::no_scaling_cost_h<ulvane::core::cost_t>>(
         md::make_weight_setting(1.0), md::make_normalize_setting(false), md::make_error_weighting_setting("data")));
     const ulvane::core::model_t model(
         std::make_unique<md::functor_model_h<ulvane::core::model_t, ulvane::core::data_t>>(f, data, cost));
-    ulvane::core::optimizer_t optimizer = ulvane::core::optimizer::make_lm_optimizer(
-        ulvane::core::modelstack_t(std::make_unique<md::modelstack_h<ulvane::core::modelstack_t>>(
-            std::vector<ulvane::core::model_t>{model})));
+    ulvane::core::optimizer_t optimizer = ulvane::core::optimizer::make_lm_optimizer(ulvane::core::modelstack_t(
+        std::make_unique<md::modelstack_h<ulvane::core::modelstack_t>>(std::vector<ulvane::core::model_t>{model})));
     std::size_t evaluations = 0;
     for (auto _ : state) {
-        for (auto [p, v] : {std::pair{a, 1.0}, std::pair{k, 0.1}, std::pair{c, 0.0}}) p.getp()->set_value(v, false, true);
+        for (auto [p, v] : {std::pair{a, 1.0}, std::pair{k, 0.1}, std::pair{c, 0.0}})
+            p.getp()->set_value(v, false, true);
         optimizer.minimize();
         evaluations = optimizer.get_num_evaluations();
     }
@@ -176,9 +178,15 @@ void box_point_counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(pool_round_trip)->ArgName("asleep")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(exponential_model)->Apply(point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(box_potential)->Apply(box_point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(box_potential)->ArgNames({"points", "threads", "after_pause"})
-    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 0}, {1}})->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(exponential_fit)->ArgNames({"points", "threads"})->ArgsProduct({{10'000, 100'000}, {1, 0}})->UseRealTime()
+BENCHMARK(box_potential)
+    ->ArgNames({"points", "threads", "after_pause"})
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 0}, {1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(exponential_fit)
+    ->ArgNames({"points", "threads"})
+    ->ArgsProduct({{10'000, 100'000}, {1, 0}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

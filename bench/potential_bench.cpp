@@ -49,14 +49,14 @@ ulvane::scattering::potential::cplx_functor_t potential(shape_kind shape, int th
     const std::vector<vertex_t> origin{{free_parameter(0), free_parameter(0), free_parameter(0)}};
     const variable_t qx("qx"), qy("qy"), qz("qz");
     const auto f0 = [] { return free_parameter(0); };
-    auto f = shape == box ? potential::make_box_potential(qx, qy, qz, material, source_t(), free_parameter(wx),
-                                                          free_parameter(wy), free_parameter(wz), f0(), f0(), f0(),
-                                                          origin, "Box", "")
-             : shape == sphere
-                 ? potential::make_sphere_potential(qx, qy, qz, material, source_t(), free_parameter(10), f0(), origin,
-                                                    "Sphere", "")
-                 : potential::make_cylinder_potential(qx, qy, qz, material, source_t(), free_parameter(10),
-                                                      free_parameter(30), f0(), f0(), origin, "Cylinder", "");
+    auto f =
+        shape == box
+            ? potential::make_box_potential(qx, qy, qz, material, source_t(), free_parameter(wx), free_parameter(wy),
+                                            free_parameter(wz), f0(), f0(), f0(), origin, "Box", "")
+        : shape == sphere ? potential::make_sphere_potential(qx, qy, qz, material, source_t(), free_parameter(10), f0(),
+                                                             origin, "Sphere", "")
+                          : potential::make_cylinder_potential(qx, qy, qz, material, source_t(), free_parameter(10),
+                                                               free_parameter(30), f0(), f0(), origin, "Cylinder", "");
     f.getp()->set_num_threads(threads);
     return f;
 }
@@ -79,8 +79,8 @@ void hand_chunk(const double* q, cplx* out, std::size_t first, std::size_t last)
     const double sw = 0, x = 0, y = 0, z = 0;
     for (std::size_t i = first; i < last; ++i) {
         const double qx = q[3 * i], qy = q[3 * i + 1], qz = q[3 * i + 2];
-        const double f = wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2) *
-                         smear(qx, sw) * smear(qy, sw) * smear(qz, sw);
+        const double f = wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2) * smear(qx, sw) *
+                         smear(qy, sw) * smear(qz, sw);
         const double shape_angle = -((x * qx + y * qy) + z * qz);
         const cplx ff = f * cplx(std::cos(shape_angle), std::sin(shape_angle));
         const cplx phase = std::polar(1.0, -qx * x) * std::polar(1.0, -qy * y) * std::polar(1.0, -qz * z);
@@ -115,10 +115,19 @@ void hand_threads(benchmark::State& state) {
 }
 
 // Shape 0 box, 1 sphere, 2 cylinder; "Number of Threads" 0 is all cores.
-BENCHMARK(potential_functor)->ArgNames({"shape", "threads"})->ArgsProduct({{box, sphere, cylinder}, {1, 2, 4, 8, 0}})
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(potential_functor)
+    ->ArgNames({"shape", "threads"})
+    ->ArgsProduct({{box, sphere, cylinder}, {1, 2, 4, 8, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(hand_loop)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(hand_threads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()
+BENCHMARK(hand_threads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

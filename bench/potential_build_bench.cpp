@@ -37,10 +37,10 @@ void build_potential(benchmark::State& state) {
         state.PauseTiming();
         auto placed = positions(n);
         state.ResumeTiming();
-        auto f = potential::make_box_potential(variable_t("qx"), variable_t("qy"), variable_t("qz"), material,
-                                               source_t(), free_parameter(10), free_parameter(20), free_parameter(30),
-                                               free_parameter(0), free_parameter(0), free_parameter(0),
-                                               std::move(placed), "Box", "");
+        auto f =
+            potential::make_box_potential(variable_t("qx"), variable_t("qy"), variable_t("qz"), material, source_t(),
+                                          free_parameter(10), free_parameter(20), free_parameter(30), free_parameter(0),
+                                          free_parameter(0), free_parameter(0), std::move(placed), "Box", "");
         benchmark::DoNotOptimize(f.getp());
         state.PauseTiming();
         f = {};
@@ -49,7 +49,11 @@ void build_potential(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(build_potential)->ArgName("positions")->RangeMultiplier(10)->Range(1'000, 100'000)->Complexity()
+BENCHMARK(build_potential)
+    ->ArgName("positions")
+    ->RangeMultiplier(10)
+    ->Range(1'000, 100'000)
+    ->Complexity()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -56,9 +56,9 @@ sc::layer_t layer(double sld, double thickness, double roughness) {
         free_parameter(sld, "re"), free_parameter(0.0, "im"), parameter_t::make_from_value(0.0), false));
     const sc::roughness_t rough(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
         free_parameter(roughness, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
-    return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(
-        material, free_parameter(0.0), free_parameter(0.0), free_parameter(0.0), free_parameter(thickness, "d"),
-        rough));
+    return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(material, free_parameter(0.0),
+                                                                         free_parameter(0.0), free_parameter(0.0),
+                                                                         free_parameter(thickness, "d"), rough));
 }
 
 // The sample as the calculators see it and as the plain loop reads it: potential 4π·SLD,
@@ -71,7 +71,8 @@ struct sample_t {
 
     explicit sample_t(int count) : bilayers(count) {
         const sc::layerstack_t stack(std::make_unique<sc::layer::layerstack_h<sc::layerstack_t>>(
-            setting("Repetitions", count), std::vector<sc::layer_t>{layer(ni_sld, 70.0, rough_sigma), layer(ti_sld, 30.0, rough_sigma)}));
+            setting("Repetitions", count),
+            std::vector<sc::layer_t>{layer(ni_sld, 70.0, rough_sigma), layer(ti_sld, 30.0, rough_sigma)}));
         multilayer = sc::multilayer_t(std::make_unique<sc::multilayer::multilayer_h<sc::multilayer_t>>(
             layer(0.0, 0.0, 0.0), std::vector<sc::layerstack_t>{stack}, layer(si_sld, 0.0, rough_sigma)));
         add(0.0, 0.0, 0.0);
@@ -172,7 +173,11 @@ void dynamic(benchmark::State& state) { calculator_curve<sc::reflectivity::specr
 void kinematic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_kinematic_h>(state); }
 void matrix_lr(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_matrix_lr_h>(state); }
 
-BENCHMARK(plain_loop)->ArgNames({"bilayers", "points"})->Args({50, 10'000})->Args({10, 500})->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_loop)
+    ->ArgNames({"bilayers", "points"})
+    ->Args({50, 10'000})
+    ->Args({10, 500})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(parratt)
     ->ArgNames({"bilayers", "points", "threads"})
     ->Args({50, 10'000, 1})
@@ -181,8 +186,20 @@ BENCHMARK(parratt)
     ->Args({10, 500, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(dynamic)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(kinematic)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(matrix_lr)->ArgNames({"bilayers", "points", "threads"})->Args({50, 10'000, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(dynamic)
+    ->ArgNames({"bilayers", "points", "threads"})
+    ->Args({50, 10'000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(kinematic)
+    ->ArgNames({"bilayers", "points", "threads"})
+    ->Args({50, 10'000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(matrix_lr)
+    ->ArgNames({"bilayers", "points", "threads"})
+    ->Args({50, 10'000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <locale.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <locale.h>
 #include <map>
 #include <memory>
 #include <string>

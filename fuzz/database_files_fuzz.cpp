@@ -120,11 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dir = directory.string();
     if (data[0] % 2 == 0) {
         // No order changes the size of a file: each record and class version is written once.
-        check_file(bytes, [&](const fs::path& p) { return mdb::read_elements_file(p.filename().string(), dir); },
-                   mdb::write_elements_file, [](const auto& a, const auto& b, const std::string& x, const std::string& y) {
-                       const std::set<std::int32_t> keys = words(x);
-                       return x.size() == y.size() && answers(a, keys) == answers(b, keys);
-                   });
+        check_file(
+            bytes, [&](const fs::path& p) { return mdb::read_elements_file(p.filename().string(), dir); },
+            mdb::write_elements_file,
+            [](const auto& a, const auto& b, const std::string& x, const std::string& y) {
+                const std::set<std::int32_t> keys = words(x);
+                return x.size() == y.size() && answers(a, keys) == answers(b, keys);
+            });
     } else {
         const auto read = [&](const fs::path& p) { return mdb::read_material_file(p.string(), dir); };
         const auto rewritten = [&](const std::string& file) {

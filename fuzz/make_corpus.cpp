@@ -25,9 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string file_contents(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
@@ -101,8 +99,12 @@ void write_calls(const fs::path& dir) {
         put(dir / ("seed_" + std::to_string(n++)), call(function, positional, named));
     };
     add(f::potential, with_q({v::shape_box, v::material}));
-    add(f::potential, q, {{k::shp, v::shape_pyramid}, {k::mat, v::material}, {k::src, v::source},
-                          {k::pos, v::two_points}, {k::name, v::str_x}});
+    add(f::potential, q,
+        {{k::shp, v::shape_pyramid},
+         {k::mat, v::material},
+         {k::src, v::source},
+         {k::pos, v::two_points},
+         {k::name, v::str_x}});
     add(f::shape, with_q({v::material, v::geometry}), {{k::swx, v::param}, {k::pos, v::shared_points}});
     add(f::box, with_q({v::material, v::float_10, v::float_20, v::float_30}));
     add(f::box, with_q({v::material, v::param, v::int_3, v::float_30}),

@@ -5,9 +5,12 @@
 // written with the same indices.
 #include <cstdint>
 
+// clang-format off
 #define ULVANE_FUZZ_FUNCTIONS(X) X(potential) X(shape) X(box) X(sphere) X(cylinder) X(pyramid)
+// clang-format on
 
 // Every argument name of the six functions, then names that match none of them.
+// clang-format off
 #define ULVANE_FUZZ_KEYWORDS(X)                                                                            \
     X(qx, "'qx'") X(qy, "'qy'") X(qz, "'qz'") X(shp, "'shp'") X(mat, "'mat'") X(geom, "'geom'")             \
     X(src, "'src'") X(pos, "'pos'") X(name, "'name'") X(notes, "'notes'") X(wx, "'wx'") X(wy, "'wy'")       \
@@ -16,7 +19,9 @@
     X(wy_bot, "'wy_bot'") X(wy_top, "'wy_top'") X(center_bot, "'center_bot'")                               \
     X(center_top, "'center_top'") X(subclassed_qx, "Text('qx')") X(unknown, "'unknown'") X(empty, "''")     \
     X(accented, "'q\\u00e9'") X(surrogate, "'\\ud800'")
+// clang-format on
 
+// clang-format off
 #define ULVANE_FUZZ_VALUES(X)                                                                                  \
     X(none, "None") X(true_, "True") X(false_, "False") X(int_0, "0") X(int_1, "1") X(int_minus_1, "-1")       \
     X(int_3, "3") X(int_huge, "2**70") X(int_overflow, "2**2000") X(int_raising, "RaisingInt(1)")             \
@@ -42,6 +47,7 @@
     X(huge_point, "[(1e308, -1e308, 1e308)]") X(overflow_point, "[(2**2000, 0, 0)]")                         \
     X(raising_point, "[(RaisingInt(1), 0, 0)]") X(object_, "object()") X(dict_empty, "{}")                     \
     X(dict_, "{'qx': 1}") X(type_, "cplx_functor_obj") X(functor_bare, "cplx_functor_obj()")
+// clang-format on
 
 namespace ulvane_fuzz::python_binding {
 

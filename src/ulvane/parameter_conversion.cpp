@@ -9,8 +9,8 @@ PyObject* convert_parameter(PyTypeObject* parameter_type, PyObject* value, PyObj
     PyObject* method = PyUnicode_InternFromString("convert");
     if (!method) return nullptr;
     PyObject* args[] = {reinterpret_cast<PyObject*>(parameter_type), value, name};
-    PyObject* result = PyObject_VectorcallMethod(method, args, (name ? 3 : 2) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                                 nullptr);
+    PyObject* result =
+        PyObject_VectorcallMethod(method, args, (name ? 3 : 2) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
     Py_DECREF(method);
     if (result && !PyObject_TypeCheck(result, parameter_type)) {
         raise_with_type_names(PyExc_TypeError, "Cannot convert %.200U to %.200U", Py_TYPE(result), parameter_type);

@@ -17,8 +17,7 @@ namespace ulvane::python {
 // heap-allocated handle that the wrapper owns. A wrapper made by `__new__` alone has a null
 // handle until `__init__` (or the table's `adopt`) gives it one.
 struct wrapper_object_t {
-    PyObject_HEAD
-    const void* vtable;
+    PyObject_HEAD const void* vtable;
     void* handle;
 };
 

@@ -30,9 +30,8 @@ public:
     // table of C-level methods, and adds it to `module`; 0, or -1 with an error set. Instances are
     // wrapper objects; subclasses are allowed.
     static int add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots, const Table& table);
-    static int add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots)
-        requires std::is_same_v<Table, wrapper_vtable_t<H>>
-    {
+    static int add_to_module(PyObject* module, const char* name,
+                             std::vector<PyType_Slot> slots) requires std::is_same_v<Table, wrapper_vtable_t<H>> {
         return add_to_module(module, name, std::move(slots), common_operations);
     }
 
@@ -101,7 +100,7 @@ PyObject* wrapper_type_t<H, Table, Size>::wrap(const H& handle) {
 
 template <class H, class Table, Py_ssize_t Size>
 int wrapper_type_t<H, Table, Size>::add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots,
-                                            const Table& table) {
+                                                  const Table& table) {
     slots.push_back({Py_tp_new, reinterpret_cast<void*>(allocate)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(deallocate)});
     slots.push_back({0, nullptr});

@@ -35,8 +35,8 @@ TEST(mpfit_vector_loops, weighted_differences_are_the_scalar_ones_and_bring_thei
             std::vector<double> sigma = values(n, 2.0), r(n);
             for (std::size_t i = 0; i < n; i += 3) sigma[i] = 0.0;
             const double s = 1.5;
-            const op::mpfit_square_sum sums = op::mpfit_weighted_differences(n, d.data(), m.data(), sigma.data(), s,
-                                                                             weigh, r.data());
+            const op::mpfit_square_sum sums =
+                op::mpfit_weighted_differences(n, d.data(), m.data(), sigma.data(), s, weigh, r.data());
             for (std::size_t i = 0; i < n; ++i) {
                 const double f = weigh && sigma[i] > 0 ? 1.0 / sigma[i] : 1.0;
                 ASSERT_EQ(r[i], (d[i] - m[i]) * f * s) << i;
@@ -61,11 +61,10 @@ TEST(mpfit_vector_loops, dot_products_and_finiteness) {
             expected += static_cast<long double>(a[i]) * b[i];
             size += std::fabs(static_cast<long double>(a[i]) * b[i]);
         }
-        EXPECT_LE(std::fabs(static_cast<long double>(op::mpfit_dot(n, a.data(), b.data())) - expected),
-                  4 * eps * size);
+        EXPECT_LE(std::fabs(static_cast<long double>(op::mpfit_dot(n, a.data(), b.data())) - expected), 4 * eps * size);
         EXPECT_TRUE(op::mpfit_all_finite(n, a.data()));
-        for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                 std::nan("")})
+        for (const double bad :
+             {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")})
             for (std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
                 if (n == 0) continue;
                 std::vector<double> v = a;

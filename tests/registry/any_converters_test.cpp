@@ -47,7 +47,8 @@ const reg::any_converter_t& row_of(const std::type_info& type) {
 }
 
 parameter_t free_parameter(double value) {
-    return parameter_t::make_from_handler(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
+    return parameter_t::make_from_handler(
+        std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
 }
 
 class any_converters_test : public ::testing::Test {
@@ -123,8 +124,8 @@ TEST_F(any_converters_test, a_value_of_another_type_or_none_is_a_bad_any_cast_an
     std::any shape = ulvane::scattering::shape_t();
     std::any empty;
     for (std::any* value : {&other, &shape, &empty, static_cast<std::any*>(nullptr)}) {
-        const std::string bytes = archive_bytes::write(
-            [&](auto& ar) { EXPECT_THROW(row.save_any(ar, value), std::bad_any_cast); });
+        const std::string bytes =
+            archive_bytes::write([&](auto& ar) { EXPECT_THROW(row.save_any(ar, value), std::bad_any_cast); });
         EXPECT_TRUE(bytes.empty());
         EXPECT_THROW(row.get_from_any(value), std::bad_any_cast);
     }

@@ -12,12 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "support/archive_bytes.h"
 #include "core/serialization/registered_names.h"
-#include "ulvane/scattering/layer/layer_t.h"
-#include "ulvane/scattering/layer/layerstack_t.h"
-#include "ulvane/scattering/multilayer/multilayer_t.h"
-#include "ulvane/scattering/roughness/roughness_t.h"
+#include "support/archive_bytes.h"
+#include "ulvane/core/data/datastack_t.h"
+#include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/value_h.h"
@@ -27,28 +25,30 @@
 #include "ulvane/core/integration/abc_filon_f_h.h"
 #include "ulvane/core/integration/abc_quad_f_h.h"
 #include "ulvane/core/integration/abc_quad_p_h.h"
-#include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/handlers.h"
-#include "ulvane/registry/startup_registration.h"
-#include "ulvane/scattering/geometry/geometry_t.h"
-#include "ulvane/scattering/material/material_t.h"
-#include "ulvane/scattering/material/unitcell_h.h"
-#include "ulvane/scattering/mdb/element_db_t.h"
-#include "ulvane/core/data/datastack_t.h"
-#include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/model/cost_t.h"
 #include "ulvane/core/model/model_t.h"
 #include "ulvane/core/model/modelstack_t.h"
 #include "ulvane/core/optimizer/optimizer_t.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/handlers.h"
+#include "ulvane/registry/startup_registration.h"
+#include "ulvane/scattering/geometry/geometry_t.h"
+#include "ulvane/scattering/layer/layer_t.h"
+#include "ulvane/scattering/layer/layerstack_t.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/material/unitcell_h.h"
+#include "ulvane/scattering/mdb/element_db_t.h"
 #include "ulvane/scattering/mdb/element_t.h"
 #include "ulvane/scattering/mdb/materials_db_t.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
-#include "ulvane/scattering/shape/shape_t.h"
-#include "ulvane/scattering/source/source_t.h"
+#include "ulvane/scattering/multilayer/multilayer_t.h"
 #include "ulvane/scattering/reflectivity/layer_records.h"
 #include "ulvane/scattering/reftrans/abc_polreftrans_h.h"
 #include "ulvane/scattering/reftrans/abc_reftrans_h.h"
+#include "ulvane/scattering/roughness/roughness_t.h"
+#include "ulvane/scattering/shape/shape_t.h"
+#include "ulvane/scattering/source/source_t.h"
 #include "ulvane/scattering/strfac/lattice_h.h"
 
 namespace test_versions {
@@ -100,18 +100,7 @@ std::unordered_set<std::string> names_in(const Handlers& registry) {
 
 // The number of classes of each family that are built today.
 const std::unordered_map<int, std::size_t> built_per_family{
-    {1, 9},
-    {2, 11},
-    {3, 49},
-    {4, 1},
-    {5, 139},
-    {6, 48},
-    {7, 107},
-    {8, 12},
-    {9, 94},
-    {10, 19},
-    {11, 7},
-    {12, 70},
+    {1, 9}, {2, 11}, {3, 49}, {4, 1}, {5, 139}, {6, 48}, {7, 107}, {8, 12}, {9, 94}, {10, 19}, {11, 7}, {12, 70},
 };
 
 TEST(startup_registration, the_list_holds_566_distinct_names_in_twelve_families) {

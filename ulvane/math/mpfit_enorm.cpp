@@ -61,7 +61,8 @@ double mpfit_enorm(std::size_t n, const double* v, const mpfit_square_sum& plain
     // The plain sum of squares is as good as the scaled ones where no component is large and the
     // sum is so far above the smallest normal double that a square lost to underflow is below
     // its rounding: small components then only round differently.
-    const double least_sum = static_cast<double>(n) * (std::numeric_limits<double>::min() / std::numeric_limits<double>::epsilon());
+    const double least_sum =
+        static_cast<double>(n) * (std::numeric_limits<double>::min() / std::numeric_limits<double>::epsilon());
     if (plain.largest < agiant * agiant && plain.sum >= least_sum) return std::sqrt(plain.sum);
     return scaled_norm(n, v, rdwarf, agiant);
 }

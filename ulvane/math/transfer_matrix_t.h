@@ -40,8 +40,8 @@ public:
 
     // The ordinary matrix product this · b.
     transfer_matrix_t operator*(const transfer_matrix_t& b) const {
-        return {m_a00 * b.m_a00 + m_a01 * b.m_a10, m_a00 * b.m_a01 + m_a01 * b.m_a11,
-                m_a10 * b.m_a00 + m_a11 * b.m_a10, m_a10 * b.m_a01 + m_a11 * b.m_a11};
+        return {m_a00 * b.m_a00 + m_a01 * b.m_a10, m_a00 * b.m_a01 + m_a01 * b.m_a11, m_a10 * b.m_a00 + m_a11 * b.m_a10,
+                m_a10 * b.m_a01 + m_a11 * b.m_a11};
     }
 
     // The inverse through the determinant. A numerically singular matrix that is not zero (|det|
@@ -50,8 +50,7 @@ public:
     // keeps det = 0 and gets non-finite elements.
     transfer_matrix_t inverse() const {
         T det = m_a00 * m_a11 - m_a01 * m_a10;
-        const double norm =
-            std::sqrt(std::norm(m_a00) + std::norm(m_a01) + std::norm(m_a10) + std::norm(m_a11));
+        const double norm = std::sqrt(std::norm(m_a00) + std::norm(m_a01) + std::norm(m_a10) + std::norm(m_a11));
         const double floor = norm * 2.220446049250313e-16;
         const double size = std::abs(det);
         if (size < floor && norm > 0.0) det = size > 0.0 ? det * (floor / size) : T(floor);

@@ -69,19 +69,19 @@ struct converters {
     X(core::functor_t<std::complex<double>>, se::save_functor_t<std::complex<double>>, \
       se::load_functor_t<std::complex<double>>)                                        \
     X(core::functor_t<bool>, se::save_functor_t<bool>, se::load_functor_t<bool>)       \
-    X(core::data_t, se::save_data_t, se::load_data_t) \
-    X(core::datastack_t, se::save_datastack_t, se::load_datastack_t) \
-    X(core::model_t, se::save_model_t, se::load_model_t) \
-    X(core::modelstack_t, se::save_modelstack_t, se::load_modelstack_t) \
-    X(core::optimizer_t, se::save_optimizer_t, se::load_optimizer_t) \
-    X(core::regressor_t, se::save_regressor_t, se::load_regressor_t) \
-    X(core::cost_t, se::save_cost_t, se::load_cost_t) \
+    X(core::data_t, se::save_data_t, se::load_data_t)                                  \
+    X(core::datastack_t, se::save_datastack_t, se::load_datastack_t)                   \
+    X(core::model_t, se::save_model_t, se::load_model_t)                               \
+    X(core::modelstack_t, se::save_modelstack_t, se::load_modelstack_t)                \
+    X(core::optimizer_t, se::save_optimizer_t, se::load_optimizer_t)                   \
+    X(core::regressor_t, se::save_regressor_t, se::load_regressor_t)                   \
+    X(core::cost_t, se::save_cost_t, se::load_cost_t)                                  \
     X(scattering::source_t, se::save_source_t, se::load_source_t)                      \
     X(scattering::material_t, se::save_material_t, se::load_material_t)                \
-    X(scattering::layer_t, se::save_layer_t, se::load_layer_t) \
-    X(scattering::multilayer_t, se::save_multilayer_t, se::load_multilayer_t) \
-    X(scattering::layerstack_t, se::save_layerstack_t, se::load_layerstack_t) \
-    X(scattering::roughness_t, se::save_roughness_t, se::load_roughness_t) \
+    X(scattering::layer_t, se::save_layer_t, se::load_layer_t)                         \
+    X(scattering::multilayer_t, se::save_multilayer_t, se::load_multilayer_t)          \
+    X(scattering::layerstack_t, se::save_layerstack_t, se::load_layerstack_t)          \
+    X(scattering::roughness_t, se::save_roughness_t, se::load_roughness_t)             \
     X(scattering::shape_t, se::save_shape_t, se::load_shape_t)                         \
     X(scattering::geometry_t, se::save_geometry_t, se::load_geometry_t)                \
     X(scattering::unitcell_t, se::save_unitcell_t, se::load_unitcell_t)                \

@@ -26,7 +26,7 @@ std::vector<double> as_vector(const array_t<double>& array) { return {array.begi
 data_t make_data(std::initializer_list<double> coordinates, std::initializer_list<double> values,
                  std::initializer_list<double> errors, std::size_t domain_size) {
     return data_t(std::make_unique<ulvane::core::data::data_h<data_t>>(numbers(coordinates), numbers(values),
-                                                                        numbers(errors), domain_size));
+                                                                       numbers(errors), domain_size));
 }
 
 namespace {
@@ -39,8 +39,9 @@ setting_t int_setting(const std::string& name, int value) {
 
 data_t make_text_data(const text_settings_t& s, bool raise_errors) {
     return data_t(std::make_unique<ulvane::core::data::text_data_h<data_t>>(
-        setting_t::make_from_strings("File Path", s.path, ""), setting_t::make_from_strings("Delimiter", s.delimiter, ""),
-        int_setting("Header Lines", s.header_lines), setting_t::make_from_strings("Comment Prefix", s.comment_prefix, ""),
+        setting_t::make_from_strings("File Path", s.path, ""),
+        setting_t::make_from_strings("Delimiter", s.delimiter, ""), int_setting("Header Lines", s.header_lines),
+        setting_t::make_from_strings("Comment Prefix", s.comment_prefix, ""),
         setting_t::make_from_strings("Coord Columns", s.coord_columns, ""),
         int_setting("Intensity Column", s.intensity_column), int_setting("Errors Column", s.errors_column),
         int_setting("Max Rows", s.max_rows),

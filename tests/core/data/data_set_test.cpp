@@ -63,9 +63,15 @@ TEST_F(data_set_test, a_wrong_element_count_is_refused_and_changes_nothing) {
     data_t data = make_data({1, 2, 3}, {4, 9, 16}, {}, 1);
     data.set_mask(flags({true, false, true}));
     const std::vector<std::function<void()>> calls{
-        [&] { data.set_values(numbers({1, 2})); },
-        [&] { data.set_errors(numbers({1, 2, 3})); },  // a data set without errors takes only an empty array
-        [&] { data.set_mask(flags({true, true})); },
+        [&] {
+            data.set_values(numbers({1, 2}));
+        },
+        [&] {
+            data.set_errors(numbers({1, 2, 3}));
+        },  // a data set without errors takes only an empty array
+        [&] {
+            data.set_mask(flags({true, true}));
+        },
     };
     for (const auto& call : calls) {
         try {

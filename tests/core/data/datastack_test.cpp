@@ -25,9 +25,8 @@ datastack_t make_stack(std::vector<data_t> entries = {}) {
 
 data_t points(std::size_t n) {
     const std::vector<double> values(n, 1.0);
-    return data_t(std::make_unique<ulvane::core::data::data_h<data_t>>(array_t<double>::make_from_vector(values),
-                                                                        array_t<double>::make_from_vector(values),
-                                                                        array_t<double>(), 1));
+    return data_t(std::make_unique<ulvane::core::data::data_h<data_t>>(
+        array_t<double>::make_from_vector(values), array_t<double>::make_from_vector(values), array_t<double>(), 1));
 }
 
 // Drops the first point of a data set: a change that keeps points, so it is announced.

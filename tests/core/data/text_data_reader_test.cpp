@@ -32,8 +32,16 @@ TEST(text_data_reader, column_lists_keep_the_leading_integers_of_their_items) {
         const char* text;
         std::vector<int> columns;
     } cases[] = {
-        {"0, x ,2", {0, 2}}, {"x", {}}, {"", {}}, {"2a", {2}}, {"0 1", {0}}, {" , 1,", {1}}, {"\t3\t,+4", {3, 4}},
-        {"-1", {-1}}, {"0,0", {0, 0}}, {"2147483647,2147483648,-2147483649", {2147483647}},
+        {"0, x ,2", {0, 2}},
+        {"x", {}},
+        {"", {}},
+        {"2a", {2}},
+        {"0 1", {0}},
+        {" , 1,", {1}},
+        {"\t3\t,+4", {3, 4}},
+        {"-1", {-1}},
+        {"0,0", {0, 0}},
+        {"2147483647,2147483648,-2147483649", {2147483647}},
     };
     for (const auto& c : cases) EXPECT_EQ(da::parse_column_indices(c.text), c.columns) << '"' << c.text << '"';
 }

@@ -109,7 +109,8 @@ TEST_F(text_data_test, a_relative_path_is_taken_from_the_current_directory) {
     set_setting(data, "File Path", std::string("data.txt"));
     set_setting(data, "File Path", std::string("absent.txt"));
     fs::current_path(previous);
-    EXPECT_EQ(data.get_error_message(), "File does not exist: " + (fs::path(settings.path).parent_path() / "absent.txt").string());
+    EXPECT_EQ(data.get_error_message(),
+              "File does not exist: " + (fs::path(settings.path).parent_path() / "absent.txt").string());
     EXPECT_EQ(data.count_points(), 1u);
 }
 
@@ -235,8 +236,8 @@ TEST_F(text_data_test, nothing_is_read_on_construction_and_the_settings_are_visi
     std::vector<std::string> names;
     data.visit_settings([&](ulvane::core::setting_t& setting) { names.push_back(setting.getp()->get_name()); }, -1);
     EXPECT_EQ(names, (std::vector<std::string>{"Name", "Notes", "File Path", "Delimiter", "Header Lines",
-                                               "Comment Prefix", "Coord Columns", "Intensity Column",
-                                               "Errors Column", "Max Rows", "Coord Scale"}));
+                                               "Comment Prefix", "Coord Columns", "Intensity Column", "Errors Column",
+                                               "Max Rows", "Coord Scale"}));
 }
 
 }  // namespace

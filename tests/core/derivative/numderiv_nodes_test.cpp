@@ -37,9 +37,9 @@ struct settings_t {
 };
 settings_t checks(bool estimate, double max_error) {
     return {setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("estimate error", estimate,
-                                                                                            "", false)),
-            setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>("max error", max_error,
-                                                                                              "", false))};
+                                                                                           "", false)),
+            setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>("max error", max_error, "",
+                                                                                             false))};
 }
 
 template <class Node, class E, class V>
@@ -96,10 +96,20 @@ TEST_F(numderiv_nodes_test, steps_follow_the_orders_constants_and_never_vanish) 
         double x0, step;
     };
     const double ulp_1e20 = std::nextafter(1e20, 2e20) - 1e20;
-    for (const row& r : std::vector<row>{{1, 0.0, s},        {1, 1e-12, s},       {1, -0.5, s},     {1, 1e6, s * 1e6},
-                                          {2, 0.0, c2},       {2, 1.0, c2},        {2, -2.0, 2 * c2}, {2, 1e3, 0.1},
-                                          {3, 0.0, c3},       {3, -1.0, c3},       {3, 2.0, 2 * c3},  {3, 200.0, 0.1},
-                                          {2, 1e20, 4 * ulp_1e20}, {3, -1e20, 4 * ulp_1e20}})
+    for (const row& r : std::vector<row>{{1, 0.0, s},
+                                         {1, 1e-12, s},
+                                         {1, -0.5, s},
+                                         {1, 1e6, s * 1e6},
+                                         {2, 0.0, c2},
+                                         {2, 1.0, c2},
+                                         {2, -2.0, 2 * c2},
+                                         {2, 1e3, 0.1},
+                                         {3, 0.0, c3},
+                                         {3, -1.0, c3},
+                                         {3, 2.0, 2 * c3},
+                                         {3, 200.0, 0.1},
+                                         {2, 1e20, 4 * ulp_1e20},
+                                         {3, -1e20, 4 * ulp_1e20}})
         EXPECT_DOUBLE_EQ(dv::order_step(r.order, r.x0), r.step) << "order " << r.order << " at " << r.x0;
     EXPECT_EQ(dv::order_step(1, 0.0), s);
 }
@@ -214,9 +224,8 @@ TEST_F(numderiv_nodes_test, an_estimate_above_the_maximum_is_refused_in_scientif
         EXPECT_NEAR(e, 30000.0 * h * h, 1e-9 * e);
         char expected[128];
         std::snprintf(expected, sizeof expected, "%e", e);
-        EXPECT_EQ(std::string(error.what()),
-                  "Numerical derivative error is greater than maximum allowed error: " + std::string(expected) +
-                      " > 3.333333e-04");
+        EXPECT_EQ(std::string(error.what()), "Numerical derivative error is greater than maximum allowed error: " +
+                                                 std::string(expected) + " > 3.333333e-04");
     }
     // An estimate equal to the maximum passes; the estimate alone never throws.
     const double e = node_of<dv::numderiv_fv_h<3>>(d).error();

@@ -99,7 +99,7 @@ TEST(array, filled_and_allocated) {
     array_t<std::string> names(1);
     const auto shared = names;
     names.allocate(2);
-    EXPECT_EQ(names.at(0), "");   // new storage; size is the caller's to set
+    EXPECT_EQ(names.at(0), "");    // new storage; size is the caller's to set
     EXPECT_EQ(shared.size(), 1u);  // the old storage lives on in the other copy
     names.set_size(2);
     EXPECT_EQ(names.at(1), "");

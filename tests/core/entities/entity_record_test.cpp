@@ -119,8 +119,9 @@ TEST_F(entity_record_test, a_default_close_to_loads_with_empty_tolerances) {
     ASSERT_EQ(tolerances.size(), 2u);
     EXPECT_TRUE(tolerances[0].empty());
     EXPECT_TRUE(tolerances[1].empty());
-    EXPECT_TRUE(error_of([&] { loaded.getp()->evaluate(); })
-                    .ends_with(": attempt to call method of class with empty implementation"));
+    EXPECT_TRUE(error_of([&] {
+                    loaded.getp()->evaluate();
+                }).ends_with(": attempt to call method of class with empty implementation"));
     EXPECT_EQ(hex(write([&](output_archive_t& ar) { sz::save_constraint_t(ar, loaded); })), hex(bytes));
 }
 

@@ -29,7 +29,9 @@ struct test_handle : event_dispatcher_interface_t {
     void dispatch_value_changed() const override { impl->dispatch_value_changed(); }
     void register_event_type(int id, std::function<void()> c) const override { impl->register_event_type(id, c); }
     void register_event_type(int id) const override { impl->register_event_type(id); }
-    boost::signals2::scoped_connection bind(int id, std::function<void()> c) const override { return impl->bind(id, c); }
+    boost::signals2::scoped_connection bind(int id, std::function<void()> c) const override {
+        return impl->bind(id, c);
+    }
     std::uint64_t bind_to(const event_dispatcher_interface_t& o, int id, std::function<void()> c) const override {
         return impl->bind_to(o, id, c);
     }
@@ -76,7 +78,8 @@ TEST(event_dispatcher, error_texts) {
     counting_dispatcher d;
     EXPECT_EQ(message_of<std::runtime_error>([&] { d.register_event_type(100); }), "Signal ID already registered: 100");
     EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(7); }), "Unknown event id: 7 invalid map<K, T> key");
-    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)d.bind(7, [] {}); }), "Unknown event id: 7 invalid map<K, T> key");
+    EXPECT_EQ(message_of<std::runtime_error>([&] { (void)d.bind(7, [] {}); }),
+              "Unknown event id: 7 invalid map<K, T> key");
     EXPECT_EQ(message_of<std::out_of_range>([&] { d.unbind_all(7); }), "invalid map<K, T> key");
     EXPECT_EQ(message_of<std::out_of_range>([&] { d.disconnect(12345); }), "invalid map<K, T> key");
 }

@@ -31,13 +31,14 @@ struct holder {
     std::int32_t m_count = 0;
     std::string m_text;
 
-    using members = core::member_list<
-        core::member<&holder::m_free>, core::member<&holder::m_expression>,
-        core::member<&holder::m_shared_expression, copy_rule::share>,
-        core::member<&holder::m_optional, copy_rule::deep, visit_rule::if_set>, core::member<&holder::m_setting>,
-        core::member<&holder::m_optional_setting, copy_rule::share, visit_rule::if_set>,
-        core::member<&holder::m_hidden_setting, copy_rule::share, visit_rule::none>, core::member<&holder::m_flag>,
-        core::member<&holder::m_count>, core::member<&holder::m_text>>;
+    using members =
+        core::member_list<core::member<&holder::m_free>, core::member<&holder::m_expression>,
+                          core::member<&holder::m_shared_expression, copy_rule::share>,
+                          core::member<&holder::m_optional, copy_rule::deep, visit_rule::if_set>,
+                          core::member<&holder::m_setting>,
+                          core::member<&holder::m_optional_setting, copy_rule::share, visit_rule::if_set>,
+                          core::member<&holder::m_hidden_setting, copy_rule::share, visit_rule::none>,
+                          core::member<&holder::m_flag>, core::member<&holder::m_count>, core::member<&holder::m_text>>;
 };
 
 static_assert(core::member<&holder::m_free>::copy == copy_rule::deep);
@@ -63,12 +64,14 @@ protected:
 
     std::vector<entity_interface*> visited_entities(holder& target) {
         std::vector<entity_interface*> seen;
-        core::visit_member_entities(target, [&](entity_interface* e) { seen.push_back(e); }, 0);
+        core::visit_member_entities(
+            target, [&](entity_interface* e) { seen.push_back(e); }, 0);
         return seen;
     }
     std::vector<setting_t*> visited_settings(holder& target) {
         std::vector<setting_t*> seen;
-        core::visit_member_settings(target, [&](setting_t& s) { seen.push_back(&s); }, -1);
+        core::visit_member_settings(
+            target, [&](setting_t& s) { seen.push_back(&s); }, -1);
         return seen;
     }
 

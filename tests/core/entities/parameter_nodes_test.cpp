@@ -160,8 +160,7 @@ TEST(parameter_nodes, edges_of_the_elementary_kinds) {
 TEST(parameter_nodes, bessel_kinds_at_negative_arguments) {
     constexpr double j1_of_2 = 0.57672480775687338720;
     EXPECT_NEAR(node<en::j1_over_x_parameter_h>(at("x", -2.0)).getp()->get_value(), j1_of_2 / 2, 1e-15);
-    EXPECT_NEAR(node<en::cyl_bessel_j_parameter_h>(at("x", -2.0), at("nu", 1.0)).getp()->get_value(), -j1_of_2,
-                1e-15);
+    EXPECT_NEAR(node<en::cyl_bessel_j_parameter_h>(at("x", -2.0), at("nu", 1.0)).getp()->get_value(), -j1_of_2, 1e-15);
     EXPECT_TRUE(std::isnan(node<en::cyl_bessel_j_parameter_h>(at("x", -2.0), at("nu", 0.5)).getp()->get_value()));
 }
 

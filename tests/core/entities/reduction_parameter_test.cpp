@@ -24,7 +24,6 @@ namespace {
 using namespace test_entities;
 namespace en = ulvane::core::entities;
 
-
 template <template <class> class Node>
 parameter_t reduction(std::vector<parameter_t> args) {
     return parameter_t::make_from_handler(std::make_unique<Node<parameter_t>>(std::move(args)));
@@ -51,9 +50,9 @@ void same(double actual, double expected, const std::string& what) {
 
 TEST(reduction_parameter, values_of_each_kind) {
     const std::map<std::string, std::function<parameter_t(std::vector<parameter_t>)>> make{
-        {"sum", reduction<en::sum_parameter_h>},           {"mean", reduction<en::mean_parameter_h>},
-        {"product", reduction<en::product_parameter_h>},   {"variance", reduction<en::variance_parameter_h>},
-        {"stddev", reduction<en::stddev_parameter_h>},     {"max", reduction<en::max_parameter_h>},
+        {"sum", reduction<en::sum_parameter_h>},         {"mean", reduction<en::mean_parameter_h>},
+        {"product", reduction<en::product_parameter_h>}, {"variance", reduction<en::variance_parameter_h>},
+        {"stddev", reduction<en::stddev_parameter_h>},   {"max", reduction<en::max_parameter_h>},
         {"min", reduction<en::min_parameter_h>},
     };
     for (const auto& c : reduction_cases::cases())
@@ -136,11 +135,25 @@ TEST(reduction_parameter, a_record_byte_for_byte) {
     const auto f64 = [](double v) { return bytes(std::string(reinterpret_cast<const char*>(&v), 8)); };
     const bytes_t flag = {1};
     EXPECT_EQ(hex(written), hex(as_string(cat({
-                                u32(0), u32(0x80000001), text("sum_parameter_handler"), u32(0), u32(0), u32(0), u32(0),
-                                flag, u64(3),
-                                u32(0x80000002), text("value_handler"), u32(0), flag, f64(1.5),
+                                u32(0),
+                                u32(0x80000001),
+                                text("sum_parameter_handler"),
+                                u32(0),
+                                u32(0),
+                                u32(0),
+                                u32(0),
+                                flag,
+                                u64(3),
+                                u32(0x80000002),
+                                text("value_handler"),
+                                u32(0),
+                                flag,
+                                f64(1.5),
                                 u32(2),
-                                u32(0x80000003), text("value_handler"), flag, f64(2.5),
+                                u32(0x80000003),
+                                text("value_handler"),
+                                flag,
+                                f64(2.5),
                             }))));
     const parameter_t back = loaded<parameter_t>(written);
     EXPECT_EQ(back.getp()->get_value(), 5.5);

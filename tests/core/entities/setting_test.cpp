@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-
 setting_t file_path_setting() { return setting_t(std::make_unique<file_path_h>("File", "", "", false)); }
 
 setting_t bound_int(bool readonly = false) { return setting_t::make_bound_int("n", 1, 0, 10, "", readonly); }
@@ -69,19 +68,29 @@ TEST(setting, every_message) {
     std::vector<row> rows = {
         {"read-only", [] { write(bound_int(true), 5); }, "Attempt to set value of a readonly setting."},
         {"read-only before range", [] { write(bound_int(true), 50); }, "Attempt to set value of a readonly setting."},
-        {"default instance", [] { setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, int>>()).getp()->set_value(1, false); },
+        {"default instance",
+         [] {
+             setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, int>>())
+                 .getp()
+                 ->set_value(1, false);
+         },
          "Attempt to set value of a readonly setting."},
         {"int range", [] { write(bound_int(), 11); }, "value 11 is out of boundaries"},
         {"int range below", [] { write(bound_int(), -1); }, "value -1 is out of boundaries"},
-        {"double range",
-         [] { write(setting_t::make_bound_double("d", 1.0, 0.0, 2.0, "", false), 2.5); },
+        {"double range", [] { write(setting_t::make_bound_double("d", 1.0, 0.0, 2.0, "", false), 2.5); },
          "value 2.500000 is out of boundaries"},
-        {"int option", [] { write(int_option({0, 1, 2}), 3); }, "option_setting: wrong value 3"},
+        {"int option",
+         [] {
+             write(int_option({0, 1, 2}), 3);
+         },
+         "option_setting: wrong value 3"},
         {"string option", [] { write(string_option("a"), std::string("c")); }, "option_setting: wrong value c"},
         {"missing file", [] { write(file_path_setting(), std::string("no_such_file")); },
          "File does not exist: " + (fs::path(cwd) / "no_such_file").string()},
-        {"directory", [directory] { write(file_path_setting(), directory); }, "Path is not a regular file: " + directory},
-        {"min > max", [] { setting_t::make_bound_int("n", 0, 2, 1, "", false); }, "Setting n: Wrong boundaries min > max"},
+        {"directory", [directory] { write(file_path_setting(), directory); },
+         "Path is not a regular file: " + directory},
+        {"min > max", [] { setting_t::make_bound_int("n", 0, 2, 1, "", false); },
+         "Setting n: Wrong boundaries min > max"},
         {"double min > max", [] { setting_t::make_bound_double("d", 0, 2, 1, "", false); },
          "Setting d: Wrong boundaries min > max"},
         {"initial int", [] { setting_t::make_bound_int("n", 5, 0, 1, "", false); },
@@ -89,10 +98,19 @@ TEST(setting, every_message) {
         {"initial double", [] { setting_t::make_bound_double("d", -0.5, 0, 1, "", false); },
          "Setting d: Initial value is out of boundaries"},
         {"string option factory", [] { string_option("z"); }, "option_setting: wrong value z"},
-        {"int option without 0", [] { int_option({1, 2}); }, "option_setting: wrong value 0"},
-        {"rebuild int", [] { ulvane::core::rebuild_bound_int_setting(setting_t::make_bound_int("t", 2000, 0, 5000, "", false)); },
+        {"int option without 0",
+         [] {
+             int_option({1, 2});
+         },
+         "option_setting: wrong value 0"},
+        {"rebuild int",
+         [] { ulvane::core::rebuild_bound_int_setting(setting_t::make_bound_int("t", 2000, 0, 5000, "", false)); },
          "Setting t: Initial value is out of boundaries"},
-        {"rebuild double", [] { ulvane::core::rebuild_bound_double_setting(setting_t::make_bound_double("t", 0.5, 0, 1, "", false), 0.6, 1); },
+        {"rebuild double",
+         [] {
+             ulvane::core::rebuild_bound_double_setting(setting_t::make_bound_double("t", 0.5, 0, 1, "", false), 0.6,
+                                                        1);
+         },
          "Setting t: Initial value is out of boundaries"},
         {"NaN value", [] { write(setting_t::make_bound_double("d", 1.0, 0.0, 2.0, "", false), nan); },
          "value NaN is not allowed"},
@@ -100,11 +118,16 @@ TEST(setting, every_message) {
          "Setting d: Initial value NaN is not allowed"},
         {"NaN minimum", [] { setting_t::make_bound_double("d", 0, nan, 1, "", false); },
          "Setting d: NaN boundaries are not allowed"},
-        {"NaN maximum", [] { ulvane::core::rebuild_bound_double_setting(setting_t::make_bound_double("d", 0.5, 0, 1, "", false), 0, nan); },
+        {"NaN maximum",
+         [] {
+             ulvane::core::rebuild_bound_double_setting(setting_t::make_bound_double("d", 0.5, 0, 1, "", false), 0,
+                                                        nan);
+         },
          "Setting d: NaN boundaries are not allowed"},
     };
     if (!locked.empty())
-        rows.push_back({"unreadable file", [locked] { write(file_path_setting(), locked); }, "Could not open file: " + locked});
+        rows.push_back(
+            {"unreadable file", [locked] { write(file_path_setting(), locked); }, "Could not open file: " + locked});
     else
         std::cout << "no unreadable regular file on this machine: the \"Could not open file\" row is left out\n";
     for (const auto& r : rows) EXPECT_EQ(error_of(r.action), r.message) << r.what;
@@ -158,7 +181,8 @@ TEST(setting, descriptive_fields_limits_and_options) {
     EXPECT_EQ(impl->get_limits(), std::make_pair(setting_value_t(false), setting_value_t(false)));
     EXPECT_TRUE(impl->get_options().empty());
     EXPECT_EQ(bound_int().getp()->get_limits(), std::make_pair(setting_value_t(0), setting_value_t(10)));
-    EXPECT_EQ(string_option("b").getp()->get_options(), (std::vector<setting_value_t>{std::string("a"), std::string("b")}));
+    EXPECT_EQ(string_option("b").getp()->get_options(),
+              (std::vector<setting_value_t>{std::string("a"), std::string("b")}));
     EXPECT_EQ(int_option({0, 4}).getp()->get_options(), (std::vector<setting_value_t>{0, 4}));
 }
 
@@ -191,7 +215,8 @@ TEST(setting, clone_copies_and_copies_share) {
     const std::unique_ptr<setting_t> option_clone(options.clone());
     EXPECT_EQ(option_clone->getp()->get_options(), options.getp()->get_options());
     std::string message;
-    EXPECT_FALSE(std::unique_ptr<setting_t>(file_path_setting().clone())->getp()->check(std::string("no_such"), message));
+    EXPECT_FALSE(
+        std::unique_ptr<setting_t>(file_path_setting().clone())->getp()->check(std::string("no_such"), message));
 }
 
 TEST(setting, rebuilt_settings_are_independent_copies) {
@@ -205,7 +230,8 @@ TEST(setting, rebuilt_settings_are_independent_copies) {
     const setting_t tolerance = ulvane::core::rebuild_bound_double_setting(
         setting_t::make_bound_double("Tolerance", 1e-3, 0, 10, "", false), 0, 1);
     EXPECT_EQ(tolerance.getp()->get_limits(), std::make_pair(setting_value_t(0.0), setting_value_t(1.0)));
-    EXPECT_THROW(ulvane::core::rebuild_bound_int_setting(setting_t::make_from_string_value("x")), std::bad_variant_access);
+    EXPECT_THROW(ulvane::core::rebuild_bound_int_setting(setting_t::make_from_string_value("x")),
+                 std::bad_variant_access);
 }
 
 TEST(setting, file_paths_store_the_absolute_path_they_checked) {

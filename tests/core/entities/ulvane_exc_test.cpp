@@ -6,9 +6,7 @@ namespace {
 
 using ulvane::ulvane_exc;
 
-TEST(ulvane_exc, plain_form_reports_the_message) {
-    EXPECT_STREQ(ulvane_exc("oops").what(), "oops");
-}
+TEST(ulvane_exc, plain_form_reports_the_message) { EXPECT_STREQ(ulvane_exc("oops").what(), "oops"); }
 
 TEST(ulvane_exc, located_form_formats_file_line_function_message) {
     EXPECT_STREQ(ulvane_exc("oops", "a/b.h", "get", 42).what(), "a/b.h:42: get: oops");

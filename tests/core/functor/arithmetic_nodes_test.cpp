@@ -38,7 +38,8 @@ TEST(arithmetic_nodes, complex_division_by_the_scaled_method) {
     EXPECT_TRUE(std::isnan(by_nan.real()));
     EXPECT_TRUE(std::isnan(by_nan.imag()));
     // (1 + 2i) / (3 + 4i) = (11 + 2i) / 25 and 2 / (1 - i) = 1 + i, both branches of the method.
-    const complex quotient = value_of<fn::divide_functor_h, C>(constant(complex(1.0, 2.0)), constant(complex(3.0, 4.0)));
+    const complex quotient =
+        value_of<fn::divide_functor_h, C>(constant(complex(1.0, 2.0)), constant(complex(3.0, 4.0)));
     EXPECT_NEAR(quotient.real(), 0.44, 1e-16);
     EXPECT_NEAR(quotient.imag(), 0.08, 1e-16);
     EXPECT_EQ((value_of<fn::divide_functor_h, C>(constant(2.0), constant(complex(1.0, -1.0)))), complex(1.0, 1.0));
@@ -106,8 +107,8 @@ TEST_F(arithmetic_gpu_test, a_constant_integer_exponent_from_1_to_8_is_a_repeate
     EXPECT_EQ(text_of(power(identity(x), constant(2.0))), "((var_0)*(var_0))");
     EXPECT_EQ(text_of(power(identity(x), constant(3.0))), "((var_0)*(var_0)*(var_0))");
     EXPECT_EQ(text_of(power(identity(x), P::make_from_value(1.0))), "((var_0))");
-    EXPECT_EQ(text_of(power(identity(x), ulvane::core::make_plus_parameter(P::make_from_value(3.0),
-                                                                            P::make_from_value(5.0)))),
+    EXPECT_EQ(text_of(power(identity(x),
+                            ulvane::core::make_plus_parameter(P::make_from_value(3.0), P::make_from_value(5.0)))),
               "((var_0)*(var_0)*(var_0)*(var_0)*(var_0)*(var_0)*(var_0)*(var_0))");
     for (const double other : {2.5, 0.0, 9.0, -2.0, nan})
         EXPECT_EQ(text_of(power(identity(x), constant(other))), "ulvane_pow(var_0, " + text_of(constant(other)) + ")")
@@ -151,8 +152,9 @@ TEST_F(arithmetic_gpu_test, operators) {
 TEST_F(arithmetic_gpu_test, complex_nodes_refuse_gpu_text) {
     const C z = complex_pair("z", x, y);
     std::ostringstream out;
-    EXPECT_EQ(error_of([&] { node<fn::power_functor_h<C, C, R>>(z, constant(2.0)).getp()->emit_gpu_code(out, context); }),
-              "GPU JIT: complex power node does not support CUDA codegen (the kernel text is real single precision)");
+    EXPECT_EQ(
+        error_of([&] { node<fn::power_functor_h<C, C, R>>(z, constant(2.0)).getp()->emit_gpu_code(out, context); }),
+        "GPU JIT: complex power node does not support CUDA codegen (the kernel text is real single precision)");
     EXPECT_EQ(error_of([&] { node<fn::plus_functor_h<C, R, C>>(identity(x), z).getp()->emit_gpu_code(out, context); }),
               "GPU JIT: complex plus node does not support CUDA codegen (the kernel text is real single precision)");
     EXPECT_EQ(out.str(), "");

@@ -153,7 +153,8 @@ TEST(array_evaluation, a_pool_asleep_takes_ten_times_the_work) {
     warm_up(f, 2000);
     ASSERT_NE(base_of(f).thread_pool(), nullptr);
     const double ns_per_point = base_of(f).point_cost().ns_per_point();
-    const auto points = static_cast<std::size_t>(ulvane::core::functor::sleeping_pool_work_threshold_ns / 2 / ns_per_point);
+    const auto points =
+        static_cast<std::size_t>(ulvane::core::functor::sleeping_pool_work_threshold_ns / 2 / ns_per_point);
     ASSERT_GT(split_into_pieces(points, 4, ns_per_point).count(), 1u);
     std::this_thread::sleep_for(50ms);  // far longer than the workers look for work
     ASSERT_TRUE(base_of(f).thread_pool()->has_sleepers());

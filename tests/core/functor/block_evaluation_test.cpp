@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstddef>
 #include <complex>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <random>
@@ -51,11 +51,11 @@ std::vector<double> arguments() {
     std::uniform_real_distribution<double> exponent(-3, 3);
     std::vector<double> x;
     while (x.size() < 960) x.push_back((x.size() % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
-    for (double v : {0.0, -0.0, inf, -inf, nan, 1e-300, -1e-300, 1e15, -1e15, 0.5, 1.0, -1.0, 2.0, 30.0, 700.0,
-                     -745.0, 710.0})
+    for (double v :
+         {0.0, -0.0, inf, -inf, nan, 1e-300, -1e-300, 1e15, -1e15, 0.5, 1.0, -1.0, 2.0, 30.0, 700.0, -745.0, 710.0})
         x.push_back(v);
-    for (double t : {0x1p-52, std::nextafter(0x1p-52, 1.0), std::nextafter(0x1p-52, 0.0), 1e-15, 1e-6,
-                     std::nextafter(1e-6, 0.0)})
+    for (double t :
+         {0x1p-52, std::nextafter(0x1p-52, 1.0), std::nextafter(0x1p-52, 0.0), 1e-15, 1e-6, std::nextafter(1e-6, 0.0)})
         for (double sign : {1.0, -1.0}) x.push_back(sign * t);
     while (x.size() < 1001) x.push_back(0.25 * static_cast<double>(x.size() - 990));
     return x;
@@ -92,10 +92,10 @@ TEST(block_evaluation, the_real_node_families_agree_with_the_point_path) {
     const std::vector<std::pair<std::string, R>> rows = {
 #define ROW(kind) {#kind, node<fn::kind##_functor_h<R, R>>(identity(x))},
         ROW(abs) ROW(sin) ROW(cos) ROW(tan) ROW(sinh) ROW(cosh) ROW(tanh) ROW(exp) ROW(log) ROW(log10) ROW(sqrt)
-        ROW(acos) ROW(acosh) ROW(asin) ROW(asinh) ROW(atan) ROW(atanh) ROW(log2) ROW(arg) ROW(imag) ROW(real)
-        ROW(norm) ROW(erf) ROW(erfc) ROW(sinc) ROW(j1_over_x) ROW(unary_minus) ROW(unary_plus)
+            ROW(acos) ROW(acosh) ROW(asin) ROW(asinh) ROW(atan) ROW(atanh) ROW(log2) ROW(arg) ROW(imag) ROW(real)
+                ROW(norm) ROW(erf) ROW(erfc) ROW(sinc) ROW(j1_over_x) ROW(unary_minus) ROW(unary_plus)
 #undef ROW
-        {"plus", node<fn::plus_functor_h<R, R, R>>(identity(x), constant(2.5))},
+                    {"plus", node<fn::plus_functor_h<R, R, R>>(identity(x), constant(2.5))},
         {"minus", node<fn::minus_functor_h<R, P, R>>(half, identity(x))},
         {"multiply", node<fn::multiply_functor_h<R, R, P>>(identity(x), half)},
         {"divide", node<fn::divide_functor_h<R, R, R>>(constant(1.0), identity(x))},

@@ -48,7 +48,8 @@ TEST(boolean_nodes, comparisons_with_nan_are_false_but_not_equal_to) {
 TEST(boolean_nodes, a_complex_value_equals_a_real_one_with_a_zero_imaginary_part) {
     EXPECT_TRUE((holds<fn::bool_functor_equal_to_operator_h>(constant(complex(2.0, -0.0)), constant(2.0))));
     EXPECT_FALSE((holds<fn::bool_functor_equal_to_operator_h>(constant(complex(2.0, 0.5)), constant(2.0))));
-    EXPECT_TRUE((holds<fn::bool_functor_not_equal_to_operator_h>(constant(complex(2.0, 0.5)), P::make_from_value(2.0))));
+    EXPECT_TRUE(
+        (holds<fn::bool_functor_not_equal_to_operator_h>(constant(complex(2.0, 0.5)), P::make_from_value(2.0))));
     EXPECT_TRUE(
         (holds<fn::bool_functor_equal_to_operator_h>(constant(complex(1.0, 2.0)), constant(complex(1.0, 2.0)))));
     EXPECT_TRUE(
@@ -67,7 +68,7 @@ TEST(boolean_nodes, and_and_or_skip_the_right_operand_when_the_left_decides) {
 
 B close_to(double l, double r, double abs_tol, double rel_tol) {
     return node<fn::bool_functor_close_to_h<B, R, R>>(constant(l), constant(r), tolerance("abs", abs_tol),
-                                                       tolerance("rel", rel_tol));
+                                                      tolerance("rel", rel_tol));
 }
 
 TEST(boolean_nodes, close_to_is_relative_to_the_left_value) {
@@ -82,7 +83,8 @@ TEST(boolean_nodes, close_to_is_relative_to_the_left_value) {
 
 TEST(boolean_nodes, a_clone_of_close_to_shares_the_tolerances) {
     setting_t abs_tol = tolerance("abs", 0.0);
-    const B f = node<fn::bool_functor_close_to_h<B, R, R>>(constant(1.0), constant(1.25), abs_tol, tolerance("rel", 0.0));
+    const B f =
+        node<fn::bool_functor_close_to_h<B, R, R>>(constant(1.0), constant(1.25), abs_tol, tolerance("rel", 0.0));
     B copy(ulvane::core::deep_copy, f);
     EXPECT_FALSE(operand_value(copy));
     abs_tol.getp()->set_value(ulvane::core::setting_value_t(0.25), false);
@@ -102,12 +104,14 @@ TEST(boolean_nodes, texts) {
     context.map_variable(y, 1);
     EXPECT_EQ(emitted(negation, context), "(!((var_0 < var_1)))");
     setting_t abs_tol = tolerance("abs", 0.5);
-    const B near = node<fn::bool_functor_close_to_h<B, R, R>>(identity(x), identity(y), abs_tol, tolerance("rel", 1e-3));
+    const B near =
+        node<fn::bool_functor_close_to_h<B, R, R>>(identity(x), identity(y), abs_tol, tolerance("rel", 1e-3));
     const std::string text = emitted(near, context);
     EXPECT_EQ(text, "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=0.5+0.001*fabsf(_l); }()");
     // The tolerances are the values at emission.
     abs_tol.getp()->set_value(ulvane::core::setting_value_t(2.0), false);
-    EXPECT_EQ(emitted(near, context), "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=2+0.001*fabsf(_l); }()");
+    EXPECT_EQ(emitted(near, context),
+              "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=2+0.001*fabsf(_l); }()");
     EXPECT_EQ(near.getp()->get_formula(), "close_to(x, y)");
 }
 
@@ -117,8 +121,9 @@ TEST(boolean_nodes, comparisons_of_complex_values_refuse_gpu_text) {
     context.map_variable(x, 0);
     context.map_variable(y, 1);
     const B equal = node<fn::bool_functor_equal_to_operator_h<B, C, R>>(complex_pair("z", x, y), identity(x));
-    EXPECT_EQ(error_of([&] { emitted(equal, context); }),
-              "GPU JIT: complex equal_to node does not support CUDA codegen (the kernel text is real single precision)");
+    EXPECT_EQ(
+        error_of([&] { emitted(equal, context); }),
+        "GPU JIT: complex equal_to node does not support CUDA codegen (the kernel text is real single precision)");
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ protected:
     }
     B less() const { return node<fn::bool_functor_less_operator_h<B, R, R>>(identity(x), identity(y)); }
     R choose(B condition, R if_true, R if_false) const {
-        return node<fn::conditional_functor_h<R, B, R, R>>(std::move(condition), std::move(if_true), std::move(if_false));
+        return node<fn::conditional_functor_h<R, B, R, R>>(std::move(condition), std::move(if_true),
+                                                           std::move(if_false));
     }
 
     variable_t x{"x"}, y{"y"};

@@ -126,20 +126,13 @@ TEST_F(distribution_nodes_test, values_at_the_edges) {
         double x, m, s, expected;
     };
     std::vector<row> rows{
-        {"triangular", 0.0, 0.0, 1.0, 1.0},
-        {"triangular", -0.5, 0.0, 1.0, 0.5},
-        {"triangular", 0.5, 0.0, 1.0, 0.5},
-        {"triangular", -1.0, 0.0, 1.0, 0.0},
-        {"triangular", 1.0, 0.0, 1.0, 0.0},
-        {"triangular", 1.000001, 0.0, 1.0, 0.0},
-        {"triangular", nan, 0.0, 1.0, 0.0},
-        {"triangular", 0.0, nan, 1.0, 0.0},
-        {"uniform", -1.0, 0.0, 2.0, 0.5},
-        {"uniform", 1.0, 0.0, 2.0, 0.5},
-        {"uniform", 0.3, 0.0, 2.0, 0.5},
-        {"uniform", 1.0000001, 0.0, 2.0, 0.0},
-        {"uniform", 0.0, 0.0, nan, 0.0},
-        {"normal", 0.0, 0.0, 2.354820045, 1.0 / 2.5066282746310002},
+        {"triangular", 0.0, 0.0, 1.0, 1.0}, {"triangular", -0.5, 0.0, 1.0, 0.5},
+        {"triangular", 0.5, 0.0, 1.0, 0.5}, {"triangular", -1.0, 0.0, 1.0, 0.0},
+        {"triangular", 1.0, 0.0, 1.0, 0.0}, {"triangular", 1.000001, 0.0, 1.0, 0.0},
+        {"triangular", nan, 0.0, 1.0, 0.0}, {"triangular", 0.0, nan, 1.0, 0.0},
+        {"uniform", -1.0, 0.0, 2.0, 0.5},   {"uniform", 1.0, 0.0, 2.0, 0.5},
+        {"uniform", 0.3, 0.0, 2.0, 0.5},    {"uniform", 1.0000001, 0.0, 2.0, 0.0},
+        {"uniform", 0.0, 0.0, nan, 0.0},    {"normal", 0.0, 0.0, 2.354820045, 1.0 / 2.5066282746310002},
         {"normal", nan, 0.0, 1.0, nan},
     };
     std::vector<row> positive_only;
@@ -155,8 +148,8 @@ TEST_F(distribution_nodes_test, values_at_the_edges) {
     for (const std::vector<row>* table : {&rows, &positive_only})
         for (const row& r : *table) {
             const double value = density(r.kind, r.x, r.m, r.s);
-            const std::string what = std::string(r.kind) + " at " + std::to_string(r.x) + ", " +
-                                     std::to_string(r.m) + ", " + std::to_string(r.s);
+            const std::string what = std::string(r.kind) + " at " + std::to_string(r.x) + ", " + std::to_string(r.m) +
+                                     ", " + std::to_string(r.s);
             if (std::isnan(r.expected))
                 EXPECT_TRUE(std::isnan(value)) << what;
             else
@@ -184,7 +177,7 @@ TEST_F(distribution_nodes_test, operands_are_read_in_the_order_x_m_s) {
 
 TEST_F(distribution_nodes_test, the_formula_is_unknown_and_a_parameter_node_writes_none) {
     const R f = node<fn::normal_distribution_functor_h<R, P, P>>(identity(variable_t("x")), free_at("m", 0.0),
-                                                                  free_at("s", 1.0));
+                                                                 free_at("s", 1.0));
     EXPECT_EQ(f.getp()->get_formula(), "<unknown>");
     std::ostringstream out;
     const P p = kind_named("normal").parameter_node(free_at("x", 0.0), free_at("m", 0.0), free_at("s", 1.0));
@@ -214,8 +207,8 @@ TEST_F(distribution_nodes_test, gpu_text_is_one_lambda_with_each_operand_once) {
     const variable_t x("x");
     fn::gpu_codegen_context_t context;
     context.map_variable(x, 0);
-    const R uniform = node<fn::uniform_distribution_functor_h<P, P, R>>(free_at("c", 0.0), free_at("m", 0.0),
-                                                                        identity(x));
+    const R uniform =
+        node<fn::uniform_distribution_functor_h<P, P, R>>(free_at("c", 0.0), free_at("m", 0.0), identity(x));
     EXPECT_EQ(emitted(uniform, context),
               "[&]() -> double { double _x=(float)params[0]; double _m=(float)params[1]; double _hw=0.5*(var_0); "
               "return (_x>=(_m-_hw)&&_x<=(_m+_hw)) ? 1.0/(2.0*_hw) : 0.0; }()");
@@ -262,10 +255,10 @@ TEST_F(distribution_nodes_test, every_functor_class_round_trips) {
             return constant(value);
     };
     std::vector<made_t> made;
-#define ULVANE_TEST_MADE(T, kind, X, M, S, words)                                                   \
-    made.push_back({#kind, node<fn::kind##_distribution_functor_h<X, M, S>>(                        \
-                               operand(static_cast<X*>(nullptr), 1.2), operand(static_cast<M*>(nullptr), 1.0), \
-                               operand(static_cast<S*>(nullptr), 0.4))});
+#define ULVANE_TEST_MADE(T, kind, X, M, S, words)                                                                   \
+    made.push_back({#kind, node<fn::kind##_distribution_functor_h<X, M, S>>(operand(static_cast<X*>(nullptr), 1.2), \
+                                                                            operand(static_cast<M*>(nullptr), 1.0), \
+                                                                            operand(static_cast<S*>(nullptr), 0.4))});
 #define ULVANE_TEST_TWO_OR_THREE(kind) ULVANE_DISTRIBUTION_MIXES_OF_TWO_OR_THREE_FUNCTORS(ULVANE_TEST_MADE, _, kind)
 #define ULVANE_TEST_ONE(kind) ULVANE_DISTRIBUTION_MIXES_OF_ONE_FUNCTOR(ULVANE_TEST_MADE, _, kind)
     using ulvane::core::functor_t;
@@ -288,16 +281,33 @@ TEST_F(distribution_nodes_test, every_functor_class_round_trips) {
 // pointer record with the versions of its class, abc_math_parameter_h and abc_parameter_i, the
 // interface flag, then x, m and s, of which only the first writes the version of value_h.
 TEST_F(distribution_nodes_test, a_parameter_node_record_byte_for_byte) {
-    const P node = kind_named("normal").parameter_node(P::make_from_value(0.5), P::make_from_value(1.5),
-                                                       P::make_from_value(2.0));
-    const std::string written = archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_parameter_t(ar, node); });
+    const P node =
+        kind_named("normal").parameter_node(P::make_from_value(0.5), P::make_from_value(1.5), P::make_from_value(2.0));
+    const std::string written =
+        archive_bytes::write([&](auto& ar) { ulvane::core::serialization::save_parameter_t(ar, node); });
     const auto f64 = [](double v) { return archive_bytes::bytes(std::string(reinterpret_cast<const char*>(&v), 8)); };
     const archive_bytes::bytes_t flag = {1};
     EXPECT_EQ(hex(written), hex(as_string(cat({
-                                u32(0), u32(0x80000001), text("normal_distrparam_handler"), u32(0), u32(0), u32(0), flag,
-                                u32(0x80000002), text("value_handler"), u32(0), flag, f64(0.5),
-                                u32(0x80000003), text("value_handler"), flag, f64(1.5),
-                                u32(0x80000004), text("value_handler"), flag, f64(2.0),
+                                u32(0),
+                                u32(0x80000001),
+                                text("normal_distrparam_handler"),
+                                u32(0),
+                                u32(0),
+                                u32(0),
+                                flag,
+                                u32(0x80000002),
+                                text("value_handler"),
+                                u32(0),
+                                flag,
+                                f64(0.5),
+                                u32(0x80000003),
+                                text("value_handler"),
+                                flag,
+                                f64(1.5),
+                                u32(0x80000004),
+                                text("value_handler"),
+                                flag,
+                                f64(2.0),
                             }))));
     P back;
     archive_bytes::read(written, [&](auto& ar) { ulvane::core::serialization::load_parameter_t(ar, back); });

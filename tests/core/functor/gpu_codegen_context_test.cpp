@@ -57,8 +57,9 @@ TEST(gpu_codegen_context, an_expression_over_a_bound_parameter_is_written_as_its
     const parameter_t p = parameter_t::make_from_name("p");
     const gpu_codegen_context_t::scoped_binding bound(context, t.getp(), "_tau_0");
     EXPECT_EQ(parameter_text(context, t), "_tau_0");
-    EXPECT_EQ(parameter_text(context, make_plus_parameter(p, make_multiply_parameter(parameter_t::make_from_value(2.0), t))),
-              "((float)params[0] + ((float)params[1] * _tau_0))");
+    EXPECT_EQ(
+        parameter_text(context, make_plus_parameter(p, make_multiply_parameter(parameter_t::make_from_value(2.0), t))),
+        "((float)params[0] + ((float)params[1] * _tau_0))");
     EXPECT_EQ(parameter_text(context, make_plus_parameter(p, p)), "(float)params[2]");
     EXPECT_EQ(context.parameters().size(), 3u);
 }
@@ -104,9 +105,9 @@ TEST(gpu_codegen_context, names_rules_and_literals) {
         float value;
         const char* text;
     };
-    for (const row& r : {row{0.5f, "0.500000f"}, row{1.0f, "1.00000f"}, row{100.0f, "100.000f"},
-                         row{1e-10f, "1.00000e-10f"}, row{0.001f, "0.00100000f"}, row{1e6f, "1.00000e+06f"},
-                         row{-2.5f, "-2.50000f"}, row{0.0f, "0.00000f"}})
+    for (const row& r :
+         {row{0.5f, "0.500000f"}, row{1.0f, "1.00000f"}, row{100.0f, "100.000f"}, row{1e-10f, "1.00000e-10f"},
+          row{0.001f, "0.00100000f"}, row{1e6f, "1.00000e+06f"}, row{-2.5f, "-2.50000f"}, row{0.0f, "0.00000f"}})
         EXPECT_EQ(format_gpu_float(r.value), r.text) << r.value;
 }
 
@@ -127,14 +128,10 @@ TEST(gpu_codegen_context, scoped_captures_and_bindings_are_undone_on_every_way_o
     }
     EXPECT_EQ(context.statement_depth(), 0u);
     EXPECT_EQ(variable_text(context, t), "_outer");
-    {
-        const gpu_codegen_context_t::scoped_binding binding(context, t.identity(), "_again");
-    }
+    { const gpu_codegen_context_t::scoped_binding binding(context, t.identity(), "_again"); }
     EXPECT_EQ(context.binding(t.identity()), "_outer");
     context.unbind_name(t.identity());
-    {
-        const gpu_codegen_context_t::scoped_binding binding(context, t.identity(), "_only");
-    }
+    { const gpu_codegen_context_t::scoped_binding binding(context, t.identity(), "_only"); }
     EXPECT_FALSE(context.has_bindings());
 }
 

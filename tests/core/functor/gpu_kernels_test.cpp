@@ -197,7 +197,8 @@ TEST_F(gpu_kernels_test, adaptive_loop_keeps_the_whole_interval_and_flags_a_spen
     for (const auto& [c, exact] : cases) program.call(add_loop(program, c), 0.0, 2.0);
     // The rule once on [0, 1], for M = 1, 0 and -4.
     for (const int capacity : {1, 0, -4})
-        program.call(add_loop(program, {15, capacity, 1e-7f, 1e-7f, "0.0f", "1.0f", write_one_plus_inverse_sqrt}), 0.0, 0.0);
+        program.call(add_loop(program, {15, capacity, 1e-7f, 1e-7f, "0.0f", "1.0f", write_one_plus_inverse_sqrt}), 0.0,
+                     0.0);
 
     const auto results = run(program, cases.size() + 3);
     ASSERT_EQ(results.size(), cases.size() + 3);
@@ -245,8 +246,8 @@ TEST(gpu_kernel_text, writes_the_tolerances_with_six_digits_and_the_integrand_on
     fn::gpu_codegen_context_t context;
     std::ostringstream out;
     int integrand_calls = 0;
-    const std::string flag = fn::emit_gpu_adaptive_gk_loop(out, context, "_tau_3", "gk61", 61, 16, 1e-10f, 0.5f,
-                                                           "0.0f", "1.0f", [&](std::ostream& value) {
+    const std::string flag = fn::emit_gpu_adaptive_gk_loop(out, context, "_tau_3", "gk61", 61, 16, 1e-10f, 0.5f, "0.0f",
+                                                           "1.0f", [&](std::ostream& value) {
                                                                ++integrand_calls;
                                                                value << "_tau_3";
                                                            });

@@ -89,15 +89,16 @@ TEST(gpu_text_run, the_compiled_text_agrees_with_evaluate) {
         evaluated.push_back(ulvane::core::operand_value(f));
         EXPECT_NEAR(evaluated.back(), expected, 1e-14 * std::fabs(expected)) << "x = " << at.x;
         char call[256];
-        std::snprintf(call, sizeof call,
-                      "{ const double params[] = {%.17g}; printf(\"%%.9g\\n\", kernel((float)%.17g, (float)%.17g, params)); }",
-                      context.parameters()[0].getp()->get_value(), at.x, at.y);
+        std::snprintf(
+            call, sizeof call,
+            "{ const double params[] = {%.17g}; printf(\"%%.9g\\n\", kernel((float)%.17g, (float)%.17g, params)); }",
+            context.parameters()[0].getp()->get_value(), at.x, at.y);
         calls.push_back(call);
     }
 
     const std::string source = kernel_program(context.body(), result, calls);
-    const auto run = host_program::build_and_run({{"gpu_stub.h", stub_header}, {"kernel.cpp", source}}, "kernel.cpp",
-                                                 "-std=c++17");
+    const auto run =
+        host_program::build_and_run({{"gpu_stub.h", stub_header}, {"kernel.cpp", source}}, "kernel.cpp", "-std=c++17");
     ASSERT_TRUE(run.ran) << run.output << source;
     const std::vector<double> ran = values_in(run.output);
     ASSERT_EQ(ran.size(), points.size()) << source;

@@ -10,7 +10,9 @@ struct incomplete_gamma {
     long double p, q;
 };
 
-inline long double gamma_prefactor(long double a, long double x) { return std::exp(-x + a * std::log(x) - std::lgamma(a)); }
+inline long double gamma_prefactor(long double a, long double x) {
+    return std::exp(-x + a * std::log(x) - std::lgamma(a));
+}
 
 inline long double gamma_series(long double a, long double x) {
     long double ap = a, term = 1.0L / a, sum = term;

@@ -41,7 +41,9 @@ TEST(interpolate_linear, outside_the_table) {
 TEST(interpolate_linear, refuses_tables_it_would_read_outside_of) {
     EXPECT_EQ(error_of([] { interpolate_linear(1.0, std::vector<double>{}, std::vector<double>{}); }),
               "interpolation error: table of 0 arguments and 0 values");
-    EXPECT_EQ(error_of([] { interpolate_linear(2.5, xs, {10, 20}); }),
+    EXPECT_EQ(error_of([] {
+                  interpolate_linear(2.5, xs, {10, 20});
+              }),
               "interpolation error: table of 3 arguments and 2 values");
 }
 

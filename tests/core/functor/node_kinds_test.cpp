@@ -34,7 +34,8 @@ struct values_t {
 
 const std::vector<values_t> points = [] {
     std::vector<values_t> out;
-    for (const auto& [x, y, p] : std::vector<std::array<double, 3>>{{0.4, 2.5, 1.5}, {1.7, -0.8, -2.25}, {-3.1, 0.6, 3.0}})
+    for (const auto& [x, y, p] :
+         std::vector<std::array<double, 3>>{{0.4, 2.5, 1.5}, {1.7, -0.8, -2.25}, {-3.1, 0.6, 3.0}})
         out.push_back({x, y, p, {x, y}, {y, x}});
     return out;
 }();
@@ -122,7 +123,8 @@ void check_gpu(const kind_row& row, const any_functor& f, const variable_t& vx, 
 
 // Saved and loaded at each point (the loaded copy has its own cells, loaded with the point's
 // values): the same value and text, under the row's registered name.
-void check_round_trip(const kind_row& row, const any_functor& f, const std::function<void(const values_t&)>& set_point) {
+void check_round_trip(const kind_row& row, const any_functor& f,
+                      const std::function<void(const values_t&)>& set_point) {
     for (const values_t& v : points) {
         set_point(v);
         std::visit(
@@ -140,63 +142,70 @@ void check_round_trip(const kind_row& row, const any_functor& f, const std::func
 }
 
 #define STRIP(...) __VA_ARGS__
-#define ROW(name, type, operands, formula, gpu, value, tolerance) \
-    kind_row{name, [this] { return any_functor(node<STRIP type> operands); }, [](const values_t& v) { return value_t(value); }, formula, gpu, tolerance}
+#define ROW(name, type, operands, formula, gpu, value, tolerance)                     \
+    kind_row {                                                                        \
+        name, [this] { return any_functor(node<STRIP type> operands); },              \
+            [](const values_t& v) { return value_t(value); }, formula, gpu, tolerance \
+    }
 
 // The four field operations over the eight operand mixes; complex quotients may differ from the
 // library's scaled division in the last bits.
-#define FIELD_ROWS(kind, op, gpu_l, gpu_r, gpu_end, tolerance)                                                                \
-    ROW(#kind "_functor_handler", (fn::kind##_functor_h<R, R, R>), (x(), y()), "(x " #op " y)",                      \
-        gpu_l "var_0" gpu_r "var_1" gpu_end, v.x op v.y, 0),                                                           \
-    ROW(#kind "_functor_par_handler", (fn::kind##_functor_h<R, R, P>), (x(), p), "(x " #op " p)",                  \
-        gpu_l "var_0" gpu_r "(float)params[0]" gpu_end, v.x op v.p, 0),                                                \
-    ROW(#kind "_functor_par2_handler", (fn::kind##_functor_h<R, P, R>), (p, x()), "(p " #op " x)",                 \
-        gpu_l "(float)params[0]" gpu_r "var_0" gpu_end, v.p op v.x, 0),                                                \
-    ROW(#kind "_cplx_functor_handler", (fn::kind##_functor_h<C, C, C>), (z(), w()), "(z " #op " w)", "", v.z op v.w, \
-        tolerance),                                                                                                 \
-    ROW(#kind "_cplx_func_handler", (fn::kind##_functor_h<C, C, R>), (z(), x()), "(z " #op " x)", "", v.z op v.x,  \
-        tolerance),                                                                                                 \
-    ROW(#kind "_cplx_par_handler", (fn::kind##_functor_h<C, C, P>), (z(), p), "(z " #op " p)", "", v.z op v.p,     \
-        tolerance),                                                                                                 \
-    ROW(#kind "_func_cplx_handler", (fn::kind##_functor_h<C, R, C>), (x(), w()), "(x " #op " w)", "", v.x op v.w,  \
-        tolerance),                                                                                                 \
-    ROW(#kind "_par_cplx_handler", (fn::kind##_functor_h<C, P, C>), (p, w()), "(p " #op " w)", "", v.p op v.w,     \
-        tolerance)
+#define FIELD_ROWS(kind, op, gpu_l, gpu_r, gpu_end, tolerance)                                                        \
+    ROW(#kind "_functor_handler", (fn::kind##_functor_h<R, R, R>), (x(), y()), "(x " #op " y)",                       \
+        gpu_l "var_0" gpu_r "var_1" gpu_end, v.x op v.y, 0),                                                          \
+        ROW(#kind "_functor_par_handler", (fn::kind##_functor_h<R, R, P>), (x(), p), "(x " #op " p)",                 \
+            gpu_l "var_0" gpu_r "(float)params[0]" gpu_end, v.x op v.p, 0),                                           \
+        ROW(#kind "_functor_par2_handler", (fn::kind##_functor_h<R, P, R>), (p, x()), "(p " #op " x)",                \
+            gpu_l "(float)params[0]" gpu_r "var_0" gpu_end, v.p op v.x, 0),                                           \
+        ROW(#kind "_cplx_functor_handler", (fn::kind##_functor_h<C, C, C>), (z(), w()), "(z " #op " w)", "",          \
+            v.z op v.w, tolerance),                                                                                   \
+        ROW(#kind "_cplx_func_handler", (fn::kind##_functor_h<C, C, R>), (z(), x()), "(z " #op " x)", "", v.z op v.x, \
+            tolerance),                                                                                               \
+        ROW(#kind "_cplx_par_handler", (fn::kind##_functor_h<C, C, P>), (z(), p), "(z " #op " p)", "", v.z op v.p,    \
+            tolerance),                                                                                               \
+        ROW(#kind "_func_cplx_handler", (fn::kind##_functor_h<C, R, C>), (x(), w()), "(x " #op " w)", "", v.x op v.w, \
+            tolerance),                                                                                               \
+        ROW(#kind "_par_cplx_handler", (fn::kind##_functor_h<C, P, C>), (p, w()), "(p " #op " w)", "", v.p op v.w,    \
+            tolerance)
 
-#define ORDERING_ROWS(kind, op)                                                                                      \
-    ROW("bool_functor_" #kind "_handler", (fn::bool_functor_##kind##_operator_h<B, R, R>), (x(), y()),               \
-        "(x " #op " y)", "(var_0 " #op " var_1)", v.x op v.y, 0),                                                    \
-    ROW("bool_functor_" #kind "_par_handler", (fn::bool_functor_##kind##_operator_h<B, R, P>), (x(), p),             \
-        "(x " #op " p)", "(var_0 " #op " (float)params[0])", v.x op v.p, 0),                                         \
-    ROW("bool_functor_" #kind "_par2_handler", (fn::bool_functor_##kind##_operator_h<B, P, R>), (p, x()),            \
-        "(p " #op " x)", "((float)params[0] " #op " var_0)", v.p op v.x, 0)
+#define ORDERING_ROWS(kind, op)                                                                               \
+    ROW("bool_functor_" #kind "_handler", (fn::bool_functor_##kind##_operator_h<B, R, R>), (x(), y()),        \
+        "(x " #op " y)", "(var_0 " #op " var_1)", v.x op v.y, 0),                                             \
+        ROW("bool_functor_" #kind "_par_handler", (fn::bool_functor_##kind##_operator_h<B, R, P>), (x(), p),  \
+            "(x " #op " p)", "(var_0 " #op " (float)params[0])", v.x op v.p, 0),                              \
+        ROW("bool_functor_" #kind "_par2_handler", (fn::bool_functor_##kind##_operator_h<B, P, R>), (p, x()), \
+            "(p " #op " x)", "((float)params[0] " #op " var_0)", v.p op v.x, 0)
 #define EQUALITY_ROWS(kind, op)                                                                                      \
     ORDERING_ROWS(kind, op),                                                                                         \
-    ROW("bool_functor_" #kind "_cplx_handler", (fn::bool_functor_##kind##_operator_h<B, C, C>), (z(), w()),          \
-        "(z " #op " w)", "", v.z op v.w, 0),                                                                         \
-    ROW("bool_functor_" #kind "_cplx_par_handler", (fn::bool_functor_##kind##_operator_h<B, C, P>), (z(), p),        \
-        "(z " #op " p)", "", v.z op v.p, 0),                                                                         \
-    ROW("bool_functor_" #kind "_cplx_func_handler", (fn::bool_functor_##kind##_operator_h<B, C, R>), (z(), x()),     \
-        "(z " #op " x)", "", v.z op v.x, 0)
+        ROW("bool_functor_" #kind "_cplx_handler", (fn::bool_functor_##kind##_operator_h<B, C, C>), (z(), w()),      \
+            "(z " #op " w)", "", v.z op v.w, 0),                                                                     \
+        ROW("bool_functor_" #kind "_cplx_par_handler", (fn::bool_functor_##kind##_operator_h<B, C, P>), (z(), p),    \
+            "(z " #op " p)", "", v.z op v.p, 0),                                                                     \
+        ROW("bool_functor_" #kind "_cplx_func_handler", (fn::bool_functor_##kind##_operator_h<B, C, R>), (z(), x()), \
+            "(z " #op " x)", "", v.z op v.x, 0)
 
 // The real functions, whose standard functions share their names (std::arg, std::imag,
 // std::real and std::norm of a real x treat it as (x, +0)).
-#define REAL_FUNCTION_ROW(kind, gpu)                                                                                 \
+#define REAL_FUNCTION_ROW(kind, gpu) \
     ROW(#kind "_functor_handler", (fn::kind##_functor_h<R, R>), (x()), #kind "(x)", gpu, std::kind(v.x), 0)
-#define COMPLEX_FUNCTION_ROW(kind, F, tolerance)                                                                     \
+#define COMPLEX_FUNCTION_ROW(kind, F, tolerance) \
     ROW(#kind "_cplx_functor_handler", (fn::kind##_functor_h<F, C>), (z()), #kind "(z)", "", std::kind(v.z), tolerance)
 
 std::vector<kind_row> node_kinds_test::rows() const {
     return {
         ROW("identity_functor_handler", (fn::identity_functor_h<R>), (vx), "x", "var_0", v.x, 0),
         ROW("parameter_functor_handler", (fn::parameter_functor_h<R>), (p), "p", "(float)params[0]", v.p, 0),
-        ROW("value_functor_handler", (fn::value_functor_h<R>), (0.1), "0.10000000000000001", "0.10000000000000001",
-            0.1, 0),
+        ROW("value_functor_handler", (fn::value_functor_h<R>), (0.1), "0.10000000000000001", "0.10000000000000001", 0.1,
+            0),
         ROW("value_cplx_functor_handler", (fn::value_functor_h<C>), (complex(1.5, -2.0)), "<value>", "",
             complex(1.5, -2.0), 0),
         // The table's polygon, and its end values outside it.
         ROW("linterp_functor_handler", (fn::linterp_functor_h<R>), (x(), xs, ys), "linterp(x)", "",
-            v.x <= -1.0 ? 3.0 : v.x <= 0.0 ? 3.0 + 2.0 * (v.x + 1.0) : v.x <= 2.0 ? 5.0 - 2.0 * v.x : 1.0, 0),
+            v.x <= -1.0  ? 3.0
+            : v.x <= 0.0 ? 3.0 + 2.0 * (v.x + 1.0)
+            : v.x <= 2.0 ? 5.0 - 2.0 * v.x
+                         : 1.0,
+            0),
 
         ROW("conditional_functor_handler", (fn::conditional_functor_h<R, B, R, R>), (less_xy(), x(), y()),
             "cond((x < y), x, y)", "_cond_res_0", v.x < v.y ? v.x : v.y, 0),

@@ -50,16 +50,18 @@ TEST_F(node_records_test, version_words_of_each_family) {
     const std::vector<row> rows{
         {"identity: class, interface", [&] { return saved(identity(x)); }, 3},
         {"constant: class, base, interface", [&] { return saved(constant(2.0)); }, 4},
-        {"linterp", [&] { return saved(node<fn::linterp_functor_h<R>>(identity(x), array_t<double>(1), array_t<double>(1))); }, 4},
+        {"linterp",
+         [&] { return saved(node<fn::linterp_functor_h<R>>(identity(x), array_t<double>(1), array_t<double>(1))); }, 4},
         {"sin: class, holder, base, interface", [&] { return saved(node<fn::sin_functor_h<R, R>>(identity(x))); }, 5},
-        {"plus: no kernel version", [&] { return saved(node<fn::plus_functor_h<R, R, R>>(identity(x), identity(y))); }, 5},
+        {"plus: no kernel version", [&] { return saved(node<fn::plus_functor_h<R, R, R>>(identity(x), identity(y))); },
+         5},
         {"unary minus", [&] { return saved(node<fn::unary_minus_functor_h<C, C>>(constant(complex(1.0, 0.0)))); }, 5},
         {"comparison: no holder version",
          [&] { return saved(node<fn::bool_functor_less_operator_h<B, R, R>>(identity(x), identity(y))); }, 4},
         {"close_to: its holder's version",
          [&] {
              return saved(node<fn::bool_functor_close_to_h<B, R, R>>(identity(x), identity(y), tolerance("a", 0.0),
-                                                                      tolerance("r", 0.0)));
+                                                                     tolerance("r", 0.0)));
          },
          5},
         {"conditional: no holder version",

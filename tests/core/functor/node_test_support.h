@@ -56,7 +56,9 @@ class complex_pair_h final : public fn::abc_functor_h<C> {
 public:
     complex_pair_h() = default;
     complex_pair_h(std::string text, const variable_t& re, const variable_t& im)
-        : fn::abc_functor_h<C>(std::vector<variable_t>{re, im}), m_text(std::move(text)), m_swapped(im.name() < re.name()) {}
+        : fn::abc_functor_h<C>(std::vector<variable_t>{re, im}),
+          m_text(std::move(text)),
+          m_swapped(im.name() < re.name()) {}
 
     complex_pair_h* clone() const override { return new complex_pair_h(*this); }
     // The list is sorted by name.

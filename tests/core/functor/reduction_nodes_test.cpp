@@ -47,9 +47,9 @@ protected:
 };
 
 TEST_F(reduction_nodes_test, values_of_each_kind) {
-    const std::map<std::string, make_t> make{{"sum", sum},           {"mean", mean}, {"product", product},
-                                             {"variance", variance}, {"stddev", stddev}, {"max", max},
-                                             {"min", min}};
+    const std::map<std::string, make_t> make{
+        {"sum", sum},       {"mean", mean}, {"product", product}, {"variance", variance},
+        {"stddev", stddev}, {"max", max},   {"min", min}};
     for (const auto& c : reduction_cases::cases()) {
         R f = make.at(c.kind)(constants(c.args));
         const double value = f.getp()->evaluate();
@@ -152,7 +152,8 @@ TEST_F(reduction_nodes_test, a_reduction_round_trips_with_its_list) {
         const std::string bytes = saved(source);
         R back = loaded<R>(bytes);
         const std::string name = first_class_name(bytes);
-        // a = 1, c = 7, -4: sum 4, mean 4/3, product -28, squares 1/9 + 289/9 + 256/9 = 546/9 over 2: variance 91/3, max 7, min -4
+        // a = 1, c = 7, -4: sum 4, mean 4/3, product -28, squares 1/9 + 289/9 + 256/9 = 546/9 over 2: variance 91/3,
+        // max 7, min -4
         const double expected = name == "sum_functor_handler"        ? 4.0
                                 : name == "mean_functor_handler"     ? 4.0 / 3.0
                                 : name == "product_functor_handler"  ? -28.0

@@ -54,8 +54,8 @@ void expect_close(double actual, double expected, double relative, const std::st
     if (std::isnan(expected))
         EXPECT_TRUE(std::isnan(actual)) << where << ": " << actual;
     else
-        EXPECT_LE(std::fabs(actual - expected), relative * std::fabs(expected)) << where << ": " << actual << " vs "
-                                                                                << expected;
+        EXPECT_LE(std::fabs(actual - expected), relative * std::fabs(expected))
+            << where << ": " << actual << " vs " << expected;
 }
 
 TEST(incomplete_gamma_reference, meets_the_closed_forms_of_a_one_and_one_half) {
@@ -85,8 +85,7 @@ TEST_F(special_nodes_test, incomplete_gamma_kinds_match_the_long_double_referenc
 
 TEST_F(special_nodes_test, incomplete_gamma_kinds_are_nan_outside_their_domain) {
     const std::vector<R> kinds{node<gamma_p_node>(x(), y()), node<gamma_q_node>(x(), y()),
-                               node<tgamma_lower_node>(x(), y()),
-                               node<tgamma_upper_node>(x(), y())};
+                               node<tgamma_lower_node>(x(), y()), node<tgamma_upper_node>(x(), y())};
     for (const R& f : kinds) {
         EXPECT_TRUE(std::isnan(at(f, 1.0, 0.0))) << f.getp()->get_formula();
         EXPECT_TRUE(std::isnan(at(f, 1.0, -1.0))) << f.getp()->get_formula();
@@ -147,7 +146,8 @@ TEST_F(special_nodes_test, one_operand_kinds_and_bessel_functions_at_known_point
         {&j1x, nan, 0, nan, 0},
     };
     for (const auto& c : cases) {
-        const std::string where = c.f->getp()->get_formula() + " at " + std::to_string(c.x) + ", " + std::to_string(c.y);
+        const std::string where =
+            c.f->getp()->get_formula() + " at " + std::to_string(c.x) + ", " + std::to_string(c.y);
         expect_close(at(*c.f, c.x, c.y), c.expected, c.relative, where);
     }
 }
@@ -173,8 +173,7 @@ protected:
 TEST_F(special_gpu_test, expression_kinds_repeat_the_operand_text) {
     EXPECT_EQ(emitted(node<erf_node>(x()), context), "erff(var_0)");
     EXPECT_EQ(emitted(node<erfc_node>(x()), context), "erfcf(var_0)");
-    EXPECT_EQ(emitted(node<sinc_node>(x()), context),
-              "(fabsf(var_0) <= 1e-15 ? 1.0 : sinf(var_0) / (var_0))");
+    EXPECT_EQ(emitted(node<sinc_node>(x()), context), "(fabsf(var_0) <= 1e-15 ? 1.0 : sinf(var_0) / (var_0))");
     EXPECT_EQ(emitted(node<j1_over_x_node>(x()), context),
               "(fabsf(var_0) < 1e-6 ? 0.5*(1.0-(var_0)*(var_0)/8.0) : j1f(var_0) / (var_0))");
     EXPECT_EQ(emitted(node<atan2_node>(y(), x()), context), "atan2f(var_1, var_0)");
@@ -185,9 +184,9 @@ TEST_F(special_gpu_test, gamma_q_at_counter_five_names_its_selector_series_and_f
     for (int i = 0; i < 5; ++i) context.next_name_number();
     EXPECT_EQ(emitted(node<gamma_q_node>(x(), y()), context), "_gq_5_res");
     const std::string body = context.body();
-    for (const char* line : {"        float _gq_5_a = (var_1);\n", "        float _gq_5_z = (var_0);\n",
-                             "        float _igp_6_res;\n", "        float _igq_7_res;\n",
-                             "        float _gq_5_res = (_gq_5_z <= 0.0f) ? 1.0f\n"})
+    for (const char* line :
+         {"        float _gq_5_a = (var_1);\n", "        float _gq_5_z = (var_0);\n", "        float _igp_6_res;\n",
+          "        float _igq_7_res;\n", "        float _gq_5_res = (_gq_5_z <= 0.0f) ? 1.0f\n"})
         EXPECT_NE(body.find(line), std::string::npos) << line;
 }
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <type_traits>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/integration/integral_fixture.h"
 #include "ulvane/core/integration/abc_filon_f_h.h"

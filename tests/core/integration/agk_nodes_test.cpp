@@ -34,7 +34,7 @@ TEST_F(agk_nodes_test, an_integral_over_x_is_a_functor_of_the_other_variables_an
     const variable_t x("x"), y("y");
     x.set_value(7.0);
     R f = integral<in::agk_f_v_limp_h<15>>(identity(x) * identity(y), x, P::make_from_value(0.0),
-                                                P::make_from_value(1.0), tolerances(1e-12, 1e-12));
+                                           P::make_from_value(1.0), tolerances(1e-12, 1e-12));
     const auto variables = f.get_variables();
     ASSERT_EQ(variables.size(), 1u);
     EXPECT_TRUE(variables[0].same_as(y));
@@ -106,7 +106,7 @@ TEST_F(agk_nodes_test, a_complex_integrand_is_integrated_part_by_part) {
     const variable_t t("t");
     C f = exp(constant(u) * identity(t)) * (constant(complex(1.0)) + constant(i) * identity(t));
     C g = integral<in::agk_cf_v_limp_h>(f, t, P::make_from_value(0.0), P::make_from_value(std::numbers::pi),
-                                             tolerances(1e-12, 0.0));
+                                        tolerances(1e-12, 0.0));
     const complex value = g.getp()->evaluate();
     EXPECT_NEAR(value.real(), -std::numbers::pi / 3.0, 1e-12);
     EXPECT_NEAR(value.imag(), 4.0 / 9.0, 1e-12);
@@ -130,7 +130,8 @@ TEST_F(agk_nodes_test, the_complex_status_combines_both_passes) {
     R gt = exp(identity(t) * identity(t));
     settings_t single = tolerances(1e-300, 0.0, 0);
     const auto single_error = [&](R integrand) {
-        R node = integral<in::agk_f_v_limp_h<15>>(integrand, t, P::make_from_value(0.0), P::make_from_value(2.0), single);
+        R node =
+            integral<in::agk_f_v_limp_h<15>>(integrand, t, P::make_from_value(0.0), P::make_from_value(2.0), single);
         node.getp()->evaluate();
         return status(node).abserr();
     };
@@ -146,13 +147,14 @@ TEST_F(agk_nodes_test, the_complex_status_combines_both_passes) {
     C h = integral<in::agk_cf_v_limp_h>(f, t, P::make_from_value(0.0), P::make_from_value(2.0), tolerances(0.0, 0.0));
     EXPECT_EQ(h.getp()->evaluate(), complex(0.0));
     EXPECT_FALSE(status(h).ok());
-    EXPECT_EQ(status(h).message(), std::string("real: ") + msg::tolerance_unreachable + "; imag: " +
-                                       msg::tolerance_unreachable);
-    EXPECT_EQ(status(h).message(), "real: tolerance cannot be achieved with given epsabs and epsrel; "
-                                   "imag: tolerance cannot be achieved with given epsabs and epsrel");
+    EXPECT_EQ(status(h).message(),
+              std::string("real: ") + msg::tolerance_unreachable + "; imag: " + msg::tolerance_unreachable);
+    EXPECT_EQ(status(h).message(),
+              "real: tolerance cannot be achieved with given epsabs and epsrel; "
+              "imag: tolerance cannot be achieved with given epsabs and epsrel");
 
     C only_imag = integral<in::agk_cf_v_limp_h>(constant(complex(0.0, 1.0)) * gt, t, P::make_from_value(0.0),
-                                                      P::make_from_value(2.0), tolerances(1e-12, 0.0, 1));
+                                                P::make_from_value(2.0), tolerances(1e-12, 0.0, 1));
     only_imag.getp()->evaluate();
     EXPECT_EQ(status(only_imag).message(), std::string("imag: ") + msg::one_iteration_insufficient);
 }
@@ -170,7 +172,7 @@ TEST_F(agk_nodes_test, a_complex_integral_is_ok_only_when_the_modulus_of_its_err
     real_node.getp()->evaluate();
     EXPECT_TRUE(status(real_node).ok());
     C g = integral<in::agk_cf_v_limp_h>(constant(complex(1.0, 1.0)) * gt, t, P::make_from_value(0.0),
-                                             P::make_from_value(2.0), s);
+                                        P::make_from_value(2.0), s);
     g.getp()->evaluate();
     EXPECT_NEAR(status(g).abserr(), std::sqrt(2.0) * abserr, 1e-15 * abserr);
     EXPECT_FALSE(status(g).ok());
@@ -227,8 +229,16 @@ TEST_F(agk_nodes_test, a_clone_integrates_on_its_own_and_shares_settings_and_fre
     EXPECT_EQ(&*clone.lower().getp() == &*source.lower().getp(), false);
     s.epsrel.getp()->set_value(0.5, true);
     std::vector<double> seen;
-    f.visit_settings([&](setting_t& st) { if (st.getp()->get_name() == "epsrel") seen.push_back(st.get_double_value()); }, 0);
-    copy.visit_settings([&](setting_t& st) { if (st.getp()->get_name() == "epsrel") seen.push_back(st.get_double_value()); }, 0);
+    f.visit_settings(
+        [&](setting_t& st) {
+            if (st.getp()->get_name() == "epsrel") seen.push_back(st.get_double_value());
+        },
+        0);
+    copy.visit_settings(
+        [&](setting_t& st) {
+            if (st.getp()->get_name() == "epsrel") seen.push_back(st.get_double_value());
+        },
+        0);
     EXPECT_EQ(seen, (std::vector<double>{0.5, 0.5}));
 }
 
@@ -268,7 +278,7 @@ TEST_F(agk_nodes_test, an_exception_leaves_the_status_not_ok_with_its_text) {
 
     const setting_t wrong_kind = setting_t::make_bound_double("maxiter", 10.0, 0.0, 100.0, "", false);
     C g = integral<in::agk_cf_v_limp_h>(constant(complex(1.0)) * identity(x), x, P::make_from_value(0.0),
-                                             P::make_from_value(1.0), {s.epsabs, s.epsrel, wrong_kind});
+                                        P::make_from_value(1.0), {s.epsabs, s.epsrel, wrong_kind});
     EXPECT_THROW(g.getp()->evaluate(), std::bad_variant_access);
     EXPECT_FALSE(status(g).ok());
     EXPECT_NE(status(g).message(), "");
@@ -280,10 +290,10 @@ TEST_F(agk_nodes_test, parallel_evaluation_equals_serial_bit_for_bit) {
     const variable_t x("x"), y("y");
     const double inf = std::numeric_limits<double>::infinity();
     settings_t s{setting_t::make_bound_double("epsabs", 2.0, 0.0, inf, "", false),
-                       setting_t::make_bound_double("epsrel", 1e-9, 0.0, inf, "", false),
-                       setting_t::make_bound_int("maxiter", 5000, 0, 10000, "", false)};
+                 setting_t::make_bound_double("epsrel", 1e-9, 0.0, inf, "", false),
+                 setting_t::make_bound_int("maxiter", 5000, 0, 10000, "", false)};
     R built = integral<in::agk_f_v_limf_h<31>>(exp(constant(-1.0) * identity(x) * identity(x) * identity(y)), x,
-                                                     constant(0.0), identity(y), s);
+                                               constant(0.0), identity(y), s);
     R f = loaded<R>(saved(built));
     array_t<double> points(400);
     for (std::size_t k = 0; k < points.size(); ++k) points[k] = 0.01 * static_cast<double>(k + 1);
@@ -300,7 +310,7 @@ TEST_F(agk_nodes_test, parallel_evaluation_equals_serial_bit_for_bit) {
 TEST_F(agk_nodes_test, a_loaded_integration_parameter_is_shared_with_nothing_outside) {
     P p = free_parameter("p", 0.0);
     R f = integral<in::agk_f_p_limp_h<15>>(of_parameter(p) * of_parameter(p), p, P::make_from_value(0.0),
-                                                P::make_from_value(3.0), tolerances(1e-12, 1e-12));
+                                           P::make_from_value(3.0), tolerances(1e-12, 1e-12));
     EXPECT_NEAR(f.getp()->evaluate(), 9.0, 1e-12);
     const auto& node = dynamic_cast<const in::agk_f_p_limp_h<15>&>(*f.getp());
     const std::string bytes = archive_bytes::write([&](auto& ar) {

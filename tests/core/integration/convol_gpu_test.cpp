@@ -21,8 +21,8 @@ namespace {
 
 using namespace convol_fixture;
 using context_t = fn::gpu_codegen_context_t;
-using gpu_rule_tables::c_float;
 using gpu_rule_tables::all_tables;
+using gpu_rule_tables::c_float;
 
 class convol_gpu_test : public ::testing::Test {
 protected:

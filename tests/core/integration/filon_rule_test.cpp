@@ -61,8 +61,8 @@ TYPED_TEST(filon_family, quadratics_are_integrated_exactly_at_every_frequency) {
     const auto quadratic = [](auto x) { return 1.5 - 2.0 * x + 0.75 * x * x; };
     const double a = -0.3, b = 1.7;
     const auto gauss = ulvane::test::golub_welsch(30);
-    const long double size = ulvane::test::gauss_legendre_integral(
-        [&](long double x) { return std::fabs(quadratic(x)); }, a, b, 200, gauss);
+    const long double size =
+        ulvane::test::gauss_legendre_integral([&](long double x) { return std::fabs(quadratic(x)); }, a, b, 200, gauss);
     for (const double omega : {0.0, 1e-3, 0.05, 0.4, 0.5, 1.0, 3.0, 10.0, 47.5, 200.0, 2000.0}) {
         const long double exact = ulvane::test::gauss_legendre_integral(
             [&](long double x) { return quadratic(x) * kernel_value(M::kernel, omega * x); }, a, b,
@@ -81,8 +81,8 @@ TYPED_TEST(filon_family, empty_interval_samples_nothing) {
     const std::function<double(double)> f = [&](double x) { return ++calls, x; };
     EXPECT_EQ(rule<M>(f, 0.75, 0.75, 3.0), 0.0);
     bisection out{0.0, false, 0.5};
-    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 0.0, 1000,
-                                                                out.not_converged, out.error_sum);
+    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 0.0, 1000, out.not_converged,
+                                                                out.error_sum);
     EXPECT_EQ(out.result, 0.0);
     EXPECT_FALSE(out.not_converged);
     EXPECT_EQ(out.error_sum, 0.5);
@@ -117,8 +117,8 @@ TYPED_TEST(filon_family, bisection_reaches_the_tolerance) {
     // f = exp(-x) on [0, 4] at omega = 7: the integral has a closed form.
     const auto f = [](double x) { return std::exp(-x); };
     const double omega = 7.0, e = std::exp(-4.0), s = std::sin(4.0 * omega), c = std::cos(4.0 * omega);
-    const double exact = M::kernel == filon_kernel::sine ? (omega - e * (s + omega * c)) / 50.0
-                                                         : (1.0 - e * (c - omega * s)) / 50.0;
+    const double exact =
+        M::kernel == filon_kernel::sine ? (omega - e * (s + omega * c)) / 50.0 : (1.0 - e * (c - omega * s)) / 50.0;
     const bisection out = bisect<M>(f, 0.0, 4.0, omega, 1e-11, 1000);
     EXPECT_FALSE(out.not_converged);
     EXPECT_NEAR(out.result, exact, 1e-10);
@@ -158,7 +158,7 @@ TEST(filon_rule, flag_and_error_sum_accumulate_across_calls) {
     double error_sum = 0.0;
     for (int call = 0; call < 2; ++call) {
         integrate_filon_adaptive<M::kernel, M::points>(f, 0.0, 1.0, 2.0, 0.0, rule<M>(f, 0.0, 1.0, 2.0), 0,
-                                                        not_converged, error_sum);
+                                                       not_converged, error_sum);
     }
     const bisection once = bisect<M>(f, 0.0, 1.0, 2.0, 0.0, 0);
     EXPECT_TRUE(not_converged);
@@ -226,8 +226,7 @@ TEST(integrate_filon, converged_integral_reports_success) {
     double abserr = 1.0;
     bool ok = false;
     std::string message = "stale";
-    const double result =
-        integrate_filon<filon_kernel::sine, 21>(f, 0.0, 1.0, 2.0, 1e-12, 1000, abserr, ok, message);
+    const double result = integrate_filon<filon_kernel::sine, 21>(f, 0.0, 1.0, 2.0, 1e-12, 1000, abserr, ok, message);
     // [-x^2 cos(2x) / 2 + x sin(2x) / 2 + cos(2x) / 4] from 0 to 1.
     const double exact = std::sin(2.0) / 2.0 - std::cos(2.0) / 4.0 - 0.25;
     EXPECT_TRUE(ok);

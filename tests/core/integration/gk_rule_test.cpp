@@ -31,8 +31,8 @@ std::int64_t ulp_distance(double x, double y) {
 
 template <class Rule>
 class gk_rule_family : public ::testing::Test {};
-using all_rules = ::testing::Types<gk_storage<7>, gk_storage<15>, gk_storage<21>, gk_storage<31>, gk_storage<51>,
-                                   gk_storage<61>>;
+using all_rules =
+    ::testing::Types<gk_storage<7>, gk_storage<15>, gk_storage<21>, gk_storage<31>, gk_storage<51>, gk_storage<61>>;
 TYPED_TEST_SUITE(gk_rule_family, all_rules);
 
 TEST(gk_rule, outputs_on_a_constant_and_a_square) {
@@ -123,11 +123,11 @@ TEST(gk_rule, rescale_gk_error_cases) {
         double err, resabs, resasc, expected;
     };
     const row rows[] = {
-        {1e-3, 1.0, 1.0, 0.08944271909999159},        // (200 err / resasc)^1.5 resasc = 0.2^1.5
-        {-0.01, 1.0, 1.0, 1.0},                        // 200 |err| >= resasc: resasc
-        {1e-20, 1.0, 0.0, 1.1102230246251565e-14},     // resasc 0: |err|, raised to the floor
-        {1e-300, 1e-300, 0.0, 1e-300},                 // resabs below the underflow guard: no floor
-        {0.0, 2.0, 0.5, 2.220446049250313e-14},        // zero difference: only the floor
+        {1e-3, 1.0, 1.0, 0.08944271909999159},      // (200 err / resasc)^1.5 resasc = 0.2^1.5
+        {-0.01, 1.0, 1.0, 1.0},                     // 200 |err| >= resasc: resasc
+        {1e-20, 1.0, 0.0, 1.1102230246251565e-14},  // resasc 0: |err|, raised to the floor
+        {1e-300, 1e-300, 0.0, 1e-300},              // resabs below the underflow guard: no floor
+        {0.0, 2.0, 0.5, 2.220446049250313e-14},     // zero difference: only the floor
     };
     for (const row& r : rows) {
         EXPECT_DOUBLE_EQ(rescale_gk_error(r.err, r.resabs, r.resasc), r.expected) << r.err << " " << r.resasc;

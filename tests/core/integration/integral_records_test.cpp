@@ -24,7 +24,9 @@ namespace se = ulvane::core::serialization;
 
 // The value at 1.5 for every variable of the node.
 double real_value(R& h) { return h.getp()->evaluate_with(std::vector<double>(h.get_variables().size(), 1.5)); }
-double real_value(C& h) { return std::abs(h.getp()->evaluate_with(std::vector<double>(h.get_variables().size(), 1.5))); }
+double real_value(C& h) {
+    return std::abs(h.getp()->evaluate_with(std::vector<double>(h.get_variables().size(), 1.5)));
+}
 double real_value(P& h) { return h.getp()->get_value(); }
 
 template <class H>
@@ -54,8 +56,10 @@ void derivative_round_trip(const std::string& name) {
     variable_t y("y");
     const auto x = quantity<typename Node::quantity_type>(0.7);
     using E = typename Node::expression_type;
-    const setting_t estimate(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("estimate", true, "", false));
-    const setting_t max_error(std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>("max", 0.0, "", false));
+    const setting_t estimate(
+        std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("estimate", true, "", false));
+    const setting_t max_error(
+        std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>("max", 0.0, "", false));
     E h = wrap<Node>(expression<E>(x, y, true), x, estimate, max_error);
     check_round_trip(h, name);
 }

@@ -147,9 +147,9 @@ TEST(integrate_agk, first_estimates_are_the_rule_values) {
 }
 
 TEST(integrate_agk, reversed_limits_give_the_exact_negation) {
-    const std::function<double(double)> integrands[] = {
-        root, square_wave, [](double x) { return std::exp(-x) * std::cos(20.0 * x); },
-        [](double x) { return std::log(x + 1e-3); }};
+    const std::function<double(double)> integrands[] = {root, square_wave,
+                                                        [](double x) { return std::exp(-x) * std::cos(20.0 * x); },
+                                                        [](double x) { return std::log(x + 1e-3); }};
     for (const auto& f : integrands) {
         const outcome forward = integrate<gk_storage<21>>(f, 0.0, 1.0, 1e-11, 1e-11, 200);
         const outcome backward = integrate<gk_storage<21>>(f, 1.0, 0.0, 1e-11, 1e-11, 200);

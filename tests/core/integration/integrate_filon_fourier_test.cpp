@@ -94,7 +94,8 @@ TEST(integrate_filon_fourier, zero_frequency) {
 
 TEST(integrate_filon_fourier, zero_integrand_converges_after_three_cycles) {
     for (const engine_row& e : engines) {
-        const outcome out = run(e.engine, [](double) { return 0.0; }, 1.0, 1e-10);
+        const outcome out = run(
+            e.engine, [](double) { return 0.0; }, 1.0, 1e-10);
         EXPECT_EQ(out.result, 0.0) << e.name;
         EXPECT_EQ(out.abserr, 0.0) << e.name;
         EXPECT_TRUE(out.ok) << e.name;

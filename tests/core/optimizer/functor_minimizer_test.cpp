@@ -20,11 +20,11 @@ namespace op = ulvane::core::optimizer;
 class scan_minimizer final : public op::abc_functor_minimizer_h<real_t> {
 public:
     scan_minimizer(real_t target, bool raise)
-        : abc_functor_minimizer_h(std::move(target), setting_t::make_bound_int("Maximum Iterations", 6, 0, 100, "", false),
-                                  setting_t::make_bound_int("Maximum Evaluations", 0, 0, 100, "", false),
-                                  setting_t::make_bound_int("Report Interval", 1, 0, 100, "", false),
-                                  setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>(
-                                      "Raise", raise, ""))) {}
+        : abc_functor_minimizer_h(
+              std::move(target), setting_t::make_bound_int("Maximum Iterations", 6, 0, 100, "", false),
+              setting_t::make_bound_int("Maximum Evaluations", 0, 0, 100, "", false),
+              setting_t::make_bound_int("Report Interval", 1, 0, 100, "", false),
+              setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("Raise", raise, ""))) {}
     scan_minimizer* clone() const override { return new scan_minimizer(*this); }
 
     bool run() override {
@@ -47,8 +47,9 @@ struct scan_fit {
     variable_t x{"x"};
     parameter_t p = limited("p", 3.0, -10.0, 10.0);
     real_t difference = real_t(std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(p, identity(x)));
-    real_t target = plus(real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(difference, difference)),
-                         parameter_t::make_from_value(1.0));
+    real_t target =
+        plus(real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(difference, difference)),
+             parameter_t::make_from_value(1.0));
 };
 
 TEST(functor_minimizer, its_value_at_a_point_is_the_smallest_value_found_there) {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/optimizer/fit_fixture.h"
+#include "support/archive_bytes.h"
+#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/python_hooks.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
-#include "support/archive_bytes.h"
-#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
 
 namespace {
@@ -72,8 +72,8 @@ line_outcome fit_line_from_start(line_fit& fit, optimizer_t& optimizer) {
     fit.a.getp()->set_value(0.5, false, true);
     fit.b.getp()->set_value(1.0, false, true);
     optimizer.minimize();
-    return {value_of(fit.a), value_of(fit.b), error_of_parameter(fit.a), error_of_parameter(fit.b),
-            optimizer.get_status(), optimizer.get_num_evaluations()};
+    return {value_of(fit.a),           value_of(fit.b),        error_of_parameter(fit.a),
+            error_of_parameter(fit.b), optimizer.get_status(), optimizer.get_num_evaluations()};
 }
 
 // The optimiser keeps its work storage between fits: what a fit left there, of the same size or
@@ -160,11 +160,10 @@ TEST(lm_optimizer, a_start_outside_the_limits_begins_on_the_nearer_limit) {
 struct rosenbrock_fit {
     variable_t u{"u"}, t{"t"};
     parameter_t x = limited("x", -1.2), y = limited("y", 1.0);
-    modelstack_t stack = make_stack(
-        {fitting_model(real_t(std::make_unique<fn::minus_functor_h<real_t, real_t, real_t>>(
-                           times(times(identity(u), x), x), times(identity(u), y))),
-                       make_data({10}, {0}, {1}, 1), plain_cost()),
-         fitting_model(times(identity(t), x), make_data({1}, {1}, {1}, 1), plain_cost())});
+    modelstack_t stack = make_stack({fitting_model(real_t(std::make_unique<fn::minus_functor_h<real_t, real_t, real_t>>(
+                                                       times(times(identity(u), x), x), times(identity(u), y))),
+                                                   make_data({10}, {0}, {1}, 1), plain_cost()),
+                                     fitting_model(times(identity(t), x), make_data({1}, {1}, {1}, 1), plain_cost())});
 };
 
 TEST(lm_optimizer, the_rosenbrock_residuals_reach_the_minimum) {
@@ -197,7 +196,8 @@ TEST(lm_optimizer, a_constraint_penalty_keeps_the_result_feasible) {
     const parameter_t limit = parameter_t::make_from_value(1800.0);
     optimizer_t optimizer = make_lm(fit.stack);
     implementation(optimizer).attach(
-        1, constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
+        1,
+        constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
     optimizer.minimize();
     EXPECT_EQ(optimizer.get_status(), 0) << optimizer.get_message();
     EXPECT_LE(value_of(fit.b), 1800.0 + 1e-6);
@@ -211,7 +211,8 @@ TEST(lm_optimizer, a_fit_held_outside_its_constraint_is_not_reported_as_converge
     const parameter_t limit = parameter_t::make_from_value(1.8);
     optimizer_t optimizer = make_lm(fit.stack);
     implementation(optimizer).attach(
-        1, constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
+        1,
+        constraint_t::make_from_handler(std::make_unique<en::bool_less_equal_operator_h<constraint_t>>(fit.b, limit)));
     optimizer.minimize();
     EXPECT_GT(value_of(fit.b), 1.8);
     EXPECT_EQ(optimizer.get_status(), 2);
@@ -301,7 +302,8 @@ TEST(lm_optimizer, a_nan_start_cost_skips_the_run_and_raises_when_asked) {
         int finalized = 0;
         const auto connection = optimizer.bind(op::finalized_event, [&] { ++finalized; });
         if (raise) {
-            EXPECT_EQ(error_of([&] { optimizer.minimize(); }), "Minimization failed: status message/code: returned cost is NaN/2");
+            EXPECT_EQ(error_of([&] { optimizer.minimize(); }),
+                      "Minimization failed: status message/code: returned cost is NaN/2");
         } else {
             EXPECT_FALSE(optimizer.minimize());
         }
@@ -418,9 +420,8 @@ TEST(lm_optimizer, the_outcome_table_gives_both_general_errors_their_own_text) {
 }
 
 TEST(lm_optimizer, the_evaluation_limit_ends_with_190_unless_the_iteration_limit_comes_with_it) {
-    for (const auto& [iterations, status_text] :
-         std::vector<std::pair<int, std::string>>{{200, "Maximum number of function calls reached"},
-                                                  {2, "Maximum number of iterations reached"}}) {
+    for (const auto& [iterations, status_text] : std::vector<std::pair<int, std::string>>{
+             {200, "Maximum number of function calls reached"}, {2, "Maximum number of iterations reached"}}) {
         line_fit fit;
         optimizer_t optimizer = make_lm(fit.stack, {.max_iterations = iterations, .max_evaluations = 1});
         EXPECT_FALSE(optimizer.minimize());

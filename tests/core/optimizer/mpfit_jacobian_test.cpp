@@ -22,9 +22,10 @@ struct jacobian_fit {
     optimizer_t optimizer;
 
     jacobian_fit(double a0, double b0, double b_max)
-        : a(limited("a", a0)), b(limited("b", b0, -10.0, b_max)),
-          optimizer(make_lm(make_stack({fitting_model(line(x, b, a), make_data({1, 2, 3}, {0, 0, 0}, {1, 1, 1}, 1),
-                                                      plain_cost())}))) {
+        : a(limited("a", a0)),
+          b(limited("b", b0, -10.0, b_max)),
+          optimizer(make_lm(make_stack(
+              {fitting_model(line(x, b, a), make_data({1, 2, 3}, {0, 0, 0}, {1, 1, 1}, 1), plain_cost())}))) {
         implementation(optimizer).initialize();
     }
 };
@@ -35,7 +36,8 @@ TEST(mpfit_jacobian, steps_are_sqrt_eps_relative_forward_and_backward_below_the_
         SCOPED_TRACE(b0);
         jacobian_fit fit(0.0, b0, 1.0);
         std::vector<double> seen;
-        const auto connection = fit.b.bind(ulvane::core::value_changed_event, [&] { seen.push_back(fit.b.getp()->get_value()); });
+        const auto connection =
+            fit.b.bind(ulvane::core::value_changed_event, [&] { seen.push_back(fit.b.getp()->get_value()); });
         op::mpfit_minimizer_t& minimizer = implementation(fit.optimizer);
         std::vector<double> x{b0, 0.0}, fvec(3), fjac(6), work(3);
         double merit = 0;
@@ -45,8 +47,8 @@ TEST(mpfit_jacobian, steps_are_sqrt_eps_relative_forward_and_backward_below_the_
         std::size_t nfev = 0;
         const std::vector<double> upper{1.0, 1e3};
         seen.clear();
-        EXPECT_EQ(op::mpfit_jacobian(3, 2, x.data(), fvec.data(), fjac.data(), op::mpfit_epsilon, work.data(), nfev,
-                                     {}, upper.data(), minimizer, {}, 1.0, true, nullptr),
+        EXPECT_EQ(op::mpfit_jacobian(3, 2, x.data(), fvec.data(), fjac.data(), op::mpfit_epsilon, work.data(), nfev, {},
+                                     upper.data(), minimizer, {}, 1.0, true, nullptr),
                   0);
         // Column b: one trial value, then back at b0.
         const double h = b0 == 0.0 ? eps : -eps * std::abs(b0);
@@ -175,11 +177,11 @@ TEST(parameter_vectors, values_limits_and_normalisation) {
     const std::vector<parameter_t> none;
     EXPECT_TRUE(op::set_parameter_values(none, array_t<double>(0), false));
     EXPECT_TRUE(op::normalize_parameter_values(none, array_t<double>(0)).empty());
-    for (const auto& call : std::vector<std::function<void()>>{
-             [&] { op::get_parameter_values(list, lo = array_t<double>(3)); },
-             [&] { op::set_parameter_values(list, numbers({1.0}), false); },
-             [&] { op::get_parameter_limits(list, values, hi = array_t<double>(1)); },
-             [&] { op::normalize_parameter_values(list, numbers({1.0})); }})
+    for (const auto& call :
+         std::vector<std::function<void()>>{[&] { op::get_parameter_values(list, lo = array_t<double>(3)); },
+                                            [&] { op::set_parameter_values(list, numbers({1.0}), false); },
+                                            [&] { op::get_parameter_limits(list, values, hi = array_t<double>(1)); },
+                                            [&] { op::normalize_parameter_values(list, numbers({1.0})); }})
         EXPECT_EQ(error_of(call), "values size mismatch");
 }
 

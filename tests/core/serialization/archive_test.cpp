@@ -183,7 +183,8 @@ TEST_F(archive_test, damaged_records_fail_cleanly) {
         bytes_t record;
         std::string message;
     } cases[] = {
-        {"unknown name", cat({u32(0x80000001), text("nobody")}), "serializing failed: type has not been found for nobody"},
+        {"unknown name", cat({u32(0x80000001), text("nobody")}),
+         "serializing failed: type has not been found for nobody"},
         {"other interface", cat({u32(0x80000001), text("other_handler"), u32(0)}),
          "serializing failed: class \"other_handler\" is not a test_classes::abc_node_i"},
         {"value type", cat({u32(0x80000001), text("plain_value")}),

@@ -102,7 +102,10 @@ TEST_F(base_parts_test, versions_are_kept_per_exact_class) {
         {"a cosine shares the sine's bases", [&](auto& ar) { se::save_functor_t(ar, real_cos(x)); },
          [&](auto& ar) { se::save_functor_t(ar, real_sin(x)); }, "sin_functor_handler", 1},
         {"a complex sine has bases of its own", [&](auto& ar) { se::save_functor_t(ar, real_sin(x)); },
-         [&](auto& ar) { se::save_functor_t(ar, complex_sin({1.0, 2.0})); }, "sin_cplx_functor_handler", 4},
+         [&](auto& ar) {
+             se::save_functor_t(ar, complex_sin({1.0, 2.0}));
+         },
+         "sin_cplx_functor_handler", 4},
     };
     for (const row& r : rows) {
         const std::string bytes = write([&](se::output_archive_t& ar) {
@@ -121,8 +124,9 @@ TEST_F(base_parts_test, an_empty_double_array_is_its_version_and_24_header_bytes
         se::save_value(ar, 7.0);
     });
     // Size 0, one row of 0 columns; the second record has no version.
-    EXPECT_EQ(hex(bytes), hex(as_string(cat({u32(0), u64(0), u64(1), u64(0), u64(0), u64(1), u64(0),
-                                                 {0, 0, 0, 0, 0, 0, 0x1c, 0x40}}))));
+    EXPECT_EQ(
+        hex(bytes),
+        hex(as_string(cat({u32(0), u64(0), u64(1), u64(0), u64(0), u64(1), u64(0), {0, 0, 0, 0, 0, 0, 0x1c, 0x40}}))));
     ulvane::core::array_t<double> a(3), b(2);
     double after = 0.0;
     read(bytes, [&](auto& ar) {

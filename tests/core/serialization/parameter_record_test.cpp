@@ -126,8 +126,8 @@ TEST_F(parameter_record_test, a_damaged_flag_byte_is_refused) {
 // Found by fuzzing: a sum whose operands were its own id loaded as a cycle that was never freed
 // (and whose value would recurse without end).
 TEST_F(parameter_record_test, an_expression_that_contains_itself_is_refused) {
-    const auto record =
-        as_string(cat({u32(0), u32(0x80000001), text("plus_parameter_handler"), versions(5), flag(true), u32(1), u32(1)}));
+    const auto record = as_string(
+        cat({u32(0), u32(0x80000001), text("plus_parameter_handler"), versions(5), flag(true), u32(1), u32(1)}));
     parameter_t target = free_parameter("kept", 1.0);
     const auto kept = target.get_hash_int();
     std::string message;

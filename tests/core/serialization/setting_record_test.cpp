@@ -41,12 +41,12 @@ TEST_F(setting_record_test, a_string_setting_saved_twice) {
         save_setting_t(ar, name);
     });
     EXPECT_EQ(hex(written), hex(as_string(cat({
-                                u32(0),                                              // version of setting_t
-                                u32(0x80000001), text("setting_handler_string"),     // id 1, first occurrence
-                                u32(0),                                              // version of the string setting
-                                text("Name"), text("box"), text(""), bytes_t{0},    // fields, not read-only
-                                u32(0),                                              // no linked setting
-                                u32(1),                                              // the second save: bare id
+                                u32(0),                                           // version of setting_t
+                                u32(0x80000001), text("setting_handler_string"),  // id 1, first occurrence
+                                u32(0),                                           // version of the string setting
+                                text("Name"), text("box"), text(""), bytes_t{0},  // fields, not read-only
+                                u32(0),                                           // no linked setting
+                                u32(1),                                           // the second save: bare id
                             }))));
     EXPECT_EQ(written.size(), 82u);
 
@@ -114,14 +114,28 @@ TEST_F(setting_record_test, a_base_class_version_is_written_once) {
     const auto int_fields = [](const char* name, std::uint32_t value) {
         return cat({text(name), u32(value), text(""), bytes_t{0}, u32(0)});
     };
-    EXPECT_EQ(hex(written),
-              hex(as_string(cat({
-                  u32(0), u32(0x80000001), text("setting_handler_int"), u32(0), int_fields("i", 1),
-                  u32(0x80000002), text("bound_setting_handler_int"), u32(0),  // own version; the base's is known
-                  int_fields("b", 2), u32(0), u32(3),
-                  u32(0x80000003), text("option_setting_handler_int"), u32(0), int_fields("o", 0),
-                  u32(0), u64(1), u64(1), u64(1), u32(0),  // array_t<int>: version, size, rows, cols, element
-              }))));
+    EXPECT_EQ(hex(written), hex(as_string(cat({
+                                u32(0),
+                                u32(0x80000001),
+                                text("setting_handler_int"),
+                                u32(0),
+                                int_fields("i", 1),
+                                u32(0x80000002),
+                                text("bound_setting_handler_int"),
+                                u32(0),  // own version; the base's is known
+                                int_fields("b", 2),
+                                u32(0),
+                                u32(3),
+                                u32(0x80000003),
+                                text("option_setting_handler_int"),
+                                u32(0),
+                                int_fields("o", 0),
+                                u32(0),
+                                u64(1),
+                                u64(1),
+                                u64(1),
+                                u32(0),  // array_t<int>: version, size, rows, cols, element
+                            }))));
 }
 
 TEST_F(setting_record_test, default_instances_are_read_only_until_loaded) {
@@ -131,11 +145,9 @@ TEST_F(setting_record_test, default_instances_are_read_only_until_loaded) {
         auto* made = static_cast<event_dispatcher_i*>(registry.hashToFactory.at(hash)());
         return setting_t(std::unique_ptr<abc_setting_i<setting_t>>(dynamic_cast<abc_setting_i<setting_t>*>(made)));
     };
-    const char* names[] = {"setting_handler_double",       "setting_handler_int",
-                           "setting_handler_string",       "setting_handler_bool",
-                           "bound_setting_handler_double", "bound_setting_handler_int",
-                           "option_setting_handler_int",   "option_setting_handler_string",
-                           "file_path_setting_handler"};
+    const char* names[] = {"setting_handler_double",     "setting_handler_int",           "setting_handler_string",
+                           "setting_handler_bool",       "bound_setting_handler_double",  "bound_setting_handler_int",
+                           "option_setting_handler_int", "option_setting_handler_string", "file_path_setting_handler"};
     for (const char* name : names) {
         const setting_t s = create(name);
         EXPECT_TRUE(s.getp()->is_read_only()) << name;
@@ -151,8 +163,21 @@ TEST_F(setting_record_test, default_instances_are_read_only_until_loaded) {
 // A follower whose saved linked setting is the leader; then the leader's handle on its own.
 std::string follower_and_leader() {
     return as_string(cat({
-        u32(0), u32(0x80000001), text("setting_handler_int"), u32(0), text("follower"), u32(1), text(""), bytes_t{0},
-        u32(0x80000002), text("setting_handler_int"), text("leader"), u32(5), text(""), bytes_t{0}, u32(0),
+        u32(0),
+        u32(0x80000001),
+        text("setting_handler_int"),
+        u32(0),
+        text("follower"),
+        u32(1),
+        text(""),
+        bytes_t{0},
+        u32(0x80000002),
+        text("setting_handler_int"),
+        text("leader"),
+        u32(5),
+        text(""),
+        bytes_t{0},
+        u32(0),
         u32(2),
     }));
 }
@@ -193,8 +218,9 @@ TEST_F(setting_record_test, a_link_back_to_a_setting_being_read_is_refused) {
          as_string(cat({u32(0), u32(0x80000001), text("setting_handler_int"), u32(0), int_setting("a", 1, u32(1))})),
          "Setting a: archive links the setting back to itself"},
         {"a follows b, b follows a",
-         as_string(cat({u32(0), u32(0x80000001), text("setting_handler_int"), u32(0),
-                        int_setting("a", 1, cat({u32(0x80000002), text("setting_handler_int"), int_setting("b", 2, u32(1))}))})),
+         as_string(cat(
+             {u32(0), u32(0x80000001), text("setting_handler_int"), u32(0),
+              int_setting("a", 1, cat({u32(0x80000002), text("setting_handler_int"), int_setting("b", 2, u32(1))}))})),
          "Setting b: archive links the setting back to itself"},
     };
     for (const auto& c : cases) {

@@ -27,9 +27,9 @@ TEST(value_records, variable_layout) {
         save_variable_t(ar, x);
     });
     EXPECT_EQ(hex(bytes),
-              "00 00 00 00 "                               // class version, first variable only
-              "01 00 00 00 00 00 00 00 78 01 "            // name "x", visible
-              "01 00 00 80 00 00 00 00 00 00 f8 3f "      // cell id 1 (first), value 1.5
+              "00 00 00 00 "                                 // class version, first variable only
+              "01 00 00 00 00 00 00 00 78 01 "               // name "x", visible
+              "01 00 00 80 00 00 00 00 00 00 f8 3f "         // cell id 1 (first), value 1.5
               "01 00 00 00 00 00 00 00 78 01 01 00 00 00");  // again: bare cell id
 }
 
@@ -38,7 +38,9 @@ TEST(value_records, variables_that_shared_a_cell_share_it_again) {
     variable_t hidden = x;
     hidden.set_visible(false);
     x.set_value(4.0);
-    const auto bytes = write([&](output_archive_t& ar) { save_vector(ar, std::vector<variable_t>{x, hidden, variable_t("y")}); });
+    const auto bytes = write([&](output_archive_t& ar) {
+        save_vector(ar, std::vector<variable_t>{x, hidden, variable_t("y")});
+    });
     std::vector<variable_t> loaded;
     read(bytes, [&](input_archive_t& ar) { load_vector(ar, loaded); });
     ASSERT_EQ(loaded.size(), 3u);

@@ -104,8 +104,8 @@ PyObject* probe_adopt_double_array(PyObject*, PyObject* args) {
         numbers.push_back(PyFloat_AsDouble(PyList_GET_ITEM(values, i)));
         if (PyErr_Occurred()) return nullptr;
     }
-    return double_array_type.table->adopt(
-        wrapper, new core::array_t<double>(core::array_t<double>::make_from_vector(numbers)));
+    return double_array_type.table->adopt(wrapper,
+                                          new core::array_t<double>(core::array_t<double>::make_from_vector(numbers)));
 }
 
 // dispatch(object, event): attaches the object to a new entity, dispatches the event to it and
@@ -187,16 +187,15 @@ PyObject* probe_throw_exception(PyObject*, PyObject* args) {
     return PyErr_Format(PyExc_ValueError, "no exception kind %s", kind);
 }
 
-PyMethodDef methods[] = {
-    {"import_type", probe_import_type, METH_VARARGS, nullptr},
-    {"import_function", probe_import_function, METH_VARARGS, nullptr},
-    {"variable_value", probe_variable_value, METH_O, nullptr},
-    {"share", probe_share, METH_O, nullptr},
-    {"adopt_double_array", probe_adopt_double_array, METH_VARARGS, nullptr},
-    {"dispatch", probe_dispatch, METH_VARARGS, nullptr},
-    {"parameter_names", probe_parameter_names, METH_O, nullptr},
-    {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullptr},
+                         {"import_function", probe_import_function, METH_VARARGS, nullptr},
+                         {"variable_value", probe_variable_value, METH_O, nullptr},
+                         {"share", probe_share, METH_O, nullptr},
+                         {"adopt_double_array", probe_adopt_double_array, METH_VARARGS, nullptr},
+                         {"dispatch", probe_dispatch, METH_VARARGS, nullptr},
+                         {"parameter_names", probe_parameter_names, METH_O, nullptr},
+                         {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
+                         {nullptr, nullptr, 0, nullptr}};
 
 int exec(PyObject*) {
     if (variable_type.import(entities_module) < 0 || setting_type.import(entities_module) < 0 ||
@@ -208,8 +207,8 @@ int exec(PyObject*) {
     return 0;
 }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_ulvane_probe", nullptr, 0, methods, module_slots<exec>,
-                          nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_ulvane_probe", nullptr, 0,      methods,
+                          module_slots<exec>,    nullptr,         nullptr, nullptr};
 
 }  // namespace
 

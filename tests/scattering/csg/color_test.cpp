@@ -13,8 +13,8 @@ TEST(parse_color, reads_the_low_24_bits_as_red_green_blue) {
     const struct {
         const char* text;
         float r, g, b;
-    } cases[] = {{"", 1, 0, 0},          {"#00FF00", 0, 1, 0},  {"ff", 0, 0, 1},      {"ffffff00", 1, 1, 0},
-                 {" 0x0000fF", 0, 0, 1}, {"00ff00zz", 0, 1, 0}, {"-1", 1, 1, 1},      {"#ffffffff", 1, 1, 1}};
+    } cases[] = {{"", 1, 0, 0},          {"#00FF00", 0, 1, 0},  {"ff", 0, 0, 1}, {"ffffff00", 1, 1, 0},
+                 {" 0x0000fF", 0, 0, 1}, {"00ff00zz", 0, 1, 0}, {"-1", 1, 1, 1}, {"#ffffffff", 1, 1, 1}};
     for (const auto& c : cases) {
         const auto color = parse_color(c.text);
         EXPECT_EQ(color.r, c.r) << c.text;

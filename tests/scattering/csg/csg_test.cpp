@@ -32,15 +32,25 @@ struct boolean_case {
 std::vector<boolean_case> boolean_cases() {
     auto a = [](const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 2, 2}); };
     auto b = [](const vector_t& p) { return in_box(p, {1, 1, 1}, {3, 3, 3}); };
-    auto cavity = [](const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 2, 2}) && !in_box(p, {0.5, 0.5, 0.5}, {1.5, 1.5, 1.5}); };
+    auto cavity = [](const vector_t& p) {
+        return in_box(p, {0, 0, 0}, {2, 2, 2}) && !in_box(p, {0.5, 0.5, 0.5}, {1.5, 1.5, 1.5});
+    };
     auto inner = [](const vector_t& p) { return in_box(p, {0.5, 0.5, -1}, {1.5, 1.5, 2}); };
     return {
-        {"overlapping union", cube(0, 0, 0, 2), cube(1, 1, 1, 2), unite, 15, [=](const vector_t& p) { return a(p) || b(p); }},
-        {"overlapping difference", cube(0, 0, 0, 2), cube(1, 1, 1, 2), subtract, 7, [=](const vector_t& p) { return a(p) && !b(p); }},
-        {"overlapping intersection", cube(0, 0, 0, 2), cube(1, 1, 1, 2), intersect, 1, [=](const vector_t& p) { return a(p) && b(p); }},
+        {"overlapping union", cube(0, 0, 0, 2), cube(1, 1, 1, 2), unite, 15,
+         [=](const vector_t& p) { return a(p) || b(p); }},
+        {"overlapping difference", cube(0, 0, 0, 2), cube(1, 1, 1, 2), subtract, 7,
+         [=](const vector_t& p) { return a(p) && !b(p); }},
+        {"overlapping intersection", cube(0, 0, 0, 2), cube(1, 1, 1, 2), intersect, 1,
+         [=](const vector_t& p) { return a(p) && b(p); }},
         {"disjoint union", cube(0, 0, 0, 1), cube(3, 0, 0, 1), unite, 2,
-         [](const vector_t& p) { return in_box(p, {0, 0, 0}, {1, 1, 1}) || in_box(p, {3, 0, 0}, {4, 1, 1}); }},
-        {"touching union", cube(0, 0, 0, 1), cube(1, 0, 0, 1), unite, 2, [](const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 1, 1}); }},
+         [](const vector_t& p) {
+             return in_box(p, {0, 0, 0}, {1, 1, 1}) || in_box(p, {3, 0, 0}, {4, 1, 1});
+         }},
+        {"touching union", cube(0, 0, 0, 1), cube(1, 0, 0, 1), unite, 2,
+         [](const vector_t& p) {
+             return in_box(p, {0, 0, 0}, {2, 1, 1});
+         }},
         {"cavity", cube(0, 0, 0, 2), cube(0.5, 0.5, 0.5, 1), subtract, 7, cavity},
         {"filled cavity", hollow_cube(), cube(0.5, 0.5, 0.5, 1), unite, 8, a},
         {"L by union", box({0, 0, 0}, {2, 1, 1}), box({0, 0, 0}, {1, 2, 1}), unite, 3, in_l_shape},
@@ -48,8 +58,10 @@ std::vector<boolean_case> boolean_cases() {
         {"L by flush difference", box({0, 0, 0}, {2, 2, 1}), box({1, 1, 0}, {2, 2, 1}), subtract, 3, in_l_shape},
         {"L intersected", l_shape(), box({0.5, 0.5, -1}, {1.5, 1.5, 2}), intersect, 0.75,
          [=](const vector_t& p) { return in_l_shape(p) && inner(p); }},
-        {"contained difference", cube(1, 1, 1, 1), cube(0, 0, 0, 3), subtract, 0, [](const vector_t&) { return false; }},
-        {"disjoint intersection", cube(0, 0, 0, 1), cube(3, 0, 0, 1), intersect, 0, [](const vector_t&) { return false; }},
+        {"contained difference", cube(1, 1, 1, 1), cube(0, 0, 0, 3), subtract, 0,
+         [](const vector_t&) { return false; }},
+        {"disjoint intersection", cube(0, 0, 0, 1), cube(3, 0, 0, 1), intersect, 0,
+         [](const vector_t&) { return false; }},
     };
 }
 
@@ -135,7 +147,7 @@ TEST(csg_boolean, operand_enclosing_no_volume_is_the_empty_solid) {
         {"box of thickness 0 inside", box({0.5, 0.5, 1}, {1.5, 1.5, 1})},
         {"box thinner than the tolerance", box({0.5, 0.5, 1}, {1.5, 1.5, 1 + 5e-11})},
         {"tilted two-sided square", csg_t({polygon({{5, 0, 0}, {6, 0, 1}, {6, 1, 1}, {5, 1, 0}}),
-                                             polygon({{5, 1, 0}, {6, 1, 1}, {6, 0, 1}, {5, 0, 0}})})},
+                                           polygon({{5, 1, 0}, {6, 1, 1}, {6, 0, 1}, {5, 0, 0}})})},
     };
     const csg_t a = cube(0, 0, 0, 2);
     for (const auto& f : flats) {
@@ -144,7 +156,7 @@ TEST(csg_boolean, operand_enclosing_no_volume_is_the_empty_solid) {
             const csg_t &first, &second;
             operation_t operation;
             std::size_t polygons;
-        } cases[] = {{f.flat, a, unite, 6}, {a, f.flat, unite, 6},     {f.flat, a, subtract, 0},
+        } cases[] = {{f.flat, a, unite, 6},    {a, f.flat, unite, 6},     {f.flat, a, subtract, 0},
                      {a, f.flat, subtract, 6}, {f.flat, a, intersect, 0}, {a, f.flat, intersect, 0}};
         for (const auto& c : cases) {
             const csg_t result = (c.first.*c.operation)(c.second);

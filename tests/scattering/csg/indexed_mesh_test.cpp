@@ -22,14 +22,16 @@ struct indexed_t {
 TEST(build_indexed_mesh, unit_cube) {
     const indexed_t mesh(cube(0, 0, 0, 1));
     EXPECT_EQ(mesh.references, 24);
-    const std::vector<vector_t> vertices{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}};
+    const std::vector<vector_t> vertices{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0},
+                                         {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}};
     ASSERT_EQ(mesh.vertices.size(), vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         EXPECT_NEAR(mesh.vertices[i].x, vertices[i].x, 1e-15) << i;
         EXPECT_NEAR(mesh.vertices[i].y, vertices[i].y, 1e-15) << i;
         EXPECT_NEAR(mesh.vertices[i].z, vertices[i].z, 1e-15) << i;
     }
-    const std::vector<std::vector<std::size_t>> faces{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 4, 7, 1}, {3, 2, 6, 5}, {0, 3, 5, 4}, {1, 7, 6, 2}};
+    const std::vector<std::vector<std::size_t>> faces{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 4, 7, 1},
+                                                      {3, 2, 6, 5}, {0, 3, 5, 4}, {1, 7, 6, 2}};
     EXPECT_EQ(mesh.faces, faces);
     const std::vector<vector_t> normals{{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
     ASSERT_EQ(mesh.normals.size(), normals.size());
@@ -42,8 +44,9 @@ TEST(build_indexed_mesh, unit_cube) {
 
 TEST(build_indexed_mesh, positions_alike_to_ten_decimals_merge) {
     const double a = 0.1, b = 0.1 + 1e-12;
-    const indexed_t mesh(csg_t({polygon({{a, a, a}, {1, 0, 0}, {0, 1, 0}}), polygon({{b, b, b}, {0, 1, 0}, {-0.0, 0, 1}}),
-                                polygon({{0, 1e-12, 1}, {0, 0, 2}, {-1e-12, 1, 2}})}));
+    const indexed_t mesh(
+        csg_t({polygon({{a, a, a}, {1, 0, 0}, {0, 1, 0}}), polygon({{b, b, b}, {0, 1, 0}, {-0.0, 0, 1}}),
+               polygon({{0, 1e-12, 1}, {0, 0, 2}, {-1e-12, 1, 2}})}));
     EXPECT_EQ(mesh.vertices.size(), 6u);
     EXPECT_EQ(mesh.faces[1][0], 0u);
     EXPECT_EQ(mesh.faces[2][0], 3u);  // (0, 1e-12, 1) and (-0, 0, 1) print alike

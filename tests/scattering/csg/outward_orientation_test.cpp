@@ -79,7 +79,9 @@ TEST(orient_polygons_outward, gives_the_shell_volume_of_a_cube_with_an_inverted_
     for (const polygon_t& p : cube(1, 1, 1, 1).polygons) solid.polygons.push_back(p);  // cavity walls facing out of it
     solid.orient_polygons_outward();
     EXPECT_NEAR(signed_volume(solid), 26.0, 1e-12);
-    expect_bounds(solid, [](const vector_t& p) { return in_box(p, {0, 0, 0}, {3, 3, 3}) && !in_box(p, {1, 1, 1}, {2, 2, 2}); });
+    expect_bounds(solid, [](const vector_t& p) {
+        return in_box(p, {0, 0, 0}, {3, 3, 3}) && !in_box(p, {1, 1, 1}, {2, 2, 2});
+    });
 }
 
 TEST(orient_polygons_outward, turns_an_inverted_cube_outward) {

@@ -28,8 +28,12 @@ void expect_positions(const polygon_t& p, const std::vector<vector_t>& expected)
 // The four outputs of one split, kept apart.
 struct split_t {
     std::vector<polygon_t> coplanar_front, coplanar_back, front, back;
-    explicit split_t(const plane_t& plane, const polygon_t& p) { plane.split_polygon(p, coplanar_front, coplanar_back, front, back); }
-    std::vector<std::size_t> sizes() const { return {coplanar_front.size(), coplanar_back.size(), front.size(), back.size()}; }
+    explicit split_t(const plane_t& plane, const polygon_t& p) {
+        plane.split_polygon(p, coplanar_front, coplanar_back, front, back);
+    }
+    std::vector<std::size_t> sizes() const {
+        return {coplanar_front.size(), coplanar_back.size(), front.size(), back.size()};
+    }
 };
 
 TEST(plane, classification_tolerance_is_1e_10) {
@@ -108,7 +112,8 @@ TEST(plane, triangle_touching_with_one_vertex_is_not_cut) {
 }
 
 TEST(plane, cut_vertices_interpolate_normals_of_the_walk_start) {
-    std::vector<vertex_t> vertices{{{0, 0, 0}, {0, 0, 2}, true}, {{1, 0, 0}, {2, 0, 0}, true}, {{1, 1, 0}, {0, 0, 0}, false}};
+    std::vector<vertex_t> vertices{
+        {{0, 0, 0}, {0, 0, 2}, true}, {{1, 0, 0}, {2, 0, 0}, true}, {{1, 1, 0}, {0, 0, 0}, false}};
     const split_t s(x_half, polygon_t(vertices, {}));
     ASSERT_EQ(s.front.size(), 1u);
     // Edge 0 -> 1 is cut at s = 0.5; edge 2 -> 0 starts at a vertex without normal.

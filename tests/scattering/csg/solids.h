@@ -66,7 +66,8 @@ inline csg_t sphere(double radius, int slices, int stacks, vector_t centre = {})
         const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
         const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
         const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        const double mx = a.x + b.x + c.x - 3 * centre.x, my = a.y + b.y + c.y - 3 * centre.y, mz = a.z + b.z + c.z - 3 * centre.z;
+        const double mx = a.x + b.x + c.x - 3 * centre.x, my = a.y + b.y + c.y - 3 * centre.y,
+                     mz = a.z + b.z + c.z - 3 * centre.z;
         if (nx * mx + ny * my + nz * mz < 0) std::swap(b, c);
         polygons.push_back(polygon({a, b, c}));
     };

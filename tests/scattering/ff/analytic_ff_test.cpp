@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -111,9 +111,9 @@ TEST(cylinder_ff, matches_the_bessel_series_on_both_sides_of_the_small_argument_
         const double height = 2.5;
         const double qz = 0.7;
         const double f = cylinder_ff(x / radius, 0, qz, radius, height, 0, 0);
-        const long double expected =
-            2 * pi_l * radius * radius * height * bessel_shape_l(static_cast<long double>(x / radius) * radius) *
-            sinc_l(static_cast<long double>(qz) * height / 2);
+        const long double expected = 2 * pi_l * radius * radius * height *
+                                     bessel_shape_l(static_cast<long double>(x / radius) * radius) *
+                                     sinc_l(static_cast<long double>(qz) * height / 2);
         EXPECT_LT(relative_error(f, expected), 16 * eps);
     }
 }

@@ -132,9 +132,11 @@ TEST_F(FormFactorNodes, RecordWithoutVariablesButWithParametersIsNotEvaluated) {
 // variable, and that record is refused on load.
 TEST_F(FormFactorNodes, RecordWithFewerThanThreeVariablesIsRefused) {
     C f = box(q, 1, 2, 3);
-    f.getp()->visit_variables([&](variable_t& v) {
-        if (v.same_as(q.qy)) v.set_cell(q.qx.cell());
-    }, true);
+    f.getp()->visit_variables(
+        [&](variable_t& v) {
+            if (v.same_as(q.qy)) v.set_cell(q.qx.cell());
+        },
+        true);
     EXPECT_EQ(error_of([&] { loaded<C>(saved(f)); }),
               "a wave-vector functor needs three distinct variables qx, qy, qz, got 1");
 }

@@ -111,9 +111,8 @@ solid_t frustum_solid(std::string name, double wx_bot, double wx_top, double wy_
     geometry_t geometry = ulvane::scattering::geometry::make_pyramid_geometry(
         constant(wx_bot), constant(wx_top), constant(wy_bot), constant(wy_top), constant(height), "FF0000", "Pyramid",
         "", at(c.x, c.y, c.z), constant(0), constant(0), constant(0));
-    return {std::move(name), std::move(geometry), [=](const vector_t& q) {
-                return frustum_exact(q, wx_bot, wx_top, wy_bot, wy_top, height, c);
-            }};
+    return {std::move(name), std::move(geometry),
+            [=](const vector_t& q) { return frustum_exact(q, wx_bot, wx_top, wy_bot, wy_top, height, c); }};
 }
 
 std::vector<solid_t> solids() {
@@ -140,9 +139,8 @@ vector_t along(vector_t direction, double length) {
 
 // Axes and face normals (denominators of the face sum vanish), face diagonals (edges
 // perpendicular to q), a direction close to an axis (small faces) and skew ones.
-const std::vector<vector_t> directions{{1, 0, 0},      {0, 0, 1},        {0, 1, 0},       {1, 1, 0},
-                                       {1, 1, 1},      {1, -2, 3},       {0.3, -0.5, 0.8}, {1e-3, 0, 1},
-                                       {0, 0.5, 1},    {-0.7, 0.2, -0.1}};
+const std::vector<vector_t> directions{{1, 0, 0},  {0, 0, 1},        {0, 1, 0},    {1, 1, 0},   {1, 1, 1},
+                                       {1, -2, 3}, {0.3, -0.5, 0.8}, {1e-3, 0, 1}, {0, 0.5, 1}, {-0.7, 0.2, -0.1}};
 
 // |q|·size in every regime: the series well inside, the switch at 10 from both sides, the
 // face sum beyond.
@@ -172,7 +170,8 @@ TEST(shape3d_ff, unit_cube_values) {
 
 TEST(shape3d_ff, gauss_legendre_reference_integrates_oscillations) {
     const long double k = 30;
-    const cplx_l integral = gauss_legendre().integrate([k](long double z) { return std::polar(1.0L, k * z); }, 0, 2, 32);
+    const cplx_l integral =
+        gauss_legendre().integrate([k](long double z) { return std::polar(1.0L, k * z); }, 0, 2, 32);
     const cplx_l exact = (std::polar(1.0L, 2 * k) - 1.0L) / cplx_l(0, k);
     EXPECT_LT(std::abs(integral - exact), 1e-17L);
 }
@@ -215,9 +214,9 @@ TEST(shape3d_ff, both_kernels_hold_on_both_sides_of_the_switch) {
 // agree with the exact value to rounding. The leading plane-wave term alone is off by up to
 // |q∥| times the face's distance from the origin: some 5% of F for the distant cube here.
 TEST(shape3d_ff, small_face_branch_agrees_with_the_edge_sum_at_its_threshold) {
-    for (const solid_t& solid : {box_solid("distant cube", {1, 1, 1}, {3, 0, 0}),
-                                 box_solid("centred cube", {1, 1, 1}, {0, 0, 0}),
-                                 frustum_solid("off-origin frustum", 2, 1, 1.5, 0.5, 1.5, {0.5, -0.25, 1})}) {
+    for (const solid_t& solid :
+         {box_solid("distant cube", {1, 1, 1}, {3, 0, 0}), box_solid("centred cube", {1, 1, 1}, {0, 0, 0}),
+          frustum_solid("off-origin frustum", 2, 1, 1.5, 0.5, 1.5, {0.5, -0.25, 1})}) {
         const shape3d_ff_cache_t cache = cache_of(solid.geometry);
         const double volume = cache.volume();
         // The largest vertex distance of the top face, whose normal is +z for all three.
@@ -230,8 +229,7 @@ TEST(shape3d_ff, small_face_branch_agrees_with_the_edge_sum_at_its_threshold) {
         for (const double side : {0.5, 1 - 1e-6, 1 + 1e-6, 2.0}) {
             for (const vector_t& in_plane : {vector_t{1, 0, 0}, vector_t{0.6, -0.8, 0}}) {
                 const vector_t q = along(in_plane, side * 0.1 / top_size) + vector_t{0, 0, qz};
-                const double error =
-                    error_over_volume(cache.evaluate(q.x, q.y, q.z, 0, 0, 0), solid.exact(q), volume);
+                const double error = error_over_volume(cache.evaluate(q.x, q.y, q.z, 0, 0, 0), solid.exact(q), volume);
                 EXPECT_LT(error, 1e-12) << solid.name << " at g s / 0.1 = " << side;
             }
         }
@@ -369,8 +367,7 @@ TEST(shape3d_ff, rebuild_replaces_the_cache) {
     EXPECT_DOUBLE_EQ(cache.size(), std::sqrt(4.0 + 0.25 + 0.25));
     EXPECT_NEAR(cache.volume(), 2.0, 1e-15);
     const vector_t q{0.7, 0.1, -0.2};
-    EXPECT_LT(error_over_volume(cache.evaluate(q.x, q.y, q.z, 0, 0, 0), box_exact(q, {2, 1, 1}, {1, 0, 0}), 2),
-              1e-14);
+    EXPECT_LT(error_over_volume(cache.evaluate(q.x, q.y, q.z, 0, 0, 0), box_exact(q, {2, 1, 1}, {1, 0, 0}), 2), 1e-14);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ std::vector<boolean_case> boolean_cases() {
                        constant(2), constant(0), constant(2), constant(0), constant(2), "FF0000", "Pyramid", "",
                        at(0, 0, 0), constant(0), constant(0), constant(0)),
                    box(4, 4, 1, {0, 0, -0.5})),
-         1.0 / 6 * (4 + 4 * 1.5 * 1.5 + 1), [](const vector_t& p) {
+         1.0 / 6 * (4 + 4 * 1.5 * 1.5 + 1),
+         [](const vector_t& p) {
              const double half = (1 - p.z) / 2;  // half-width of the pyramid at height z
              return p.z > -1 && p.z < 0 && std::abs(p.x) < half && std::abs(p.y) < half;
          }},

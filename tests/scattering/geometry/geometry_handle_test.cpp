@@ -61,11 +61,11 @@ struct event_log {
 
 // A polyhedron whose every parameter is free and distinct.
 struct polyhedron_fixture : testing::Test {
-    std::vector<parameter_t> p{free_parameter(0, "a"), free_parameter(0, "b"), free_parameter(0, "c"),
-                               free_parameter(1, "d"), free_parameter(0, "e"), free_parameter(0, "f"),
-                               free_parameter(0, "g"), free_parameter(1, "h"), free_parameter(0, "i"),
-                               free_parameter(0, "j"), free_parameter(0, "k"), free_parameter(1, "l"),
-                               free_parameter(0, "px"), free_parameter(0, "py"), free_parameter(0, "pz"),
+    std::vector<parameter_t> p{free_parameter(0, "a"),     free_parameter(0, "b"),    free_parameter(0, "c"),
+                               free_parameter(1, "d"),     free_parameter(0, "e"),    free_parameter(0, "f"),
+                               free_parameter(0, "g"),     free_parameter(1, "h"),    free_parameter(0, "i"),
+                               free_parameter(0, "j"),     free_parameter(0, "k"),    free_parameter(1, "l"),
+                               free_parameter(0, "px"),    free_parameter(0, "py"),   free_parameter(0, "pz"),
                                free_parameter(0, "alpha"), free_parameter(0, "beta"), free_parameter(0, "gamma")};
     geometry_t geometry{std::make_unique<g::geometry_h<geometry_t>>(
         std::vector<vertex_t>{{p[0], p[1], p[2]}, {p[3], p[4], p[5]}, {p[6], p[7], p[8]}, {p[9], p[10], p[11]}},
@@ -145,10 +145,10 @@ TEST(geometry_clone, sphere_and_cylinder_share_parameters_and_settings) {
     EXPECT_EQ(identity(handler<sphere_h>(sphere_copy).color()), identity(handler<sphere_h>(sphere).color()));
     set_setting(handler<sphere_h>(sphere_copy).slices(), 7);
     EXPECT_EQ(mesh(sphere).polygons.size(), 2 * 7 + 4 * 7 * 4u);
-    EXPECT_EQ(members(sphere), (std::vector<std::uint64_t>{identity(sphere), identity(radius),
-                                                           identity(handler<sphere_h>(sphere).position().x),
-                                                           identity(handler<sphere_h>(sphere).position().y),
-                                                           identity(handler<sphere_h>(sphere).position().z)}));
+    EXPECT_EQ(members(sphere),
+              (std::vector<std::uint64_t>{
+                  identity(sphere), identity(radius), identity(handler<sphere_h>(sphere).position().x),
+                  identity(handler<sphere_h>(sphere).position().y), identity(handler<sphere_h>(sphere).position().z)}));
     EXPECT_EQ(setting_names(sphere),
               (std::vector<std::string>{"Name", "Notes", "Number of slices", "Number of stacks", "Color"}));
 
@@ -176,8 +176,8 @@ TEST(geometry_clone, sphere_and_cylinder_share_parameters_and_settings) {
 
 TEST(geometry_clone, combinations_share_their_operands) {
     const parameter_t side = free_parameter(1, "side");
-    geometry_t first = g::make_box_geometry(side, side, side, "FF0000", "Box", "", at(0, 0, 0), constant(0),
-                                            constant(0), constant(0));
+    geometry_t first =
+        g::make_box_geometry(side, side, side, "FF0000", "Box", "", at(0, 0, 0), constant(0), constant(0), constant(0));
     geometry_t second = cube(5, 1);
     geometry_t combined(std::make_unique<g::geometry_sum_h<geometry_t>>(first, second));
     geometry_t copy(deep_copy, combined);

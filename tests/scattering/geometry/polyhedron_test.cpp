@@ -47,9 +47,8 @@ TEST(polyhedron_geometry, box_has_six_outward_faces_at_the_half_widths) {
 }
 
 TEST(polyhedron_geometry, colour_name_and_notes) {
-    const geometry_t geometry =
-        make_box_geometry(constant(1), constant(1), constant(1), "00FF00", "my box", "some notes", at(0, 0, 0),
-                          constant(0), constant(0), constant(0));
+    const geometry_t geometry = make_box_geometry(constant(1), constant(1), constant(1), "00FF00", "my box",
+                                                  "some notes", at(0, 0, 0), constant(0), constant(0), constant(0));
     EXPECT_EQ(geometry.get_name(), "my box");
     EXPECT_EQ(geometry.get_notes(), "some notes");
     const auto& handler = dynamic_cast<const geometry_h<geometry_t>&>(*geometry.getp());
@@ -66,24 +65,23 @@ TEST(polyhedron_geometry, frustum_volumes_follow_the_prismatoid_formula) {
     struct row {
         double wx_bot, wx_top, wy_bot, wy_top, height;
     };
-    for (const row& r : {row{2, 1, 4, 1, 3}, row{2, 2, 3, 3, 1}, row{3, 0, 2, 0, 6}, row{1, 4, 2, 5, 2},
-                         row{2, 0.5, 2, 3, 1.5}}) {
+    for (const row& r :
+         {row{2, 1, 4, 1, 3}, row{2, 2, 3, 3, 1}, row{3, 0, 2, 0, 6}, row{1, 4, 2, 5, 2}, row{2, 0.5, 2, 3, 1.5}}) {
         SCOPED_TRACE(testing::Message() << r.wx_bot << " " << r.wx_top << " " << r.wy_bot << " " << r.wy_top);
         const csg_t solid = mesh(make_pyramid_geometry(constant(r.wx_bot), constant(r.wx_top), constant(r.wy_bot),
                                                        constant(r.wy_top), constant(r.height), "FF0000", "Pyramid", "",
                                                        at(0, 0, 0), constant(0), constant(0), constant(0)));
         ASSERT_EQ(solid.polygons.size(), 6u);
         const double middle = (r.wx_bot + r.wx_top) / 2 * (r.wy_bot + r.wy_top) / 2;
-        const double expected =
-            r.height / 6 * (r.wx_bot * r.wy_bot + 4 * middle + r.wx_top * r.wy_top);
+        const double expected = r.height / 6 * (r.wx_bot * r.wy_bot + 4 * middle + r.wx_top * r.wy_top);
         EXPECT_NEAR(signed_volume(solid), expected, 1e-13 * expected);
     }
 }
 
 TEST(polyhedron_geometry, frustum_bottom_face_spans_the_bottom_widths) {
-    const csg_t solid = mesh(make_pyramid_geometry(constant(2), constant(1), constant(4), constant(1), constant(3),
-                                                   "FF0000", "Pyramid", "", at(0, 0, 0), constant(0), constant(0),
-                                                   constant(0)));
+    const csg_t solid =
+        mesh(make_pyramid_geometry(constant(2), constant(1), constant(4), constant(1), constant(3), "FF0000", "Pyramid",
+                                   "", at(0, 0, 0), constant(0), constant(0), constant(0)));
     const polygon_t& bottom = solid.polygons[2];
     const vector_t expected[] = {{-1, -2, -1.5}, {-1, 2, -1.5}, {1, 2, -1.5}, {1, -2, -1.5}};
     ASSERT_EQ(bottom.vertices.size(), 4u);
@@ -106,9 +104,9 @@ TEST(polyhedron_geometry, width_change_is_seen_at_the_next_build) {
     EXPECT_EQ(extent(wider).hi.x, 2.5);
     EXPECT_EQ(extent(wider).lo.x, -2.5);
 
-    const geometry_t pyramid = make_pyramid_geometry(constant(2), constant(0), constant(2), constant(0), height,
-                                                     "FF0000", "Pyramid", "", at(0, 0, 0), constant(0), constant(0),
-                                                     constant(0));
+    const geometry_t pyramid =
+        make_pyramid_geometry(constant(2), constant(0), constant(2), constant(0), height, "FF0000", "Pyramid", "",
+                              at(0, 0, 0), constant(0), constant(0), constant(0));
     EXPECT_DOUBLE_EQ(signed_volume(mesh(pyramid)), 4.0);
     set(height, 6);
     EXPECT_DOUBLE_EQ(signed_volume(mesh(pyramid)), 8.0);
@@ -118,8 +116,9 @@ TEST(polyhedron_geometry, width_change_is_seen_at_the_next_build) {
 TEST(polyhedron_geometry, vertices_are_turned_then_moved_to_the_position) {
     const parameter_t alpha = free_parameter(90, "alpha");
     const parameter_t x = free_parameter(1, "x");
-    const geometry_t geometry = make_box_geometry(constant(2), constant(4), constant(6), "FF0000", "Box", "",
-                                                  vertex_t(x, constant(2), constant(3)), alpha, constant(0), constant(0));
+    const geometry_t geometry =
+        make_box_geometry(constant(2), constant(4), constant(6), "FF0000", "Box", "",
+                          vertex_t(x, constant(2), constant(3)), alpha, constant(0), constant(0));
     // A quarter turn about z takes (x, y) to (-y, x): the box spans 4 in x and 2 in y.
     csg_t solid = mesh(geometry);
     expect_bounds(solid, [](const vector_t& p) { return in_box(p, {-1, 1, 0}, {3, 3, 6}); });
@@ -131,8 +130,8 @@ TEST(polyhedron_geometry, vertices_are_turned_then_moved_to_the_position) {
     expect_bounds(solid, [](const vector_t& p) { return in_box(p, {-2, 0, 0}, {0, 4, 6}); });
 
     // Any turn keeps the distances from the position and the outward orientation.
-    const geometry_t turned = make_box_geometry(constant(2), constant(4), constant(6), "FF0000", "Box", "",
-                                                at(1, 2, 3), constant(30), constant(-45), constant(60));
+    const geometry_t turned = make_box_geometry(constant(2), constant(4), constant(6), "FF0000", "Box", "", at(1, 2, 3),
+                                                constant(30), constant(-45), constant(60));
     const csg_t turned_solid = mesh(turned);
     EXPECT_NEAR(signed_volume(turned_solid), 48.0, 1e-12);
     for (const polygon_t& p : turned_solid.polygons) {
@@ -155,12 +154,12 @@ TEST(polyhedron_geometry, faces_keep_their_order_and_winding) {
     EXPECT_NEAR(signed_volume(inward), -1.0 / 6, 1e-15);
 }
 
-TEST(polyhedron_geometry, without_faces_the_solid_is_empty) {
-    EXPECT_TRUE(mesh(tetrahedron({})).polygons.empty());
-}
+TEST(polyhedron_geometry, without_faces_the_solid_is_empty) { EXPECT_TRUE(mesh(tetrahedron({})).polygons.empty()); }
 
 TEST(polyhedron_geometry, bad_faces_and_colours_are_refused) {
-    EXPECT_EQ(error_of([] { mesh(tetrahedron({{0, 2, 1}, {0, 1, 7}})); }),
+    EXPECT_EQ(error_of([] {
+                  mesh(tetrahedron({{0, 2, 1}, {0, 1, 7}}));
+              }),
               "face 1 refers to vertex 7, but the polyhedron has 4 vertices");
     EXPECT_EQ(error_of([] { mesh(tetrahedron({{0, 2, 1}, {0, 1}})); }), "wrong number of vertices, expected >=3");
     try {

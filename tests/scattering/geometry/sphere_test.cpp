@@ -17,7 +17,9 @@ using ulvane::scattering::geometry::append_sphere_vertex;
 using ulvane::scattering::geometry::make_sphere_geometry;
 using ulvane::scattering::geometry::sphere_h;
 
-const sphere_h<geometry_t>& handler(const geometry_t& g) { return dynamic_cast<const sphere_h<geometry_t>&>(*g.getp()); }
+const sphere_h<geometry_t>& handler(const geometry_t& g) {
+    return dynamic_cast<const sphere_h<geometry_t>&>(*g.getp());
+}
 
 geometry_t sphere(double radius, int slices, int stacks, vector_t centre = {}) {
     return make_sphere_geometry(constant(radius), slices, stacks, "FF0000", "Sphere", "",

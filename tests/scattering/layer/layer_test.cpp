@@ -28,8 +28,8 @@ std::vector<layer_t> visit_of(const layer_t& layer) {
 
 TEST_F(layer_test, a_graded_layer_splits_into_slices_that_follow_its_thickness) {
     const graded_materials g(3);
-    const material_t graded =
-        g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(), constant(0.0), real_t(), false);
+    const material_t graded = g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(),
+                                                                                   constant(0.0), real_t(), false);
     const parameter_t thickness = free_parameter(30.0, "d"), sigma = free_parameter(2.0, "sigma");
     const layer_t layer = make_layer(graded, thickness, sigma);
     const std::vector<layer_t> slices = visit_of(layer);
@@ -53,7 +53,8 @@ TEST_F(layer_test, a_graded_layer_splits_into_slices_that_follow_its_thickness) 
 
 TEST_F(layer_test, a_negative_thickness_is_refused_when_the_layer_is_made) {
     for (double thickness : {-100.0, -1e-300}) {
-        const std::string message = error_of([&] { make_layer(sld(2.0), free_parameter(thickness, "d"), free_parameter(0.0)); });
+        const std::string message =
+            error_of([&] { make_layer(sld(2.0), free_parameter(thickness, "d"), free_parameter(0.0)); });
         EXPECT_TRUE(message.starts_with("a layer's thickness must not be negative: -")) << message;
     }
     for (double thickness : {0.0, -0.0, 30.0, std::nan("")})
@@ -64,8 +65,9 @@ TEST_F(layer_test, a_negative_thickness_is_refused_when_the_layer_is_made) {
     // calculators' to refuse, and a structural visit still works.
     const graded_materials g(2);
     const parameter_t thickness = free_parameter(30.0, "d");
-    const layer_t graded = make_layer(g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0), constant(0.0), real_t(), false),
-                                      thickness, free_parameter(0.0));
+    const layer_t graded =
+        make_layer(g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0), constant(0.0), real_t(), false),
+                   thickness, free_parameter(0.0));
     set(thickness, -30.0);
     EXPECT_EQ(visit_of(graded).size(), 2u);
 }

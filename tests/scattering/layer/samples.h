@@ -39,7 +39,9 @@ inline roughness_t roughness(parameter_t sigma) {
                                                      free_parameter(0.25, "p3"), double_setting("Lateral", 7.0)));
 }
 
-inline material_t sld(double re, double im = 0.0) { return amorphous(free_parameter(re, "re"), free_parameter(im, "im")); }
+inline material_t sld(double re, double im = 0.0) {
+    return amorphous(free_parameter(re, "re"), free_parameter(im, "im"));
+}
 
 // A layer with free angles θ, φ, γ (degrees).
 inline layer_t make_layer(material_t material, parameter_t thickness, parameter_t sigma, double theta = 0.0,

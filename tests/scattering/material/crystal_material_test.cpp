@@ -13,8 +13,8 @@
 namespace {
 
 using namespace test_mdb_materials;
-using ulvane::core::deep_copy;
 using std::numbers::pi;
+using ulvane::core::deep_copy;
 
 constexpr double fm = 1e-5;                       // Å
 constexpr double electron_radius = 2.8179402894;  // fm
@@ -201,16 +201,20 @@ TEST(mdb_crystal_material, members_in_order_and_clones_share_the_cell) {
 TEST(mdb_crystal_material, failures) {
     const mdb_t db = make_database();
     const unitcell_t cell = cube(5.0);
+    EXPECT_EQ(
+        error_of([&] {
+            structure_factor(mdb_crystal(mdb_t(), crystal_record("Si", 2.3, {{0, 0, 0}}), cell), neutrons(), 1, 0, 0);
+        }),
+        "material database has not been initialized");
     EXPECT_EQ(error_of([&] {
-                  structure_factor(mdb_crystal(mdb_t(), crystal_record("Si", 2.3, {{0, 0, 0}}), cell), neutrons(), 1,
-                                   0, 0);
+                  structure_factor(mdb_crystal(db, crystal_record("Si", 2.3, {{0, 0, 0}}), cell), source_t(), 1, 0, 0);
               }),
-              "material database has not been initialized");
-    EXPECT_EQ(error_of([&] { structure_factor(mdb_crystal(db, crystal_record("Si", 2.3, {{0, 0, 0}}), cell), source_t(), 1, 0, 0); }),
               "Error while calculating scattering factor for 'Si': source has not been initialized or provided");
-    EXPECT_TRUE(fails_on_empty_handle([&] { structure_factor(mdb_crystal(db, record_t(), cell), neutrons(), 1, 0, 0); }));
-    EXPECT_TRUE(fails_on_empty_handle(
-        [&] { structure_factor(mdb_crystal(db, crystal_record("Si", 2.3, {{0, 0, 0}}), unitcell_t()), neutrons(), 1, 0, 0); }));
+    EXPECT_TRUE(
+        fails_on_empty_handle([&] { structure_factor(mdb_crystal(db, record_t(), cell), neutrons(), 1, 0, 0); }));
+    EXPECT_TRUE(fails_on_empty_handle([&] {
+        structure_factor(mdb_crystal(db, crystal_record("Si", 2.3, {{0, 0, 0}}), unitcell_t()), neutrons(), 1, 0, 0);
+    }));
     // An entry with fewer y than x coordinates: nothing is written.
     record_t short_y = crystal_record("Si", 2.3, {{0, 0, 0}, {0.5f, 0.5f, 0.5f}});
     std::vector<element_t> elements = short_y.getp()->get_elements();

@@ -35,8 +35,8 @@ std::vector<std::string> setting_names(material_t material) {
 
 TEST(gradient_material, sld_one_plus_z_over_three_slices) {
     const graded_materials g(3);
-    const material_t material =
-        g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(), constant(0.0), real_t(), false);
+    const material_t material = g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(),
+                                                                                     constant(0.0), real_t(), false);
     EXPECT_EQ(material.getp()->get_sld(source_t()), std::complex<double>(1.0, 0.0));
     std::vector<double> real_parts;
     for (std::size_t i = 0; i < 3; ++i) real_parts.push_back(slice(material, i).getp()->get_sld(source_t()).real());
@@ -107,7 +107,8 @@ TEST(gradient_material, settings_of_the_keyed_classes_end_with_their_key_and_the
     const std::vector<std::string> plain{"Name", "Notes"};
     for (const material_t& material : {g.generic(), g.crystal(), g.amorphous(), g.mdb_amorphous(), g.mdb_crystal()})
         EXPECT_EQ(setting_names(material), plain);
-    EXPECT_EQ(setting_names(g.by_mid_sld()), (std::vector<std::string>{"Name", "Notes", "Material", "Number of slices"}));
+    EXPECT_EQ(setting_names(g.by_mid_sld()),
+              (std::vector<std::string>{"Name", "Notes", "Material", "Number of slices"}));
     EXPECT_EQ(setting_names(g.by_formula<m::gradient_mdb_amorphous_by_formula_sld_material_h<material_t>>()),
               (std::vector<std::string>{"Name", "Notes", "Formula", "Number of slices"}));
 }
@@ -151,7 +152,8 @@ TEST(gradient_material, crystal_slices_carry_cells_of_their_own_depth) {
     const graded_materials g(3);
     const real_t edge = constant(4.0) + g.position();  // 4 at the top, 5 at the bottom
     const auto graded_cell = [&] {
-        return unitcell_t(std::make_unique<gradient_cell_h>(edge, edge, edge, constant(90), constant(90), constant(90)));
+        return unitcell_t(
+            std::make_unique<gradient_cell_h>(edge, edge, edge, constant(90), constant(90), constant(90)));
     };
     const material_t crystal =
         g.make<m::gradient_crystal_material_h<material_t>>(constant(1.0), constant(2.0), real_t(), constant(3.0),

@@ -77,8 +77,8 @@ TEST_F(mdb_material_record_test, every_material_class_round_trips) {
         amorphous(free_parameter(1.5), free_parameter(-0.5), free_parameter(0.25), true),
         generic_members().make(),
         material_t(std::make_unique<crystal_h>(free_parameter(1.0), free_parameter(2.0), free_parameter(0.5),
-                                               free_parameter(3.0), free_parameter(4.0), phase_setting(0.25),
-                                               cube(5.0), true)),
+                                               free_parameter(3.0), free_parameter(4.0), phase_setting(0.25), cube(5.0),
+                                               true)),
         mdb_crystal(db, crystal_record("Si2", 2.329, {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}), cube(5.0)),
         fixed_record(db, amorphous_record("w", 1.0, {entry(hydrogen, 2), entry(oxygen, 1)})),
         by_formula(db, "H2O"),
@@ -160,7 +160,7 @@ TEST_F(mdb_material_record_test, graded_records_end_with_their_tail) {
     // The graded amorphous material begins its tail with the position variable.
     read(saved(slice(g.amorphous(), 2)), [&](sz::input_archive_t& ar) {
         read_opening<material_t, m::gradient_amorphous_material_h<material_t>>(ar,
-                                                                              "gradient_amorphous_material_handler");
+                                                                               "gradient_amorphous_material_handler");
         sz::load_class_version<m::abc_amorphous_material_h<material_t, real_t>>(ar);
         sz::load_class_version<m::abc_material_i>(ar);
         read_constrained_part(ar);
@@ -205,7 +205,8 @@ std::vector<std::string> material_names() {
     for (const char* family : {"amorphous", "generic", "crystal", "mdb_amorphous", "mdb_amorphous_by_mid_density",
                                "mdb_amorphous_by_mid_sld", "mdb_amorphous_by_formula_density",
                                "mdb_amorphous_by_formula_sld", "mdb_crystal"})
-        for (const char* prefix : {"", "gradient_"}) names.push_back(prefix + std::string(family) + "_material_handler");
+        for (const char* prefix : {"", "gradient_"})
+            names.push_back(prefix + std::string(family) + "_material_handler");
     return names;
 }
 

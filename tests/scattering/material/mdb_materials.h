@@ -171,14 +171,13 @@ struct graded_materials {
         return make<m::gradient_amorphous_material_h<material_t>>(constant(1.0), constant(2.0), position(), true);
     }
     material_t generic() const {
-        return make<m::gradient_generic_material_h<material_t>>(constant(1.0), constant(2.0), position(),
-                                                                constant(3.0), constant(4.0), phase_setting(0.25),
-                                                                constant(5.0), constant(6.0), constant(7.0), true);
+        return make<m::gradient_generic_material_h<material_t>>(constant(1.0), constant(2.0), position(), constant(3.0),
+                                                                constant(4.0), phase_setting(0.25), constant(5.0),
+                                                                constant(6.0), constant(7.0), true);
     }
     material_t crystal() const {
-        return make<m::gradient_crystal_material_h<material_t>>(constant(1.0), constant(2.0), position(),
-                                                                constant(3.0), constant(4.0), phase_setting(0.25),
-                                                                cube(5.0), true);
+        return make<m::gradient_crystal_material_h<material_t>>(constant(1.0), constant(2.0), position(), constant(3.0),
+                                                                constant(4.0), phase_setting(0.25), cube(5.0), true);
     }
     material_t mdb_crystal() const {
         return make<m::gradient_mdb_crystal_material_h<material_t>>(

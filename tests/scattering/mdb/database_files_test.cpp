@@ -40,7 +40,8 @@ mdb_t empty_database() { return mdb_t(std::make_unique<mdb::mdbh_h<mdb_t>>()); }
 
 // The record of a database object inside another archive, as its save writes it.
 std::string database_record(const std::string& material_path, const std::string& elements_file) {
-    return as_string(cat({u32(0), u32(0x80000001), text("mdb_handler"), u32(0), text(material_path), text(elements_file)}));
+    return as_string(
+        cat({u32(0), u32(0x80000001), text("mdb_handler"), u32(0), text(material_path), text(elements_file)}));
 }
 
 // Every lookup of the test database, as text, to compare two databases by.
@@ -49,8 +50,8 @@ std::string lookups(const mdb::abc_mdbi_h& db) {
     out.precision(17);
     const mdb::radiation_t xrays{mdb::xray_radiation, 1.54};
     const mdb::radiation_t neutrons{mdb::neutron_radiation, 1.8};
-    for (const element_t& entry : {element_t("Fe", 0, 54, 1.0f, 1), element_t("Fe", 0, 56, 1.0f, 1),
-                                   element_t("O", 0, 16, 1.0f, 1)}) {
+    for (const element_t& entry :
+         {element_t("Fe", 0, 54, 1.0f, 1), element_t("Fe", 0, 56, 1.0f, 1), element_t("O", 0, 16, 1.0f, 1)}) {
         const auto info = db.get_element(entry.name);
         out << entry.name << " " << info.getp()->get_name() << " " << info.getp()->get_atomic_number() << " "
             << db.get_element_mass(entry) << " " << db.get_forward_scattering_factor(entry, xrays) << " "
@@ -73,9 +74,8 @@ class database_files_test : public ::testing::Test {
 protected:
     void SetUp() override {
         register_database_classes();
-        root = fs::temp_directory_path() /
-               ("ulvane_mdb_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("ulvane_mdb_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "a" / "sub");
     }
@@ -150,7 +150,8 @@ TEST_F(database_files_test, a_truncated_file_leaves_the_database_as_it_was) {
     const std::string elements = contents(root / "a/elements.bin");
     for (const std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{30}, material.size() - 1}) {
         put(root / "cut/m.bin", material.substr(0, cut));
-        const std::string error = error_of([&] { database.getp()->load_material_database(at("cut/m.bin"), at("cut")); });
+        const std::string error =
+            error_of([&] { database.getp()->load_material_database(at("cut/m.bin"), at("cut")); });
         EXPECT_EQ(error.rfind("Error while loading material database: ", 0), 0u) << cut << ": " << error;
     }
     for (const std::size_t cut : {std::size_t{0}, std::size_t{11}, elements.size() / 2, elements.size() - 1}) {
@@ -225,14 +226,11 @@ TEST(database_path, relative_paths) {
     struct row {
         std::string path, directory, stored;
     };
-    for (const row& r : {row{"/db/materials.bin", "/db", "materials.bin"},
-                         row{"/db//sub/m.bin", "/db", "sub/m.bin"},
-                         row{"/db/sub/../m.bin", "/db/", "m.bin"},
-                         row{"/other/m.bin", "/db", "/other/m.bin"},
-                         row{"/dbx/m.bin", "/db", "/dbx/m.bin"},  // a sibling sharing the name's start
-                         row{"sub/m.bin", "", "sub/m.bin"},
-                         row{"/db/m.bin", "", "/db/m.bin"},
-                         row{"../m.bin", "", "../m.bin"}})
+    for (const row& r :
+         {row{"/db/materials.bin", "/db", "materials.bin"}, row{"/db//sub/m.bin", "/db", "sub/m.bin"},
+          row{"/db/sub/../m.bin", "/db/", "m.bin"}, row{"/other/m.bin", "/db", "/other/m.bin"},
+          row{"/dbx/m.bin", "/db", "/dbx/m.bin"},  // a sibling sharing the name's start
+          row{"sub/m.bin", "", "sub/m.bin"}, row{"/db/m.bin", "", "/db/m.bin"}, row{"../m.bin", "", "../m.bin"}})
         EXPECT_EQ(mdb::path_relative_to(r.path, r.directory), r.stored) << r.path << " in " << r.directory;
     EXPECT_EQ(mdb::path_inside("data", "elements.bin"), fs::path("data") / "elements.bin");
     EXPECT_EQ(mdb::path_inside("", "elements.bin"), fs::path("elements.bin"));
@@ -279,8 +277,10 @@ TEST_F(database_files_test, stored_paths_may_not_leave_their_directory) {
     source.getp()->save_material_database(at("materials.bin"));
     source.getp()->save_elements_database(at("a/elements.bin"));
     const std::string a = at("a");
-    const std::string outside = "Error while loading elements database: path '../elements.bin' is not inside the "
-                                "directory '" + a + "' it is resolved against";
+    const std::string outside =
+        "Error while loading elements database: path '../elements.bin' is not inside the "
+        "directory '" +
+        a + "' it is resolved against";
 
     EXPECT_EQ(error_of([&] { empty_database().getp()->load_elements_database("../elements.bin", a); }), outside);
     EXPECT_EQ(error_of([&] { empty_database().getp()->load_elements_database(at("elements.bin"), a); }),

@@ -93,7 +93,9 @@ TEST_F(mdb_test, failures_name_the_element) {
     EXPECT_EQ(error_of([&] { db.get_scattering_factor(ion, 1.0, xrays); }),
               "Error while calculating scattering factor for 'Fe': scattering factor is unknown");
     // 0.1 Å is 123984 eV, beyond the X-ray table.
-    EXPECT_EQ(error_of([&] { db.get_forward_scattering_factor(element_t("O", 0, 0, 1.0f, 1), {0, 0.1}); }),
+    EXPECT_EQ(error_of([&] {
+                  db.get_forward_scattering_factor(element_t("O", 0, 0, 1.0f, 1), {0, 0.1});
+              }),
               "Error while calculating scattering factor for 'O': interpolation error: x value (123984.187433) is too "
               "large, xmax=100000.000000");
 }
@@ -137,7 +139,8 @@ TEST_F(mdb_test, formula_records) {
     EXPECT_NE(database.make_formula_record("H2O", 1.0).get_hash_int(), water.get_hash_int());
 
     expect_entries(db.make_formula_record("Fe[56]{3+}2O3   ", 5.0), {{"Fe", 3, 56, 2, 1.0f}, {"O", 0, 0, 3, 1.0f}});
-    expect_entries(db.make_formula_record("HOH", 1.0), {{"H", 0, 0, 1, 1.0f}, {"O", 0, 0, 1, 1.0f}, {"H", 0, 0, 1, 1.0f}});
+    expect_entries(db.make_formula_record("HOH", 1.0),
+                   {{"H", 0, 0, 1, 1.0f}, {"O", 0, 0, 1, 1.0f}, {"H", 0, 0, 1, 1.0f}});
 }
 
 TEST_F(mdb_test, a_record_name_is_taken_before_parsing) {
@@ -158,15 +161,16 @@ TEST_F(mdb_test, formula_errors) {
     struct row {
         std::string formula, error;
     };
-    for (const row& r : {row{"H2O)", "Invalid formula format: unexpected character ')' at position 3"},
-                         row{std::string("H2O\0H", 5), "Invalid formula format: unexpected character '\\x00' at position 3"},
-                         row{"H2O\x7f", "Invalid formula format: unexpected character '\\x7f' at position 3"},
-                         row{"Fe \xc3\xb6", "Invalid formula format: unexpected character '\\xc3' at position 3"},
-                         row{"", "Invalid formula format: no elements found in ''"},
-                         row{"   ", "Invalid formula format: no elements found in '   '"},
-                         row{"H0", "Invalid formula format: count of 'H' is 0.000000"},
-                         row{"H3000000000", "Invalid formula format: count of 'H' (3000000000.000000) exceeds 2147483647"},
-                         row{"H2147483647", "<no exception>"}})
+    for (const row& r :
+         {row{"H2O)", "Invalid formula format: unexpected character ')' at position 3"},
+          row{std::string("H2O\0H", 5), "Invalid formula format: unexpected character '\\x00' at position 3"},
+          row{"H2O\x7f", "Invalid formula format: unexpected character '\\x7f' at position 3"},
+          row{"Fe \xc3\xb6", "Invalid formula format: unexpected character '\\xc3' at position 3"},
+          row{"", "Invalid formula format: no elements found in ''"},
+          row{"   ", "Invalid formula format: no elements found in '   '"},
+          row{"H0", "Invalid formula format: count of 'H' is 0.000000"},
+          row{"H3000000000", "Invalid formula format: count of 'H' (3000000000.000000) exceeds 2147483647"},
+          row{"H2147483647", "<no exception>"}})
         EXPECT_EQ(error_of([&] { db.make_formula_record(r.formula, 1.0); }), r.error) << r.formula;
 }
 

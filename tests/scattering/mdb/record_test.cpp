@@ -26,14 +26,11 @@ TEST(element_entry, checks_repeats_then_occupation) {
         int repeats;
         const char* error;
     };
-    for (const row& r : {row{1.0f, 0, "number of repeats of the element == 0"},
-                         row{1.0f, -1, "number of repeats of the element == 0"},
-                         row{0.0f, 0, "number of repeats of the element == 0"},
-                         row{0.0f, 1, "occupation of the element <= 0"},
-                         row{-0.5f, 1, "occupation of the element <= 0"},
-                         row{std::nanf(""), 1, "occupation of the element <= 0"},
-                         row{1.0001f, 1, "occupation of the element > 1"},
-                         row{1.0f, 1, "<no exception>"}})
+    for (const row& r :
+         {row{1.0f, 0, "number of repeats of the element == 0"}, row{1.0f, -1, "number of repeats of the element == 0"},
+          row{0.0f, 0, "number of repeats of the element == 0"}, row{0.0f, 1, "occupation of the element <= 0"},
+          row{-0.5f, 1, "occupation of the element <= 0"}, row{std::nanf(""), 1, "occupation of the element <= 0"},
+          row{1.0001f, 1, "occupation of the element > 1"}, row{1.0f, 1, "<no exception>"}})
         EXPECT_EQ(error_of([&] { element_t("Fe", 0, 0, r.occupation, r.repeats); }), r.error)
             << r.occupation << " x " << r.repeats;
 }
@@ -81,19 +78,45 @@ TEST_F(record_archive_test, versions_are_written_once_before_their_first_use) {
         sz::save_record_t(ar, amorphous);
     });
     const bytes_t no_floats = u64(0);
-    bytes_t expected = cat({u32(0), u32(0x80000001), text("crystal_record_handler"),
+    bytes_t expected = cat({u32(0),
+                            u32(0x80000001),
+                            text("crystal_record_handler"),
                             u32(0),  // crystal_record_h
                             u32(0),  // its common part
-                            text("c"), raw(2.0), u64(1),
+                            text("c"),
+                            raw(2.0),
+                            u64(1),
                             u32(0),  // element_t
-                            text("Fe"), raw<int>(0), raw<int>(56), u64(1), raw(0.5f), no_floats, no_floats,
-                            raw<int>(2), raw(1.0f),  // repeats before occupation
-                            u32(0),                  // unitcell_record_t
-                            raw(1.0), raw(2.0), raw(3.0), raw(4.0), raw(5.0), raw(6.0),
-                            u32(0x80000002), text("amorphous_record_handler"),
+                            text("Fe"),
+                            raw<int>(0),
+                            raw<int>(56),
+                            u64(1),
+                            raw(0.5f),
+                            no_floats,
+                            no_floats,
+                            raw<int>(2),
+                            raw(1.0f),  // repeats before occupation
+                            u32(0),     // unitcell_record_t
+                            raw(1.0),
+                            raw(2.0),
+                            raw(3.0),
+                            raw(4.0),
+                            raw(5.0),
+                            raw(6.0),
+                            u32(0x80000002),
+                            text("amorphous_record_handler"),
                             u32(0),  // amorphous_record_h; no common-part version, no element_t version
-                            text("a"), raw(1.0), u64(1), text("O"), raw<int>(-2), raw<int>(0), no_floats, no_floats,
-                            no_floats, raw<int>(1), raw(0.5f)});
+                            text("a"),
+                            raw(1.0),
+                            u64(1),
+                            text("O"),
+                            raw<int>(-2),
+                            raw<int>(0),
+                            no_floats,
+                            no_floats,
+                            no_floats,
+                            raw<int>(1),
+                            raw(0.5f)});
     EXPECT_EQ(hex(written), hex(as_string(expected)));
 
     record_t crystal_back, amorphous_back;

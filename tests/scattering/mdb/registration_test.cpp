@@ -65,12 +65,14 @@ TEST(mdb_registration, names_factories_and_versions) {
 TEST(mdb_registration, default_instances_are_empty) {
     register_mdb_handler_class();
     std::size_t hash = 0;
-    const std::unique_ptr<ulvane::core::entities::event_dispatcher_i> created = sz::create_registered("mdb_handler", hash);
+    const std::unique_ptr<ulvane::core::entities::event_dispatcher_i> created =
+        sz::create_registered("mdb_handler", hash);
     const auto& database = dynamic_cast<const abc_mdbi_h&>(*created);
     EXPECT_TRUE(database.get_amorphous_names().empty());
     EXPECT_THROW(database.get_element("Fe"), std::out_of_range);
     using namespace archive_bytes;
-    EXPECT_EQ(hex(write([&](sz::output_archive_t& ar) { database.save(ar, 0); })), hex(as_string(cat({u64(0), u64(0)}))));
+    EXPECT_EQ(hex(write([&](sz::output_archive_t& ar) { database.save(ar, 0); })),
+              hex(as_string(cat({u64(0), u64(0)}))));
 
     const element_info_h<element_info_t> element;
     EXPECT_EQ(element.get_name(), "");

@@ -38,8 +38,8 @@ TEST(tabulated_factor, interpolates_real_linearly_and_imaginary_log_log) {
     struct row {
         double energy, re, im;
     };
-    for (const row& r : {row{1500.0, 11.0, 4000.0 / 1500.0}, row{3000.0, 11.5, 4000.0 / 3000.0},
-                         row{2000.0, 12.0, 2.0}, row{4000.0, 11.0, 1.0}}) {
+    for (const row& r : {row{1500.0, 11.0, 4000.0 / 1500.0}, row{3000.0, 11.5, 4000.0 / 3000.0}, row{2000.0, 12.0, 2.0},
+                         row{4000.0, 11.0, 1.0}}) {
         const std::complex<double> f = table.get_value(r.energy);
         EXPECT_NEAR(f.real(), r.re, 1e-13) << "e = " << r.energy;
         EXPECT_NEAR(f.imag(), -r.im, 1e-13) << "e = " << r.energy;
@@ -89,7 +89,8 @@ TEST(radiation, only_nm_is_converted) {
 
 TEST(constant_factor, ignores_the_wavelength) {
     const sf_t b = constant_neutron({5.803, -0.002});
-    for (const double wavelength : {0.0, 1.8, 1e6}) EXPECT_EQ(b.get_value(wavelength), std::complex<double>(5.803, -0.002));
+    for (const double wavelength : {0.0, 1.8, 1e6})
+        EXPECT_EQ(b.get_value(wavelength), std::complex<double>(5.803, -0.002));
 }
 
 double closed_form_cromer_mann(const std::vector<double>& a, double c, const std::vector<double>& b, double q) {
@@ -105,7 +106,8 @@ TEST(cromer_mann, against_the_closed_form) {
     const double c = -11.529;
     const sfq_t f0 = cromermann({a[0], a[1], a[2], a[3], c, b[0], b[1], b[2], b[3]});
     EXPECT_DOUBLE_EQ(f0.get_value(0.0), a[0] + a[1] + a[2] + a[3] + c);
-    for (const double q : {0.5, 2.0, 7.5}) EXPECT_NEAR(f0.get_value(q), closed_form_cromer_mann(a, c, b, q), 1e-12) << q;
+    for (const double q : {0.5, 2.0, 7.5})
+        EXPECT_NEAR(f0.get_value(q), closed_form_cromer_mann(a, c, b, q), 1e-12) << q;
 
     const sfq_t constant = cromermann({8.0});
     for (const double q : {0.0, 3.0, 100.0}) EXPECT_EQ(constant.get_value(q), 8.0);

@@ -36,9 +36,9 @@ bool follows(const multilayer_t& m, const layer_t& layer) {
 }
 
 TEST_F(multilayer_test, thickness_and_minimum_count_the_stacks_only) {
-    const multilayer_t m = make_sample(make_layer(100), {make_stack(4, {make_layer(2), make_layer(3)}),
-                                                         make_stack(1, {make_layer(5)})},
-                                       make_layer(0.5));
+    const multilayer_t m =
+        make_sample(make_layer(100), {make_stack(4, {make_layer(2), make_layer(3)}), make_stack(1, {make_layer(5)})},
+                    make_layer(0.5));
     EXPECT_EQ(edit(m).get_thickness(), 25.0);
     EXPECT_EQ(edit(m).get_min_thickness(), 2.0);
     const multilayer_t bare = make_sample(make_layer(1), {}, make_layer(1));
@@ -60,9 +60,10 @@ TEST_F(multilayer_test, moves_exchange_neighbours_and_do_nothing_at_the_edges) {
         {false, 2, {1, 2, 3}, {}},
     };
     for (const row& r : rows) {
-        const multilayer_t m = make_sample(make_layer(9), {make_stack(1, {make_layer(1)}), make_stack(1, {make_layer(2)}),
-                                                           make_stack(1, {make_layer(3)})},
-                                           make_layer(9));
+        const multilayer_t m = make_sample(
+            make_layer(9),
+            {make_stack(1, {make_layer(1)}), make_stack(1, {make_layer(2)}), make_stack(1, {make_layer(3)})},
+            make_layer(9));
         event_log log(m);
         r.up ? edit(m).move_up(r.index) : edit(m).move_down(r.index);
         EXPECT_EQ(order_of(m), r.order) << r.up << r.index;
@@ -84,14 +85,16 @@ TEST_F(multilayer_test, bad_indices_change_nothing) {
 }
 
 TEST_F(multilayer_test, visits_give_the_sample_order) {
-    const multilayer_t m = make_sample(make_layer(100), {make_stack(2, {make_layer(1), make_layer(2)}),
-                                                         make_stack(0, {make_layer(7)}), make_stack(1, {make_layer(3)})},
-                                       make_layer(200));
+    const multilayer_t m = make_sample(
+        make_layer(100),
+        {make_stack(2, {make_layer(1), make_layer(2)}), make_stack(0, {make_layer(7)}), make_stack(1, {make_layer(3)})},
+        make_layer(200));
     EXPECT_EQ(visited_thicknesses([&](auto v) { m.visit_top_layer(v); }), std::vector<double>{100});
     EXPECT_EQ(visited_thicknesses([&](auto v) { m.visit_stack_layers(v); }), (std::vector<double>{1, 2, 1, 2, 3}));
     EXPECT_EQ(visited_thicknesses([&](auto v) { m.visit_substrate(v); }), std::vector<double>{200});
-    EXPECT_TRUE(error_of([] { multilayer_t().visit_top_layer([](auto) {}); })
-                    .ends_with("attempt to call method of class with empty implementation"));
+    EXPECT_TRUE(error_of([] {
+                    multilayer_t().visit_top_layer([](auto) {});
+                }).ends_with("attempt to call method of class with empty implementation"));
 }
 
 TEST_F(multilayer_test, a_part_held_twice_stays_followed_while_one_copy_remains) {

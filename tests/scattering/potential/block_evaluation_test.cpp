@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <complex>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -43,7 +43,8 @@ struct row_t {
 
 std::vector<vertex_t> at(const std::vector<std::array<double, 3>>& positions) {
     std::vector<vertex_t> vertices;
-    for (const auto& r : positions) vertices.push_back({free_parameter(r[0]), free_parameter(r[1]), free_parameter(r[2])});
+    for (const auto& r : positions)
+        vertices.push_back({free_parameter(r[0]), free_parameter(r[1]), free_parameter(r[2])});
     return vertices;
 }
 
@@ -98,7 +99,9 @@ std::vector<double> wave_vectors() {
 }
 
 bool same_bits(cplx a, cplx b) {
-    const auto same = [](double x, double y) { return std::isnan(x) ? std::isnan(y) : x == y && std::signbit(x) == std::signbit(y); };
+    const auto same = [](double x, double y) {
+        return std::isnan(x) ? std::isnan(y) : x == y && std::signbit(x) == std::signbit(y);
+    };
     return same(a.real(), b.real()) && same(a.imag(), b.imag());
 }
 
@@ -136,10 +139,10 @@ TEST(potential_blocks, parallel_evaluation_gives_the_serial_bits) {
     const auto material = potential_test::amorphous({1e-6, 2e-8});
     rows.push_back({"pyramid", p::make_pyramid_potential(qx, qy, qz, material, source_t(), f(4), f(2), f(2), f(1),
                                                          centre(0), centre(6), f(0.2), f(0), f(0.1), two, "p", "")});
-    const auto brick = ulvane::scattering::geometry::make_box_geometry(f(1), f(2), f(3), "00FF00", "brick", "",
-                                                                       two[0], f(10), f(0), f(0));
-    rows.push_back({"polyhedron", p::make_shape_potential(qx, qy, qz, material, brick, f(0), f(0), f(0), two,
-                                                          "Potential", "")});
+    const auto brick = ulvane::scattering::geometry::make_box_geometry(f(1), f(2), f(3), "00FF00", "brick", "", two[0],
+                                                                       f(10), f(0), f(0));
+    rows.push_back(
+        {"polyhedron", p::make_shape_potential(qx, qy, qz, material, brick, f(0), f(0), f(0), two, "Potential", "")});
     const std::vector<double> q = wave_vectors();
     const std::size_t points = q.size() / 3;
     const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -160,11 +163,11 @@ TEST(potential_blocks, parallel_evaluation_gives_the_serial_bits) {
             row.functor.getp()->evaluate_columns(points, {column_pointers.data(), 1, 0}, from_columns.data(), false);
             for (std::size_t k = 0; k < points; ++k) {
                 ASSERT_TRUE(same_bits(parallel[k], serial[k]))
-                    << row.name << " on " << (threads ? threads : all) << " threads, point " << k << ": "
-                    << parallel[k] << " vs " << serial[k];
+                    << row.name << " on " << (threads ? threads : all) << " threads, point " << k << ": " << parallel[k]
+                    << " vs " << serial[k];
                 ASSERT_TRUE(same_bits(from_columns[k], serial[k]))
-                    << row.name << " from columns on " << (threads ? threads : all) << " threads, point " << k
-                    << ": " << from_columns[k] << " vs " << serial[k];
+                    << row.name << " from columns on " << (threads ? threads : all) << " threads, point " << k << ": "
+                    << from_columns[k] << " vs " << serial[k];
             }
         }
     }

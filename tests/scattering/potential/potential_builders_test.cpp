@@ -104,16 +104,18 @@ TEST(potential_builders, every_shape_builder_gives_the_volume_at_q_zero) {
         double volume;
     };
     std::vector<row_t> rows;
-    rows.push_back({"Sphere", p::make_sphere_potential(t.qx, t.qy, t.qz, amorphous(), source_t(), f(3), f(0),
-                                                       t.at_origin(), "s", ""),
-                    4.0 / 3.0 * M_PI * 27});
-    rows.push_back({"Cylinder", p::make_cylinder_potential(t.qx, t.qy, t.qz, amorphous(), source_t(), f(2), f(5),
-                                                           f(0), f(0), t.at_origin(), "c", ""),
+    rows.push_back(
+        {"Sphere",
+         p::make_sphere_potential(t.qx, t.qy, t.qz, amorphous(), source_t(), f(3), f(0), t.at_origin(), "s", ""),
+         4.0 / 3.0 * M_PI * 27});
+    rows.push_back({"Cylinder",
+                    p::make_cylinder_potential(t.qx, t.qy, t.qz, amorphous(), source_t(), f(2), f(5), f(0), f(0),
+                                               t.at_origin(), "c", ""),
                     M_PI * 4 * 5});
     // A frustum of height 6 from 4 x 2 to 2 x 1: h/3 (A0 + A1 + sqrt(A0 A1)).
-    rows.push_back({"Pyramid", p::make_pyramid_potential(t.qx, t.qy, t.qz, amorphous(), source_t(), f(4), f(2),
-                                                         f(2), f(1), centre(0), centre(6), f(0), f(0), f(0),
-                                                         t.at_origin(), "p", ""),
+    rows.push_back({"Pyramid",
+                    p::make_pyramid_potential(t.qx, t.qy, t.qz, amorphous(), source_t(), f(4), f(2), f(2), f(1),
+                                              centre(0), centre(6), f(0), f(0), f(0), t.at_origin(), "p", ""),
                     6.0 / 3.0 * (8 + 2 + 4)});
     for (auto& row : rows) {
         const cplx got = row.functor.getp()->evaluate_with({0, 0, 0});
@@ -129,9 +131,9 @@ TEST(potential_builders, every_shape_builder_gives_the_volume_at_q_zero) {
 TEST(potential_builders, a_geometry_potential_takes_an_empty_source) {
     fixture_t t;
     const auto zero = [] { return parameter_t::make_from_value(0.0); };
-    const geometry_t brick = ulvane::scattering::geometry::make_box_geometry(
-        free_parameter(1), free_parameter(2), free_parameter(3), "00FF00", "brick", "", t.at_origin()[0], zero(),
-        zero(), zero());
+    const geometry_t brick = ulvane::scattering::geometry::make_box_geometry(free_parameter(1), free_parameter(2),
+                                                                             free_parameter(3), "00FF00", "brick", "",
+                                                                             t.at_origin()[0], zero(), zero(), zero());
     auto f = p::make_shape_potential(t.qx, t.qy, t.qz, amorphous(), brick, free_parameter(0), free_parameter(0),
                                      free_parameter(0), t.at_origin(), "Potential", "");
     // The amorphous material does not ask its source.

@@ -88,9 +88,7 @@ struct fixture_t {
         return cplx_functor_t(
             std::make_unique<potential_h>(qx, qy, qz, test_shape(), amorphous(sld), source_t(), std::move(positions)));
     }
-    cplx at_q(cplx_functor_t& f, double x, double y, double z) {
-        return f.getp()->evaluate_with({x, y, z});
-    }
+    cplx at_q(cplx_functor_t& f, double x, double y, double z) { return f.getp()->evaluate_with({x, y, z}); }
 };
 
 // The reference: the same formula, each factor by the standard library.
@@ -157,7 +155,8 @@ TEST(potential_node, each_position_parameter_reaches_the_potential_once) {
     auto shared = free_parameter(7.0);
     std::vector<vertex_t> positions;
     for (int i = 0; i < 500; ++i)
-        positions.push_back(i % 50 == 0 ? vertex_t{shared, free_parameter(i), free_parameter(-i)} : at(i, 2 * i, 3 * i));
+        positions.push_back(i % 50 == 0 ? vertex_t{shared, free_parameter(i), free_parameter(-i)}
+                                        : at(i, 2 * i, 3 * i));
     std::vector<vertex_t> placed = positions;
     auto f = t.make(std::move(positions));
     int changes = 0;
@@ -199,9 +198,13 @@ TEST(potential_node, a_form_factor_without_a_wave_vector_variable_is_refused) {
     using v = variable_t;
     EXPECT_EQ(construction_error({}), "form factor has no variable with name qx");
     // A variable of the right name but another cell is not the node's qz.
-    EXPECT_EQ(construction_error([](v x, v y, v) { return std::vector<v>{x, y, v("qz")}; }),
+    EXPECT_EQ(construction_error([](v x, v y, v) {
+                  return std::vector<v>{x, y, v("qz")};
+              }),
               "form factor has no variable with name qz");
-    EXPECT_EQ(construction_error([](v x, v, v z) { return std::vector<v>{x, x, z}; }),
+    EXPECT_EQ(construction_error([](v x, v, v z) {
+                  return std::vector<v>{x, x, z};
+              }),
               "form factor has no variable with name qy");
     EXPECT_EQ(construction_error([](v x, v y, v z) { return std::vector<v>{x, y, z}; }), "no error");
 }

@@ -18,7 +18,6 @@ using c = std::complex<double>;
 using cf_t = ulvane::core::functor_t<c>;
 using profile_h = ulvane::scattering::profile::profile_sld0_h<cf_t>;
 
-
 const c top_sld(0.5, 0.05), film_sld(2.0, 0.2), substrate_sld(4.0, 0.4);
 const double film_sigma = 1.5, substrate_sigma = 2.0;
 
@@ -36,7 +35,8 @@ struct profile_fixture {
     multilayer_t sample = make_sample(
         make_layer(sld(top_sld.real(), top_sld.imag()), free_parameter(0.0), free_parameter(9.0)),
         {make_stack(1, {make_layer(sld(film_sld.real(), film_sld.imag()), thickness, free_parameter(film_sigma))})},
-        make_layer(sld(substrate_sld.real(), substrate_sld.imag()), free_parameter(0.0), free_parameter(substrate_sigma)));
+        make_layer(sld(substrate_sld.real(), substrate_sld.imag()), free_parameter(0.0),
+                   free_parameter(substrate_sigma)));
     cf_t profile{std::make_unique<profile_h>(test_functors::probe(z), sample, source_t())};
 
     c at(double depth) {
@@ -144,8 +144,9 @@ TEST(profile, a_sample_that_cannot_be_flattened_is_reported_and_the_records_stay
     register_sample_test_classes();
     profile_fixture f;
     const std::uint64_t film = f.impl().records()[1].get_hash_int();
-    EXPECT_TRUE(error_of([&] { f.sample.getp()->set_top_layer(layer_t()); })
-                    .ends_with("attempt to call method of class with empty implementation"));
+    EXPECT_TRUE(error_of([&] {
+                    f.sample.getp()->set_top_layer(layer_t());
+                }).ends_with("attempt to call method of class with empty implementation"));
     ASSERT_EQ(f.impl().records().size(), 3u);
     EXPECT_EQ(f.impl().records()[1].get_hash_int(), film);
     f.sample.getp()->set_top_layer(make_layer(sld(1.0), free_parameter(0.0), free_parameter(0.0)));

@@ -54,12 +54,21 @@ const std::vector<sample_row>& samples() {
         {"a bare rough substrate", vacuum, {}, {si_sld, 0.0, 4.0}, 1},
         {"a rough multilayer", vacuum, {{ni_sld, 70.0, 5.0}, {ti_sld, 30.0, 4.0}}, {si_sld, 0.0, 3.0}, 20},
         {"an absorbing film", vacuum, {{c(2.0e-5, -2.0e-6), 300.0, 2.0}}, {c(1.0e-5, -5.0e-7), 0.0, 3.0}, 1},
-        {"a rough absorbing multilayer on an absorbing substrate", vacuum,
-         {{c(2.0e-5, -2.0e-6), 50.0, 3.0}, {ti_sld, 30.0, 4.0}}, {c(1.0e-5, -5.0e-7), 0.0, 3.0}, 10},
-        {"roughness below the correction's threshold", vacuum, {{ni_sld, 70.0, 1e-8}, {ti_sld, 30.0, 0.0}},
-         {si_sld, 0.0, 1e-8}, 5},
-        {"thick nickel, evanescent below its edge", vacuum, {{ni_sld, 2000.0, 0.0}, {ti_sld, 40.0, 0.0}},
-         {si_sld, 0.0, 0.0}, 3},
+        {"a rough absorbing multilayer on an absorbing substrate",
+         vacuum,
+         {{c(2.0e-5, -2.0e-6), 50.0, 3.0}, {ti_sld, 30.0, 4.0}},
+         {c(1.0e-5, -5.0e-7), 0.0, 3.0},
+         10},
+        {"roughness below the correction's threshold",
+         vacuum,
+         {{ni_sld, 70.0, 1e-8}, {ti_sld, 30.0, 0.0}},
+         {si_sld, 0.0, 1e-8},
+         5},
+        {"thick nickel, evanescent below its edge",
+         vacuum,
+         {{ni_sld, 2000.0, 0.0}, {ti_sld, 40.0, 0.0}},
+         {si_sld, 0.0, 0.0},
+         3},
         {"a dense top medium", {6.35e-6, 0.0}, {{ti_sld, 80.0, 3.0}}, {si_sld, 0.0, 2.0}, 1},
         {"top medium and substrate alike", {si_sld, 0.0}, {}, {si_sld, 0.0, 0.0}, 1},
         {"100 sharp layers", vacuum, {{ni_sld, 70.0, 0.0}, {ti_sld, 30.0, 0.0}}, {si_sld, 0.0, 0.0}, 50},
@@ -70,8 +79,8 @@ const std::vector<sample_row>& samples() {
 // Q = 0 and ±0, tiny, below and at the critical edges, large, negative and NaN, then a grid of
 // 601 values, 614 in all, not a multiple of the block.
 std::vector<double> q_values() {
-    std::vector<double> q{0.0, -0.0, 1e-300, -1e-300, 1e-15, 1e-10, 1e-6, 1e-3, -0.01, 0.0217, 1.0, 10.0, 1e3,
-                          std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> q{0.0,  -0.0,  1e-300, -1e-300, 1e-15, 1e-10, 1e-6,
+                          1e-3, -0.01, 0.0217, 1.0,     10.0,  1e3,   std::numeric_limits<double>::quiet_NaN()};
     for (int i = 0; i <= 600; ++i) q.push_back(0.0005 * i);
     return q;
 }
@@ -121,7 +130,9 @@ TEST_F(block_path_test, parratt_blocks_agree_with_its_points) { expect_blocks_ag
 TEST_F(block_path_test, kinematic_blocks_agree_with_its_points) {
     expect_blocks_agree_with_points<kinematic_h>("kinematic");
 }
-TEST_F(block_path_test, dynamic_blocks_agree_with_their_points) { expect_blocks_agree_with_points<dynamic_h>("dynamic"); }
+TEST_F(block_path_test, dynamic_blocks_agree_with_their_points) {
+    expect_blocks_agree_with_points<dynamic_h>("dynamic");
+}
 TEST_F(block_path_test, matrix_blocks_agree_with_their_points) {
     expect_blocks_agree_with_points<matrix_lr_h>("matrix", within_matrix_contract);
 }

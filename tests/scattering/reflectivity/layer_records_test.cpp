@@ -26,9 +26,10 @@ std::vector<double> thicknesses(const std::vector<R>& records) {
 }
 
 TEST_F(layer_records_test, flattening_gives_top_stacks_with_repetitions_and_substrate) {
-    const multilayer_t m = make_sample(make_layer(100), {make_stack(2, {make_layer(1), make_layer(2)}),
-                                                         make_stack(0, {make_layer(7)}), make_stack(1, {make_layer(3)})},
-                                       make_layer(200));
+    const multilayer_t m = make_sample(
+        make_layer(100),
+        {make_stack(2, {make_layer(1), make_layer(2)}), make_stack(0, {make_layer(7)}), make_stack(1, {make_layer(3)})},
+        make_layer(200));
     std::vector<rf::layerinfo_parratt_t> records;
     rf::rebuild_layerinfo(m, records);
     EXPECT_EQ(thicknesses(records), (std::vector<double>{100, 1, 2, 1, 2, 3, 200}));
@@ -39,8 +40,8 @@ TEST_F(layer_records_test, flattening_gives_top_stacks_with_repetitions_and_subs
 
 TEST_F(layer_records_test, a_graded_top_medium_keeps_its_slices_in_depth_order) {
     const graded_materials g(3);
-    const material_t graded =
-        g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(), constant(0.0), real_t(), false);
+    const material_t graded = g.make<m::gradient_amorphous_material_h<material_t>>(constant(1.0) + g.position(),
+                                                                                   constant(0.0), real_t(), false);
     const multilayer_t m =
         make_sample(make_layer(graded, free_parameter(30.0), free_parameter(0.0)), {}, make_layer(200));
     std::vector<rf::layerinfo_matrix_t> records;
@@ -56,8 +57,9 @@ TEST_F(layer_records_test, a_failed_rebuild_keeps_the_previous_records) {
     std::vector<rf::layerinfo_kinematic_t> records;
     rf::rebuild_layerinfo(m, records);
     m.getp()->add(layerstack_t());
-    EXPECT_TRUE(error_of([&] { rf::rebuild_layerinfo(m, records); })
-                    .ends_with("attempt to call method of class with empty implementation"));
+    EXPECT_TRUE(error_of([&] {
+                    rf::rebuild_layerinfo(m, records);
+                }).ends_with("attempt to call method of class with empty implementation"));
     EXPECT_EQ(thicknesses(records), (std::vector<double>{100, 1, 200}));
     EXPECT_EQ(error_of([] { rf::require_two_layer_records(1); }),
               "the sample gives 1 layer records; at least the top medium and the substrate are needed");

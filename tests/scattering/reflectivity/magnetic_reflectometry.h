@@ -73,8 +73,8 @@ inline ulvane::core::vector_t field_of(double x, double y, double z) {
 
 // Vacuum, the films magnetized along ±n = direction_of(θ, φ) and repeated `repetitions` times, the
 // substrate.
-inline multilayer_t collinear_sample(const std::vector<collinear_slab>& films, slab substrate, double theta,
-                                     double phi, int repetitions = 1) {
+inline multilayer_t collinear_sample(const std::vector<collinear_slab>& films, slab substrate, double theta, double phi,
+                                     int repetitions = 1) {
     std::vector<layer_t> layers;
     for (const collinear_slab& l : films) {
         const bool against = l.magnetic < 0.0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/archive_bytes.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
@@ -223,7 +223,12 @@ TEST_F(pnr_test, rough_collinear_samples_split_into_their_two_scalar_problems_in
         std::vector<double> qs;
     };
     const row rows[] = {
-        {{{fe_sld, fe_magnetic_sld, 200.0, 5.0}}, {si_sld, 0.0, 5.0}, 0.0, 0.0, {0.0, 0.0, 1e-3}, {0.04, 0.012, 0.02, 0.08}},
+        {{{fe_sld, fe_magnetic_sld, 200.0, 5.0}},
+         {si_sld, 0.0, 5.0},
+         0.0,
+         0.0,
+         {0.0, 0.0, 1e-3},
+         {0.04, 0.012, 0.02, 0.08}},
         {{{9.4e-6, 0.0, 100.0, 3.0}}, {si_sld, 0.0, 3.0}, 0.0, 0.0, {0.0, 0.0, 1e-3}, {1e-5, 0.01, 0.03}},
         {{{c(fe_sld, -1e-9), fe_magnetic_sld, 80.0, 4.0}, {ti_sld, 0.0, 40.0, 3.0}, {fe_sld, -3e-6, 60.0, 5.0}},
          {si_sld, 0.0, 2.0},
@@ -267,14 +272,22 @@ TEST_F(pnr_test, the_reflectivity_is_continuous_where_a_wave_turns_evanescent) {
         std::function<std::vector<collinear_slab>(double)> films;
     };
     const row rows[] = {
-        {"Im SLD", 0.017, [](double x) { return std::vector<collinear_slab>{{c(fe_sld, -x), fe_magnetic_sld, 200.0, 5.0}}; }},
-        {"magnetic SLD", 0.013, [](double x) { return std::vector<collinear_slab>{{fe_sld, x, 200.0, 5.0}}; }},
+        {"Im SLD", 0.017,
+         [](double x) {
+             return std::vector<collinear_slab>{{c(fe_sld, -x), fe_magnetic_sld, 200.0, 5.0}};
+         }},
+        {"magnetic SLD", 0.013,
+         [](double x) {
+             return std::vector<collinear_slab>{{fe_sld, x, 200.0, 5.0}};
+         }},
         {"Im SLD of a buried film", 0.019,
          [](double x) {
              return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {c(ni_sld, -x), 2e-6, 120.0, 4.0}};
          }},
         {"magnetic SLD of a buried film", 0.016,
-         [](double x) { return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {ni_sld, x, 120.0, 4.0}}; }},
+         [](double x) {
+             return std::vector<collinear_slab>{{ti_sld, 0.0, 50.0, 3.0}, {ni_sld, x, 120.0, 4.0}};
+         }},
     };
     const slab substrate{si_sld, 0.0, 5.0};
     const direction_t field{0.0, 0.0, 1e-3};
@@ -380,11 +393,13 @@ TEST_F(pnr_test, the_4x4_method_stays_exact_through_a_thick_canted_stack) {
         const bool propagating = q > 0.026;
         for (double p1 : {1.0, -1.0})
             for (double p2 : {1.0, -1.0}) {
-                const std::string where = "Q " + std::to_string(q) + " P1 " + std::to_string(p1) + " P2 " + std::to_string(p2);
+                const std::string where =
+                    "Q " + std::to_string(q) + " P1 " + std::to_string(p1) + " P2 " + std::to_string(p2);
                 const double value = four.at(q, p1, p2);
                 expect_close(value, density.at(q, p1, p2), 1e-8, 1e-14, where);
                 if (propagating)
-                    expect_close(value, channel(spin_abeles_t(q / 2.0, slabs, si_sld).r, along_z, p2, p1), 1e-8, 1e-14, where);
+                    expect_close(value, channel(spin_abeles_t(q / 2.0, slabs, si_sld).r, along_z, p2, p1), 1e-8, 1e-14,
+                                 where);
             }
     }
 }
@@ -445,7 +460,8 @@ TEST_F(pnr_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
                                         free_parameter(fe_magnetic_sld, "magnetic"), true),
                               thickness, free_parameter(5.0, "sigma"));
     iron.set_name("Fe");
-    const multilayer_t sample = make_sample(slab_layer(vacuum), {make_stack(1, {iron})}, slab_layer({si_sld, 0.0, 5.0}));
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(1, {iron})}, slab_layer({si_sld, 0.0, 5.0}));
     std::vector<polarised> nodes;
     for (bool zeeman : {false, true}) {
         nodes.push_back(polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));

@@ -31,7 +31,8 @@ struct slab {
 
 // A layer of an amorphous material of this complex SLD.
 inline layer_t slab_layer(const slab& s) {
-    return make_layer(sld(s.sld.real(), s.sld.imag()), free_parameter(s.thickness, "d"), free_parameter(s.sigma, "sigma"));
+    return make_layer(sld(s.sld.real(), s.sld.imag()), free_parameter(s.thickness, "d"),
+                      free_parameter(s.sigma, "sigma"));
 }
 
 // The top medium, one stack of the slabs repeated `repetitions` times, the substrate.
@@ -50,8 +51,7 @@ inline c normal_wave_number(double k, c sld, c top) { return std::sqrt(c(k * k) 
 using matrix_t = std::array<c, 4>;  // row-major 2x2
 
 inline matrix_t times(const matrix_t& a, const matrix_t& b) {
-    return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
-            a[2] * b[1] + a[3] * b[3]};
+    return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
 }
 
 // The characteristic matrix of a layer of normal wave number κ and thickness d: it maps

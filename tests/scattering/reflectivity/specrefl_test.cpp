@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/archive_bytes.h"
 #include "scattering/reflectivity/reflectometry.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
@@ -76,7 +76,8 @@ TEST_F(specrefl_test, a_nickel_film_on_silicon_follows_the_characteristic_matric
         for (evaluated* e : {&parratt, &dynamic, &lr}) {
             const double r = e->at(q);
             if (q < edge) EXPECT_NEAR(r, 1.0, 1e-12) << q;
-            if (expected > 1e-10) EXPECT_LE(std::abs(r - expected), 1e-10 * expected) << q << ": " << r << " vs " << expected;
+            if (expected > 1e-10)
+                EXPECT_LE(std::abs(r - expected), 1e-10 * expected) << q << ": " << r << " vs " << expected;
         }
     }
 }
@@ -270,7 +271,8 @@ TEST_F(specrefl_test, value_changes_refresh_and_structural_changes_rebuild) {
 TEST_F(specrefl_test, clones_and_loads_evaluate_alike) {
     const std::vector<slab> film{{ni_sld, 150.0, 4.0}};
     const multilayer_t sample = sample_of(vacuum, film, {si_sld, 0.0, 2.0});
-    for (const auto& make : {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
+    for (const auto& make :
+         {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
         variable_t q("Q");
         auto original = std::make_unique<real_t>(make(q, sample, neutrons()));
         real_t copy(ulvane::core::deep_copy, *original);
@@ -318,7 +320,8 @@ TEST_F(specrefl_test, parallel_evaluation_over_q_equals_serial) {
     const std::vector<slab> bilayer{{ni_sld, 70.0, 5.0}, {ti_sld, 50.0, 4.0}};
     const multilayer_t sample = sample_of(vacuum, bilayer, {si_sld, 0.0, 3.0}, 10);
     const std::vector<double> qs = q_grid(-0.01, 0.3, 1001);
-    for (const auto& make : {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
+    for (const auto& make :
+         {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
         variable_t q("Q");
         real_t node = make(q, sample, neutrons());
         node.getp()->set_num_threads(1);

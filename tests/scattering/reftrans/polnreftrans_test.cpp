@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/archive_bytes.h"
 #include "scattering/reflectivity/magnetic_reflectometry.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
@@ -207,9 +207,10 @@ TEST_F(polnreftrans_test, a_non_magnetic_sample_gives_multiples_of_the_identity)
 
 TEST_F(polnreftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
     const parameter_t thickness = free_parameter(120.0, "d");
-    inputs in{make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
-                          slab_layer({si_sld, 0.0})),
-              field_of(0.0, 0.0, 1.0)};
+    inputs in{
+        make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+                    slab_layer({si_sld, 0.0})),
+        field_of(0.0, 0.0, 1.0)};
     cf_t r0 = in.node<refl_h>(0), psi = in.node<propmat_h>();
     set(thickness, -120.0);
     for (cf_t* node : {&r0, &psi})

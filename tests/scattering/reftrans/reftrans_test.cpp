@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "support/archive_bytes.h"
 #include "scattering/reflectivity/reflectometry.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
@@ -48,7 +48,8 @@ cf_t amplitude(const variable_t& k, const multilayer_t& sample, int index) {
 }
 
 cf_t wave_field(const variable_t& k, const variable_t& z, const multilayer_t& sample) {
-    return cf_t(std::make_unique<wf_h>(test_functors::probe(k), sample, layer_index(0), neutrons(), test_functors::probe(z)));
+    return cf_t(
+        std::make_unique<wf_h>(test_functors::probe(k), sample, layer_index(0), neutrons(), test_functors::probe(z)));
 }
 
 c at(cf_t& f, variable_t& x, double value) {
@@ -85,8 +86,9 @@ TEST_F(reftrans_test, amplitudes_at_the_surface_and_in_the_substrate) {
 
 TEST_F(reftrans_test, a_value_change_is_seen_and_a_structural_change_rebuilds) {
     parameter_t thickness = free_parameter(120.0, "d");
-    multilayer_t sample = make_sample(slab_layer(vacuum), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
-                                      slab_layer({si_sld, 0.0}));
+    multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(1, {make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+                    slab_layer({si_sld, 0.0}));
     variable_t k("k");
     cf_t r0 = amplitude<refl_h>(k, sample, 0);
     at(r0, k, 0.02);
@@ -100,7 +102,8 @@ TEST_F(reftrans_test, a_value_change_is_seen_and_a_structural_change_rebuilds) {
 TEST_F(reftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
     const parameter_t thickness = free_parameter(120.0, "d");
     const multilayer_t sample = make_sample(
-        slab_layer(vacuum), {make_stack(1, {slab_layer({ti_sld, 30.0}), make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
+        slab_layer(vacuum),
+        {make_stack(1, {slab_layer({ti_sld, 30.0}), make_layer(sld(ni_sld), thickness, free_parameter(0.0))})},
         slab_layer({si_sld, 0.0}));
     variable_t k("k"), z("z");
     cf_t r0 = amplitude<refl_h>(k, sample, 0), t3 = amplitude<trans_h>(k, sample, 3), field = wave_field(k, z, sample);
@@ -145,8 +148,9 @@ TEST_F(reftrans_test, the_wave_field_follows_the_characteristic_matrices) {
         const c r = r0.getp()->evaluate();
         EXPECT_EQ(field.getp()->evaluate(), 1.0 + r);
         z.set_value(-7.0);
-        EXPECT_LE(std::abs(field.getp()->evaluate() - (std::exp(c(0.0, -7.0 * value)) + r * std::exp(c(0.0, 7.0 * value)))),
-                  1e-15);
+        EXPECT_LE(
+            std::abs(field.getp()->evaluate() - (std::exp(c(0.0, -7.0 * value)) + r * std::exp(c(0.0, 7.0 * value)))),
+            1e-15);
     }
 }
 
@@ -218,8 +222,9 @@ TEST_F(reftrans_test, clones_and_loads_evaluate_alike_and_own_their_sample) {
         archive_bytes::read(bytes, [&](auto& ar) { sz::load_functor_t(ar, loaded); });
         EXPECT_TRUE(archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, loaded); }) == bytes);
         cf_t copy(ulvane::core::deep_copy, node);
-        const auto& impl = dynamic_cast<const rt::abc_reftrans_h<cf_t, ulvane::scattering::reflectivity::layerinfo_matrix_t>*>(
-            copy.getp());
+        const auto& impl =
+            dynamic_cast<const rt::abc_reftrans_h<cf_t, ulvane::scattering::reflectivity::layerinfo_matrix_t>*>(
+                copy.getp());
         if (impl) EXPECT_EQ(impl->records().size(), 4u);
         std::vector<variable_t> variables = loaded.get_variables();
         for (double value : {0.004, 0.03}) {
@@ -261,9 +266,10 @@ TEST_F(reftrans_test, parallel_evaluation_equals_serial) {
         kzs.push_back(ks.back());
         kzs.push_back(-40.0 + i);
     }
-    std::vector<std::pair<cf_t, const std::vector<double>*>> rows{
-        {amplitude<refl_h>(k, sample, 2), &ks}, {amplitude<trans_h>(k, sample, 5), &ks},
-        {amplitude<scatvec_h>(k, sample, 3), &ks}, {wave_field(k, z, sample), &kzs}};
+    std::vector<std::pair<cf_t, const std::vector<double>*>> rows{{amplitude<refl_h>(k, sample, 2), &ks},
+                                                                  {amplitude<trans_h>(k, sample, 5), &ks},
+                                                                  {amplitude<scatvec_h>(k, sample, 3), &ks},
+                                                                  {wave_field(k, z, sample), &kzs}};
     for (auto& [node, coordinates] : rows) {
         node.getp()->set_num_threads(1);
         array_t<c> serial(ks.size());

@@ -57,8 +57,8 @@ TEST_F(roughness_test, clone_shares_a_free_sigma_and_copies_an_expression) {
 }
 
 TEST_F(roughness_test, children_are_the_three_parameters_at_depth_zero_and_all_levels_below) {
-    const roughness_t r = roughness(ulvane::core::make_multiply_parameter(free_parameter(1.0, "a"),
-                                                                            free_parameter(2.0, "b")));
+    const roughness_t r =
+        roughness(ulvane::core::make_multiply_parameter(free_parameter(1.0, "a"), free_parameter(2.0, "b")));
     const auto count = [&](int depth) {
         int visited = 0;
         roughness_t(r).visit_entities([&](roughness_t::entity_interface_type*) { ++visited; }, depth);

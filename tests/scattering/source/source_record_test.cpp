@@ -108,8 +108,9 @@ TEST_F(source_record_test, a_default_source_loads_with_empty_wavelength_settings
     EXPECT_EQ(settings[1].get_string_value(), "");
     EXPECT_TRUE(settings[2].empty());
     EXPECT_TRUE(settings[3].empty());
-    EXPECT_TRUE(error_of([&] { loaded.get_wavelength(); })
-                    .ends_with(": attempt to call method of class with empty implementation"));
+    EXPECT_TRUE(error_of([&] {
+                    loaded.get_wavelength();
+                }).ends_with(": attempt to call method of class with empty implementation"));
     EXPECT_EQ(hex(write([&](sz::output_archive_t& ar) { sz::save_source_t(ar, loaded); })), hex(bytes));
     const event_log log(loaded);
     set(settings[1], std::string("loaded"));

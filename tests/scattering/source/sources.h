@@ -36,8 +36,8 @@ using times_parameter_h = test_functors::multiply_node_h<real_t, parameter_t>;
 
 }  // namespace test_sources
 
-#define TEST_SOURCE_FUNCTOR_CLASSES(X)                                      \
-    X(test_sources::probe_h, "test_probe_functor_handler")                  \
+#define TEST_SOURCE_FUNCTOR_CLASSES(X)                     \
+    X(test_sources::probe_h, "test_probe_functor_handler") \
     X(test_sources::times_parameter_h, "test_multiply_functor_par_handler")
 
 namespace ulvane::core::serialization {

@@ -71,9 +71,8 @@ TEST_F(crossed_names, the_2d_continuous_lattice_reads_its_own_components) {
 
 TEST_F(crossed_names, the_2d_descrete_lattice_reads_its_own_components) {
     const variable_t gx, gy;
-    R s = node<descrete_2d>({sf::peak_variable{gx}, sf::peak_variable{gy}, constant(1.0), constant(0.0),
-                                   constant(0.0), period_x, period_y, int_setting("N1", 3), int_setting("N2", 5), qx,
-                                   qy});
+    R s = node<descrete_2d>({sf::peak_variable{gx}, sf::peak_variable{gy}, constant(1.0), constant(0.0), constant(0.0),
+                             period_x, period_y, int_setting("N1", 3), int_setting("N2", 5), qx, qy});
     qx.set_value(two_pi);
     qy.set_value(2 * two_pi / 3.0);
     EXPECT_NEAR(value(s), 9.0 * 25.0, 1e-12);
@@ -88,14 +87,15 @@ TEST_F(crossed_names, the_2d_descrete_lattice_reads_its_own_components) {
 TEST(descrete_lattice, reads_qx_from_its_own_handle_whatever_the_list_order) {
     variable_t qx("qx");
     variable_t height("T");
-    R s = node<descrete_1d>(
-        {sf::peak_variable{variable_t()}, identity(height), constant(0.0), free_parameter("a", 1.5), int_setting("N", 5), qx});
+    R s = node<descrete_1d>({sf::peak_variable{variable_t()}, identity(height), constant(0.0), free_parameter("a", 1.5),
+                             int_setting("N", 5), qx});
     qx.set_value(2 * two_pi / 1.5);
     height.set_value(2.0);
     EXPECT_NEAR(value(s), 50.0, 1e-12);
     ASSERT_EQ(s.get_variables().size(), 2u);
     array_t<double> out(2);
-    s.getp()->evaluate_array(array_t<double>::make_from_vector({1.0, two_pi / 1.5, 3.0, two_pi / 1.5 + 0.2}), out, false);
+    s.getp()->evaluate_array(array_t<double>::make_from_vector({1.0, two_pi / 1.5, 3.0, two_pi / 1.5 + 0.2}), out,
+                             false);
     EXPECT_NEAR(out.data()[0], 25.0, 1e-12);
     EXPECT_NEAR(out.data()[1], 3.0 * unit_peak(two_pi / 1.5 + 0.2, 1.5, 5), 1e-12);
 }
@@ -135,15 +135,14 @@ TEST_F(peak_as_height, a_clone_leaves_the_original_variable_untouched) {
 
 TEST(descrete_lattice, evaluates_in_parallel_on_copies_of_its_own) {
     variable_t qx("qx");
-    R s = node<descrete_1d>(
-        {sf::peak_variable{variable_t()}, constant(1.0), constant(0.0), free_parameter("a", 1.0), int_setting("N", 5), qx});
+    R s = node<descrete_1d>({sf::peak_variable{variable_t()}, constant(1.0), constant(0.0), free_parameter("a", 1.0),
+                             int_setting("N", 5), qx});
     s.getp()->set_num_threads(4);
     std::vector<double> qs;
     for (int i = 0; i < 64; ++i) qs.push_back(0.15 * i);
     array_t<double> out(qs.size());
     s.getp()->evaluate_array(array_t<double>::make_from_vector(qs), out, false);
-    for (std::size_t i = 0; i < qs.size(); ++i)
-        EXPECT_NEAR(out.data()[i], unit_peak(qs[i], 1.0, 5), 1e-12) << qs[i];
+    for (std::size_t i = 0; i < qs.size(); ++i) EXPECT_NEAR(out.data()[i], unit_peak(qs[i], 1.0, 5), 1e-12) << qs[i];
 }
 
 // The record of class version 0: no components after the fields. The node's version word
@@ -172,8 +171,8 @@ TEST(lattice_record, of_version_0_takes_the_components_from_the_variable_list) {
 TEST(lattice_record, of_version_0_with_too_few_variables_is_refused) {
     register_classes();
     variable_t q("q");
-    R s = node<continuous_2d>({free_parameter("a", 1.0), free_parameter("b", 1.0), int_setting("N1", 2),
-                                     int_setting("N2", 2), q, q});
+    R s = node<continuous_2d>(
+        {free_parameter("a", 1.0), free_parameter("b", 1.0), int_setting("N1", 2), int_setting("N2", 2), q, q});
     const std::string bytes = as_version_0(saved(s), "continuous_lattice_2d_handler", 2 * component_bytes(q));
     EXPECT_EQ(
         error_of([&] { loaded<R>(bytes); }),

@@ -35,7 +35,9 @@ std::vector<row> every_class() {
     const auto q = [] { return identity(variable_t("q")); };
     return {
         {"hard_sphere_handler",
-         [&] { return node<sf::hard_sphere_h<R>>({q(), free_parameter("R", 2.0), free_parameter("eta", 0.3)}); },
+         [&] {
+             return node<sf::hard_sphere_h<R>>({q(), free_parameter("R", 2.0), free_parameter("eta", 0.3)});
+         },
          {0.8}},
         {"steaky_hard_sphere_handler",
          [&] {
@@ -57,7 +59,8 @@ std::vector<row> every_class() {
          {0.5}},
         {"continuous_lattice_1d_handler",
          [] {
-             return node<sf::continuous_lattice_1d_h<R>>({free_parameter("a", 1.0), int_setting("N", 5), variable_t("q")});
+             return node<sf::continuous_lattice_1d_h<R>>(
+                 {free_parameter("a", 1.0), int_setting("N", 5), variable_t("q")});
          },
          {0.4}},
         {"continuous_lattice_2d_handler",
@@ -104,7 +107,8 @@ TEST(strfac_record, every_class_round_trips_and_follows_its_parameters) {
         const double before = original.getp()->evaluate_with(r.point);
         EXPECT_EQ(back.getp()->evaluate_with(r.point), before) << r.name;
         EXPECT_EQ(back.getp()->get_formula(), original.getp()->get_formula()) << r.name;
-        for (R f : {original, back}) set(f.getp()->collect_parameters([](const parameter_t&) { return false; })[0], 1.25);
+        for (R f : {original, back})
+            set(f.getp()->collect_parameters([](const parameter_t&) { return false; })[0], 1.25);
         const double after = original.getp()->evaluate_with(r.point);
         EXPECT_NE(after, before) << r.name;
         EXPECT_EQ(back.getp()->evaluate_with(r.point), after) << r.name;

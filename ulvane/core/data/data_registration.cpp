@@ -7,9 +7,9 @@
 #include "ulvane/core/serialization/handlers.h"
 
 // The registered classes in their registration order, with their names.
-#define ULVANE_DATA_CLASSES(X)                                                                \
-    X(ulvane::core::data::data_h<ulvane::core::data_t>, "data_handler")                       \
-    X(ulvane::core::data::text_data_h<ulvane::core::data_t>, "text_data_handler")             \
+#define ULVANE_DATA_CLASSES(X)                                                    \
+    X(ulvane::core::data::data_h<ulvane::core::data_t>, "data_handler")           \
+    X(ulvane::core::data::text_data_h<ulvane::core::data_t>, "text_data_handler") \
     X(ulvane::core::data::datastack_h<ulvane::core::datastack_t>, "datastack_handler")
 
 #define ULVANE_DATA_VERSIONED(Y) Y(ulvane::core::data_t) Y(ulvane::core::datastack_t)

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/member_sequence.h"
+#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 

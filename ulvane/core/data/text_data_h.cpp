@@ -85,7 +85,9 @@ text_columns_t read_text_file(const fs::path& path, const text_format_t& format)
 
 }  // namespace
 
-setting_t make_coord_scale_setting() { return setting_t::make_bound_double("Coord Scale", 1.0, 1e-12, 1e12, "", false); }
+setting_t make_coord_scale_setting() {
+    return setting_t::make_bound_double("Coord Scale", 1.0, 1e-12, 1e12, "", false);
+}
 
 template <class D>
 text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t header_lines, setting_t comment_prefix,
@@ -105,8 +107,7 @@ text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t 
 }
 
 template <class D>
-text_data_h<D>::text_data_h(const text_data_h& other)
-    : abc_data_points_h(other), m_raise_errors(other.m_raise_errors) {
+text_data_h<D>::text_data_h(const text_data_h& other) : abc_data_points_h(other), m_raise_errors(other.m_raise_errors) {
     core::copy_members(*this, other);
     watch_settings();
 }

@@ -1,5 +1,6 @@
 #include "ulvane/core/data/text_data_reader.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -196,8 +196,8 @@ double text_row_reader_t::convert(std::string_view token, std::size_t column) co
         // strtod flags subnormal and underflowing values as well; those are the nearest doubles.
         reason = "stod argument out of range";
     if (reason)
-        throw_ulvane_exc("Parse error at line " + std::to_string(m_line) + ", column " + std::to_string(column) +
-                         ": " + reason);
+        throw_ulvane_exc("Parse error at line " + std::to_string(m_line) + ", column " + std::to_string(column) + ": " +
+                         reason);
     return value;
 }
 

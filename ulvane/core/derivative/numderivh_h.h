@@ -142,20 +142,20 @@ public:
 // The family in registration order, one row X(class, registered name); the class is spelled out
 // for the explicit instantiations (which cannot name an alias).
 #define ULVANE_NUMDERIV_CLASS(order, base, T, V) ::ulvane::core::derivative::numderivh_h<order, base, T, V>
-#define ULVANE_NUMDERIV_ORDERS(X, base, T, V, word)                                  \
-    X(ULVANE_NUMDERIV_CLASS(1, base, T, V), "numderiv_" word "_handler")             \
-    X(ULVANE_NUMDERIV_CLASS(2, base, T, V), "numderiv2_" word "_handler")            \
+#define ULVANE_NUMDERIV_ORDERS(X, base, T, V, word)                       \
+    X(ULVANE_NUMDERIV_CLASS(1, base, T, V), "numderiv_" word "_handler")  \
+    X(ULVANE_NUMDERIV_CLASS(2, base, T, V), "numderiv2_" word "_handler") \
     X(ULVANE_NUMDERIV_CLASS(3, base, T, V), "numderiv3_" word "_handler")
 #define ULVANE_NUMDERIV_REAL ::ulvane::core::functor_t<double>
 #define ULVANE_NUMDERIV_COMPLEX ::ulvane::core::functor_t<::std::complex<double>>
-#define ULVANE_NUMDERIV_CLASSES(X)                                                                                 \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_REAL>, ULVANE_NUMDERIV_REAL,   \
-                           ::ulvane::core::variable_t, "fv")                                                       \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_COMPLEX>,                      \
-                           ULVANE_NUMDERIV_COMPLEX, ::ulvane::core::variable_t, "fv_cplx")                          \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::entities::abc_math_parameter_h<::ulvane::core::parameter_t>,          \
-                           ::ulvane::core::parameter_t, ::ulvane::core::parameter_t, "p")                           \
-    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_REAL>, ULVANE_NUMDERIV_REAL,   \
+#define ULVANE_NUMDERIV_CLASSES(X)                                                                                \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_REAL>, ULVANE_NUMDERIV_REAL, \
+                           ::ulvane::core::variable_t, "fv")                                                      \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_COMPLEX>,                    \
+                           ULVANE_NUMDERIV_COMPLEX, ::ulvane::core::variable_t, "fv_cplx")                        \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::entities::abc_math_parameter_h<::ulvane::core::parameter_t>,        \
+                           ::ulvane::core::parameter_t, ::ulvane::core::parameter_t, "p")                         \
+    ULVANE_NUMDERIV_ORDERS(X, ::ulvane::core::functor::abc_functor_h<ULVANE_NUMDERIV_REAL>, ULVANE_NUMDERIV_REAL, \
                            ::ulvane::core::parameter_t, "fp")
 
 template <int Order>

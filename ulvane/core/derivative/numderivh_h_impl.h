@@ -64,11 +64,16 @@ struct stencil<3> {
 // x0 + h, x0 - h and x0 +/- (h + h), formed as written.
 inline double stencil_point(double x0, double h, int multiple) {
     switch (multiple) {
-        case 2: return x0 + (h + h);
-        case 1: return x0 + h;
-        case -1: return x0 - h;
-        case -2: return x0 - (h + h);
-        default: return x0;
+        case 2:
+            return x0 + (h + h);
+        case 1:
+            return x0 + h;
+        case -1:
+            return x0 - h;
+        case -2:
+            return x0 - (h + h);
+        default:
+            return x0;
     }
 }
 

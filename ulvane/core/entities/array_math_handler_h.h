@@ -104,13 +104,13 @@ double extreme_of(const std::vector<A>& args, Better better) {
 
 // kind, scratch type, value of `args` (with the scratch `values`), the parameter node's function
 // for exactly two operands (nullptr: no text), the GPU function (nullptr: no GPU text).
-#define ULVANE_REDUCTIONS(X)                                                                           \
-    X(sum, no_scratch, sum_of(args), nullptr, nullptr)                                                 \
-    X(mean, no_scratch, sum_of(args) / static_cast<double>(args.size()), nullptr, nullptr)             \
-    X(product, no_scratch, product_of(args), nullptr, nullptr)                                         \
-    X(variance, std::vector<double>, sample_variance(args, values), nullptr, nullptr)                  \
-    X(stddev, std::vector<double>, std::sqrt(sample_variance(args, values)), nullptr, nullptr)         \
-    X(max, no_scratch, extreme_of(args, std::greater<>()), "fmax", "fmaxf(")                           \
+#define ULVANE_REDUCTIONS(X)                                                                   \
+    X(sum, no_scratch, sum_of(args), nullptr, nullptr)                                         \
+    X(mean, no_scratch, sum_of(args) / static_cast<double>(args.size()), nullptr, nullptr)     \
+    X(product, no_scratch, product_of(args), nullptr, nullptr)                                 \
+    X(variance, std::vector<double>, sample_variance(args, values), nullptr, nullptr)          \
+    X(stddev, std::vector<double>, std::sqrt(sample_variance(args, values)), nullptr, nullptr) \
+    X(max, no_scratch, extreme_of(args, std::greater<>()), "fmax", "fmaxf(")                   \
     X(min, no_scratch, extreme_of(args, std::less<>()), "fmin", "fminf(")
 
 #define ULVANE_REDUCTION_OP(kind, scratch, expression, pair_text, gpu_text)                      \

@@ -192,7 +192,7 @@ void load_array_t(input_archive_t& ar, array_t<T>& array) {
     array = std::move(loaded);
 }
 
-#define ULVANE_ARRAY_RECORD(T)                                          \
+#define ULVANE_ARRAY_RECORD(T)                                           \
     template void save_array_t<T>(output_archive_t&, const array_t<T>&); \
     template void load_array_t<T>(input_archive_t&, array_t<T>&);
 ULVANE_ARRAY_RECORD(bool)

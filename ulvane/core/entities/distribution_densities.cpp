@@ -1,7 +1,7 @@
 #include "ulvane/core/entities/distribution_densities.h"
 
-#include <cmath>
 #include <math.h>
+#include <cmath>
 
 namespace ulvane::core::entities {
 

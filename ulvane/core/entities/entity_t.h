@@ -19,9 +19,9 @@ namespace ulvane::core {
 //
 // The member definitions live in entity_t_impl.h; each handle type instantiates them once.
 template <class I>
-class entity_t : public entity_interface_t<typename I::parameter_type, typename I::variable_type,
-                                           typename I::setting_type>,
-                 public event_dispatcher_t<I, std::shared_ptr> {
+class entity_t
+    : public entity_interface_t<typename I::parameter_type, typename I::variable_type, typename I::setting_type>,
+      public event_dispatcher_t<I, std::shared_ptr> {
 public:
     using parameter_type = typename I::parameter_type;
     using variable_type = typename I::variable_type;

@@ -47,9 +47,8 @@ public:
 
 // The slots hold the callbacks as the std::function they arrive as: a boost::function around
 // it would put every callback on the heap, twice over while the slot is copied in.
-class event_dispatcher_i::signal_t
-    : public boost::signals2::signal<void(), boost::signals2::optional_last_value<void>, int, std::less<int>,
-                                     std::function<void()>> {};
+class event_dispatcher_i::signal_t : public boost::signals2::signal<void(), boost::signals2::optional_last_value<void>,
+                                                                    int, std::less<int>, std::function<void()>> {};
 
 // One engine per thread, seeded once: opening a random device for every key made each
 // subscription cost more than everything else in building a large model.
@@ -81,8 +80,7 @@ event_dispatcher_i::signal_t& event_dispatcher_i::signal_of(int id) {
     return *it->second;
 }
 
-std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner,
-                                                   boost::signals2::scoped_connection connection) {
+std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection) {
     // A key already in use would replace a live subscription, so draw again.
     std::uint64_t key = key_source();
     while (m_keys.find(key) != m_keys.npos) key = key_source();
@@ -177,8 +175,8 @@ void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
-    const std::size_t found = m_connections.find(
-        owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
+    const std::size_t found =
+        m_connections.find(owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
     return found != m_connections.npos;
 }
 

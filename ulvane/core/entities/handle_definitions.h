@@ -15,18 +15,12 @@
 //   clones to an empty handle) or REFUSE (it throws the missing-implementation error);
 // - its handle record, `save` and `load` (declared in ulvane::core::serialization), the load
 //   binding the loaded entity as every entity handle's load does.
-#define ULVANE_HANDLE_DEFINITIONS(H, I, bases, empty, save, load)                   \
-    ULVANE_HANDLE_BASES_##bases(I)                                                  \
-    H* H::clone() const {                                                           \
-        ULVANE_HANDLE_CLONE_##empty                                                 \
-        return new H(::ulvane::core::deep_copy, *this);                             \
-    }                                                                               \
-    void ulvane::core::serialization::save(output_archive_t& ar, const H& handle) { \
-        save_handle(ar, handle);                                                    \
-    }                                                                               \
-    void ulvane::core::serialization::load(input_archive_t& ar, H& handle) {        \
-        load_entity_handle(ar, handle);                                             \
-    }
+#define ULVANE_HANDLE_DEFINITIONS(H, I, bases, empty, save, load)                                              \
+    ULVANE_HANDLE_BASES_##bases(I) H* H::clone() const {                                                       \
+        ULVANE_HANDLE_CLONE_##empty return new H(::ulvane::core::deep_copy, *this);                            \
+    }                                                                                                          \
+    void ulvane::core::serialization::save(output_archive_t& ar, const H& handle) { save_handle(ar, handle); } \
+    void ulvane::core::serialization::load(input_archive_t& ar, H& handle) { load_entity_handle(ar, handle); }
 
 #define ULVANE_HANDLE_BASES_ENTITY(I)                                      \
     template class ::ulvane::core::event_dispatcher_t<I, std::shared_ptr>; \

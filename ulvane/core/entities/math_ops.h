@@ -49,7 +49,7 @@ inline double cyl_bessel_j_value(double nu, double x) {
     X(log, "log($0)", std::log(x))                                                                             \
     X(log10, "log10($0)", std::log10(x))                                                                       \
     X(log2, "log2($0)", std::log2(x))                                                                          \
-    X(norm, "norm($0)", x * x)                                                                                  \
+    X(norm, "norm($0)", x* x)                                                                                  \
     X(real, "real($0)", x)                                                                                     \
     X(sin, "sin($0)", std::sin(x))                                                                             \
     X(sinc, "(fabs($0)<=1e-15?1.0:sin($0)/($0))", sinc_value(x))                                               \
@@ -67,7 +67,7 @@ inline double cyl_bessel_j_value(double nu, double x) {
 #define ULVANE_BINARY_OPERATORS(X) \
     X(plus, "($0 + $1)", x + y)    \
     X(minus, "($0 - $1)", x - y)   \
-    X(multiply, "($0 * $1)", x * y) \
+    X(multiply, "($0 * $1)", x* y) \
     X(divide, "($0 / $1)", x / y)  \
     X(power, "ulvane_pow($0, $1)", std::pow(x, y))
 

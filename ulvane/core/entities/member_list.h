@@ -49,7 +49,9 @@ struct pointer_of<T C::*> {
 };
 
 template <class T>
-concept entity_handle = requires { typename T::entity_interface_type; };
+concept entity_handle = requires {
+    typename T::entity_interface_type;
+};
 
 template <class T>
 inline constexpr bool is_setting = std::is_same_v<T, setting_t>;
@@ -61,8 +63,7 @@ template <class T>
 inline constexpr copy_rule default_copy = deep_copyable<T> ? copy_rule::deep : copy_rule::share;
 
 template <class T>
-inline constexpr visit_rule default_visit =
-    entity_handle<T> || is_setting<T> ? visit_rule::always : visit_rule::none;
+inline constexpr visit_rule default_visit = entity_handle<T> || is_setting<T> ? visit_rule::always : visit_rule::none;
 
 }  // namespace member_detail
 

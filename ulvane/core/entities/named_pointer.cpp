@@ -26,7 +26,8 @@ std::unique_ptr<entities::event_dispatcher_i> create_registered(const std::strin
     const auto factory = registry.hashToFactory.find(hash->second);
     if (factory == registry.hashToFactory.end() || !factory->second) throw_not_found(name);
     if (!is_loadable(hash->second))
-        throw std::runtime_error("serializing failed: class \"" + name + "\" cannot be loaded through a pointer record");
+        throw std::runtime_error("serializing failed: class \"" + name +
+                                 "\" cannot be loaded through a pointer record");
     type_hash = hash->second;
     return std::unique_ptr<entities::event_dispatcher_i>(static_cast<entities::event_dispatcher_i*>(factory->second()));
 }

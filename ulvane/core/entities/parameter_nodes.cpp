@@ -109,7 +109,8 @@ parameter_t make_node(auto... operands) {
 
 #define ULVANE_PARAMETER_VERSIONED(Y) Y(ulvane::core::parameter_t)
 
-ULVANE_CLASS_FAMILY(ulvane::core::entities::register_parameter_classes, ULVANE_PARAMETER_CLASSES, ULVANE_PARAMETER_VERSIONED)
+ULVANE_CLASS_FAMILY(ulvane::core::entities::register_parameter_classes, ULVANE_PARAMETER_CLASSES,
+                    ULVANE_PARAMETER_VERSIONED)
 #undef ULVANE_PARAMETER_CLASSES
 #undef ULVANE_PARAMETER_VERSIONED
 

@@ -59,8 +59,8 @@ void run_python_hook(PyObject* const& slot, const char* method) {
         if (slot) fetched = hooks->call_method(slot, name, &error_flag);
     }
     if (!fetched)
-        event_dispatcher_i::hold_back_reaction_error(std::make_exception_ptr(
-            ulvane_exc("Python '" + name + "' method could not be called: cy_call_func of ulvane.core.common is not available")));
+        event_dispatcher_i::hold_back_reaction_error(std::make_exception_ptr(ulvane_exc(
+            "Python '" + name + "' method could not be called: cy_call_func of ulvane.core.common is not available")));
     else if (error_flag != 0)
         event_dispatcher_i::hold_back_reaction_error(
             std::make_exception_ptr(ulvane_exc("Python '" + name + "' method returned error")));

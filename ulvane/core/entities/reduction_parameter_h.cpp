@@ -8,7 +8,7 @@ namespace ulvane::core::entities {
 
 template <class Kernel>
 bool reduction_parameter_h<Kernel>::write_formula([[maybe_unused]] std::ostream& out,
-                                             [[maybe_unused]] formula_writer_t writer) const {
+                                                  [[maybe_unused]] formula_writer_t writer) const {
     constexpr const char* function = Kernel::op_type::pair_function;
     if constexpr (function != nullptr) {
         const auto& args = this->args();

@@ -187,8 +187,7 @@ void setting_h<S, T>::load_base_part(input_archive_t& ar) {
 }
 
 template <class S, class T>
-bound_setting_h<S, T>::bound_setting_h(std::string name, T value, T min, T max, std::string description,
-                                       bool readonly)
+bound_setting_h<S, T>::bound_setting_h(std::string name, T value, T min, T max, std::string description, bool readonly)
     : setting_h<S, T>(name, value, std::move(description), readonly), m_min(min), m_max(max) {
     const std::string setting = "Setting " + name + ": ";
     if (is_nan(min) || is_nan(max)) throw_ulvane_exc(setting + "NaN boundaries are not allowed");

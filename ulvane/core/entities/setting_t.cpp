@@ -34,9 +34,7 @@ setting_t setting_t::make_from_strings(std::string name, std::string value, std:
                                                                                    std::move(description)));
 }
 
-setting_t setting_t::make_from_string_value(std::string value) {
-    return make_from_strings({}, std::move(value), {});
-}
+setting_t setting_t::make_from_string_value(std::string value) { return make_from_strings({}, std::move(value), {}); }
 
 setting_t setting_t::make_bound_int(std::string name, int value, int min, int max, std::string description,
                                     bool readonly) {
@@ -44,10 +42,10 @@ setting_t setting_t::make_bound_int(std::string name, int value, int min, int ma
                                                                                  std::move(description), readonly));
 }
 
-setting_t setting_t::make_bound_double(std::string name, double value, double min, double max,
-                                       std::string description, bool readonly) {
-    return setting_t(std::make_unique<entities::bound_setting_h<setting_t, double>>(
-        std::move(name), value, min, max, std::move(description), readonly));
+setting_t setting_t::make_bound_double(std::string name, double value, double min, double max, std::string description,
+                                       bool readonly) {
+    return setting_t(std::make_unique<entities::bound_setting_h<setting_t, double>>(std::move(name), value, min, max,
+                                                                                    std::move(description), readonly));
 }
 
 setting_t setting_t::make_string_option(std::string name, std::string value, array_t<std::string> options,
@@ -63,8 +61,8 @@ setting_t setting_t::make_int_option(std::string name, array_t<int> options, std
 
 setting_t rebuild_bound_int_setting(setting_t setting) {
     const auto* old = setting.getp();
-    return setting_t::make_bound_int(old->get_name(), std::get<int>(old->get_value()), 0, 1000,
-                                     old->get_description(), old->is_read_only());
+    return setting_t::make_bound_int(old->get_name(), std::get<int>(old->get_value()), 0, 1000, old->get_description(),
+                                     old->is_read_only());
 }
 
 setting_t rebuild_bound_double_setting(setting_t setting, double min, double max) {

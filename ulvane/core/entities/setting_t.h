@@ -52,8 +52,8 @@ public:
     // Bounded settings; min > max, a value outside [min, max] and (for doubles) NaN are refused.
     static setting_t make_bound_int(std::string name, int value, int min, int max, std::string description,
                                     bool readonly);
-    static setting_t make_bound_double(std::string name, double value, double min, double max,
-                                       std::string description, bool readonly);
+    static setting_t make_bound_double(std::string name, double value, double min, double max, std::string description,
+                                       bool readonly);
     // Option settings, not read-only; the value (0 for the integer one) must be one of the options.
     static setting_t make_string_option(std::string name, std::string value, array_t<std::string> options,
                                         std::string description);

@@ -251,8 +251,8 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
 // evaluation. Otherwise the work decides: a first few points are timed on this thread when the
 // time of a point is not known, and the rest goes to the pool when it reaches the threshold, the
 // higher one when a worker would have to be woken or the pool made, unless the pool declines
-// after jobs that did not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the flag first, as it did when
-// that many points always went to the pool.
+// after jobs that did not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the
+// flag first, as it did when that many points always went to the pool.
 template <class F>
 void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                                         bool cancellable) {
@@ -386,8 +386,8 @@ void abc_functor_h<F>::evaluate_parallel(const piece_split& split, const coordin
 
 // The calling thread times its own pieces into the estimate of the time of a point.
 template <class F>
-void abc_functor_h<F>::evaluate_pieces(const piece_split& split, const coordinate_columns& coordinates,
-                                       value_type* out, bool cancellable, std::size_t threads) {
+void abc_functor_h<F>::evaluate_pieces(const piece_split& split, const coordinate_columns& coordinates, value_type* out,
+                                       bool cancellable, std::size_t threads) {
     // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
     if (cancellable) throw_if_cancelled();
     // In a forked child the pool's workers are gone, and the copies may have been theirs.

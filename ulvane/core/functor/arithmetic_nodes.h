@@ -23,12 +23,12 @@ namespace ulvane::core::functor {
 
 // Their values for complex z, w and real x (a parameter operand is real): kind, z op x, x op w,
 // z op w, each the parenthesised arguments of a std::complex<double>.
-#define ULVANE_COMPLEX_BINARY_OPERATORS(X)                                                                           \
-    X(plus, (z.real() + x, z.imag()), (x + w.real(), w.imag()), (z.real() + w.real(), z.imag() + w.imag()))          \
+#define ULVANE_COMPLEX_BINARY_OPERATORS(X)                                                                         \
+    X(plus, (z.real() + x, z.imag()), (x + w.real(), w.imag()), (z.real() + w.real(), z.imag() + w.imag()))        \
     X(minus, (z.real() - x, z.imag()), (x - w.real(), 0.0 - w.imag()), (z.real() - w.real(), z.imag() - w.imag())) \
-    X(multiply, (z.real() * x, z.imag() * x), (x * w.real(), x * w.imag()),                                          \
-      (z.real() * w.real() - z.imag() * w.imag(), z.real() * w.imag() + z.imag() * w.real()))                        \
-    X(divide, (z.real() / x, z.imag() / x), (smith_divide({x, 0.0}, w)), (smith_divide(z, w)))                       \
+    X(multiply, (z.real() * x, z.imag() * x), (x * w.real(), x * w.imag()),                                        \
+      (z.real() * w.real() - z.imag() * w.imag(), z.real() * w.imag() + z.imag() * w.real()))                      \
+    X(divide, (z.real() / x, z.imag() / x), (smith_divide({x, 0.0}, w)), (smith_divide(z, w)))                     \
     X(power, (power_complex_real(z, x)), (power_real_complex(x, w)), (power_complex_complex(z, w)))
 
 // Unary kinds: kind, formula, GPU text (nullptr: none), value of a complex z.
@@ -36,13 +36,13 @@ namespace ulvane::core::functor {
     X(unary_minus, "(-$0)", "(-($0))", -z) \
     X(unary_plus, "$0", nullptr, z)
 
-#define ULVANE_BINARY_KIND(kind, formula_text, gpu_text)                                       \
-    struct kind##_kind {                                                                       \
-        static constexpr const char* name = #kind;                                             \
-        static constexpr const char* formula = formula_text;                                   \
-        static constexpr const char* gpu = gpu_text;                                           \
-    };                                                                                         \
-    template <class F, class L, class R>                                                       \
+#define ULVANE_BINARY_KIND(kind, formula_text, gpu_text)     \
+    struct kind##_kind {                                     \
+        static constexpr const char* name = #kind;           \
+        static constexpr const char* formula = formula_text; \
+        static constexpr const char* gpu = gpu_text;         \
+    };                                                       \
+    template <class F, class L, class R>                     \
     using kind##_functor_h = functor_node_h<entities::kind##_handler_h<abc_functor_h<F>, L, R>, kind##_kind>;
 ULVANE_FUNCTOR_BINARY_OPERATORS(ULVANE_BINARY_KIND)
 #undef ULVANE_BINARY_KIND
@@ -58,17 +58,17 @@ ULVANE_FUNCTOR_BINARY_OPERATORS(ULVANE_BINARY_KIND)
 ULVANE_COMPLEX_BINARY_OPERATORS(ULVANE_COMPLEX_BINARY_FORM)
 #undef ULVANE_COMPLEX_BINARY_FORM
 
-#define ULVANE_UNARY_KIND(kind, formula_text, gpu_text, value)                              \
-    struct kind##_kind {                                                                    \
-        static constexpr const char* name = #kind;                                          \
-        static constexpr const char* formula = formula_text;                                \
-        static constexpr const char* gpu = gpu_text;                                        \
-    };                                                                                      \
-    template <>                                                                             \
-    struct complex_form<kind##_kind> {                                                      \
-        static std::complex<double> apply(std::complex<double> z) { return value; }         \
-    };                                                                                      \
-    template <class F, class A>                                                             \
+#define ULVANE_UNARY_KIND(kind, formula_text, gpu_text, value)                      \
+    struct kind##_kind {                                                            \
+        static constexpr const char* name = #kind;                                  \
+        static constexpr const char* formula = formula_text;                        \
+        static constexpr const char* gpu = gpu_text;                                \
+    };                                                                              \
+    template <>                                                                     \
+    struct complex_form<kind##_kind> {                                              \
+        static std::complex<double> apply(std::complex<double> z) { return value; } \
+    };                                                                              \
+    template <class F, class A>                                                     \
     using kind##_functor_h = functor_node_h<entities::kind##_handler_h<abc_functor_h<F>, A>, kind##_kind>;
 ULVANE_FUNCTOR_UNARY_OPERATORS(ULVANE_UNARY_KIND)
 #undef ULVANE_UNARY_KIND
@@ -89,33 +89,32 @@ int repeated_product_count(const functor_t<double>& exponent);
 int repeated_product_count(const parameter_t& exponent);
 
 // The operand mixes (result, left, right) of the binary kinds: power has the first five.
-#define ULVANE_POWER_OPERAND_MIXES(X, kind)                                                           \
-    X(kind, functor_t<double>, functor_t<double>, functor_t<double>)                                  \
-    X(kind, functor_t<double>, functor_t<double>, parameter_t)                                        \
-    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>, functor_t<double>)      \
-    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>,                         \
-      functor_t<std::complex<double>>)                                                                \
+#define ULVANE_POWER_OPERAND_MIXES(X, kind)                                                                    \
+    X(kind, functor_t<double>, functor_t<double>, functor_t<double>)                                           \
+    X(kind, functor_t<double>, functor_t<double>, parameter_t)                                                 \
+    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>, functor_t<double>)               \
+    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>, functor_t<std::complex<double>>) \
     X(kind, functor_t<std::complex<double>>, functor_t<double>, functor_t<std::complex<double>>)
-#define ULVANE_FIELD_OPERAND_MIXES(X, kind)                                                           \
-    ULVANE_POWER_OPERAND_MIXES(X, kind)                                                               \
-    X(kind, functor_t<double>, parameter_t, functor_t<double>)                                        \
-    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>, parameter_t)            \
+#define ULVANE_FIELD_OPERAND_MIXES(X, kind)                                                \
+    ULVANE_POWER_OPERAND_MIXES(X, kind)                                                    \
+    X(kind, functor_t<double>, parameter_t, functor_t<double>)                             \
+    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>, parameter_t) \
     X(kind, functor_t<std::complex<double>>, parameter_t, functor_t<std::complex<double>>)
 
 // Every arithmetic node class, each as ULVANE_NODE_INSTANCE(class) (functor_node_h.h).
-#define ULVANE_ARITHMETIC_NODE_CLASSES                                  \
-    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, plus)                \
-    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, minus)               \
-    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, multiply)            \
-    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, divide)              \
-    ULVANE_POWER_OPERAND_MIXES(ULVANE_BINARY_NODE, power)               \
-    ULVANE_FUNCTOR_UNARY_OPERATORS(ULVANE_REAL_UNARY_NODE)              \
+#define ULVANE_ARITHMETIC_NODE_CLASSES                       \
+    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, plus)     \
+    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, minus)    \
+    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, multiply) \
+    ULVANE_FIELD_OPERAND_MIXES(ULVANE_BINARY_NODE, divide)   \
+    ULVANE_POWER_OPERAND_MIXES(ULVANE_BINARY_NODE, power)    \
+    ULVANE_FUNCTOR_UNARY_OPERATORS(ULVANE_REAL_UNARY_NODE)   \
     ULVANE_FUNCTOR_UNARY_OPERATORS(ULVANE_COMPLEX_UNARY_NODE)
 #define ULVANE_BINARY_NODE(kind, F, L, R) \
     ULVANE_NODE_INSTANCE(ULVANE_FUNCTOR_NODE(kind##_kind, kind##_handler_h, F, L, R))
 #define ULVANE_REAL_UNARY_NODE(kind, formula_text, gpu_text, value) \
     ULVANE_NODE_INSTANCE(ULVANE_FUNCTOR_NODE(kind##_kind, kind##_handler_h, functor_t<double>, functor_t<double>))
-#define ULVANE_COMPLEX_UNARY_NODE(kind, formula_text, gpu_text, value)                                        \
+#define ULVANE_COMPLEX_UNARY_NODE(kind, formula_text, gpu_text, value)                                       \
     ULVANE_NODE_INSTANCE(ULVANE_FUNCTOR_NODE(kind##_kind, kind##_handler_h, functor_t<std::complex<double>>, \
                                              functor_t<std::complex<double>>))
 

@@ -65,30 +65,30 @@ struct gpu_writer<close_to_kind> {
 };
 
 // The operand mixes (left, right) of the comparisons: the ordering ones have the first three.
-#define ULVANE_ORDERING_OPERAND_MIXES(X, kind)   \
+#define ULVANE_ORDERING_OPERAND_MIXES(X, kind)    \
     X(kind, functor_t<double>, functor_t<double>) \
     X(kind, functor_t<double>, parameter_t)       \
     X(kind, parameter_t, functor_t<double>)
-#define ULVANE_EQUALITY_OPERAND_MIXES(X, kind)                                       \
-    ULVANE_ORDERING_OPERAND_MIXES(X, kind)                                           \
-    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>)        \
-    X(kind, functor_t<std::complex<double>>, parameter_t)                            \
+#define ULVANE_EQUALITY_OPERAND_MIXES(X, kind)                                \
+    ULVANE_ORDERING_OPERAND_MIXES(X, kind)                                    \
+    X(kind, functor_t<std::complex<double>>, functor_t<std::complex<double>>) \
+    X(kind, functor_t<std::complex<double>>, parameter_t)                     \
     X(kind, functor_t<std::complex<double>>, functor_t<double>)
 
 // Every boolean node class, each as ULVANE_NODE_INSTANCE(class) (functor_node_h.h).
-#define ULVANE_BOOLEAN_NODE_CLASSES                                                                         \
-    ULVANE_EQUALITY_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, equal_to)                                         \
-    ULVANE_EQUALITY_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, not_equal_to)                                     \
-    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, less)                                             \
-    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, less_equal)                                       \
-    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, greater)                                          \
-    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, greater_equal)                                    \
-    ULVANE_BINARY_BOOLEAN_NODE(logical_and, functor_t<bool>, functor_t<bool>)                                   \
-    ULVANE_BINARY_BOOLEAN_NODE(logical_or, functor_t<bool>, functor_t<bool>)                                    \
-    ULVANE_NODE_INSTANCE(ULVANE_FUNCTOR_NODE(logical_not_kind, logical_not_operator_h, functor_t<bool>,     \
-                                             functor_t<bool>))                                              \
-    ULVANE_NODE_INSTANCE(ULVANE_FUNCTOR_NODE(close_to_kind, close_to_h, functor_t<bool>, functor_t<double>, \
-                                             functor_t<double>))
+#define ULVANE_BOOLEAN_NODE_CLASSES                                                                      \
+    ULVANE_EQUALITY_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, equal_to)                                  \
+    ULVANE_EQUALITY_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, not_equal_to)                              \
+    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, less)                                      \
+    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, less_equal)                                \
+    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, greater)                                   \
+    ULVANE_ORDERING_OPERAND_MIXES(ULVANE_BINARY_BOOLEAN_NODE, greater_equal)                             \
+    ULVANE_BINARY_BOOLEAN_NODE(logical_and, functor_t<bool>, functor_t<bool>)                            \
+    ULVANE_BINARY_BOOLEAN_NODE(logical_or, functor_t<bool>, functor_t<bool>)                             \
+    ULVANE_NODE_INSTANCE(                                                                                \
+        ULVANE_FUNCTOR_NODE(logical_not_kind, logical_not_operator_h, functor_t<bool>, functor_t<bool>)) \
+    ULVANE_NODE_INSTANCE(                                                                                \
+        ULVANE_FUNCTOR_NODE(close_to_kind, close_to_h, functor_t<bool>, functor_t<double>, functor_t<double>))
 #define ULVANE_BINARY_BOOLEAN_NODE(kind, L, R) \
     ULVANE_NODE_INSTANCE(ULVANE_FUNCTOR_NODE(kind##_kind, kind##_operator_h, functor_t<bool>, L, R))
 

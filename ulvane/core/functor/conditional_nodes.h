@@ -37,11 +37,11 @@ struct gpu_writer<conditional_kind> {
 };
 
 // The branch types (A, B) of the real and of the complex results.
-#define ULVANE_REAL_BRANCH_MIXES(X, F)    \
+#define ULVANE_REAL_BRANCH_MIXES(X, F)         \
     X(F, functor_t<double>, functor_t<double>) \
     X(F, functor_t<double>, parameter_t)       \
     X(F, parameter_t, functor_t<double>)
-#define ULVANE_COMPLEX_BRANCH_MIXES(X, F)                                     \
+#define ULVANE_COMPLEX_BRANCH_MIXES(X, F)                                  \
     X(F, functor_t<std::complex<double>>, functor_t<std::complex<double>>) \
     X(F, functor_t<std::complex<double>>, parameter_t)                     \
     X(F, parameter_t, functor_t<std::complex<double>>)                     \
@@ -49,7 +49,7 @@ struct gpu_writer<conditional_kind> {
     X(F, functor_t<double>, functor_t<std::complex<double>>)
 
 // Every conditional node class, each as ULVANE_NODE_INSTANCE(class) (functor_node_h.h).
-#define ULVANE_CONDITIONAL_NODE_CLASSES                                   \
+#define ULVANE_CONDITIONAL_NODE_CLASSES                                  \
     ULVANE_REAL_BRANCH_MIXES(ULVANE_CONDITIONAL_NODE, functor_t<double>) \
     ULVANE_COMPLEX_BRANCH_MIXES(ULVANE_CONDITIONAL_NODE, functor_t<std::complex<double>>)
 #define ULVANE_CONDITIONAL_NODE(F, A, B) \

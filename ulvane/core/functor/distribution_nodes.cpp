@@ -30,6 +30,7 @@ ULVANE_DISTRIBUTION_FUNCTOR_CLASSES
 #define ULVANE_DISTRIBUTION_CLASS(...) __VA_ARGS__
 
 // The distribution classes in their registration order, as rows T(class, registered name).
+// clang-format off
 #define ULVANE_DISTRIBUTION_CLASSES(T)                                        \
     ULVANE_DISTRIBUTIONS(ULVANE_DISTRPARAM_ROW, T)                            \
     ULVANE_DISTRIBUTIONS(ULVANE_DISTRFUNC_ROWS_OF_TWO_OR_THREE_FUNCTORS, T)   \
@@ -38,10 +39,12 @@ ULVANE_DISTRIBUTION_FUNCTOR_CLASSES
     T(entities::kind##_distribution_parameter_h<parameter_t>, #kind "_distrparam_handler")
 #define ULVANE_DISTRFUNC_ROWS_OF_TWO_OR_THREE_FUNCTORS(T, kind) \
     ULVANE_DISTRIBUTION_MIXES_OF_TWO_OR_THREE_FUNCTORS(ULVANE_DISTRFUNC_ROW, T, kind)
-#define ULVANE_DISTRFUNC_ROWS_OF_ONE_FUNCTOR(T, kind) ULVANE_DISTRIBUTION_MIXES_OF_ONE_FUNCTOR(ULVANE_DISTRFUNC_ROW, T, kind)
-#define ULVANE_DISTRFUNC_ROW(T, kind, X, M, S, words)                                    \
+#define ULVANE_DISTRFUNC_ROWS_OF_ONE_FUNCTOR(T, kind) \
+    ULVANE_DISTRIBUTION_MIXES_OF_ONE_FUNCTOR(ULVANE_DISTRFUNC_ROW, T, kind)
+#define ULVANE_DISTRFUNC_ROW(T, kind, X, M, S, words)                          \
     T(ULVANE_DISTRIBUTION_CLASS(functor::kind##_distribution_functor_h<X, M, S>), \
       #kind "_distrfunc_" words "_handler")
+// clang-format on
 
 ULVANE_CLASS_FAMILY(ulvane::core::functor::register_distribution_classes, ULVANE_DISTRIBUTION_CLASSES,
                     ULVANE_NO_VERSIONED_TYPES)

@@ -48,7 +48,8 @@ void functor_node_h<Kernel, Kind>::evaluate_block(const evaluation_block& block,
                 for (std::size_t k = 0; k < block.size; ++k)
                     out[k] = value_type(Kernel::op_type::apply(std::get<I>(values)[k]...));
             }
-        }(std::make_index_sequence<std::tuple_size_v<typename Kernel::operands_type>>{});
+        }
+        (std::make_index_sequence<std::tuple_size_v<typename Kernel::operands_type>>{});
     }
 }
 
@@ -56,8 +57,8 @@ template <class Kernel, class Kind>
 std::string functor_node_h<Kernel, Kind>::get_formula() const {
     std::ostringstream out;
     entities::write_formula_pattern(out, Kind::formula, [&](std::size_t index) {
-        return this->with_operand(index,
-                                  [&](const auto& operand) { return write_operand(out, operand, parameter_name_writer()); });
+        return this->with_operand(
+            index, [&](const auto& operand) { return write_operand(out, operand, parameter_name_writer()); });
     });
     return out.str();
 }

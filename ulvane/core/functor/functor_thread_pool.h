@@ -24,9 +24,9 @@ public:
     static constexpr std::size_t max_pieces = 0xffff;
 
     // Starts n workers and returns once each is running, so that no thread is half started when
-    // the process forks (a child would inherit the locks it held). When a thread cannot be started, those already started are stopped and
-    // joined, and the std::system_error leaves. The pool is destroyed with its last owner, unless
-    // that happens in a forked child.
+    // the process forks (a child would inherit the locks it held). When a thread cannot be started, those already
+    // started are stopped and joined, and the std::system_error leaves. The pool is destroyed with its last owner,
+    // unless that happens in a forked child.
     static std::shared_ptr<functor_thread_pool> make_with_workers(std::size_t n);
 
     explicit functor_thread_pool(std::size_t n);
@@ -58,9 +58,12 @@ public:
     template <class Piece>
     void run(std::size_t pieces, Piece& piece) {
         static_assert(!std::is_const_v<Piece>);
-        run_job(pieces, [](void* context, std::size_t i, std::size_t participant) {
-            (*static_cast<Piece*>(context))(i, participant);
-        }, &piece);
+        run_job(
+            pieces,
+            [](void* context, std::size_t i, std::size_t participant) {
+                (*static_cast<Piece*>(context))(i, participant);
+            },
+            &piece);
     }
 
 private:

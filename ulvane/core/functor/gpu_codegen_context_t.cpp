@@ -61,8 +61,7 @@ gpu_codegen_context_t::statement_capture::statement_capture(gpu_codegen_context_
 
 gpu_codegen_context_t::statement_capture::~statement_capture() { m_context.m_statement_stack.resize(m_depth); }
 
-gpu_codegen_context_t::scoped_binding::scoped_binding(gpu_codegen_context_t& context, const void* key,
-                                                      std::string text)
+gpu_codegen_context_t::scoped_binding::scoped_binding(gpu_codegen_context_t& context, const void* key, std::string text)
     : m_context(context), m_key(key), m_previous(context.binding(key)) {
     m_context.bind_name(key, std::move(text));
 }

@@ -29,8 +29,8 @@ std::string emit_gpu_gamma_selector(std::ostream& statements, gpu_codegen_contex
 }
 
 // e^-z z^a / Gamma(a) times the sum or fraction `factor`, the common end of both blocks.
-void write_gamma_prefactor(std::ostream& statements, const std::string& res, const std::string& a,
-                           const std::string& z, const std::string& factor) {
+void write_gamma_prefactor(std::ostream& statements, const std::string& res, const std::string& a, const std::string& z,
+                           const std::string& factor) {
     statements << "            " << res << " = expf(-(" << z << ") + (" << a << ") * logf(" << z << ") - lgammaf(" << a
                << ")) * " << factor << ";\n";
 }
@@ -110,18 +110,36 @@ namespace {
 // The local names of one adaptive loop, each "_" word "_" tag.
 struct gk_loop_names {
     explicit gk_loop_names(const std::string& tag)
-        : ll(make_gpu_local_name("ll", tag)), hl(make_gpu_local_name("hl", tag)),
-          stka(make_gpu_local_name("stka", tag)), stkb(make_gpu_local_name("stkb", tag)),
-          stkr(make_gpu_local_name("stkr", tag)), stke(make_gpu_local_name("stke", tag)),
-          sz(make_gpu_local_name("sz", tag)), area(make_gpu_local_name("area", tag)),
-          esum(make_gpu_local_name("esum", tag)), tol(make_gpu_local_name("tol", tag)),
-          ro1(make_gpu_local_name("ro1", tag)), ro2(make_gpu_local_name("ro2", tag)), it(make_gpu_local_name("it", tag)),
-          wi(make_gpu_local_name("wi", tag)), k(make_gpu_local_name("k", tag)), ai(make_gpu_local_name("ai", tag)),
-          bi(make_gpu_local_name("bi", tag)), ri(make_gpu_local_name("ri", tag)), ei(make_gpu_local_name("ei", tag)),
-          b1(make_gpu_local_name("b1", tag)), r0(make_gpu_local_name("r0", tag)), e0(make_gpu_local_name("e0", tag)),
-          r1(make_gpu_local_name("r1", tag)), e1(make_gpu_local_name("e1", tag)), r2(make_gpu_local_name("r2", tag)),
-          e2(make_gpu_local_name("e2", tag)), res(make_gpu_local_name("res", tag)),
-          nconv(make_gpu_local_name("nconv", tag)), r12("_r12_" + tag), e12("_e12_" + tag) {}
+        : ll(make_gpu_local_name("ll", tag)),
+          hl(make_gpu_local_name("hl", tag)),
+          stka(make_gpu_local_name("stka", tag)),
+          stkb(make_gpu_local_name("stkb", tag)),
+          stkr(make_gpu_local_name("stkr", tag)),
+          stke(make_gpu_local_name("stke", tag)),
+          sz(make_gpu_local_name("sz", tag)),
+          area(make_gpu_local_name("area", tag)),
+          esum(make_gpu_local_name("esum", tag)),
+          tol(make_gpu_local_name("tol", tag)),
+          ro1(make_gpu_local_name("ro1", tag)),
+          ro2(make_gpu_local_name("ro2", tag)),
+          it(make_gpu_local_name("it", tag)),
+          wi(make_gpu_local_name("wi", tag)),
+          k(make_gpu_local_name("k", tag)),
+          ai(make_gpu_local_name("ai", tag)),
+          bi(make_gpu_local_name("bi", tag)),
+          ri(make_gpu_local_name("ri", tag)),
+          ei(make_gpu_local_name("ei", tag)),
+          b1(make_gpu_local_name("b1", tag)),
+          r0(make_gpu_local_name("r0", tag)),
+          e0(make_gpu_local_name("e0", tag)),
+          r1(make_gpu_local_name("r1", tag)),
+          e1(make_gpu_local_name("e1", tag)),
+          r2(make_gpu_local_name("r2", tag)),
+          e2(make_gpu_local_name("e2", tag)),
+          res(make_gpu_local_name("res", tag)),
+          nconv(make_gpu_local_name("nconv", tag)),
+          r12("_r12_" + tag),
+          e12("_e12_" + tag) {}
 
     std::string ll, hl, stka, stkb, stkr, stke, sz, area, esum, tol, ro1, ro2, it, wi, k, ai, bi, ri, ei, b1, r0, e0,
         r1, e1, r2, e2, res, nconv, r12, e12;
@@ -205,9 +223,9 @@ std::string emit_gpu_adaptive_gk_loop(std::ostream& out, gpu_codegen_context_t& 
 }
 
 void emit_gpu_gk_subinterval(std::ostream& statements, gpu_codegen_context_t& context, const std::string& tag,
-                             const std::string& prefix, int points,
-                             const std::function<void(std::ostream&)>& integrand, const std::string& a,
-                             const std::string& b, const std::string& result, const std::string& error) {
+                             const std::string& prefix, int points, const std::function<void(std::ostream&)>& integrand,
+                             const std::string& a, const std::string& b, const std::string& result,
+                             const std::string& error) {
     const std::string cn = make_gpu_local_name(("c_" + a).c_str(), tag);
     const std::string hn = make_gpu_local_name(("h_" + a).c_str(), tag);
     const std::string ag = make_gpu_local_name(("ag_" + a).c_str(), tag);
@@ -234,8 +252,7 @@ void emit_gpu_gk_subinterval(std::ostream& statements, gpu_codegen_context_t& co
     s << "            float " << fv << " = " << value.str() << ";\n"
       << "            " << ak << " += " << prefix << "_wgk_full[" << j << "] * " << fv << ";\n"
       << "            " << rab << " += " << prefix << "_wgk_full[" << j << "] * fabsf(" << fv << ");\n"
-      << "            if (" << j << " % 2 == 1) " << ag << " += " << prefix << "_wg_full[" << j << "] * " << fv
-      << ";\n"
+      << "            if (" << j << " % 2 == 1) " << ag << " += " << prefix << "_wg_full[" << j << "] * " << fv << ";\n"
       << "        }\n"
       << "        " << ak << " *= " << hn << ";\n"
       << "        " << ag << " *= " << hn << ";\n"

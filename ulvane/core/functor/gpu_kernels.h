@@ -52,8 +52,8 @@ std::string emit_gpu_adaptive_gk_loop(std::ostream& out, gpu_codegen_context_t& 
 // integrand's statements and text are written once, inside the block. The abscissae are clamped
 // into the interval between a and b in either order, so that a > b gives the negated integral.
 void emit_gpu_gk_subinterval(std::ostream& statements, gpu_codegen_context_t& context, const std::string& tag,
-                             const std::string& prefix, int points,
-                             const std::function<void(std::ostream&)>& integrand, const std::string& a,
-                             const std::string& b, const std::string& result, const std::string& error);
+                             const std::string& prefix, int points, const std::function<void(std::ostream&)>& integrand,
+                             const std::string& a, const std::string& b, const std::string& result,
+                             const std::string& error);
 
 }  // namespace ulvane::core::functor

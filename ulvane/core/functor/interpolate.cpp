@@ -20,12 +20,11 @@ std::size_t bracket(double x, std::span<const double> xs, std::span<const double
                          std::to_string(ys.size()) + " values");
     const auto found = std::lower_bound(xs.begin(), xs.end(), x);
     if (found == xs.end())
-        throw_ulvane_exc("interpolation error: x value (" + fixed_text(x) + ") is too large, xmax=" +
-                         fixed_text(xs.back()));
+        throw_ulvane_exc("interpolation error: x value (" + fixed_text(x) +
+                         ") is too large, xmax=" + fixed_text(xs.back()));
     const auto i = static_cast<std::size_t>(found - xs.begin());
     if (i == 0 && !(x == xs[0]))
-        throw_ulvane_exc("interpolation error: x value (" + fixed_text(x) + ")is too small, xmin=" +
-                         fixed_text(xs[0]));
+        throw_ulvane_exc("interpolation error: x value (" + fixed_text(x) + ")is too small, xmin=" + fixed_text(xs[0]));
     return i;
 }
 

@@ -23,8 +23,8 @@ namespace {
 // "%.17g" into a fixed buffer, independent of the process locale.
 template <std::size_t N>
 std::size_t write_17_digits(char (&buffer)[N], double value) {
-    return static_cast<std::size_t>(
-        std::to_chars(buffer, buffer + N, value, std::chars_format::general, 17).ptr - buffer);
+    return static_cast<std::size_t>(std::to_chars(buffer, buffer + N, value, std::chars_format::general, 17).ptr -
+                                    buffer);
 }
 
 std::string formula_text(double value) {

@@ -14,8 +14,8 @@ namespace ulvane::core::functor {
 namespace {
 
 std::string count_mismatch(const char* what, std::size_t variables, std::size_t parameters) {
-    return std::string(what) + ": " + std::to_string(variables) + " bound variables but " +
-           std::to_string(parameters) + " bound parameters";
+    return std::string(what) + ": " + std::to_string(variables) + " bound variables but " + std::to_string(parameters) +
+           " bound parameters";
 }
 
 }  // namespace

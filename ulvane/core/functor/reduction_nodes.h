@@ -47,11 +47,11 @@ ULVANE_REDUCTIONS(ULVANE_REDUCTION_FUNCTOR_EXTERN)
 }  // namespace ulvane::core::functor
 
 // The reduction classes of the functor family in their registration order, with their names.
-#define ULVANE_REDUCTION_FUNCTOR_CLASSES(X)                                          \
-    X(functor::max_functor_h<functor_t<double>>, "max_functor_handler")             \
-    X(functor::min_functor_h<functor_t<double>>, "min_functor_handler")             \
-    X(functor::sum_functor_h<functor_t<double>>, "sum_functor_handler")             \
-    X(functor::mean_functor_h<functor_t<double>>, "mean_functor_handler")           \
-    X(functor::product_functor_h<functor_t<double>>, "product_functor_handler")     \
-    X(functor::variance_functor_h<functor_t<double>>, "variance_functor_handler")   \
+#define ULVANE_REDUCTION_FUNCTOR_CLASSES(X)                                       \
+    X(functor::max_functor_h<functor_t<double>>, "max_functor_handler")           \
+    X(functor::min_functor_h<functor_t<double>>, "min_functor_handler")           \
+    X(functor::sum_functor_h<functor_t<double>>, "sum_functor_handler")           \
+    X(functor::mean_functor_h<functor_t<double>>, "mean_functor_handler")         \
+    X(functor::product_functor_h<functor_t<double>>, "product_functor_handler")   \
+    X(functor::variance_functor_h<functor_t<double>>, "variance_functor_handler") \
     X(functor::stddev_functor_h<functor_t<double>>, "stddev_functor_handler")

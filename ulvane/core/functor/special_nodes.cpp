@@ -31,8 +31,8 @@ void emit_gpu_incomplete_gamma(std::ostream& out, gpu_codegen_context_t& context
     const std::string pa = gpu_text(context, a);
     const std::string xa = gpu_text(context, x);
     std::ostream& statements = context.current_statements();
-    const std::string value = form.upper ? emit_gpu_gamma_q(statements, context, pa, xa)
-                                         : emit_gpu_gamma_p(statements, context, pa, xa);
+    const std::string value =
+        form.upper ? emit_gpu_gamma_q(statements, context, pa, xa) : emit_gpu_gamma_p(statements, context, pa, xa);
     if (form.product_prefix == nullptr) {
         out << value;
         return;
@@ -93,8 +93,8 @@ void emit_gpu_cyl_bessel_j(std::ostream& out, gpu_codegen_context_t& context, co
 
 }  // namespace ulvane::core::functor
 
-#define ULVANE_SPECIAL_CLASS(kind) ulvane::core::functor::kind##_functor_h<ulvane::core::functor_t<double>, \
-                                                                        ulvane::core::functor_t<double>>
+#define ULVANE_SPECIAL_CLASS(kind) \
+    ulvane::core::functor::kind##_functor_h<ulvane::core::functor_t<double>, ulvane::core::functor_t<double>>
 #define ULVANE_SPECIAL_NAME_ROW(kind, kernel, arguments, formula_text, gpu_text, registered, ...) \
     ULVANE_REGISTERED_NAME_ROW(ULVANE_SPECIAL_CLASS(kind), registered)
 #define ULVANE_SPECIAL_REGISTER_ROW(kind, kernel, arguments, formula_text, gpu_text, registered, ...) \
@@ -104,9 +104,7 @@ namespace ulvane::core::serialization {
 ULVANE_SPECIAL_FUNCTIONS(ULVANE_SPECIAL_NAME_ROW)
 }
 
-void ulvane::core::functor::register_special_functor_classes() {
-    ULVANE_SPECIAL_FUNCTIONS(ULVANE_SPECIAL_REGISTER_ROW)
-}
+void ulvane::core::functor::register_special_functor_classes() { ULVANE_SPECIAL_FUNCTIONS(ULVANE_SPECIAL_REGISTER_ROW) }
 
 #undef ULVANE_SPECIAL_REGISTER_ROW
 #undef ULVANE_SPECIAL_NAME_ROW

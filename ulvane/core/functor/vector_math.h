@@ -29,8 +29,7 @@ namespace ulvane::core::functor::vector_math {
     X(erf, erf, u10)               \
     X(erfc, erfc, u15)
 
-#define ULVANE_VECTOR_FUNCTION_DECLARATION(name, sleef, accuracy) \
-    void name(std::size_t n, const double* x, double* y);
+#define ULVANE_VECTOR_FUNCTION_DECLARATION(name, sleef, accuracy) void name(std::size_t n, const double* x, double* y);
 ULVANE_VECTOR_FUNCTIONS(ULVANE_VECTOR_FUNCTION_DECLARATION)
 #undef ULVANE_VECTOR_FUNCTION_DECLARATION
 

@@ -100,7 +100,7 @@ struct lane_loops {
         for (std::size_t i = 0; i < n; ++i) {
             const double a = x[i], b = y[i];
             const double size = std::fabs(a) + std::fabs(b);
-            const bool tiny = size < 0x1p-500, huge = size > 0x1p500;
+            const bool tiny = size<0x1p-500, huge = size> 0x1p500;
             const double scale = tiny ? 0x1p600 : huge ? 0x1p-600 : 1.0;
             const double back = tiny ? 0x1p-300 : huge ? 0x1p300 : 1.0;
             const double as = a * scale, bs = b * scale;
@@ -134,7 +134,12 @@ struct lane_loops {
 #define ULVANE_VECTOR_TABLE_VALUE(f, sleef, accuracy) &apply<&Lanes::f>,
             ULVANE_VECTOR_FUNCTIONS(ULVANE_VECTOR_TABLE_VALUE)
 #undef ULVANE_VECTOR_TABLE_VALUE
-                &sincos, &sinc, &complex_exp, &complex_sqrt, &complex_divide, name};
+                & sincos,
+            &sinc,
+            &complex_exp,
+            &complex_sqrt,
+            &complex_divide,
+            name};
     }
 };
 

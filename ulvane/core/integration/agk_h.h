@@ -53,9 +53,7 @@ template <class P, class Node>
 class agk_layer_h<abc_quad_p_h<P>, Node> : public abc_quad_p_h<P> {
 public:
     // Integrates at every call. The node is never a const object: only this interface slot is const.
-    double get_value() const override {
-        return const_cast<Node&>(static_cast<const Node&>(*this)).integrate();
-    }
+    double get_value() const override { return const_cast<Node&>(static_cast<const Node&>(*this)).integrate(); }
 };
 
 }  // namespace detail
@@ -153,31 +151,31 @@ public:
     // The record order; the integrand is visited after the limits, by hand, and the hidden
     // quantity is made afresh by every copy.
     using self = agk_h;
-    using members = member_list<member<&self::m_integrand, copy_rule::deep, visit_rule::none>,
-                                member<&self::m_variable, copy_rule::share, visit_rule::none>,
-                                member<&self::m_lower>, member<&self::m_upper>, member<&self::m_epsabs>,
-                                member<&self::m_epsrel>, member<&self::m_maxiter>>;
+    using members =
+        member_list<member<&self::m_integrand, copy_rule::deep, visit_rule::none>,
+                    member<&self::m_variable, copy_rule::share, visit_rule::none>, member<&self::m_lower>,
+                    member<&self::m_upper>, member<&self::m_epsabs>, member<&self::m_epsrel>, member<&self::m_maxiter>>;
 };
 
 // The class of one kind of the family for the rule size N, spelled out for the explicit
 // instantiations and registrations (which cannot name an alias).
-#define ULVANE_AGK_CLASS(base, T, V, L, N)                                                                \
-    ::ulvane::core::integration::agk_h<::ulvane::core::integration::base, T, V, L,                        \
-                                       ::ulvane::core::integration::gk_storage<N>,                        \
+#define ULVANE_AGK_CLASS(base, T, V, L, N)                                         \
+    ::ulvane::core::integration::agk_h<::ulvane::core::integration::base, T, V, L, \
+                                       ::ulvane::core::integration::gk_storage<N>, \
                                        ::ulvane::core::integration::integration_workspace_t<1000>>
 #define ULVANE_AGK_REAL ::ulvane::core::functor_t<double>
 #define ULVANE_AGK_COMPLEX ::ulvane::core::functor_t<::std::complex<double>>
 #define ULVANE_AGK_PARAMETER ::ulvane::core::parameter_t
 #define ULVANE_AGK_VARIABLE ::ulvane::core::variable_t
-#define ULVANE_AGK_P(N) \
-    ULVANE_AGK_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, N)
+#define ULVANE_AGK_P(N)                                                                              \
+    ULVANE_AGK_CLASS(abc_quad_p_h<ULVANE_AGK_PARAMETER>, ULVANE_AGK_PARAMETER, ULVANE_AGK_PARAMETER, \
+                     ULVANE_AGK_PARAMETER, N)
 #define ULVANE_AGK_F_V_LIMF(N) \
     ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_REAL, N)
 #define ULVANE_AGK_F_V_LIMP(N) \
     ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, N)
-#define ULVANE_AGK_CF_V_LIMP(N)                                                                              \
-    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, \
-                     N)
+#define ULVANE_AGK_CF_V_LIMP(N) \
+    ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_COMPLEX>, ULVANE_AGK_COMPLEX, ULVANE_AGK_VARIABLE, ULVANE_AGK_PARAMETER, N)
 #define ULVANE_AGK_F_P_LIMF(N) \
     ULVANE_AGK_CLASS(abc_quad_f_h<ULVANE_AGK_REAL>, ULVANE_AGK_REAL, ULVANE_AGK_PARAMETER, ULVANE_AGK_REAL, N)
 #define ULVANE_AGK_F_P_LIMP(N) \
@@ -185,8 +183,9 @@ public:
 
 // The family in registration order, one row X(kind, registered name before the rule size, N).
 #define ULVANE_AGK_ALL_RULES(X, kind, prefix) \
-    X(kind, prefix, 7) X(kind, prefix, 15) X(kind, prefix, 21) X(kind, prefix, 31) X(kind, prefix, 51) X(kind, prefix, 61)
-#define ULVANE_AGK_CLASSES(X)                                     \
+    X(kind, prefix, 7)                        \
+    X(kind, prefix, 15) X(kind, prefix, 21) X(kind, prefix, 31) X(kind, prefix, 51) X(kind, prefix, 61)
+#define ULVANE_AGK_CLASSES(X)                                      \
     ULVANE_AGK_ALL_RULES(X, ULVANE_AGK_P, "agk_p_s")               \
     ULVANE_AGK_ALL_RULES(X, ULVANE_AGK_F_V_LIMF, "agk_f_v_limf_s") \
     ULVANE_AGK_ALL_RULES(X, ULVANE_AGK_F_V_LIMP, "agk_f_v_limp_s") \

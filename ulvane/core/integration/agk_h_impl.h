@@ -147,16 +147,16 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::emit_gpu_integral(std::ostream& 
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const block_integrand_t& f, double& abserr,
-                                                           bool& ok, std::string& message) {
+double agk_h<Base, T, Var, Lim, Rule, Workspace>::run_pass(const block_integrand_t& f, double& abserr, bool& ok,
+                                                           std::string& message) {
     const int maxiter = m_maxiter.get_int_value();
     const double epsrel = m_epsrel.get_double_value();
     const double epsabs = m_epsabs.get_double_value();
     const double upper = quad_members::value_of(m_upper);
     const double lower = quad_members::value_of(m_lower);
     // A negative limit turns into a large unsigned one, which the driver caps at its capacity.
-    return integrate_agk<Rule>(f, lower, upper, epsabs, epsrel, static_cast<std::size_t>(maxiter), m_workspace,
-                               abserr, ok, message);
+    return integrate_agk<Rule>(f, lower, upper, epsabs, epsrel, static_cast<std::size_t>(maxiter), m_workspace, abserr,
+                               ok, message);
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>

@@ -8,10 +8,12 @@
 
 // The family's rows carry the rule size apart from the name; the family table wants X(class, name).
 #define ULVANE_AGK_ROWS(X) ULVANE_AGK_CLASSES(ULVANE_AGK_ROW_##X)
-#define ULVANE_AGK_ROW_ULVANE_REGISTERED_NAME_ROW(kind, prefix, N) ULVANE_REGISTERED_NAME_ROW(kind(N), prefix #N "_handler")
-#define ULVANE_AGK_ROW_ULVANE_REGISTER_CLASS_ROW(kind, prefix, N) ULVANE_REGISTER_CLASS_ROW(kind(N), prefix #N "_handler")
-#define ULVANE_AGK_VERSIONED(Y)                                                               \
-    Y(::ulvane::core::integration::abc_quad_f_h<::ulvane::core::functor_t<double>>)          \
+#define ULVANE_AGK_ROW_ULVANE_REGISTERED_NAME_ROW(kind, prefix, N) \
+    ULVANE_REGISTERED_NAME_ROW(kind(N), prefix #N "_handler")
+#define ULVANE_AGK_ROW_ULVANE_REGISTER_CLASS_ROW(kind, prefix, N) \
+    ULVANE_REGISTER_CLASS_ROW(kind(N), prefix #N "_handler")
+#define ULVANE_AGK_VERSIONED(Y)                                                                   \
+    Y(::ulvane::core::integration::abc_quad_f_h<::ulvane::core::functor_t<double>>)               \
     Y(::ulvane::core::integration::abc_quad_f_h<::ulvane::core::functor_t<std::complex<double>>>) \
     Y(::ulvane::core::integration::abc_quad_p_h<::ulvane::core::parameter_t>)
 

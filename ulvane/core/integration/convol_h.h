@@ -17,9 +17,9 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/integration/agk_h.h"
 #include "ulvane/core/integration/block_integrand.h"
-#include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/integration/gk_storage.h"
 #include "ulvane/core/integration/integration_workspace_t.h"
+#include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::integration {
@@ -61,8 +61,8 @@ public:
 // x - t into them (a parameter carrier with its value-changed event) and evaluates f, then g. The
 // carriers keep the last sample. Functors f and g over variables are sampled a whole rule
 // application (both halves of a bisected interval) at a time instead: a block of f and one of g
-// over the columns of t and x - t, in the same order, multiplied point by point. A complex node integrates the real part, then the imaginary part,
-// in the one workspace, and combines their status.
+// over the columns of t and x - t, in the same order, multiplied point by point. A complex node integrates the real
+// part, then the imaginary part, in the one workspace, and combines their status.
 //
 // Members in declaration order, which is the record order after the base part: f, g, x, Tau,
 // X_internal, the lower and the upper limit (finite kinds), epsabs, epsrel (doubles in [0, 1]) and
@@ -116,7 +116,8 @@ public:
     value_type integrate();
     // The single-precision text of a real finite node; the others refuse.
     void emit_gpu_integral(std::ostream& out, functor::gpu_codegen_context_t& context) const;
-    static constexpr const char* complex_gpu_refusal = "GPU JIT does not support complex convolution integration handlers";
+    static constexpr const char* complex_gpu_refusal =
+        "GPU JIT does not support complex convolution integration handlers";
 
     const T& first() const { return m_f; }
     const K2& second() const { return m_g; }
@@ -133,8 +134,7 @@ private:
     convol_h(from_members_t, const T& f, const K2& g, const Var& argument, const Var& x, const Lim& lower,
              const Lim& upper, setting_t epsabs, setting_t epsrel, setting_t maxiter);
 
-    static constexpr bool block_samples =
-        quad_members::samples_blocks<T, Var> && quad_members::samples_blocks<K2, Var>;
+    static constexpr bool block_samples = quad_members::samples_blocks<T, Var> && quad_members::samples_blocks<K2, Var>;
 
     // The abscissa t of the sample s and its weight (1 on finite limits).
     static double abscissa(double s, double& weight);

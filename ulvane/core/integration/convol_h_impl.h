@@ -109,16 +109,16 @@ convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h() {
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const T& f, const K2& g, const Var& argument, const Var& x,
-                                                           const Lim& lower, const Lim& upper, setting_t epsabs,
-                                                           setting_t epsrel, setting_t maxiter) requires(!std::is_same_v<Lim, whole_line_t>)
+convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(
+    const T& f, const K2& g, const Var& argument, const Var& x, const Lim& lower, const Lim& upper, setting_t epsabs,
+    setting_t epsrel, setting_t maxiter) requires(!std::is_same_v<Lim, whole_line_t>)
     : convol_h(from_members, f, g, argument, x, lower, upper, std::move(epsabs), std::move(epsrel),
                std::move(maxiter)) {}
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const T& f, const K2& g, const Var& argument, const Var& x,
-                                                           setting_t epsabs, setting_t epsrel,
-                                                           setting_t maxiter) requires(std::is_same_v<Lim, whole_line_t>)
+convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(
+    const T& f, const K2& g, const Var& argument, const Var& x, setting_t epsabs, setting_t epsrel,
+    setting_t maxiter) requires(std::is_same_v<Lim, whole_line_t>)
     : convol_h(from_members, f, g, argument, x, Lim{}, Lim{}, std::move(epsabs), std::move(epsrel),
                std::move(maxiter)) {}
 
@@ -183,7 +183,7 @@ double convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::place(double s) {
 // Real kinds evaluate f, then g; the part passes of a complex node g, then f.
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::samples(std::size_t n, const double* s, double* y,
-                                                                bool imaginary) {
+                                                               bool imaginary) {
     if constexpr (block_samples) {
         double* t = m_tau_column.get();
         double* rest = m_rest_column.get();
@@ -325,8 +325,8 @@ auto convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::integrate_at(double lower
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::emit_gpu_integral(std::ostream& out,
-                                                                         functor::gpu_codegen_context_t& context) const {
+void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::emit_gpu_integral(
+    std::ostream& out, functor::gpu_codegen_context_t& context) const {
     if constexpr (whole_line)
         throw_ulvane_exc(detail::gpu_whole_line_refusal);
     else if constexpr (complex_valued)

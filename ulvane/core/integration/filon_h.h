@@ -60,7 +60,8 @@ public:
     filon_h() = default;
     // The integral of `integrand` over `variable` (see the base) between `lower` and `upper`.
     filon_h(const Fn& integrand, const variable_t& variable, const Range& lower, const Range& upper,
-            const OmegaT& omega, setting_t tolerance, setting_t max_iterations) requires(!std::is_same_v<Range, half_line_t>);
+            const OmegaT& omega, setting_t tolerance,
+            setting_t max_iterations) requires(!std::is_same_v<Range, half_line_t>);
     // The integral of `integrand` over `variable` from 0 to infinity.
     filon_h(const Fn& integrand, const variable_t& variable, const OmegaT& omega, setting_t tolerance,
             setting_t max_iterations) requires(std::is_same_v<Range, half_line_t>);

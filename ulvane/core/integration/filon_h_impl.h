@@ -31,7 +31,8 @@ filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const Fn& integrand, const variab
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const Fn& integrand, const variable_t& variable, const OmegaT& omega,
-                                               setting_t tolerance, setting_t max_iterations) requires(std::is_same_v<Range, half_line_t>)
+                                               setting_t tolerance,
+                                               setting_t max_iterations) requires(std::is_same_v<Range, half_line_t>)
     : base_type(integrand, variable, omega, std::move(tolerance), std::move(max_iterations)) {}
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>

@@ -83,7 +83,7 @@ filon_estimate estimate_from_samples(const double* x, const double* fx, double a
 // (equal ends) gives 0 without samples.
 template <filon_kernel Kernel, std::size_t N, std::size_t M>
 std::array<filon_estimate, M> apply_filon_rules(const block_integrand_t& f, const std::array<double, M + 1>& cuts,
-                                               double omega) {
+                                                double omega) {
     static_assert(N % 2 == 1 && N >= 3, "Filon's rule takes an odd number of samples, one double panel at least");
     std::array<double, M * N> x;
     std::array<double, M * N> fx;
@@ -231,12 +231,12 @@ double integrate_filon(const block_integrand_t& f, double a, double b, double om
     return result;
 }
 
-#define ULVANE_FILON_DEFINITIONS(N, kernel, name)                                                                  \
-    template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);              \
-    template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double, double,  \
-                                                        double, int, bool&, double&, filon_range_ends);            \
-    template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int,      \
-                                               double&, bool&, std::string&);
+#define ULVANE_FILON_DEFINITIONS(N, kernel, name)                                                                      \
+    template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);                  \
+    template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double, double,      \
+                                                        double, int, bool&, double&, filon_range_ends);                \
+    template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int, double&, \
+                                               bool&, std::string&);
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DEFINITIONS)
 #undef ULVANE_FILON_DEFINITIONS
 

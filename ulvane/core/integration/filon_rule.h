@@ -83,23 +83,24 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
 }
 
 // Every member of the Filon families once, as X(N, kernel, the kernel's name in the entry points).
+// clang-format off
 #define ULVANE_FILON_MEMBERS(X)                                                                         \
     X(61, filon_kernel::sine, sin) X(51, filon_kernel::sine, sin) X(31, filon_kernel::sine, sin)        \
     X(21, filon_kernel::sine, sin) X(15, filon_kernel::sine, sin) X(7, filon_kernel::sine, sin)         \
     X(61, filon_kernel::cosine, cos) X(51, filon_kernel::cosine, cos) X(31, filon_kernel::cosine, cos)  \
     X(21, filon_kernel::cosine, cos) X(15, filon_kernel::cosine, cos) X(7, filon_kernel::cosine, cos)
+// clang-format on
 
-#define ULVANE_FILON_DECLARATIONS(N, kernel, name)                                                                   \
-    extern template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);        \
-    extern template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double,    \
-                                                               double, double, int, bool&, double&,                 \
-                                                               filon_range_ends);                                   \
-    extern template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int, \
-                                                      double&, bool&, std::string&);                                \
-    inline constexpr double (&evaluate_filon_##name##_rule_s##N)(const std::function<double(double)>&, double,     \
-                                                                 double, double) = evaluate_filon_rule<kernel, N>;  \
-    inline constexpr double (&integrate_filon_##name##_adaptive_s##N)(                                               \
-        const std::function<double(double)>&, double, double, double, double, double, int, bool&, double&,           \
+#define ULVANE_FILON_DECLARATIONS(N, kernel, name)                                                                     \
+    extern template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);           \
+    extern template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double,       \
+                                                               double, double, int, bool&, double&, filon_range_ends); \
+    extern template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int,   \
+                                                      double&, bool&, std::string&);                                   \
+    inline constexpr double (&evaluate_filon_##name##_rule_s##N)(const std::function<double(double)>&, double, double, \
+                                                                 double) = evaluate_filon_rule<kernel, N>;             \
+    inline constexpr double (&integrate_filon_##name##_adaptive_s##N)(                                                 \
+        const std::function<double(double)>&, double, double, double, double, double, int, bool&, double&,             \
         filon_range_ends) = integrate_filon_adaptive<kernel, N>;
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DECLARATIONS)
 #undef ULVANE_FILON_DECLARATIONS

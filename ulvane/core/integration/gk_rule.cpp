@@ -16,9 +16,9 @@ double rescale_gk_error(double err, double resabs, double resasc) {
     return err;
 }
 
-#define ULVANE_GK_RULE_DEFINITION(N)                                                                          \
+#define ULVANE_GK_RULE_DEFINITION(N)                                                                            \
     template double apply_gk_rule<gk_storage<N>>(const std::function<double(double)>&, double, double, double&, \
-                                                  double&, double&);                                            \
+                                                 double&, double&);                                             \
     template double apply_gk_rule<gk_storage<N>>(const block_integrand_t&, double, double, double&, double&, double&);
 ULVANE_GK_RULES(ULVANE_GK_RULE_DEFINITION)
 #undef ULVANE_GK_RULE_DEFINITION

@@ -110,10 +110,10 @@ gk_halves_t apply_gk_rule_to_halves(const F& f, double a, double mid, double b) 
     return s;
 }
 
-#define ULVANE_GK_RULE_DECLARATION(N)                                                                         \
-    extern template double apply_gk_rule<gk_storage<N>>(const std::function<double(double)>&, double, double,   \
-                                                        double&, double&, double&);                             \
-    extern template double apply_gk_rule<gk_storage<N>>(const block_integrand_t&, double, double, double&, double&, \
+#define ULVANE_GK_RULE_DECLARATION(N)                                                                                  \
+    extern template double apply_gk_rule<gk_storage<N>>(const std::function<double(double)>&, double, double, double&, \
+                                                        double&, double&);                                             \
+    extern template double apply_gk_rule<gk_storage<N>>(const block_integrand_t&, double, double, double&, double&,    \
                                                         double&);
 ULVANE_GK_RULES(ULVANE_GK_RULE_DECLARATION)
 #undef ULVANE_GK_RULE_DECLARATION

@@ -77,9 +77,8 @@ inline double refuse_non_finite(double result, double abserr, bool& ok, std::str
 
 // The steps of integrate_agk below, before its estimate is checked for being finite.
 template <class Rule, std::size_t Capacity>
-double run_agk(const block_integrand_t& f, double a, double b, double epsabs, double epsrel,
-               std::size_t limit, integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
-               std::string& message) {
+double run_agk(const block_integrand_t& f, double a, double b, double epsabs, double epsrel, std::size_t limit,
+               integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok, std::string& message) {
     limit = std::min(limit, Capacity);
     ok = true;
     message.clear();
@@ -134,10 +133,14 @@ double run_agk(const block_integrand_t& f, double a, double b, double epsabs, do
 
     abserr = errsum;
     if (!(errsum <= tolerance)) {
-        if (error_type == 2) fail(messages::roundoff_prevents_tolerance);
-        else if (error_type == 3) fail(messages::bad_integrand);
-        else if (iteration == limit) fail(messages::subdivisions_reached);
-        else fail(messages::could_not_integrate);
+        if (error_type == 2)
+            fail(messages::roundoff_prevents_tolerance);
+        else if (error_type == 3)
+            fail(messages::bad_integrand);
+        else if (iteration == limit)
+            fail(messages::subdivisions_reached);
+        else
+            fail(messages::could_not_integrate);
     }
     return workspace.sum_results();
 }
@@ -167,9 +170,9 @@ double integrate_agk(const std::function<double(double)>& f, double a, double b,
 }
 
 #define ULVANE_AGK_DECLARATION(N)                                                                                  \
-    extern template double integrate_agk<gk_storage<N>, 1000>(const block_integrand_t&, double, double, double,     \
-                                                               double, std::size_t, integration_workspace_t<1000>&, \
-                                                               double&, bool&, std::string&);
+    extern template double integrate_agk<gk_storage<N>, 1000>(const block_integrand_t&, double, double, double,    \
+                                                              double, std::size_t, integration_workspace_t<1000>&, \
+                                                              double&, bool&, std::string&);
 ULVANE_GK_RULES(ULVANE_AGK_DECLARATION)
 #undef ULVANE_AGK_DECLARATION
 

@@ -18,8 +18,8 @@ void half_line_integrand_t::operator()(std::size_t n, const double* t, double* y
     for (std::size_t i = 0; i < n; ++i) y[i] = y[i] / t[i] / t[i];
 }
 
-double apply_gk21_rule_semi_infinite(const half_line_integrand_t& g, double a, double b, double& abserr,
-                                     double& resabs, double& resasc) {
+double apply_gk21_rule_semi_infinite(const half_line_integrand_t& g, double a, double b, double& abserr, double& resabs,
+                                     double& resasc) {
     return apply_gk_rule<gk_storage<21>>(g, a, b, abserr, resabs, resasc);
 }
 
@@ -30,11 +30,16 @@ namespace {
 // Status of a finished half-line integration by its error code.
 const char* semi_infinite_message(int error_type) {
     switch (error_type) {
-    case 1: return messages::iterations_insufficient;
-    case 2: return messages::roundoff;
-    case 3: return messages::bad_integrand;
-    case 4: return messages::extrapolation_roundoff;
-    default: return messages::divergent;
+        case 1:
+            return messages::iterations_insufficient;
+        case 2:
+            return messages::roundoff;
+        case 3:
+            return messages::bad_integrand;
+        case 4:
+            return messages::extrapolation_roundoff;
+        default:
+            return messages::divergent;
     }
 }
 

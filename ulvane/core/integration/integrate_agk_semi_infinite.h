@@ -27,8 +27,8 @@ struct half_line_integrand_t {
 };
 
 // The 21-point rule on [a, b] within (0, 1] applied to f(lower + (1 - t)/t) / t^2.
-double apply_gk21_rule_semi_infinite(const half_line_integrand_t& g, double a, double b, double& abserr,
-                                     double& resabs, double& resasc);
+double apply_gk21_rule_semi_infinite(const half_line_integrand_t& g, double a, double b, double& abserr, double& resabs,
+                                     double& resasc);
 
 namespace detail {
 
@@ -119,8 +119,7 @@ public:
             m_extrapolate = true;
             m_workspace.m_nrmax = 1;
         }
-        if (m_state.error_type2 == 0 && m_error_over_large_intervals > m_ertest &&
-            select_large_interval(m_workspace)) {
+        if (m_state.error_type2 == 0 && m_error_over_large_intervals > m_ertest && select_large_interval(m_workspace)) {
             return false;
         }
         return extrapolated_to_the_end();
@@ -172,8 +171,7 @@ private:
 // The steps of integrate_agk_semi_infinite below, before its estimate is checked for being finite.
 template <std::size_t Capacity>
 double run_semi_infinite(const half_line_integrand_t& g, double a, double b, double epsabs, double epsrel,
-                         integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok,
-                         std::string& message) {
+                         integration_workspace_t<Capacity>& workspace, double& abserr, bool& ok, std::string& message) {
     ok = true;
     abserr = 0.0;
     workspace.reset_range(a, b);
@@ -228,7 +226,6 @@ double integrate_agk_semi_infinite(const half_line_integrand_t& g, double a, dou
 }
 
 extern template double integrate_agk_semi_infinite<1000>(const half_line_integrand_t&, double, double, double, double,
-                                                         integration_workspace_t<1000>&, double&, bool&,
-                                                         std::string&);
+                                                         integration_workspace_t<1000>&, double&, bool&, std::string&);
 
 }  // namespace ulvane::core::integration

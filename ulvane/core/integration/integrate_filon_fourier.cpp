@@ -57,10 +57,9 @@ double partial_sum_or_failure(const filon_fourier_sums& sums, double epsabs, dou
 
 }  // namespace detail
 
-#define ULVANE_FILON_FOURIER_DEFINITION(N, kernel, name)                                                           \
-    template double integrate_filon_fourier<kernel, N, 1000>(const block_integrand_t&, double, double,            \
-                                                             integration_workspace_t<1000>&, double&, bool&,       \
-                                                             std::string&);
+#define ULVANE_FILON_FOURIER_DEFINITION(N, kernel, name)      \
+    template double integrate_filon_fourier<kernel, N, 1000>( \
+        const block_integrand_t&, double, double, integration_workspace_t<1000>&, double&, bool&, std::string&);
 ULVANE_FILON_MEMBERS(ULVANE_FILON_FOURIER_DEFINITION)
 #undef ULVANE_FILON_FOURIER_DEFINITION
 

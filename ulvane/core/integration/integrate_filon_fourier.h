@@ -19,10 +19,10 @@ namespace detail {
 
 // Running values of a cycle-by-cycle half-line integration.
 struct filon_fourier_sums {
-    double partial = 0.0;                // the sum of the cycle results
-    double errors = 0.0;                 // the sum of the cycle errors
-    double last_error = 0.0;             // errors plus 50 times the latest cycle result
-    double extrapolated = 0.0;           // the best extrapolated sum
+    double partial = 0.0;                 // the sum of the cycle results
+    double errors = 0.0;                  // the sum of the cycle errors
+    double last_error = 0.0;              // errors plus 50 times the latest cycle result
+    double extrapolated = 0.0;            // the best extrapolated sum
     double extrapolated_error = DBL_MAX;  // its error estimate
     double largest_cycle_error = 0.0;
     int kind = 0;  // 0 none, 1 cycles ran out, 4 rounding in the extrapolation table
@@ -59,8 +59,8 @@ double integrate_cycle(const block_integrand_t& f, double a, double b, double om
 // c / 2^(J - 1)], ..., [c / 2, c], each with the share of the tolerance that bisection would
 // give it (half for [c / 2, c], and so on).
 template <filon_kernel Kernel, std::size_t N>
-double integrate_first_cycle(const block_integrand_t& f, double cycle, double omega, double tolerance,
-                             bool& failed, double& error) {
+double integrate_first_cycle(const block_integrand_t& f, double cycle, double omega, double tolerance, bool& failed,
+                             double& error) {
     double start = cycle;
     double share = tolerance;
     double sum = 0.0;
@@ -179,12 +179,11 @@ double integrate_filon_fourier(const std::function<double(double)>& f, double om
     return integrate_filon_fourier<Kernel, N>(point_by_point(f), omega, epsabs, workspace, abserr, ok, message);
 }
 
-#define ULVANE_FILON_FOURIER_DECLARATION(N, kernel, name)                                                          \
-    extern template double integrate_filon_fourier<kernel, N, 1000>(const block_integrand_t&, double, double,      \
-                                                                    integration_workspace_t<1000>&, double&, bool&, \
-                                                                    std::string&);                                  \
-    inline constexpr double (&integrate_filon_fourier_##name##_s##N)(                                               \
-        const std::function<double(double)>&, double, double, integration_workspace_t<1000>&, double&, bool&,      \
+#define ULVANE_FILON_FOURIER_DECLARATION(N, kernel, name)                                                        \
+    extern template double integrate_filon_fourier<kernel, N, 1000>(                                             \
+        const block_integrand_t&, double, double, integration_workspace_t<1000>&, double&, bool&, std::string&); \
+    inline constexpr double (&integrate_filon_fourier_##name##_s##N)(                                            \
+        const std::function<double(double)>&, double, double, integration_workspace_t<1000>&, double&, bool&,    \
         std::string&) = integrate_filon_fourier<kernel, N, 1000>;
 ULVANE_FILON_MEMBERS(ULVANE_FILON_FOURIER_DECLARATION)
 #undef ULVANE_FILON_FOURIER_DECLARATION

@@ -25,8 +25,8 @@ public:
     // Replaces interval m_maxerr by its halves [a1, b1] and [a2, b2] (b1 = a2), the half with
     // the larger error keeping the slot, and re-sorts. A full workspace is left untouched
     // and the call answers false.
-    bool append_halves(double a1, double b1, double area1, double error1, double a2, double b2,
-                       double area2, double error2);
+    bool append_halves(double a1, double b1, double area1, double error1, double a2, double b2, double area2,
+                       double error2);
     // Appends [a, b] with its estimate and error as a new interval of level 0 in its own order
     // slot, without sorting. A full workspace is left untouched and the call answers false.
     bool append_interval(double a, double b, double result, double error);
@@ -84,8 +84,8 @@ void integration_workspace_t<Capacity>::store(std::size_t slot, double a, double
 }
 
 template <std::size_t Capacity>
-bool integration_workspace_t<Capacity>::append_halves(double a1, double b1, double area1, double error1,
-                                                      double a2, double b2, double area2, double error2) {
+bool integration_workspace_t<Capacity>::append_halves(double a1, double b1, double area1, double error1, double a2,
+                                                      double b2, double area2, double error2) {
     if (full()) return false;
     const std::size_t i = m_maxerr;
     const std::size_t new_level = m_level[i] + 1;

@@ -23,10 +23,7 @@ functor_t<T> copied(const functor_t<T>& f) {
 inline parameter_t copied(const parameter_t& p) { return parameter_t(deep_copy, p); }
 // The limit tags of the half and the whole line hold nothing.
 template <class Tag>
-    requires std::is_empty_v<Tag>
-Tag copied(const Tag& tag) {
-    return tag;
-}
+requires std::is_empty_v<Tag> Tag copied(const Tag& tag) { return tag; }
 
 // A new quantity of the source's name that nothing outside the node shares: a variable with a
 // cell of its own, or a free parameter of value 0. Hidden. An empty parameter stays empty.

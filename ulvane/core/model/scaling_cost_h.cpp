@@ -60,8 +60,8 @@ double scaling_cost_h<C, Scaling>::evaluate(const array_t<double>& coordinates, 
     double norm = 0.0;
     if constexpr (Scaling::weighted_difference) {
         norm = math::mpfit_enorm(n, residuals.data(),
-                                      math::mpfit_weighted_differences(n, values.data(), model_values.data(),
-                                                                            errors.data(), s, weigh, residuals.data()));
+                                 math::mpfit_weighted_differences(n, values.data(), model_values.data(), errors.data(),
+                                                                  s, weigh, residuals.data()));
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             const double sigma = Scaling::reads_errors ? errors[i] : 0.0;

@@ -4,7 +4,7 @@
 #include "ulvane/core/optimizer/abc_minimizer_h_impl.h"
 
 template class ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i,
-                                                       ulvane::core::modelstack_t>;
+                                                        ulvane::core::modelstack_t>;
 
 namespace ulvane::core::optimizer {
 

@@ -10,7 +10,7 @@
 #include "ulvane/core/optimizer/optimizer_t.h"
 
 extern template class ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i,
-                                                              ulvane::core::modelstack_t>;
+                                                               ulvane::core::modelstack_t>;
 
 namespace ulvane::core::optimizer {
 

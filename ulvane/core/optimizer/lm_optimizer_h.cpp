@@ -79,8 +79,8 @@ bool lm_outcome(int code, std::uint64_t& status, const char*& message) {
 
 template <class O>
 lm_optimizer_h<O>::lm_optimizer_h(modelstack_t target, setting_t max_iterations, setting_t max_evaluations,
-                                  setting_t report_interval, setting_t raise_on_failure, setting_t ftol,
-                                  setting_t xtol, setting_t gtol)
+                                  setting_t report_interval, setting_t raise_on_failure, setting_t ftol, setting_t xtol,
+                                  setting_t gtol)
     : abc_model_minimizer_h<O>(std::move(target), std::move(max_iterations), std::move(max_evaluations),
                                std::move(report_interval), std::move(raise_on_failure)),
       m_ftol(std::move(ftol)),

@@ -21,9 +21,8 @@ public:
     // The registry's default instance: empty settings, left to `load`.
     lm_optimizer_h() = default;
     // Refuses an empty target.
-    lm_optimizer_h(modelstack_t target, setting_t max_iterations, setting_t max_evaluations,
-                   setting_t report_interval, setting_t raise_on_failure, setting_t ftol, setting_t xtol,
-                   setting_t gtol);
+    lm_optimizer_h(modelstack_t target, setting_t max_iterations, setting_t max_evaluations, setting_t report_interval,
+                   setting_t raise_on_failure, setting_t ftol, setting_t xtol, setting_t gtol);
     // The base's copy; the tolerance settings shared.
     lm_optimizer_h(const lm_optimizer_h& other);
     lm_optimizer_h& operator=(const lm_optimizer_h&) = delete;
@@ -49,8 +48,8 @@ private:
 public:
     // In record order.
     using self = lm_optimizer_h;
-    using members = core::member_list<core::member<&self::m_ftol>, core::member<&self::m_gtol>,
-                                      core::member<&self::m_xtol>>;
+    using members =
+        core::member_list<core::member<&self::m_ftol>, core::member<&self::m_gtol>, core::member<&self::m_xtol>>;
 };
 
 // The message and status of each code of the fit pass; false for a code outside the table.

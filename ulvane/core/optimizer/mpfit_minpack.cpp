@@ -24,8 +24,8 @@ std::pair<double, double> givens(double a, double b) {
 }
 
 // Moves the largest remaining column norm to position j.
-void pivot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda, std::size_t* ipvt,
-           double* rdiag, double* wa) {
+void pivot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda, std::size_t* ipvt, double* rdiag,
+           double* wa) {
     std::size_t kmax = j;
     for (std::size_t k = j; k < n; ++k)
         if (rdiag[k] > rdiag[kmax]) kmax = k;

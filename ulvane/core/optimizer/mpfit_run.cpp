@@ -1,8 +1,8 @@
 #include "ulvane/core/optimizer/mpfit_run.h"
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -19,7 +19,6 @@ namespace {
 constexpr double eps = mpfit_epsilon;
 
 double sign_of(double v) { return v >= 0 ? 1.0 : -1.0; }
-
 
 // Single precision of a GPU model: tolerances below it raised, each change listed.
 void adopt_gpu_precision(mpfit_minimizer_t& minimizer, mpfit_options_t& options) {
@@ -158,9 +157,9 @@ std::optional<int> lm_solver::outer_step() {
     if (m_opt.report_interval > 0 && m_iter % m_opt.report_interval == 0)
         m_min.report_progress(m_iter, m_fnorm * m_fnorm);
     if (m_min.is_cancelled()) return mpfit_interrupted;
-    const int jacobian = mpfit_jacobian(m_m, m_n, m_x.data(), m_fvec.data(), m_fjac.data(), m_opt.epsfcn,
-                                        m_wa4.data(), m_nfev, {}, m_upper, m_min, m_lambda, m_mu, m_opt.scaled,
-                                        &m_constraints, false);
+    const int jacobian =
+        mpfit_jacobian(m_m, m_n, m_x.data(), m_fvec.data(), m_fjac.data(), m_opt.epsfcn, m_wa4.data(), m_nfev, {},
+                       m_upper, m_min, m_lambda, m_mu, m_opt.scaled, &m_constraints, false);
     m_restore_pending = true;
     if (jacobian != 0) return jacobian;
     if (!math::mpfit_all_finite(m_m * m_n, m_fjac.data())) {

@@ -17,8 +17,7 @@ bool set_parameter_values(const std::vector<parameter_t>& parameters, const arra
 void set_parameter_errors(const std::vector<parameter_t>& parameters, const array_t<double>& errors);
 // Writes (hi - lo) * u + lo, never silently.
 bool set_normalized_parameter_values(const std::vector<parameter_t>& parameters, const array_t<double>& u);
-void get_parameter_limits(const std::vector<parameter_t>& parameters, array_t<double>& minima,
-                          array_t<double>& maxima);
+void get_parameter_limits(const std::vector<parameter_t>& parameters, array_t<double>& minima, array_t<double>& maxima);
 // New one-row arrays; the parameters are not changed and nothing is clipped.
 array_t<double> denormalize_parameter_values(const std::vector<parameter_t>& parameters, const array_t<double>& u);
 array_t<double> normalize_parameter_values(const std::vector<parameter_t>& parameters, const array_t<double>& x);

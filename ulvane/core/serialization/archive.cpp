@@ -83,9 +83,7 @@ std::uint32_t registered_version(std::size_t hash, std::uint32_t fallback) {
     return cereal::detail::StaticObject<cereal::detail::Versions>::getInstance().find(hash, fallback);
 }
 
-void register_class_version(std::size_t hash, std::uint32_t version) {
-    registered_version(hash, version);
-}
+void register_class_version(std::size_t hash, std::uint32_t version) { registered_version(hash, version); }
 
 void save_shared_value(output_archive_t& ar, const std::shared_ptr<double>& cell) {
     const std::uint32_t id = ar.registerSharedPointer(cell);

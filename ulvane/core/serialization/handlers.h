@@ -88,9 +88,9 @@ const char* Handler<T>::registerHandler() {
 #define ULVANE_REGISTER_CLASS_ROW(type, name) \
     ULVANE_REGISTER_VERSION_ROW(type)         \
     ::cereal::detail::Handler<type>::registerHandler();
-#define ULVANE_REGISTER_VERSION_ROW(...)                                          \
-    ::ulvane::core::serialization::register_class_version(                        \
-        ::ulvane::core::serialization::type_hash<__VA_ARGS__>(),                  \
+#define ULVANE_REGISTER_VERSION_ROW(...)                         \
+    ::ulvane::core::serialization::register_class_version(       \
+        ::ulvane::core::serialization::type_hash<__VA_ARGS__>(), \
         ::ulvane::core::serialization::class_version_of<__VA_ARGS__>::value);
 
 // The empty list of versioned types, and the empty class table of a part of a family that
@@ -110,11 +110,11 @@ const char* Handler<T>::registerHandler() {
 // Expanded at global scope; rows name their types from there or from ulvane::core::serialization
 // (fully qualified names work in both).
 #define ULVANE_CLASS_FAMILY(register_function, TABLE, VERSIONED, ...) \
-    namespace ulvane::core::serialization {                          \
-    TABLE(ULVANE_REGISTERED_NAME_ROW)                                \
-    }                                                                \
-    void register_function() {                                       \
-        TABLE(ULVANE_REGISTER_CLASS_ROW)                             \
-        __VA_OPT__(__VA_ARGS__();)                                   \
-        VERSIONED(ULVANE_REGISTER_VERSION_ROW)                       \
+    namespace ulvane::core::serialization {                           \
+    TABLE(ULVANE_REGISTERED_NAME_ROW)                                 \
+    }                                                                 \
+    void register_function() {                                        \
+        TABLE(ULVANE_REGISTER_CLASS_ROW)                              \
+        __VA_OPT__(__VA_ARGS__();)                                    \
+        VERSIONED(ULVANE_REGISTER_VERSION_ROW)                        \
     }

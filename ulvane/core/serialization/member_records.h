@@ -25,15 +25,11 @@ namespace ulvane::core::serialization {
 
 // Raw values: their in-memory bytes (a flag as one byte 0 or 1).
 template <class T>
-    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-void save_record(output_archive_t& ar, const T& value) {
-    save_value(ar, value);
-}
+requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+void save_record(output_archive_t& ar, const T& value) { save_value(ar, value); }
 template <class T>
-    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-void load_record(input_archive_t& ar, T& value) {
-    load_value(ar, value);
-}
+requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+void load_record(input_archive_t& ar, T& value) { load_value(ar, value); }
 
 inline void save_record(output_archive_t& ar, const std::string& text) { save_string(ar, text); }
 inline void load_record(input_archive_t& ar, std::string& text) { load_string(ar, text); }

@@ -28,6 +28,8 @@ struct record_by {
 };
 
 template <class T>
-concept has_record = requires { record_of<T>::save; };
+concept has_record = requires {
+    record_of<T>::save;
+};
 
 }  // namespace ulvane::core::serialization

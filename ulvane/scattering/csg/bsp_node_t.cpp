@@ -103,7 +103,8 @@ std::vector<polygon_t> bsp_node_t::clip_polygons(std::vector<polygon_t> polygons
         }
         std::vector<polygon_t> front;
         std::vector<polygon_t> back;
-        for (polygon_t& p : current.polygons) current.node->m_plane->split_polygon(std::move(p), front, back, front, back);
+        for (polygon_t& p : current.polygons)
+            current.node->m_plane->split_polygon(std::move(p), front, back, front, back);
         // Without a back child the back pieces lie inside the solid and are dropped.
         if (current.node->m_back) pending.push_back({current.node->m_back.get(), std::move(back)});
         pending.push_back({current.node->m_front.get(), std::move(front)});
@@ -112,7 +113,8 @@ std::vector<polygon_t> bsp_node_t::clip_polygons(std::vector<polygon_t> polygons
 }
 
 void bsp_node_t::clip_to(const bsp_node_t& other) {
-    visit_preorder(*this, [&other](bsp_node_t& node) { node.m_polygons = other.clip_polygons(std::move(node.m_polygons)); });
+    visit_preorder(*this,
+                   [&other](bsp_node_t& node) { node.m_polygons = other.clip_polygons(std::move(node.m_polygons)); });
 }
 
 std::vector<polygon_t> bsp_node_t::all_polygons() const {

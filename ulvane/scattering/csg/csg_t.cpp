@@ -57,8 +57,7 @@ double append_key(std::string& key, double coordinate) {
 vector_t vector_area(const std::vector<vector_t>& vertices, const std::vector<std::size_t>& face) {
     vector_t sum;
     const vector_t& p0 = vertices[face[0]];
-    for (std::size_t k = 2; k < face.size(); ++k)
-        sum = sum + cross(vertices[face[k - 1]] - p0, vertices[face[k]] - p0);
+    for (std::size_t k = 2; k < face.size(); ++k) sum = sum + cross(vertices[face[k - 1]] - p0, vertices[face[k]] - p0);
     return sum;
 }
 

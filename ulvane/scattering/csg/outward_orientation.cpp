@@ -29,7 +29,8 @@ face_t describe(const polygon_t& polygon) {
     const std::vector<vertex_t>& vs = polygon.vertices;
     face_t face;
     if (vs.size() < 3) return face;
-    for (std::size_t k = 1; k + 1 < vs.size(); ++k) face.area = face.area + cross(vs[k].pos - vs[0].pos, vs[k + 1].pos - vs[0].pos);
+    for (std::size_t k = 1; k + 1 < vs.size(); ++k)
+        face.area = face.area + cross(vs[k].pos - vs[0].pos, vs[k + 1].pos - vs[0].pos);
     face.size = polygon.plane.has_direction() ? length(face.area) : 0.0;
     for (const vertex_t& v : vs) face.centroid = face.centroid + v.pos;
     face.centroid = face.centroid / static_cast<double>(vs.size());
@@ -113,7 +114,8 @@ pieces_t connect(const std::vector<polygon_t>& polygons, const std::vector<face_
             const std::uint32_t current = welder.number(v.pos);
             if (current != previous) {
                 const bool forward = previous < current;
-                const std::uint64_t key = forward ? (std::uint64_t{previous} << 32 | current) : (std::uint64_t{current} << 32 | previous);
+                const std::uint64_t key =
+                    forward ? (std::uint64_t{previous} << 32 | current) : (std::uint64_t{current} << 32 | previous);
                 edge_use& use = edges[key];
                 if (use.count < 2) {
                     use.polygon[use.count] = i;
@@ -177,7 +179,8 @@ crossing cross_polygon(const polygon_t& polygon, const face_t& face, const vecto
     const vector_t& n = face.area;
     const double along = dot(n, direction);
     const double distance = dot(n, polygon.vertices[0].pos - origin);
-    if (std::abs(along) <= 1e-12 * face.size) return std::abs(distance) <= tol * face.size ? crossing::unsure : crossing::none;
+    if (std::abs(along) <= 1e-12 * face.size)
+        return std::abs(distance) <= tol * face.size ? crossing::unsure : crossing::none;
     const double t = distance / along;
     if (t < -tol) return crossing::none;
     const vector_t hit = origin + t * direction;

@@ -1,8 +1,8 @@
 #include "ulvane/scattering/ff/analytic_ff.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <algorithm>
 #include <cstddef>
 
 #include "ulvane/core/functor/vector_math.h"
@@ -122,8 +122,7 @@ void box_ff_block(std::size_t n, const double* qx, const double* qy, const doubl
         gauss_damping_block(m, qx + first, swx, gx);
         gauss_damping_block(m, qy + first, swy, gy);
         gauss_damping_block(m, qz + first, swz, gz);
-        for (std::size_t i = 0; i < m; ++i)
-            out[first + i] = volume * sx[i] * sy[i] * sz[i] * (gx[i] * gy[i] * gz[i]);
+        for (std::size_t i = 0; i < m; ++i) out[first + i] = volume * sx[i] * sy[i] * sz[i] * (gx[i] * gy[i] * gz[i]);
     }
 }
 
@@ -147,7 +146,6 @@ void sphere_ff_block(std::size_t n, const double* qx, const double* qy, const do
         }
     }
 }
-
 
 void cylinder_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double radius,
                        double height, double swp, double swz, double* out) {

@@ -17,12 +17,12 @@ namespace ulvane::scattering::ff {
 
 // The closed-form solids: the number of parameters and the kernel over their values, in member
 // order, at one point and at n points of columns.
-#define ULVANE_ANALYTIC_FF_KIND(kind, count)                                                                  \
-    struct kind##_ff_kind {                                                                                   \
-        static constexpr std::size_t parameter_count = count;                                                 \
-        static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p);   \
-        static void block(std::size_t n, const double* qx, const double* qy, const double* qz,                \
-                          const std::array<double, parameter_count>& p, double* out);                         \
+#define ULVANE_ANALYTIC_FF_KIND(kind, count)                                                                \
+    struct kind##_ff_kind {                                                                                 \
+        static constexpr std::size_t parameter_count = count;                                               \
+        static double value(double qx, double qy, double qz, const std::array<double, parameter_count>& p); \
+        static void block(std::size_t n, const double* qx, const double* qy, const double* qz,              \
+                          const std::array<double, parameter_count>& p, double* out);                       \
     };
 ULVANE_ANALYTIC_FF_KIND(box, 6)       // wx, wy, wz, swx, swy, swz
 ULVANE_ANALYTIC_FF_KIND(sphere, 2)    // radius, sw

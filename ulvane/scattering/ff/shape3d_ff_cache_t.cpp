@@ -191,8 +191,8 @@ std::complex<double> shape3d_ff_cache_t::evaluate_face_edges(const std::vector<s
 // distance of its vertices from the origin) every |q·(p − p0)| is below 0.2, where the
 // moments converge within a dozen orders. The signed areas n·(b × c) make the value follow
 // the winding as the edge sum does.
-std::complex<double> shape3d_ff_cache_t::evaluate_face_series(const std::vector<std::size_t>& face,
-                                                              const vector_t& q, const vector_t& n) const {
+std::complex<double> shape3d_ff_cache_t::evaluate_face_series(const std::vector<std::size_t>& face, const vector_t& q,
+                                                              const vector_t& n) const {
     std::complex<double> moment;
     for_each_fan_triangle(m_vertices, face, [&](const vector_t& p0, const vector_t& pb, const vector_t& pc) {
         const vector_t b = pb - p0;

@@ -48,8 +48,8 @@ using geometry_intersect_h = geometry_boolean_h<G, &csg::csg_t::intersect>;
 }  // namespace ulvane::scattering::geometry
 
 extern template class ulvane::scattering::geometry::geometry_boolean_h<ulvane::scattering::geometry_t,
-                                                                      &ulvane::scattering::csg::csg_t::unite>;
+                                                                       &ulvane::scattering::csg::csg_t::unite>;
 extern template class ulvane::scattering::geometry::geometry_boolean_h<ulvane::scattering::geometry_t,
-                                                                      &ulvane::scattering::csg::csg_t::subtract>;
+                                                                       &ulvane::scattering::csg::csg_t::subtract>;
 extern template class ulvane::scattering::geometry::geometry_boolean_h<ulvane::scattering::geometry_t,
-                                                                      &ulvane::scattering::csg::csg_t::intersect>;
+                                                                       &ulvane::scattering::csg::csg_t::intersect>;

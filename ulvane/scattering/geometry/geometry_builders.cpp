@@ -34,8 +34,7 @@ geometry_t finish(geometry_t geometry, std::string name, std::string notes) {
 // The polyhedron with the bottom rectangle ±bx, ±by at z = −hh and the top rectangle ±tx, ±ty
 // at z = +hh; the faces wind counter-clockwise seen from outside.
 geometry_t make_frustum(const half_t& bx, const half_t& by, const half_t& tx, const half_t& ty, const half_t& hh,
-                        std::string color, vertex_t position, parameter_t alpha, parameter_t beta,
-                        parameter_t gamma) {
+                        std::string color, vertex_t position, parameter_t alpha, parameter_t beta, parameter_t gamma) {
     std::vector<vertex_t> vertices;
     vertices.reserve(8);
     vertices.emplace_back(bx.minus, by.minus, hh.minus);
@@ -83,10 +82,9 @@ geometry_t make_sphere_geometry(parameter_t radius, int slices, int stacks, std:
 geometry_t make_cylinder_geometry(parameter_t radius, parameter_t height, int slices, std::string color,
                                   std::string name, std::string notes, vertex_t position, parameter_t alpha,
                                   parameter_t beta, parameter_t gamma) {
-    return finish(geometry_t(std::make_unique<cylinder_h<geometry_t>>(std::move(radius), std::move(height),
-                                                                      std::move(position), std::move(alpha),
-                                                                      std::move(beta), std::move(gamma), slices,
-                                                                      std::move(color))),
+    return finish(geometry_t(std::make_unique<cylinder_h<geometry_t>>(
+                      std::move(radius), std::move(height), std::move(position), std::move(alpha), std::move(beta),
+                      std::move(gamma), slices, std::move(color))),
                   std::move(name), std::move(notes));
 }
 

@@ -27,8 +27,8 @@ geometry_t make_pyramid_geometry(core::parameter_t wx_bot, core::parameter_t wx_
 
 // A sphere about the position. Counts outside [5, 2147483647] throw the bounded setting's
 // initial-value error, and no geometry is made.
-geometry_t make_sphere_geometry(core::parameter_t radius, int slices, int stacks, std::string color,
-                                std::string name, std::string notes, vertex_t position);
+geometry_t make_sphere_geometry(core::parameter_t radius, int slices, int stacks, std::string color, std::string name,
+                                std::string notes, vertex_t position);
 
 // A cylinder centred on the position, its axis turned by the angles. The slice count is
 // checked as the sphere's.

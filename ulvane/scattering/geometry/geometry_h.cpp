@@ -67,8 +67,8 @@ csg::csg_t geometry_h<G>::build_mesh() const {
     std::vector<csg::vector_t> positions;
     positions.reserve(m_vertices.size());
     for (const vertex_t& v : m_vertices) {
-        positions.push_back(placement.place_point(
-            {core::operand_value(v.x), core::operand_value(v.y), core::operand_value(v.z)}));
+        positions.push_back(
+            placement.place_point({core::operand_value(v.x), core::operand_value(v.y), core::operand_value(v.z)}));
     }
     return csg::make_polyhedron_mesh(positions, m_faces, csg::parse_color(m_color.get_string_value()));
 }

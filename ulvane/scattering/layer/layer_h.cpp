@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::layer {
 
@@ -107,8 +107,8 @@ void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
     for (std::size_t i = 0; i < n; ++i) {
         visitor(std::unique_ptr<abc_layer_i>(new layer_h(
             unchecked_t{}, material_t::make_from_handler(m_material.getp()->make_slice(i)),
-            core::parameter_t(core::deep_copy, m_theta),
-            core::parameter_t(core::deep_copy, m_phi), core::parameter_t(core::deep_copy, m_gamma),
+            core::parameter_t(core::deep_copy, m_theta), core::parameter_t(core::deep_copy, m_phi),
+            core::parameter_t(core::deep_copy, m_gamma),
             core::make_divide_parameter(m_thickness, core::parameter_t::make_from_value(static_cast<double>(n))),
             roughness_t(core::deep_copy, m_roughness))));
     }

@@ -13,5 +13,5 @@ void layer_t::visit_layers(layer::layer_visitor_t visitor) const {
 
 }  // namespace ulvane::scattering
 
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::layer_t, ulvane::scattering::layer::abc_layer_i,
-                          CONSTRAINED, ALLOW, save_layer_t, load_layer_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::layer_t, ulvane::scattering::layer::abc_layer_i, CONSTRAINED, ALLOW,
+                          save_layer_t, load_layer_t)

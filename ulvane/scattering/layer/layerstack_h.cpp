@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/layer/layer_index_error.h"
-#include "ulvane/core/entities/member_sequence.h"
 
 namespace ulvane::scattering::layer {
 

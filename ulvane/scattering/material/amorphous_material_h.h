@@ -56,10 +56,10 @@ protected:
 
 public:
     using self = abc_amorphous_material_h;
-    using members = core::member_list<core::member<&self::m_sld_re>, core::member<&self::m_sld_im>,
-                                      core::member<&self::m_magnetic_sld, core::copy_rule::deep,
-                                                   core::visit_rule::if_set>,
-                                      core::member<&self::m_magnetic>>;
+    using members =
+        core::member_list<core::member<&self::m_sld_re>, core::member<&self::m_sld_im>,
+                          core::member<&self::m_magnetic_sld, core::copy_rule::deep, core::visit_rule::if_set>,
+                          core::member<&self::m_magnetic>>;
 };
 
 // "amorphous_material_handler".

@@ -11,8 +11,8 @@ namespace sz = core::serialization;
 template <class M, class P>
 abc_crystal_material_h<M, P>::abc_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im,
                                                      core::setting_t sf_phase, unitcell_t cell, bool magnetic)
-    : abc_numeric_crystal_material_h<P>(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld),
-                                        std::move(sf_re), std::move(sf_im), std::move(sf_phase), magnetic),
+    : abc_numeric_crystal_material_h<P>(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld), std::move(sf_re),
+                                        std::move(sf_im), std::move(sf_phase), magnetic),
       m_cell(std::move(cell)) {}
 
 template <class M, class P>

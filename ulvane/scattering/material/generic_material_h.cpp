@@ -11,8 +11,8 @@ namespace sz = core::serialization;
 template <class M, class P>
 abc_generic_material_h<M, P>::abc_generic_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im,
                                                      core::setting_t sf_phase, P gx, P gy, P gz, bool magnetic)
-    : abc_numeric_crystal_material_h<P>(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld),
-                                        std::move(sf_re), std::move(sf_im), std::move(sf_phase), magnetic),
+    : abc_numeric_crystal_material_h<P>(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld), std::move(sf_re),
+                                        std::move(sf_im), std::move(sf_phase), magnetic),
       m_gx(std::move(gx)),
       m_gy(std::move(gy)),
       m_gz(std::move(gz)) {}

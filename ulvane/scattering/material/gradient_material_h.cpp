@@ -18,8 +18,7 @@ double slice_position(int slices, std::size_t index) {
 }  // namespace
 
 template <class Family, gradient_layout_t Layout>
-gradient_material_h<Family, Layout>::gradient_material_h(const gradient_material_h& other)
-    : Family(other) {
+gradient_material_h<Family, Layout>::gradient_material_h(const gradient_material_h& other) : Family(other) {
     core::copy_members(*this, other);
     m_position_variable.set_visible(false);
     this->replace_variable(other.m_position_variable, m_position_variable);

@@ -93,10 +93,9 @@ private:
 public:
     // The position variable, new in every copy and first or last in the record, is not listed.
     using self = gradient_material_h;
-    using members = core::member_list<
-        core::member<&self::m_slices, core::copy_rule::share,
-                     Layout.keyed ? core::visit_rule::always : core::visit_rule::none>,
-        core::member<&self::m_slice_index>, core::member<&self::m_position>>;
+    using members = core::member_list<core::member<&self::m_slices, core::copy_rule::share,
+                                                   Layout.keyed ? core::visit_rule::always : core::visit_rule::none>,
+                                      core::member<&self::m_slice_index>, core::member<&self::m_position>>;
 };
 
 // The graded material of a family that reads its members through `update`: each read sees the

@@ -12,5 +12,5 @@ material_t material_t::make_from_handler(std::unique_ptr<material::abc_material_
 
 }  // namespace ulvane::scattering
 
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::material_t, ulvane::scattering::material::abc_material_i,
-                          CONSTRAINED, REFUSE, save_material_t, load_material_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::material_t, ulvane::scattering::material::abc_material_i, CONSTRAINED,
+                          REFUSE, save_material_t, load_material_t)

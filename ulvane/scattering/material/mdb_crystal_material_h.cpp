@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "ulvane/core/serialization/base_part.h"
-#include "ulvane/scattering/material/composition_sld.h"
 #include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/material/composition_sld.h"
 
 namespace ulvane::scattering::material {
 

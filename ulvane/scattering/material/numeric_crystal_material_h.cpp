@@ -10,8 +10,8 @@ namespace ulvane::scattering::material {
 namespace sz = core::serialization;
 
 template <class P>
-abc_numeric_crystal_material_h<P>::abc_numeric_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re,
-                                                                  P sf_im, core::setting_t sf_phase, bool magnetic)
+abc_numeric_crystal_material_h<P>::abc_numeric_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im,
+                                                                  core::setting_t sf_phase, bool magnetic)
     : abc_homogeneous_material_h<true>(magnetic),
       m_sld_re(std::move(sld_re)),
       m_sld_im(std::move(sld_im)),

@@ -52,9 +52,9 @@ private:
 
 public:
     using self = unitcell_h;
-    using members = core::member_list<core::member<&self::m_a>, core::member<&self::m_b>, core::member<&self::m_c>,
-                                      core::member<&self::m_alpha>, core::member<&self::m_beta>,
-                                      core::member<&self::m_gamma>>;
+    using members =
+        core::member_list<core::member<&self::m_a>, core::member<&self::m_b>, core::member<&self::m_c>,
+                          core::member<&self::m_alpha>, core::member<&self::m_beta>, core::member<&self::m_gamma>>;
 };
 
 }  // namespace ulvane::scattering::material

@@ -29,7 +29,8 @@ fs::path stored_path_location(const std::string& directory, const std::string& s
 }
 
 std::string path_relative_to(const std::string& path, const std::string& directory) {
-    const fs::path relative = fs::path(path).lexically_normal().lexically_relative(fs::path(directory).lexically_normal());
+    const fs::path relative =
+        fs::path(path).lexically_normal().lexically_relative(fs::path(directory).lexically_normal());
     if (relative.empty() || relative == "." || climbs_out(relative)) return path;
     return relative.generic_string();
 }

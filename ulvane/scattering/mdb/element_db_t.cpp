@@ -24,7 +24,9 @@ const element_info_t& element_db_t::at(const std::string& symbol) const {
     return found->second;
 }
 
-void element_db_t::add(const std::string& symbol, element_info_t element) { m_table.emplace(symbol, std::move(element)); }
+void element_db_t::add(const std::string& symbol, element_info_t element) {
+    m_table.emplace(symbol, std::move(element));
+}
 
 std::complex<double> element_db_t::forward_scattering_factor(const element_t& entry,
                                                              const radiation_t& radiation) const {

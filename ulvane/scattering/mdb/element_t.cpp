@@ -8,7 +8,8 @@
 
 namespace ulvane::scattering::mdb {
 
-element_t::element_t(std::string name, std::int32_t charge, std::int32_t isotope, float occupation, std::int32_t repeats)
+element_t::element_t(std::string name, std::int32_t charge, std::int32_t isotope, float occupation,
+                     std::int32_t repeats)
     : name(std::move(name)), charge(charge), isotope(isotope), occupation(occupation), repeats(repeats) {
     if (repeats < 1) throw_ulvane_exc("number of repeats of the element == 0");
     if (!(occupation > 0.0f)) throw_ulvane_exc("occupation of the element <= 0");

@@ -9,10 +9,10 @@ namespace ulvane::scattering::mdb {
 
 // One element occurrence of a formula. Occurrences are never merged: HOH gives H, O, H.
 struct formula_entry {
-    std::string symbol;         // an upper-case letter and any lower-case letters after it
-    std::int32_t isotope = 0;   // mass number, 0 when none is written
-    std::int32_t charge = 0;    // ion charge, 0 when none is written
-    double count = 0.0;         // atoms, every multiplier that applies included
+    std::string symbol;        // an upper-case letter and any lower-case letters after it
+    std::int32_t isotope = 0;  // mass number, 0 when none is written
+    std::int32_t charge = 0;   // ion charge, 0 when none is written
+    double count = 0.0;        // atoms, every multiplier that applies included
 };
 
 // Recursive-descent parser of chemical formulas such as Ca(OH)2, CuSO4+5H2O or

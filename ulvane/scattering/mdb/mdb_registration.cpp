@@ -11,20 +11,20 @@
 #include "ulvane/scattering/mdb/tabulated_sf_h.h"
 
 // The registered classes of the family in their registration order, with their names.
-#define ULVANE_MDB_CLASSES(X)                                                                    \
-    X(scattering::mdb::amorphous_record_h<scattering::record_t>, "amorphous_record_handler")     \
-    X(scattering::mdb::crystal_record_h<scattering::record_t>, "crystal_record_handler")         \
-    X(scattering::mdb::xsf_h<scattering::sf_t>, "xsf_handler")                                   \
-    X(scattering::mdb::nsf_h<scattering::sf_t>, "nsf_handler")                                   \
-    X(scattering::mdb::nsf_const_h<scattering::sf_t>, "nsf_const_handler")                       \
-    X(scattering::mdb::cromermann_h<scattering::sfq_t>, "cromermann_handler")                    \
+#define ULVANE_MDB_CLASSES(X)                                                                \
+    X(scattering::mdb::amorphous_record_h<scattering::record_t>, "amorphous_record_handler") \
+    X(scattering::mdb::crystal_record_h<scattering::record_t>, "crystal_record_handler")     \
+    X(scattering::mdb::xsf_h<scattering::sf_t>, "xsf_handler")                               \
+    X(scattering::mdb::nsf_h<scattering::sf_t>, "nsf_handler")                               \
+    X(scattering::mdb::nsf_const_h<scattering::sf_t>, "nsf_const_handler")                   \
+    X(scattering::mdb::cromermann_h<scattering::sfq_t>, "cromermann_handler")                \
     X(scattering::mdb::element_info_h<scattering::mdb::element_info_t>, "element_info_handler")
 
 // The databases and element records, which have a class version but no registry entry.
-#define ULVANE_MDB_VERSIONED(Y)               \
-    Y(scattering::mdb::element_db_t)          \
-    Y(scattering::mdb::materials_db_t)        \
-    Y(scattering::mdb::element_t)             \
+#define ULVANE_MDB_VERSIONED(Y)        \
+    Y(scattering::mdb::element_db_t)   \
+    Y(scattering::mdb::materials_db_t) \
+    Y(scattering::mdb::element_t)      \
     Y(scattering::mdb::unitcell_record_t)
 
 // The database handler, which start-up registers with the scattering family, and its handle.

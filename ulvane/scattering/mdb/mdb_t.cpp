@@ -24,5 +24,5 @@ record_t mdb_t::make_formula_record(const std::string& formula, double density) 
 
 }  // namespace ulvane::scattering
 
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::mdb_t, ulvane::scattering::mdb::abc_mdbi_h,
-                          ENTITY, ALLOW, save_mdb_t, load_mdb_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::mdb_t, ulvane::scattering::mdb::abc_mdbi_h, ENTITY, ALLOW, save_mdb_t,
+                          load_mdb_t)

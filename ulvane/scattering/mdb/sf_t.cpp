@@ -24,7 +24,7 @@ double sfq_t::get_value(double q) const {
 
 }  // namespace ulvane::scattering
 
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::sf_t, ulvane::scattering::mdb::abc_sf_i,
-                          ENTITY, ALLOW, save_sf_t, load_sf_t)
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::sfq_t, ulvane::scattering::mdb::abc_sfq_i,
-                          ENTITY, ALLOW, save_sfq_t, load_sfq_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::sf_t, ulvane::scattering::mdb::abc_sf_i, ENTITY, ALLOW, save_sf_t,
+                          load_sf_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::sfq_t, ulvane::scattering::mdb::abc_sfq_i, ENTITY, ALLOW, save_sfq_t,
+                          load_sfq_t)

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-#include "ulvane/core/entities/member_sequence.h"
 
 namespace ulvane::scattering::multilayer {
 

@@ -25,18 +25,18 @@ vertex_t origin() {
 cplx_functor_t make_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape,
                               material_t material, source_t source, std::vector<vertex_t> positions, std::string name,
                               std::string notes) {
-    cplx_functor_t functor(std::make_unique<potentialh_h<cplx_functor_t>>(
-        std::move(qx), std::move(qy), std::move(qz), std::move(shape), std::move(material), std::move(source),
-        std::move(positions)));
+    cplx_functor_t functor(std::make_unique<potentialh_h<cplx_functor_t>>(std::move(qx), std::move(qy), std::move(qz),
+                                                                          std::move(shape), std::move(material),
+                                                                          std::move(source), std::move(positions)));
     functor.set_name(std::move(name));
     functor.set_notes(std::move(notes));
     return functor;
 }
 
-cplx_functor_t make_shape_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz,
-                                    material_t material, geometry_t geometry, core::parameter_t swx,
-                                    core::parameter_t swy, core::parameter_t swz, std::vector<vertex_t> positions,
-                                    std::string name, std::string notes) {
+cplx_functor_t make_shape_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
+                                    geometry_t geometry, core::parameter_t swx, core::parameter_t swy,
+                                    core::parameter_t swz, std::vector<vertex_t> positions, std::string name,
+                                    std::string notes) {
     shape_t shape = make_shape3d_shape(std::move(geometry), std::move(swx), std::move(swy), std::move(swz), origin(),
                                        "Shape3D", "");
     return make_potential(std::move(qx), std::move(qy), std::move(qz), std::move(shape), std::move(material),
@@ -53,10 +53,9 @@ cplx_functor_t make_box_potential(core::variable_t qx, core::variable_t qy, core
                           std::move(source), std::move(positions), std::move(name), std::move(notes));
 }
 
-cplx_functor_t make_sphere_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz,
-                                     material_t material, source_t source, core::parameter_t radius,
-                                     core::parameter_t sw, std::vector<vertex_t> positions, std::string name,
-                                     std::string notes) {
+cplx_functor_t make_sphere_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
+                                     source_t source, core::parameter_t radius, core::parameter_t sw,
+                                     std::vector<vertex_t> positions, std::string name, std::string notes) {
     shape_t shape = make_sphere_shape(std::move(radius), std::move(sw), shape_color, origin(), "Sphere", "");
     return make_potential(std::move(qx), std::move(qy), std::move(qz), std::move(shape), std::move(material),
                           std::move(source), std::move(positions), std::move(name), std::move(notes));

@@ -27,20 +27,19 @@ cplx_functor_t make_potential(core::variable_t qx, core::variable_t qy, core::va
                               std::string notes);
 
 // The shape of a geometry ("Shape3D", no colour), with an empty source.
-cplx_functor_t make_shape_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz,
-                                    material_t material, geometry_t geometry, core::parameter_t swx,
-                                    core::parameter_t swy, core::parameter_t swz, std::vector<vertex_t> positions,
-                                    std::string name, std::string notes);
+cplx_functor_t make_shape_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
+                                    geometry_t geometry, core::parameter_t swx, core::parameter_t swy,
+                                    core::parameter_t swz, std::vector<vertex_t> positions, std::string name,
+                                    std::string notes);
 
 cplx_functor_t make_box_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
                                   source_t source, core::parameter_t wx, core::parameter_t wy, core::parameter_t wz,
                                   core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
                                   std::vector<vertex_t> positions, std::string name, std::string notes);
 
-cplx_functor_t make_sphere_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz,
-                                     material_t material, source_t source, core::parameter_t radius,
-                                     core::parameter_t sw, std::vector<vertex_t> positions, std::string name,
-                                     std::string notes);
+cplx_functor_t make_sphere_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
+                                     source_t source, core::parameter_t radius, core::parameter_t sw,
+                                     std::vector<vertex_t> positions, std::string name, std::string notes);
 
 cplx_functor_t make_cylinder_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz,
                                        material_t material, source_t source, core::parameter_t radius,

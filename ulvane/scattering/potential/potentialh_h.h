@@ -80,5 +80,4 @@ std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx
 
 }  // namespace ulvane::scattering::potential
 
-extern template class ulvane::scattering::potential::potentialh_h<
-    ulvane::core::functor_t<std::complex<double>>>;
+extern template class ulvane::scattering::potential::potentialh_h<ulvane::core::functor_t<std::complex<double>>>;

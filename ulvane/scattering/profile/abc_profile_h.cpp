@@ -30,8 +30,7 @@ abc_profile_h<F, R>::abc_profile_h(core::functor_t<double> depth, multilayer_t m
 }
 
 template <class F, class R>
-abc_profile_h<F, R>::abc_profile_h(const abc_profile_h& other)
-    : core::functor::abc_functor_h<F>(other) {
+abc_profile_h<F, R>::abc_profile_h(const abc_profile_h& other) : core::functor::abc_functor_h<F>(other) {
     core::copy_members(*this, other);
     rebuild_layerinfo();
 }

@@ -54,8 +54,9 @@ protected:
 
 public:
     using self = abc_reflectivity_h;
-    using members = core::member_list<core::member<&self::m_q>, core::member<&self::m_multilayer, core::copy_rule::share>,
-                                      core::member<&self::m_source, core::copy_rule::share>>;
+    using members =
+        core::member_list<core::member<&self::m_q>, core::member<&self::m_multilayer, core::copy_rule::share>,
+                          core::member<&self::m_source, core::copy_rule::share>>;
 };
 
 }  // namespace ulvane::scattering::reflectivity

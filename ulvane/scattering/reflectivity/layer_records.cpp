@@ -33,7 +33,8 @@ double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& r
     const double thickness = record.getp()->get_thickness();
     if (thickness < 0.0) {
         const std::string name = record.get_name();
-        throw_ulvane_exc("layer " + std::to_string(index) + " of the sample (" + (name.empty() ? "" : "'" + name + "'; ") +
+        throw_ulvane_exc("layer " + std::to_string(index) + " of the sample (" +
+                         (name.empty() ? "" : "'" + name + "'; ") +
                          "the top medium is 0) has a negative thickness: " + core::fixed_text(thickness));
     }
     return thickness;

@@ -9,23 +9,21 @@
 #include "ulvane/scattering/reftrans/polnreftrans_wavevec_h.h"
 
 // The registered classes in their registration order, with their names.
-#define ULVANE_PNR_CLASSES(X)                                                                               \
-    X(ulvane::scattering::reflectivity::pnr_specrefl_h<ulvane::core::functor_t<double>>,                    \
-      "pnr_specrefl_handler")                                                                               \
-    X(ulvane::scattering::reflectivity::pnr_maranville_h<ulvane::core::functor_t<double>>,                  \
-      "pnr_maranville_handler")                                                                             \
-    X(ulvane::scattering::reftrans::polnreftrans_refl_h<ulvane::core::functor_t<std::complex<double>>>,     \
-      "polnreftrans_refl_handler")                                                                          \
-    X(ulvane::scattering::reftrans::polnreftrans_trans_h<ulvane::core::functor_t<std::complex<double>>>,    \
-      "polnreftrans_trans_handler")                                                                         \
-    X(ulvane::scattering::reftrans::polnreftrans_propmat_h<ulvane::core::functor_t<std::complex<double>>>,  \
-      "polnreftrans_propmat_handler")                                                                       \
-    X(ulvane::scattering::reftrans::polnreftrans_wfnorm_h<ulvane::core::functor_t<std::complex<double>>>,   \
-      "polnreftrans_wfnorm_handler")                                                                        \
-    X(ulvane::scattering::reftrans::polnreftrans_wavevec_h<ulvane::core::functor_t<std::complex<double>>>,  \
+#define ULVANE_PNR_CLASSES(X)                                                                                        \
+    X(ulvane::scattering::reflectivity::pnr_specrefl_h<ulvane::core::functor_t<double>>, "pnr_specrefl_handler")     \
+    X(ulvane::scattering::reflectivity::pnr_maranville_h<ulvane::core::functor_t<double>>, "pnr_maranville_handler") \
+    X(ulvane::scattering::reftrans::polnreftrans_refl_h<ulvane::core::functor_t<std::complex<double>>>,              \
+      "polnreftrans_refl_handler")                                                                                   \
+    X(ulvane::scattering::reftrans::polnreftrans_trans_h<ulvane::core::functor_t<std::complex<double>>>,             \
+      "polnreftrans_trans_handler")                                                                                  \
+    X(ulvane::scattering::reftrans::polnreftrans_propmat_h<ulvane::core::functor_t<std::complex<double>>>,           \
+      "polnreftrans_propmat_handler")                                                                                \
+    X(ulvane::scattering::reftrans::polnreftrans_wfnorm_h<ulvane::core::functor_t<std::complex<double>>>,            \
+      "polnreftrans_wfnorm_handler")                                                                                 \
+    X(ulvane::scattering::reftrans::polnreftrans_wavevec_h<ulvane::core::functor_t<std::complex<double>>>,           \
       "polnreftrans_wavevec_handler")
 
-#define ULVANE_PNR_VERSIONED(Y)                                                                        \
+#define ULVANE_PNR_VERSIONED(Y)                                                                      \
     Y(ulvane::scattering::reftrans::abc_polreftrans_h<ulvane::core::functor_t<std::complex<double>>, \
                                                       ulvane::scattering::reflectivity::magnetic_layerinfo_t>)
 

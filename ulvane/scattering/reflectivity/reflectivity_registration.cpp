@@ -12,25 +12,25 @@
 #include "ulvane/scattering/reftrans/reftrans_wf_h.h"
 
 // The registered classes in their registration order, with their names.
-#define ULVANE_REFLECTIVITY_CLASSES(X)                                                                      \
-    X(ulvane::scattering::reftrans::reftrans_refl_h<ulvane::core::functor_t<std::complex<double>>>,         \
-      "reftrans_refl_handler")                                                                              \
-    X(ulvane::scattering::reftrans::reftrans_trans_h<ulvane::core::functor_t<std::complex<double>>>,        \
-      "reftrans_trans_handler")                                                                             \
-    X(ulvane::scattering::reftrans::reftrans_scatvec_h<ulvane::core::functor_t<std::complex<double>>>,      \
-      "reftrans_scatvec_handler")                                                                           \
-    X(ulvane::scattering::reftrans::reftrans_wf_h<ulvane::core::functor_t<std::complex<double>>>,           \
-      "reftrans_wf_handler")                                                                                \
-    X(ulvane::scattering::reflectivity::specrefl_dynamic_h<ulvane::core::functor_t<double>>,                \
-      "specrefl_dynamic_handler")                                                                           \
-    X(ulvane::scattering::reflectivity::specrefl_kinematic_h<ulvane::core::functor_t<double>>,              \
-      "specrefl_kinematic_handler")                                                                         \
-    X(ulvane::scattering::reflectivity::specrefl_parratt_h<ulvane::core::functor_t<double>>,                \
-      "specrefl_parratt_handler")                                                                           \
-    X(ulvane::scattering::reflectivity::specrefl_matrix_lr_h<ulvane::core::functor_t<double>>,              \
+#define ULVANE_REFLECTIVITY_CLASSES(X)                                                                 \
+    X(ulvane::scattering::reftrans::reftrans_refl_h<ulvane::core::functor_t<std::complex<double>>>,    \
+      "reftrans_refl_handler")                                                                         \
+    X(ulvane::scattering::reftrans::reftrans_trans_h<ulvane::core::functor_t<std::complex<double>>>,   \
+      "reftrans_trans_handler")                                                                        \
+    X(ulvane::scattering::reftrans::reftrans_scatvec_h<ulvane::core::functor_t<std::complex<double>>>, \
+      "reftrans_scatvec_handler")                                                                      \
+    X(ulvane::scattering::reftrans::reftrans_wf_h<ulvane::core::functor_t<std::complex<double>>>,      \
+      "reftrans_wf_handler")                                                                           \
+    X(ulvane::scattering::reflectivity::specrefl_dynamic_h<ulvane::core::functor_t<double>>,           \
+      "specrefl_dynamic_handler")                                                                      \
+    X(ulvane::scattering::reflectivity::specrefl_kinematic_h<ulvane::core::functor_t<double>>,         \
+      "specrefl_kinematic_handler")                                                                    \
+    X(ulvane::scattering::reflectivity::specrefl_parratt_h<ulvane::core::functor_t<double>>,           \
+      "specrefl_parratt_handler")                                                                      \
+    X(ulvane::scattering::reflectivity::specrefl_matrix_lr_h<ulvane::core::functor_t<double>>,         \
       "specrefl_matrix_lr_handler")
 
-#define ULVANE_REFLECTIVITY_VERSIONED(Y)                                                   \
+#define ULVANE_REFLECTIVITY_VERSIONED(Y)                                                          \
     Y(ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>, \
                                                    ulvane::scattering::reflectivity::layerinfo_matrix_t>)
 

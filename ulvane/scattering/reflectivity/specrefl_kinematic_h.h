@@ -32,6 +32,6 @@ private:
 
 }  // namespace ulvane::scattering::reflectivity
 
-extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<ulvane::core::functor_t<double>,
-                                                                           ulvane::scattering::reflectivity::layerinfo_kinematic_t>;
+extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<
+    ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::layerinfo_kinematic_t>;
 extern template class ulvane::scattering::reflectivity::specrefl_kinematic_h<ulvane::core::functor_t<double>>;

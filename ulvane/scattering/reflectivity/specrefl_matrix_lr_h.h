@@ -45,6 +45,6 @@ private:
 
 }  // namespace ulvane::scattering::reflectivity
 
-extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<ulvane::core::functor_t<double>,
-                                                                           ulvane::scattering::reflectivity::layerinfo_matrix_t>;
+extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<
+    ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::layerinfo_matrix_t>;
 extern template class ulvane::scattering::reflectivity::specrefl_matrix_lr_h<ulvane::core::functor_t<double>>;

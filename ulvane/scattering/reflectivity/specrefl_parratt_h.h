@@ -30,6 +30,6 @@ private:
 
 }  // namespace ulvane::scattering::reflectivity
 
-extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<ulvane::core::functor_t<double>,
-                                                                           ulvane::scattering::reflectivity::layerinfo_parratt_t>;
+extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<
+    ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::layerinfo_parratt_t>;
 extern template class ulvane::scattering::reflectivity::specrefl_parratt_h<ulvane::core::functor_t<double>>;

@@ -13,7 +13,8 @@ using lanes::cplx;
 void stack_matrix_lanes::start(std::size_t n, const double* k, const double* k2, layerinfo_matrix_t& top) {
     m_n = n;
     m_k2 = k2;
-    lanes::complex_column* const columns[] = {&m_above, &m_kz, &m, &p, &e, &l00, &l01, &l10, &l11, &s11, &s12, &s21, &s22};
+    lanes::complex_column* const columns[] = {&m_above, &m_kz, &m,   &p,   &e,   &l00, &l01,
+                                              &l10,     &l11,  &s11, &s12, &s21, &s22};
     for (std::size_t c = 0; c < std::size(columns); ++c) *columns[c] = m_lanes.complex(2 * c);
     m_bare = pair(44);
     std::copy_n(k, n, m_kz.re);

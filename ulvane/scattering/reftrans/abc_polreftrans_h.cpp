@@ -173,8 +173,8 @@ void abc_polreftrans_h<F, R>::propagate_amplitudes(std::size_t j) {
         const spin_matrix_t identity = reflectivity::spin_identity();
         const magnetic_layerinfo_t& above = this->m_layers[j - 1];
         magnetic_layerinfo_t& layer = this->m_layers[j];
-        layer.m_transmitted = (identity + layer.m_layer_reflection).inverse() * (identity + above.m_interface_reflection) *
-                              above.m_phase * above.m_transmitted;
+        layer.m_transmitted = (identity + layer.m_layer_reflection).inverse() *
+                              (identity + above.m_interface_reflection) * above.m_phase * above.m_transmitted;
         layer.m_reflected = layer.m_layer_reflection * layer.m_transmitted;
     }
 }

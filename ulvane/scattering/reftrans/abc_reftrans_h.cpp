@@ -14,7 +14,8 @@ namespace ulvane::scattering::reftrans {
 template <class F, class R>
 abc_reftrans_h<F, R>::abc_reftrans_h(core::functor_t<double> k, multilayer_t multilayer, core::setting_t layer_index,
                                      source_t source)
-    : reflectivity::abc_layered_functor_h<F, R>(std::move(multilayer), std::move(source)), m_k(std::move(k)),
+    : reflectivity::abc_layered_functor_h<F, R>(std::move(multilayer), std::move(source)),
+      m_k(std::move(k)),
       m_layer_index(std::move(layer_index)) {}
 
 template <class F, class R>

@@ -23,6 +23,6 @@ public:
 
 }  // namespace ulvane::scattering::reftrans
 
-extern template class ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>,
-                                                                   ulvane::scattering::reflectivity::layerinfo_matrix_t>;
+extern template class ulvane::scattering::reftrans::abc_reftrans_h<
+    ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::layerinfo_matrix_t>;
 extern template class ulvane::scattering::reftrans::reftrans_refl_h<ulvane::core::functor_t<std::complex<double>>>;

@@ -47,6 +47,6 @@ public:
 
 }  // namespace ulvane::scattering::reftrans
 
-extern template class ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>,
-                                                                   ulvane::scattering::reflectivity::layerinfo_matrix_t>;
+extern template class ulvane::scattering::reftrans::abc_reftrans_h<
+    ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::layerinfo_matrix_t>;
 extern template class ulvane::scattering::reftrans::reftrans_wf_h<ulvane::core::functor_t<std::complex<double>>>;

@@ -21,8 +21,8 @@ void interior_amplitudes(records_t& records, std::size_t j) {
     const reflectivity::layerinfo_matrix_t& below = records[j + 1];
     const math::matrix2_t& l = below.m_matrix;
     const std::complex<double> incident = records.front().m_transmitted;
-    layer.m_reflected = (l.a10() * (layer.m_stack_s11 * incident) + l.a11() * below.m_reflected) /
-                        (1.0 - l.a10() * layer.m_stack_s12);
+    layer.m_reflected =
+        (l.a10() * (layer.m_stack_s11 * incident) + l.a11() * below.m_reflected) / (1.0 - l.a10() * layer.m_stack_s12);
     layer.m_transmitted = layer.m_reflected * layer.m_stack_s12 + incident * layer.m_stack_s11;
 }
 

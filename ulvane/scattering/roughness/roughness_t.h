@@ -6,8 +6,7 @@
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/roughness/abc_roughness_i.h"
 
-extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::roughness::abc_roughness_i,
-                                                       std::shared_ptr>;
+extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::roughness::abc_roughness_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::scattering::roughness::abc_roughness_i>;
 extern template class ulvane::core::constrained_entity_t<ulvane::scattering::roughness::abc_roughness_i>;
 

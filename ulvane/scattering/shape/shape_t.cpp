@@ -23,5 +23,5 @@ shape_t make_named_shape(std::unique_ptr<shape::abc_shape_i> impl, std::string n
 
 }  // namespace ulvane::scattering
 
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::shape_t, ulvane::scattering::shape::abc_shape_i,
-                          CONSTRAINED, REFUSE, save_shape_t, load_shape_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::shape_t, ulvane::scattering::shape::abc_shape_i, CONSTRAINED, REFUSE,
+                          save_shape_t, load_shape_t)

@@ -23,5 +23,5 @@ int source_t::get_radiation_type() const { return implementation_of(*this).get_r
 
 }  // namespace ulvane::scattering
 
-ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::source_t, ulvane::scattering::source::abc_source_i,
-                          CONSTRAINED, ALLOW, save_source_t, load_source_t)
+ULVANE_HANDLE_DEFINITIONS(ulvane::scattering::source_t, ulvane::scattering::source::abc_source_i, CONSTRAINED, ALLOW,
+                          save_source_t, load_source_t)

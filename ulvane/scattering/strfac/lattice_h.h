@@ -31,8 +31,8 @@ struct continuous_lattice_1d_kind {
 // m_period_x, m_period_y, m_count_x, m_count_y; qx, qy.
 template <class F>
 struct continuous_lattice_2d_kind {
-    using members = std::tuple<core::parameter_t, core::parameter_t, core::setting_t, core::setting_t,
-                               core::variable_t, core::variable_t>;
+    using members = std::tuple<core::parameter_t, core::parameter_t, core::setting_t, core::setting_t, core::variable_t,
+                               core::variable_t>;
     static constexpr const char* name = "continuous_lattice_2d";
     static constexpr std::size_t formula_members[] = {4, 5, 0, 1, 2, 3};
 
@@ -79,10 +79,10 @@ struct descrete_lattice2d_kind {
     static constexpr const char* name = "descrete_lattice2d";
     static constexpr std::size_t formula_members[] = {9, 10, 5, 6, 7, 8, 2, 3, 4};
 
-    static double value(const peak_variable& peak_x, const peak_variable& peak_y, const F& amplitude,
-                        const F& width_x, const F& width_y, const core::parameter_t& period_x,
-                        const core::parameter_t& period_y, const core::setting_t& count_x,
-                        const core::setting_t& count_y, const core::variable_t& qx, const core::variable_t& qy) {
+    static double value(const peak_variable& peak_x, const peak_variable& peak_y, const F& amplitude, const F& width_x,
+                        const F& width_y, const core::parameter_t& period_x, const core::parameter_t& period_y,
+                        const core::setting_t& count_x, const core::setting_t& count_y, const core::variable_t& qx,
+                        const core::variable_t& qy) {
         const double x = qx.value();
         const double y = qy.value();
         const double a = operand_value(period_x);

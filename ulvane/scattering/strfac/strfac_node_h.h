@@ -41,7 +41,8 @@ struct peak_variable {
 //                    settings their values;
 //   `value(members...)`, the structure factor at the members' current values.
 template <class Kind>
-class strfac_node_h final : public core::functor::linear_visits_h<core::functor::abc_functor_h<core::functor_t<double>>> {
+class strfac_node_h final
+    : public core::functor::linear_visits_h<core::functor::abc_functor_h<core::functor_t<double>>> {
 public:
     using base_type = core::functor::abc_functor_h<core::functor_t<double>>;
     using members_type = typename Kind::members;

@@ -27,7 +27,6 @@ namespace member_rules {
 using real_functor = core::functor_t<double>;
 namespace sz = core::serialization;
 
-
 inline real_functor copied(const real_functor& f) { return real_functor(core::deep_copy, f); }
 inline core::parameter_t copied(const core::parameter_t& p) { return core::parameter_t(core::deep_copy, p); }
 inline core::setting_t copied(const core::setting_t& s) { return s; }
@@ -103,16 +102,16 @@ strfac_node_h<Kind>::strfac_node_h(members_type members)
 template <class Kind>
 strfac_node_h<Kind>::strfac_node_h(const strfac_node_h& other)
     : linear_visits_h(other),
-      m_members(std::apply([](const auto&... m) { return members_type{member_rules::copied(m)...}; },
-                           other.m_members)) {
+      m_members(
+          std::apply([](const auto&... m) { return members_type{member_rules::copied(m)...}; }, other.m_members)) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (
             [&](auto& m, const auto& from) {
-                if constexpr (member_rules::is<peak_variable, decltype(m)>)
-                    hide_and_relink(m, from.variable);
+                if constexpr (member_rules::is<peak_variable, decltype(m)>) hide_and_relink(m, from.variable);
             }(std::get<I>(m_members), std::get<I>(other.m_members)),
             ...);
-    }(std::make_index_sequence<std::tuple_size_v<members_type>>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<members_type>>{});
 }
 
 template <class Kind>
@@ -148,7 +147,8 @@ std::string strfac_node_h<Kind>::get_formula() const {
         separator = ", ";
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             ((I == index ? (member_rules::write(out, std::get<I>(m_members)), true) : false) || ...);
-        }(std::make_index_sequence<std::tuple_size_v<members_type>>{});
+        }
+        (std::make_index_sequence<std::tuple_size_v<members_type>>{});
     }
     out << ')';
     return out.str();
@@ -185,8 +185,7 @@ void strfac_node_h<Kind>::save(core::serialization::output_archive_t& ar, std::u
         if constexpr (!member_rules::is<core::variable_t, decltype(m)>) member_rules::save(ar, m);
     });
     member_rules::for_each_member(m_members, [&](const auto& m) {
-        if constexpr (member_rules::is<core::variable_t, decltype(m)>)
-            core::serialization::save_variable_t(ar, m);
+        if constexpr (member_rules::is<core::variable_t, decltype(m)>) core::serialization::save_variable_t(ar, m);
     });
 }
 
@@ -206,8 +205,7 @@ void strfac_node_h<Kind>::load(core::serialization::input_archive_t& ar, std::ui
         take_wave_vectors_from_list(stored_peaks);
     else
         member_rules::for_each_member(m_members, [&](auto& m) {
-            if constexpr (member_rules::is<core::variable_t, decltype(m)>)
-                core::serialization::load_variable_t(ar, m);
+            if constexpr (member_rules::is<core::variable_t, decltype(m)>) core::serialization::load_variable_t(ar, m);
         });
     std::size_t next = 0;
     member_rules::for_each_member(m_members, [&](auto& m) {

@@ -24,15 +24,14 @@ using core::array_t;
 template <class T>
 struct element_traits;
 
-#define ULVANE_ARRAY_TRAITS(type, name, buffer_format, docstring)                     \
-    template <>                                                                       \
-    struct element_traits<type> {                                                     \
-        static constexpr const char* short_name = #name;                              \
-        static constexpr const char* qualified_name = "ulvane.core.array." #name;     \
-        static constexpr const char* init_format = "O:" #name;                        \
-        static constexpr const char* format = buffer_format;                          \
-        static constexpr const char* doc =                                            \
-            #name "(values)\n\n" docstring " The values are a sequence or a buffer."; \
+#define ULVANE_ARRAY_TRAITS(type, name, buffer_format, docstring)                                                    \
+    template <>                                                                                                      \
+    struct element_traits<type> {                                                                                    \
+        static constexpr const char* short_name = #name;                                                             \
+        static constexpr const char* qualified_name = "ulvane.core.array." #name;                                    \
+        static constexpr const char* init_format = "O:" #name;                                                       \
+        static constexpr const char* format = buffer_format;                                                         \
+        static constexpr const char* doc = #name "(values)\n\n" docstring " The values are a sequence or a buffer."; \
     };
 ULVANE_ARRAY_TYPES(ULVANE_ARRAY_TRAITS)
 #undef ULVANE_ARRAY_TRAITS
@@ -214,8 +213,15 @@ int exec(PyObject* module) {
 
 #undef ULVANE_ARRAY_TYPES
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "array", "Arrays of numbers, flags and complex numbers.", 0, nullptr,
-                          module_slots<exec>, nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "array",
+                          "Arrays of numbers, flags and complex numbers.",
+                          0,
+                          nullptr,
+                          module_slots<exec>,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

@@ -12,6 +12,6 @@ namespace ulvane::python {
 using cy_call_func_t = PyObject*(PyObject* object, std::string method, int* error_flag);
 
 inline constexpr c_function_t<cy_call_func_t> cy_call_func_abi{"ulvane.core.common", "cy_call_func",
-                                                                "PyObject *(PyObject *, std::string, int *)"};
+                                                               "PyObject *(PyObject *, std::string, int *)"};
 
 }  // namespace ulvane::python

@@ -43,8 +43,15 @@ PyMethodDef methods[] = {
 
 int exec(PyObject* module) { return export_function(module, cy_call_func_abi, &cy_call_func); }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "common", "Helpers shared by the ulvane modules.", 0, methods,
-                          module_slots<exec>, nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "common",
+                          "Helpers shared by the ulvane modules.",
+                          0,
+                          methods,
+                          module_slots<exec>,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

@@ -14,8 +14,8 @@
 #include "ulvane/core/array/array_abi.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/entities_abi.h"
-#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -47,8 +47,7 @@ public:
             ++m_entry->second.users;
         }
         if (m_entry->second.mutex.try_lock()) return;
-        Py_BEGIN_ALLOW_THREADS
-        m_entry->second.mutex.lock();
+        Py_BEGIN_ALLOW_THREADS m_entry->second.mutex.lock();
         Py_END_ALLOW_THREADS
     }
     functor_turn(const functor_turn&) = delete;
@@ -91,7 +90,9 @@ public:
     }
 
     bool is_number() const { return m_is_number; }
-    std::size_t size() const { return m_viewed ? static_cast<std::size_t>(m_view.len) / sizeof(double) : m_values.size(); }
+    std::size_t size() const {
+        return m_viewed ? static_cast<std::size_t>(m_view.len) / sizeof(double) : m_values.size();
+    }
     const double* data() const { return m_viewed ? static_cast<const double*>(m_view.buf) : m_values.data(); }
 
     bool read(PyObject* given) {
@@ -221,8 +222,10 @@ PyObject* get_variables(PyObject* self, void*) {
             PyObject* names = PyTuple_New(static_cast<Py_ssize_t>(variables.size()));
             for (std::size_t i = 0; names && i < variables.size(); ++i) {
                 PyObject* name = str_of(variables[i].name());
-                if (!name) Py_CLEAR(names);
-                else PyTuple_SET_ITEM(names, static_cast<Py_ssize_t>(i), name);
+                if (!name)
+                    Py_CLEAR(names);
+                else
+                    PyTuple_SET_ITEM(names, static_cast<Py_ssize_t>(i), name);
             }
             return names;
         },
@@ -255,8 +258,7 @@ int set_threads(PyObject* self, PyObject* value, void*) {
 PyGetSetDef properties[] = {
     {"name", get_name, nullptr, "The functor's \"Name\" setting.", nullptr},
     {"notes", get_notes, nullptr, "The functor's \"Notes\" setting.", nullptr},
-    {"variables", get_variables, nullptr, "The variables' names, in the order of the coordinates of a call.",
-     nullptr},
+    {"variables", get_variables, nullptr, "The variables' names, in the order of the coordinates of a call.", nullptr},
     {"formula", get_formula, nullptr, "The functor's formula text.", nullptr},
     {"threads", get_threads, set_threads, "The \"Number of Threads\" setting; 0 means all cores.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};

@@ -8,8 +8,8 @@ namespace {
 int init_hooks(PyObject*) { return install_python_hook_table(); }
 
 // The hook table goes in first, before any wrapper can attach itself to an entity.
-constexpr int (*parts[])(PyObject*) = {init_hooks,           init_variable_obj,       init_setting_obj,
-                                       init_parameter_obj,   init_opaque_entity_objs, init_cplx_functor_obj};
+constexpr int (*parts[])(PyObject*) = {init_hooks,         init_variable_obj,       init_setting_obj,
+                                       init_parameter_obj, init_opaque_entity_objs, init_cplx_functor_obj};
 
 int exec(PyObject* module) {
     for (auto* init : parts)
@@ -17,8 +17,15 @@ int exec(PyObject* module) {
     return 0;
 }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "entities", "Variables, settings and the other entity handles.",
-                          0, nullptr, module_slots<exec>, nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "entities",
+                          "Variables, settings and the other entity handles.",
+                          0,
+                          nullptr,
+                          module_slots<exec>,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

@@ -95,11 +95,11 @@ PyGetSetDef properties[] = {
     {"value", get_value, set_value, "The value, shared with every holder of the parameter.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
-PyMethodDef methods[] = {{"convert", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(convert)),
-                          METH_FASTCALL | METH_CLASS,
-                          "convert(value, name='')\n\nThe same object for a parameter_obj; a new free parameter "
-                          "named `name` for an int or a float."},
-                         {nullptr, nullptr, 0, nullptr}};
+PyMethodDef methods[] = {
+    {"convert", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(convert)), METH_FASTCALL | METH_CLASS,
+     "convert(value, name='')\n\nThe same object for a parameter_obj; a new free parameter "
+     "named `name` for an int or a float."},
+    {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace
 

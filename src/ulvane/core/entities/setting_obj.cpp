@@ -58,15 +58,18 @@ bool to_alternative(PyObject* value, std::size_t index, setting_value_t& out) {
 
 PyObject* to_python(const setting_value_t& value) {
     switch (value.index()) {
-        case 0: return PyBool_FromLong(std::get<bool>(value));
-        case 1: return PyLong_FromLong(std::get<int>(value));
-        case 2: return PyFloat_FromDouble(std::get<double>(value));
-        default: return str_of(std::get<std::string>(value));
+        case 0:
+            return PyBool_FromLong(std::get<bool>(value));
+        case 1:
+            return PyLong_FromLong(std::get<int>(value));
+        case 2:
+            return PyFloat_FromDouble(std::get<double>(value));
+        default:
+            return str_of(std::get<std::string>(value));
     }
 }
 
-core::setting_t make_setting(std::string name, const setting_value_t& value, std::string description,
-                             bool readonly) {
+core::setting_t make_setting(std::string name, const setting_value_t& value, std::string description, bool readonly) {
     return std::visit(
         [&](const auto& initial) {
             using T = std::decay_t<decltype(initial)>;

@@ -4,10 +4,10 @@
 
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/parameter_conversion.h"
+#include "ulvane/scattering/geometry/geometry_abi.h"
 #include "ulvane/scattering/geometry/geometry_builders.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
-#include "ulvane/scattering/geometry/geometry_abi.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -67,10 +67,10 @@ PyObject* box(PyObject*, PyObject* args, PyObject* kwargs) {
         nullptr);
 }
 
-PyMethodDef methods[] = {{"box", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(box)),
-                          METH_VARARGS | METH_KEYWORDS | METH_STATIC,
-                          "box(wx, wy, wz)\n\nThe box of these widths, centred on the origin."},
-                         {nullptr, nullptr, 0, nullptr}};
+PyMethodDef methods[] = {
+    {"box", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(box)), METH_VARARGS | METH_KEYWORDS | METH_STATIC,
+     "box(wx, wy, wz)\n\nThe box of these widths, centred on the origin."},
+    {nullptr, nullptr, 0, nullptr}};
 
 int exec(PyObject* module) {
     if (wrapper::add_to_module(module, "ulvane.scattering.geometry.geometry_obj",
@@ -80,8 +80,15 @@ int exec(PyObject* module) {
     return export_function(module, list_to_vertex_abi, &list_to_vertex);
 }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "geometry", "Polygon-mesh geometries.", 0, nullptr,
-                          module_slots<exec>, nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "geometry",
+                          "Polygon-mesh geometries.",
+                          0,
+                          nullptr,
+                          module_slots<exec>,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

@@ -34,8 +34,8 @@ PyObject* amorphous(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!converted) return nullptr;
     return guarded(
         [&] {
-            material_t material = material_t::make_from_handler(
-                std::make_unique<scattering::material::amorphous_material_h<material_t>>(
+            material_t material =
+                material_t::make_from_handler(std::make_unique<scattering::material::amorphous_material_h<material_t>>(
                     re, im, core::parameter_t::make_from_value(0.0), false));
             material.set_name(name);
             return wrapper::wrap(material);
@@ -67,8 +67,15 @@ int exec(PyObject* module) {
     return 0;
 }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "material", "Materials and unit cells.", 0, nullptr,
-                          module_slots<exec>, nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "material",
+                          "Materials and unit cells.",
+                          0,
+                          nullptr,
+                          module_slots<exec>,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

@@ -39,17 +39,17 @@ int init(PyObject* self, PyObject* args, PyObject* kwargs) {
     double wavelength = 1.54;
     const char* units = "A";
     const char* radiation = "xray";
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|dss:source_obj", const_cast<char**>(keywords), &wavelength,
-                                     &units, &radiation))
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|dss:source_obj", const_cast<char**>(keywords), &wavelength, &units,
+                                     &radiation))
         return -1;
     const int kind = radiation_kind(radiation);
     if (kind < 0) return -1;
     return guarded(
         [&] {
-            wrapper::reset(self, new source_t(std::make_unique<scattering::source::source_h<source_t>>(
-                                     kind, core::setting_t::make_bound_double("Wavelength", wavelength, 0.0, 1e300, "",
-                                                                              false),
-                                     core::setting_t::make_from_strings("Wavelength units", units, ""))));
+            wrapper::reset(
+                self, new source_t(std::make_unique<scattering::source::source_h<source_t>>(
+                          kind, core::setting_t::make_bound_double("Wavelength", wavelength, 0.0, 1e300, "", false),
+                          core::setting_t::make_from_strings("Wavelength units", units, ""))));
             return 0;
         },
         -1);
@@ -80,8 +80,15 @@ int exec(PyObject* module) {
     return 0;
 }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "mdb", "Radiation sources and the material database.", 0, nullptr,
-                          module_slots<exec>, nullptr, nullptr, nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT,
+                          "mdb",
+                          "Radiation sources and the material database.",
+                          0,
+                          nullptr,
+                          module_slots<exec>,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 

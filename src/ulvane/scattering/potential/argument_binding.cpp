@@ -1,7 +1,7 @@
 #include "ulvane/scattering/potential/argument_binding.h"
 
-#include <cstddef>
 #include <structmember.h>
+#include <cstddef>
 
 #include "ulvane/scattering/potential/potential_module.h"
 
@@ -14,8 +14,7 @@ PyObject* zero = nullptr;
 PyObject* empty_str = nullptr;
 
 struct function_object_t {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
+    PyObject_HEAD vectorcallfunc vectorcall;
     const function_spec_t* spec;
     PyObject* name;
     PyObject* qualname;
@@ -37,8 +36,8 @@ std::nullptr_t raise_count(const function_spec_t& spec, bool too_few, std::size_
 
 // Fills `slots` (borrowed references, in table order) from a fast call with keywords; false with
 // the TypeError of the first fault.
-bool bind(const function_spec_t& spec, PyObject* defaults, PyObject* const* args, std::size_t given,
-          PyObject* kwnames, PyObject** slots) {
+bool bind(const function_spec_t& spec, PyObject* defaults, PyObject* const* args, std::size_t given, PyObject* kwnames,
+          PyObject** slots) {
     const std::size_t n = spec.arguments.size();
     const Py_ssize_t keyword_count = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     if (given > n || (keyword_count == 0 && given < spec.required)) {
@@ -77,14 +76,21 @@ bool bind(const function_spec_t& spec, PyObject* defaults, PyObject* const* args
 // The type an argument of this kind must be an instance of; NULL for kinds without a type test.
 PyTypeObject* expected_type(argument_kind kind) {
     switch (kind) {
-        case argument_kind::variable: return imports.variable;
-        case argument_kind::shape: return imports.shape;
-        case argument_kind::geometry: return imports.geometry;
-        case argument_kind::material: return imports.material;
-        case argument_kind::source: return imports.source;
+        case argument_kind::variable:
+            return imports.variable;
+        case argument_kind::shape:
+            return imports.shape;
+        case argument_kind::geometry:
+            return imports.geometry;
+        case argument_kind::material:
+            return imports.material;
+        case argument_kind::source:
+            return imports.source;
         case argument_kind::name:
-        case argument_kind::notes: return &PyUnicode_Type;
-        default: return nullptr;
+        case argument_kind::notes:
+            return &PyUnicode_Type;
+        default:
+            return nullptr;
     }
 }
 
@@ -107,8 +113,10 @@ bool passes_type_test(const argument_t& argument, PyObject* value) {
         PyObject* added = note ? PyObject_CallMethod(error, "add_note", "O", note) : nullptr;
         Py_XDECREF(note);
         Py_XDECREF(added);
-        if (added) PyErr_SetRaisedException(error);
-        else Py_DECREF(error);
+        if (added)
+            PyErr_SetRaisedException(error);
+        else
+            Py_DECREF(error);
     }
     return false;
 }
@@ -161,16 +169,16 @@ PyObject* repr(PyObject* object) {
 }
 
 #define ULVANE_FUNCTION_MEMBER(name, field) \
-    {name, Py_T_OBJECT_EX, offsetof(function_object_t, field), Py_READONLY, nullptr}
-PyMemberDef members[] = {ULVANE_FUNCTION_MEMBER("__name__", name),
-                         ULVANE_FUNCTION_MEMBER("__qualname__", qualname),
-                         ULVANE_FUNCTION_MEMBER("__module__", module),
-                         ULVANE_FUNCTION_MEMBER("__doc__", doc),
-                         ULVANE_FUNCTION_MEMBER("__defaults__", defaults),
-                         ULVANE_FUNCTION_MEMBER("__annotations__", annotations),
-                         {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(function_object_t, vectorcall), Py_READONLY,
-                          nullptr},
-                         {nullptr, 0, 0, 0, nullptr}};
+    { name, Py_T_OBJECT_EX, offsetof(function_object_t, field), Py_READONLY, nullptr }
+PyMemberDef members[] = {
+    ULVANE_FUNCTION_MEMBER("__name__", name),
+    ULVANE_FUNCTION_MEMBER("__qualname__", qualname),
+    ULVANE_FUNCTION_MEMBER("__module__", module),
+    ULVANE_FUNCTION_MEMBER("__doc__", doc),
+    ULVANE_FUNCTION_MEMBER("__defaults__", defaults),
+    ULVANE_FUNCTION_MEMBER("__annotations__", annotations),
+    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(function_object_t, vectorcall), Py_READONLY, nullptr},
+    {nullptr, 0, 0, 0, nullptr}};
 #undef ULVANE_FUNCTION_MEMBER
 
 PyType_Slot function_slots[] = {{Py_tp_call, reinterpret_cast<void*>(call_with_tuple)},
@@ -187,10 +195,14 @@ PyType_Spec function_spec{"ulvane.scattering.potential.function", static_cast<in
 
 PyObject* default_of(const function_spec_t& spec, const argument_t& argument) {
     switch (argument.kind) {
-        case argument_kind::parameter: return Py_NewRef(zero);
-        case argument_kind::name: return PyUnicode_InternFromString(spec.default_name);
-        case argument_kind::notes: return Py_NewRef(empty_str);
-        default: return Py_NewRef(Py_None);
+        case argument_kind::parameter:
+            return Py_NewRef(zero);
+        case argument_kind::name:
+            return PyUnicode_InternFromString(spec.default_name);
+        case argument_kind::notes:
+            return Py_NewRef(empty_str);
+        default:
+            return Py_NewRef(Py_None);
     }
 }
 
@@ -199,8 +211,10 @@ PyObject* defaults_of(const function_spec_t& spec) {
     PyObject* defaults = PyTuple_New(static_cast<Py_ssize_t>(n));
     for (std::size_t i = 0; defaults && i < n; ++i) {
         PyObject* value = default_of(spec, spec.arguments[spec.required + i]);
-        if (!value) Py_CLEAR(defaults);
-        else PyTuple_SET_ITEM(defaults, static_cast<Py_ssize_t>(i), value);
+        if (!value)
+            Py_CLEAR(defaults);
+        else
+            PyTuple_SET_ITEM(defaults, static_cast<Py_ssize_t>(i), value);
     }
     return defaults;
 }
@@ -222,10 +236,11 @@ int init_constants() {
 std::string docstring_of(const function_spec_t& spec) {
     std::string doc = "\n    " + std::string(spec.summary) + "\n\n    Parameters:\n    -----------\n";
     for (const argument_t& argument : spec.arguments)
-        doc += "    " + std::string(argument.name) + " : " + argument.label + "\n        " + argument.description +
-               "\n";
-    doc += "\n    Returns:\n    --------\n    cplx_functor_obj\n"
-           "        The scattering potential as a complex functor.\n    ";
+        doc +=
+            "    " + std::string(argument.name) + " : " + argument.label + "\n        " + argument.description + "\n";
+    doc +=
+        "\n    Returns:\n    --------\n    cplx_functor_obj\n"
+        "        The scattering potential as a complex functor.\n    ";
     return doc;
 }
 

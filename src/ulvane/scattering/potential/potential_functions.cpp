@@ -207,10 +207,17 @@ bool copy_handles(const function_spec_t& spec, PyObject* const* values, converte
                 out.q.emplace_back();
                 copied = copy_handle(value, out.q.back());
                 break;
-            case kind::shape: copied = copy_handle(value, out.shape); break;
-            case kind::geometry: copied = copy_handle(value, out.geometry); break;
-            case kind::material: copied = copy_handle(value, out.material); break;
-            default: break;
+            case kind::shape:
+                copied = copy_handle(value, out.shape);
+                break;
+            case kind::geometry:
+                copied = copy_handle(value, out.geometry);
+                break;
+            case kind::material:
+                copied = copy_handle(value, out.material);
+                break;
+            default:
+                break;
         }
         if (!copied) return false;
     }
@@ -272,9 +279,9 @@ cplx_functor_t build_cylinder(converted_t& c) {
 
 cplx_functor_t build_pyramid(converted_t& c) {
     const auto& p = c.parameters;
-    return b::make_pyramid_potential(c.q[0], c.q[1], c.q[2], c.material, c.source, p[0], p[1], p[2], p[3],
-                                     c.centres[0], c.centres[1], p[4], p[5], p[6], std::move(c.positions),
-                                     std::move(c.name), std::move(c.notes));
+    return b::make_pyramid_potential(c.q[0], c.q[1], c.q[2], c.material, c.source, p[0], p[1], p[2], p[3], c.centres[0],
+                                     c.centres[1], p[4], p[5], p[6], std::move(c.positions), std::move(c.name),
+                                     std::move(c.notes));
 }
 
 // The arguments that several functions share.
@@ -303,15 +310,31 @@ const argument_t swz = width("swz", "Scattering width in z (default 0.0).", " sw
 const function_spec_t functions[] = {
     {"potential",
      "Create a scattering potential from a shape object.",
-     {qx, qy, qz, {"shp", kind::shape, "shape_obj", "The shape object defining geometry and form-factor."}, mat, src,
-      pos, name_of("The name of the potential (default is \"Potential\")."), notes},
+     {qx,
+      qy,
+      qz,
+      {"shp", kind::shape, "shape_obj", "The shape object defining geometry and form-factor."},
+      mat,
+      src,
+      pos,
+      name_of("The name of the potential (default is \"Potential\")."),
+      notes},
      5,
      "Potential",
      run<build_potential>},
     {"shape",
      "Create a scattering potential from a geometry object (backward-compatible).",
-     {qx, qy, qz, mat, {"geom", kind::geometry, "geometry_obj", "The geometry object."}, swx, swy, swz, pos,
-      name_of("The name of the potential (default is \"Potential\")."), notes},
+     {qx,
+      qy,
+      qz,
+      mat,
+      {"geom", kind::geometry, "geometry_obj", "The geometry object."},
+      swx,
+      swy,
+      swz,
+      pos,
+      name_of("The name of the potential (default is \"Potential\")."),
+      notes},
      5,
      "Potential",
      run<build_shape>},
@@ -343,14 +366,25 @@ const function_spec_t functions[] = {
      run<build_cylinder>},
     {"pyramid",
      "Create a pyramid scattering potential.",
-     {qx, qy, qz, mat, parameter("wx_bot", "Width at bottom in x.", " Wx Bot"),
-      parameter("wx_top", "Width at top in x.", " Wx Top"), parameter("wy_bot", "Width at bottom in y.", " Wy Bot"),
+     {qx,
+      qy,
+      qz,
+      mat,
+      parameter("wx_bot", "Width at bottom in x.", " Wx Bot"),
+      parameter("wx_top", "Width at top in x.", " Wx Top"),
+      parameter("wy_bot", "Width at bottom in y.", " Wy Bot"),
       parameter("wy_top", "Width at top in y.", " Wy Top"),
       {"center_bot", kind::point, "list, optional", "Bottom center as [x, y, z] (default None -> [0,0,0]).",
        " Center Bot"},
       {"center_top", kind::point, "list, optional", "Top center as [x, y, z] (default None -> [0,0,0]).",
        " Center Top"},
-      swx, swy, swz, src, pos, name_of("The name of the potential (default is \"Pyramid\")."), notes},
+      swx,
+      swy,
+      swz,
+      src,
+      pos,
+      name_of("The name of the potential (default is \"Pyramid\")."),
+      notes},
      8,
      "Pyramid",
      run<build_pyramid>},

@@ -142,8 +142,10 @@ int import_types() {
     for (const type_import_t& t : types) {
         PyTypeObject* type = import_type(t.module, t.name, t.size, t.table);
         if (!type) return -1;
-        if (t.kept) Py_XSETREF(*t.kept, type);
-        else Py_DECREF(type);
+        if (t.kept)
+            Py_XSETREF(*t.kept, type);
+        else
+            Py_DECREF(type);
     }
     imports.cplx_functor_table = static_cast<const cplx_functor_vtable_t*>(cplx_functor_table);
     imports.source_table = static_cast<const source_vtable_t*>(source_table);
@@ -190,10 +192,10 @@ int set_all(PyObject* module) {
 }
 
 int fill(PyObject* module) {
-    if (PyModule_Add(module, "__builtins__", PyImport_ImportModule("builtins")) < 0 ||
-        warn_on_version_mismatch() < 0 || init_constants() < 0 || register_in_sys_modules(module) < 0 ||
-        require_builtin_all() < 0 || import_types() < 0 || import_functions() < 0 ||
-        bind_common_functions(module) < 0 || set_all(module) < 0 || init_functions(module) < 0)
+    if (PyModule_Add(module, "__builtins__", PyImport_ImportModule("builtins")) < 0 || warn_on_version_mismatch() < 0 ||
+        init_constants() < 0 || register_in_sys_modules(module) < 0 || require_builtin_all() < 0 ||
+        import_types() < 0 || import_functions() < 0 || bind_common_functions(module) < 0 || set_all(module) < 0 ||
+        init_functions(module) < 0)
         return -1;
     return PyModule_Add(module, "__test__", PyDict_New());
 }
@@ -214,12 +216,10 @@ int exec(PyObject* module) {
     return -1;
 }
 
-PyModuleDef_Slot slots[] = {{Py_mod_create, reinterpret_cast<void*>(create)},
-                            {Py_mod_exec, reinterpret_cast<void*>(exec)},
-                            {0, nullptr}};
+PyModuleDef_Slot slots[] = {
+    {Py_mod_create, reinterpret_cast<void*>(create)}, {Py_mod_exec, reinterpret_cast<void*>(exec)}, {0, nullptr}};
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "potential", module_doc, 0, nullptr, slots, nullptr, nullptr,
-                          nullptr};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT, "potential", module_doc, 0, nullptr, slots, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -116,15 +116,18 @@ PyObject* pyramid(PyObject*, PyObject* args, PyObject* kwargs) {
     });
 }
 
-#define ULVANE_SHAPE_METHOD(name, doc)                                                                     \
-    {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(name)), METH_VARARGS | METH_KEYWORDS | METH_STATIC, \
-     doc}
+#define ULVANE_SHAPE_METHOD(name, doc)                                          \
+    {                                                                           \
+#name, reinterpret_cast < PyCFunction>(reinterpret_cast <void*>(name)), \
+            METH_VARARGS | METH_KEYWORDS | METH_STATIC, doc                     \
+    }
 PyMethodDef methods[] = {
     ULVANE_SHAPE_METHOD(box, "box(wx, wy, wz, swx=0.0, swy=0.0, swz=0.0)\n\nA box of these edges along x, y, z."),
     ULVANE_SHAPE_METHOD(sphere, "sphere(radius, sw=0.0)\n\nA sphere of this radius."),
     ULVANE_SHAPE_METHOD(cylinder, "cylinder(radius, height, swp=0.0, swz=0.0)\n\nA cylinder with its axis along z."),
-    ULVANE_SHAPE_METHOD(pyramid, "pyramid(wx_bot, wx_top, wy_bot, wy_top, center_bot=None, center_top=None)\n\n"
-                                 "A truncated pyramid between the two centres ([x, y, z], None the origin)."),
+    ULVANE_SHAPE_METHOD(pyramid,
+                        "pyramid(wx_bot, wx_top, wy_bot, wy_top, center_bot=None, center_top=None)\n\n"
+                        "A truncated pyramid between the two centres ([x, y, z], None the origin)."),
     {nullptr, nullptr, 0, nullptr}};
 #undef ULVANE_SHAPE_METHOD
 
@@ -137,8 +140,8 @@ int exec(PyObject* module) {
                                    {Py_tp_methods, methods}});
 }
 
-PyModuleDef definition = {PyModuleDef_HEAD_INIT, "shape", "Particle shapes.", 0, nullptr, module_slots<exec>, nullptr,
-                          nullptr, nullptr};
+PyModuleDef definition = {
+    PyModuleDef_HEAD_INIT, "shape", "Particle shapes.", 0, nullptr, module_slots<exec>, nullptr, nullptr, nullptr};
 
 }  // namespace
 
