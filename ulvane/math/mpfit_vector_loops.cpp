@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ulvane/math/mpfit_row_pieces.h"
+
 namespace ulvane::math {
 
 namespace {
@@ -63,22 +65,20 @@ private:
     pair_t m_sums[pairs] = {}, m_largest[pairs] = {};
 };
 
-}  // namespace
-
-mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v) {
+mpfit_square_sum sum_of_squares(std::size_t n, const double* v) {
     square_sums sums;
     for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) { sums.add(k, x); });
     return sums.result();
 }
 
-double mpfit_dot(std::size_t n, const double* a, const double* b) {
+double dot(std::size_t n, const double* a, const double* b) {
     pair_t sums[pairs] = {};
     for_each_group(n, a, b, [&](std::size_t k, pair_t x, pair_t y) { sums[k] += x * y; });
     return combine(sums);
 }
 
 // x - x is 0 for a finite x and NaN for an infinite or NaN one, and a NaN stays in the sum.
-bool mpfit_all_finite(std::size_t n, const double* v) {
+bool all_finite(std::size_t n, const double* v) {
     pair_t sums[pairs] = {};
     for_each_group(n, v, v, [&](std::size_t k, pair_t x, pair_t) { sums[k] += x - x; });
     return combine(sums) == 0.0;
@@ -86,10 +86,10 @@ bool mpfit_all_finite(std::size_t n, const double* v) {
 
 // The divisor is chosen before the division, 1 where there is no error to divide by: the
 // compiler keeps a division behind a branch scalar, and 1 / 1 is exactly the factor 1. The
-// squares are summed in the groups of mpfit_sum_of_squares, the last one padded with zeros, so
-// that both give the same sums.
-mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma,
-                                            double s, bool weigh, double* r) {
+// squares are summed in the groups of sum_of_squares, the last one padded with zeros, so that
+// both give the same sums.
+mpfit_square_sum weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma, double s,
+                                      bool weigh, double* r) {
     const pair_t one = pair_t{} + 1.0;
     const mask_t weighed = mask_t{} - (weigh ? 1 : 0);
     square_sums sums;
@@ -112,6 +112,39 @@ mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, cons
     }
     for (std::size_t k = 0; k < pairs; ++k) sums.add(k, load(last + 2 * k));
     return sums.result();
+}
+
+mpfit_square_sum add(const mpfit_square_sum& a, const mpfit_square_sum& b) {
+    return {a.sum + b.sum, b.largest > a.largest ? b.largest : a.largest};
+}
+
+}  // namespace
+
+mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v) {
+    return mpfit_reduce_row_pieces(
+        n, [v](std::size_t first, std::size_t count) { return sum_of_squares(count, v + first); }, add);
+}
+
+double mpfit_dot(std::size_t n, const double* a, const double* b) {
+    return mpfit_reduce_row_pieces(
+        n, [a, b](std::size_t first, std::size_t count) { return dot(count, a + first, b + first); },
+        [](double x, double y) { return x + y; });
+}
+
+bool mpfit_all_finite(std::size_t n, const double* v) {
+    return mpfit_reduce_row_pieces(
+        n, [v](std::size_t first, std::size_t count) { return all_finite(count, v + first); },
+        [](bool x, bool y) { return x && y; });
+}
+
+mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma,
+                                            double s, bool weigh, double* r) {
+    return mpfit_reduce_row_pieces(
+        n,
+        [=](std::size_t first, std::size_t count) {
+            return weighted_differences(count, d + first, m + first, sigma + first, s, weigh, r + first);
+        },
+        add);
 }
 
 }  // namespace ulvane::math

@@ -5,7 +5,9 @@
 // The long loops of the fitting path, over residuals and Jacobian columns, written two doubles at
 // a time where the compiler would not vectorise them itself: sums in eight interleaved partial
 // sums combined in a fixed order, so that a sum depends only on its terms and not on where they
-// sit in memory, and the residual division behind a select.
+// sit in memory, and the residual division behind a select. From mpfit_piece_rows_threshold
+// values on, they go over the pieces of mpfit_row_pieces.h, each piece summed so and the pieces'
+// sums added in piece order.
 namespace ulvane::math {
 
 // The sum of the squares of the n values at v, and the largest square; a NaN makes the sum NaN

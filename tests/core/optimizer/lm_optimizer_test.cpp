@@ -14,6 +14,7 @@
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/python_hooks.h"
+#include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
@@ -128,6 +129,86 @@ TEST(lm_optimizer, a_noise_free_exponential_is_recovered) {
     EXPECT_NEAR(value_of(fit.a), 3.0, 1e-8);
     EXPECT_NEAR(value_of(fit.k), 0.4, 1e-8);
     EXPECT_NEAR(value_of(fit.c), 0.5, 1e-8);
+}
+
+// a exp(-k x) + c from (1, 0.1, 0) against 3 exp(-0.4 x) + 0.5 with errors 0.01 at 200003
+// points in [0, 10): enough work for the evaluations to go to the functor's pool on more than
+// one thread, and rows for the passes over them to go in pieces, the last one partial.
+struct long_exponential_fit {
+    static constexpr std::size_t points = 200003;
+    explicit long_exponential_fit(int threads) { functor.getp()->set_num_threads(threads); }
+    variable_t x{"x"};
+    parameter_t a = limited("a", 1.0), k = limited("k", 0.1), c = limited("c", 0.0);
+    std::vector<double> xs = [] {
+        std::vector<double> grid(points);
+        for (std::size_t i = 0; i < points; ++i) grid[i] = 10.0 * static_cast<double>(i) / points;
+        return grid;
+    }();
+    real_t decay = real_t(std::make_unique<fn::exp_functor_h<real_t, real_t>>(
+        real_t(std::make_unique<fn::unary_minus_functor_h<real_t, real_t>>(times(identity(x), k)))));
+    real_t functor = plus(times(decay, a), c);
+    modelstack_t stack = make_stack({fitting_model(functor,
+                                                   make_data(
+                                                       xs,
+                                                       [this] {
+                                                           std::vector<double> ys;
+                                                           for (double v : xs)
+                                                               ys.push_back(3.0 * std::exp(-0.4 * v) + 0.5);
+                                                           return ys;
+                                                       }(),
+                                                       std::vector<double>(points, 0.01), 1),
+                                                   plain_cost())});
+};
+
+struct long_outcome {
+    double a, k, c, error_a, error_k, error_c, cost;
+    std::int64_t status;
+    std::size_t evaluations;
+    bool operator==(const long_outcome&) const = default;
+};
+
+// The fit on 1, 3 and all threads: the same parameters, cost, errors (the covariance's diagonal),
+// status and evaluation count bit for bit, and the errors those of the covariance
+// (J^T W J)^-1 of the exact Jacobian at the solution.
+TEST(lm_optimizer, a_long_fit_is_the_same_bit_for_bit_on_any_thread_count) {
+    std::vector<long_outcome> outcomes;
+    for (const int threads : {1, 3, 0}) {
+        SCOPED_TRACE(threads);
+        long_exponential_fit fit(threads);
+        optimizer_t optimizer = make_lm(fit.stack);
+        EXPECT_TRUE(optimizer.minimize()) << optimizer.get_message();
+        const auto& implementation = dynamic_cast<fn::abc_functor_h<real_t>&>(*fit.functor.getp());
+        EXPECT_EQ(implementation.thread_pool() != nullptr, threads != 1);
+        outcomes.push_back({value_of(fit.a), value_of(fit.k), value_of(fit.c), error_of_parameter(fit.a),
+                            error_of_parameter(fit.k), error_of_parameter(fit.c), optimizer.get_cost(),
+                            optimizer.get_status(), optimizer.get_num_evaluations()});
+    }
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[2], outcomes[0]);
+    const long_outcome& fit = outcomes[0];
+    EXPECT_EQ(fit.status, 0);
+    EXPECT_NEAR(fit.a, 3.0, 1e-8);
+    EXPECT_NEAR(fit.k, 0.4, 1e-8);
+    EXPECT_NEAR(fit.c, 0.5, 1e-8);
+    // J^T W J of the columns exp(-k x), -a x exp(-k x), 1 over sigma, inverted by cofactors.
+    long double g[3][3] = {};
+    for (std::size_t i = 0; i < long_exponential_fit::points; ++i) {
+        const long double x = 10.0L * static_cast<long double>(i) / long_exponential_fit::points;
+        const long double e = std::exp(-0.4L * x);
+        const long double j[3] = {e / 0.01L, -3.0L * x * e / 0.01L, 1.0L / 0.01L};
+        for (int p = 0; p < 3; ++p)
+            for (int q = 0; q < 3; ++q) g[p][q] += j[p] * j[q];
+    }
+    const auto cofactor = [&](int p, int q) {
+        const int p1 = (p + 1) % 3, p2 = (p + 2) % 3, q1 = (q + 1) % 3, q2 = (q + 2) % 3;
+        return g[p1][q1] * g[p2][q2] - g[p1][q2] * g[p2][q1];
+    };
+    const long double det = g[0][0] * cofactor(0, 0) + g[0][1] * cofactor(0, 1) + g[0][2] * cofactor(0, 2);
+    const double errors[3] = {fit.error_a, fit.error_k, fit.error_c};
+    for (int p = 0; p < 3; ++p) {
+        const double expected = std::sqrt(static_cast<double>(cofactor(p, p) / det));
+        EXPECT_NEAR(errors[p], expected, 1e-6 * expected) << p;
+    }
 }
 
 // k = 0.5 set past its limits [0, 0.35]: the fit starts from k = 0.35 and says so, and no value

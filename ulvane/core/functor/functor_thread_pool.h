@@ -45,6 +45,9 @@ public:
     void record_job(double parallel_ns, double serial_ns);
     // True while jobs are declined, each call counting one.
     bool declines();
+    // The same without counting one: for other work of the caller, which a crowded machine
+    // also keeps on the calling thread while the record says the pool does not pay.
+    bool declining() const { return m_declines_left > 0; }
 
     // False in a child process forked after the pool was made, where its workers do not exist:
     // such a pool can run nothing, and one made by make_with_workers is left behind unjoined

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_row_pieces.h"
 #include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
@@ -65,12 +66,12 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
             // A product in place of a division per element, which would cost more than the rest
             // of the column's work; the quotients differ in their last bit at most.
             const double inverse = 1.0 / ajnorm;
-            for (std::size_t i = j; i < m; ++i) aj[i] *= inverse;
+            math::mpfit_for_each_row(j, m, [aj, inverse](std::size_t i) { aj[i] *= inverse; });
             aj[j] += 1.0;
             for (std::size_t k = j + 1; k < n; ++k) {
                 double* ak = &a[k * lda];
                 const double temp = math::mpfit_dot(m - j, &aj[j], &ak[j]) / aj[j];
-                for (std::size_t i = j; i < m; ++i) ak[i] -= temp * aj[i];
+                math::mpfit_for_each_row(j, m, [aj, ak, temp](std::size_t i) { ak[i] -= temp * aj[i]; });
                 if (rdiag[k] == 0.0) continue;
                 const double ratio = ak[j] / rdiag[k];
                 rdiag[k] *= std::sqrt(std::max(0.0, 1.0 - ratio * ratio));

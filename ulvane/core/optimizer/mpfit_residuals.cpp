@@ -11,6 +11,7 @@
 #include "ulvane/core/model/model_visitors.h"
 #include "ulvane/core/optimizer/mpfit_minpack.h"
 #include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_row_pieces.h"
 
 namespace ulvane::core::optimizer {
 
@@ -78,7 +79,9 @@ const double* evaluate_models(mpfit_minimizer_t& minimizer, std::size_t n, std::
 int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
                              double* residuals, double& merit, bool scaled) {
     const double* r = evaluate_models(minimizer, n, m, x, residuals, scaled);
-    if (r != residuals) std::copy(r, r + m, residuals);
+    if (r != residuals)
+        math::mpfit_for_each_row_piece(
+            m, [&](std::size_t first, std::size_t count) { std::copy_n(r + first, count, residuals + first); });
     merit = math::mpfit_enorm(m, residuals);
     return 0;
 }
@@ -179,13 +182,15 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
             // A one-sided column is compared with the 0 that no supplied derivative gave.
             if (kind.debugged) std::fill(previous.begin(), previous.end(), 0.0);
             const double inverse = 1.0 / h;
-            for (std::size_t i = 0; i < m; ++i) column[i] = (r[i] - fvec[i]) * inverse;
+            math::mpfit_for_each_row(
+                0, m, [column, r, fvec, inverse](std::size_t i) { column[i] = (r[i] - fvec[i]) * inverse; });
         } else {
             std::copy(r, r + m, column);
             if (kind.debugged) std::copy(column, column + m, previous.begin());
             const double* back = evaluate_at(j, -h);
             const double inverse = 1.0 / (2.0 * h);
-            for (std::size_t i = 0; i < m; ++i) column[i] = (column[i] - back[i]) * inverse;
+            math::mpfit_for_each_row(
+                0, m, [column, back, inverse](std::size_t i) { column[i] = (column[i] - back[i]) * inverse; });
         }
         if (kind.debugged)
             print_check_rows(m, fvec, previous.data(), column, option(options.debug_rel_tol, j),

@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "ulvane/core/model/model_visitors.h"
+#include "ulvane/core/optimizer/mpfit_pool_runner.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
 #include "ulvane/math/mpfit_enorm.h"
+#include "ulvane/math/mpfit_row_pieces.h"
 #include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
@@ -139,6 +141,8 @@ private:
 };
 
 int lm_solver::solve(double* x, double* errors) {
+    mpfit_pool_runner runner(m_min);
+    const math::mpfit_piece_runner_scope passes(&runner);
     try {
         if (!evaluate(m_x.data(), m_fvec.data(), m_fnorm)) return finish(mpfit_non_finite, x, errors);
         m_feasible = mpfit_largest_violation(m_constraints) <= m_opt.violation_tol;
@@ -205,12 +209,16 @@ void lm_solver::factorize() {
         m_delta = m_opt.step_factor * m_xnorm;
         if (m_delta == 0.0) m_delta = m_opt.step_factor;
     }
-    std::copy(m_fvec.begin(), m_fvec.end(), m_wa4.begin());
+    math::mpfit_for_each_row_piece(m_m, [&](std::size_t first, std::size_t count) {
+        std::copy_n(m_fvec.data() + first, count, m_wa4.data() + first);
+    });
     for (std::size_t j = 0; j < m_n; ++j) {
         const double rjj = fjac[j + j * m_m];
         if (rjj != 0.0) {
             const double t = -math::mpfit_dot(m_m - j, &fjac[j + j * m_m], &m_wa4[j]) / rjj;
-            for (std::size_t i = j; i < m_m; ++i) m_wa4[i] += fjac[i + j * m_m] * t;
+            const double* column = &fjac[j * m_m];
+            double* qtf = m_wa4.data();
+            math::mpfit_for_each_row(j, m_m, [qtf, column, t](std::size_t i) { qtf[i] += column[i] * t; });
         }
         fjac[j + j * m_m] = m_wa1[j];
         m_qtf[j] = m_wa4[j];
