@@ -5,7 +5,9 @@
 // the cost evaluations of one minimisation, its two passes included). The pool's round trip (a
 // job of one empty piece per thread) sets the work below which evaluation stays serial: with
 // workers still looking for work, and with workers asleep; so does the box evaluated after a
-// pause of 1 ms, long enough for the workers to sleep.
+// pause of 1 ms, long enough for the workers to sleep. The fit's cheapest pass over its rows, a sum
+// of squares, in pieces on such a pool beside the plain loop, sets the rows from which the fit's
+// passes go in pieces.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +29,8 @@
 #include "ulvane/core/model/modelstack_h.h"
 #include "ulvane/core/model/scaling_cost_h.h"
 #include "ulvane/core/optimizer/lm_optimizer_h.h"
+#include "ulvane/math/mpfit_row_pieces.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/potential/potential_builders.h"
 
@@ -162,6 +166,31 @@ void pool_round_trip(benchmark::State& state) {
     }
 }
 
+// The pieces of a pass on a pool of every hardware thread, as a fit's first model's functor
+// has one.
+class pool_runner final : public ulvane::math::mpfit_piece_runner {
+public:
+    pool_runner()
+        : m_pool(fn::functor_thread_pool::make_with_workers(std::max(1u, std::thread::hardware_concurrency()) - 1)) {}
+    void run(std::size_t pieces, piece_function function, void* context) override {
+        auto piece = [&](std::size_t i, std::size_t) { function(context, i); };
+        m_pool->run(pieces, piece);
+    }
+
+private:
+    std::shared_ptr<fn::functor_thread_pool> m_pool;
+};
+
+// Arguments: rows, 1 for the pieces on the pool, 0 for them in order on the calling thread.
+void sum_of_squares_pass(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const array_t<double> v = grid(rows);
+    pool_runner runner;
+    const ulvane::math::mpfit_piece_runner_scope scope(state.range(1) == 1 ? &runner : nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(ulvane::math::mpfit_sum_of_squares(rows, v.data()));
+    set_items(state, rows);
+}
+
 void point_counts(benchmark::internal::Benchmark* b) {
     b->ArgNames({"points", "threads"});
     for (std::int64_t points = 100; points <= 1'000'000; points *= 10)
@@ -176,6 +205,11 @@ void box_point_counts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(pool_round_trip)->ArgName("asleep")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(sum_of_squares_pass)
+    ->ArgNames({"rows", "pool"})
+    ->ArgsProduct({{32768, 65536, 100'000, 1'000'000}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(exponential_model)->Apply(point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(box_potential)->Apply(box_point_counts)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(box_potential)
