@@ -9,23 +9,6 @@
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
-namespace ulvane::core::serialization {
-
-// A list of data sets: the u64 count, then each data_t record.
-void save_record(output_archive_t& ar, const std::vector<data_t>& entries) {
-    save_value(ar, static_cast<std::uint64_t>(entries.size()));
-    for (const data_t& entry : entries) save_data_t(ar, entry);
-}
-
-// The count resizes the list: surplus entries go, new ones start empty, then each is read.
-void load_record(input_archive_t& ar, std::vector<data_t>& entries) {
-    // An entry is at least a pointer id.
-    entries.resize(load_count(ar, 4));
-    for (data_t& entry : entries) load_data_t(ar, entry);
-}
-
-}  // namespace ulvane::core::serialization
-
 namespace ulvane::core::data {
 
 namespace sz = serialization;
@@ -58,7 +41,7 @@ datastack_h<S>* datastack_h<S>::clone() const {
 
 template <class S>
 void datastack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (data_t& entry : m_entries) entry.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>

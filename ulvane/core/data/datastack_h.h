@@ -59,7 +59,7 @@ private:
 public:
     // The entries, shared by a copy (the same data sets) and written as a counted list.
     using self = datastack_h;
-    using members = core::member_list<core::member<&self::m_entries>>;
+    using members = core::member_list<core::member<&self::m_entries, core::copy_rule::share>>;
 };
 
 }  // namespace ulvane::core::data

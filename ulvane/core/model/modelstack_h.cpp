@@ -9,23 +9,6 @@
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
-namespace ulvane::core::serialization {
-
-// A list of models: the u64 count, then each model_t record.
-void save_record(output_archive_t& ar, const std::vector<model_t>& models) {
-    save_value(ar, static_cast<std::uint64_t>(models.size()));
-    for (const model_t& model : models) save_model_t(ar, model);
-}
-
-// The count resizes the list, then each entry is read into its place.
-void load_record(input_archive_t& ar, std::vector<model_t>& models) {
-    // An entry is at least a pointer id.
-    models.resize(load_count(ar, 4));
-    for (model_t& model : models) load_model_t(ar, model);
-}
-
-}  // namespace ulvane::core::serialization
-
 namespace ulvane::core::model {
 
 namespace sz = serialization;
@@ -58,7 +41,7 @@ modelstack_h<S>* modelstack_h<S>::clone() const {
 
 template <class S>
 void modelstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (model_t& model : m_models) model.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>

@@ -64,7 +64,7 @@ private:
 public:
     // The models, shared by a copy and written as a counted list.
     using self = modelstack_h;
-    using members = core::member_list<core::member<&self::m_models>>;
+    using members = core::member_list<core::member<&self::m_models, core::copy_rule::share>>;
 };
 
 }  // namespace ulvane::core::model

@@ -63,9 +63,10 @@ private:
     std::vector<layer_t> m_layers;
 
 public:
-    // The layer list is copied, visited and written by hand after the listed members.
+    // The repetition setting shared by a copy, every layer cloned (a layer held twice becomes two
+    // clones); the layers written as a counted list.
     using self = layerstack_h;
-    using members = core::member_list<core::member<&self::m_repetitions>>;
+    using members = core::member_list<core::member<&self::m_repetitions>, core::member<&self::m_layers>>;
 };
 
 }  // namespace ulvane::scattering::layer

@@ -5,7 +5,6 @@
 
 #include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
@@ -34,8 +33,6 @@ multilayer_h<M>::multilayer_h(layer_t top, std::vector<layerstack_t> stacks, lay
 template <class M>
 multilayer_h<M>::multilayer_h(const multilayer_h& other) : abc_multilayer_i(other) {
     core::copy_members(*this, other);
-    m_stacks.reserve(other.m_stacks.size());
-    for (const layerstack_t& stack : other.m_stacks) m_stacks.emplace_back(core::deep_copy, stack);
 }
 
 template <class M>
@@ -157,7 +154,7 @@ void multilayer_h<M>::visit_top_layer(layer::layer_visitor_t visitor) const {
 template <class M>
 void multilayer_h<M>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     m_top.visit_entities(visitor, depth);
-    for (layerstack_t& stack : m_stacks) stack.visit_entities(visitor, depth);
+    core::visit_handles(m_stacks, visitor, depth);
     m_substrate.visit_entities(visitor, depth);
 }
 
@@ -165,17 +162,12 @@ template <class M>
 void multilayer_h<M>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_multilayer_i>(ar, *this);
     sz::save_members(ar, *this);
-    sz::save_value(ar, static_cast<std::uint64_t>(m_stacks.size()));
-    for (const layerstack_t& stack : m_stacks) sz::save_layerstack_t(ar, stack);
 }
 
 template <class M>
 void multilayer_h<M>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_multilayer_i>(ar, *this);
     sz::load_members(ar, *this);
-    // Each stack record holds at least its 4-byte pointer id.
-    m_stacks.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layerstack_t());
-    for (layerstack_t& stack : m_stacks) sz::load_layerstack_t(ar, stack);
 }
 
 template class multilayer_h<multilayer_t>;

@@ -75,10 +75,11 @@ private:
     std::vector<layerstack_t> m_stacks;
 
 public:
-    // The stack list is copied and written by hand after the listed members; the child visit puts
-    // the stacks between the two media.
+    // The media and every stack cloned by a copy, the stacks written as a counted list after the
+    // media; the child visit, written by hand, puts the stacks between the two media.
     using self = multilayer_h;
-    using members = core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>>;
+    using members =
+        core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>, core::member<&self::m_stacks>>;
 };
 
 }  // namespace ulvane::scattering::multilayer
