@@ -48,13 +48,15 @@ static_assert(core::member<&holder::m_setting>::visit == visit_rule::always);
 static_assert(core::member<&holder::m_text>::copy == copy_rule::share);
 static_assert(core::member<&holder::m_text>::visit == visit_rule::none);
 
-// Lists of handles.
+// Lists of handles, and a member that a copy leaves alone.
 struct list_holder {
     std::vector<parameter_t> m_cloned;
     std::vector<parameter_t> m_shared;
+    std::int32_t m_run = 0;
 
     using members =
-        core::member_list<core::member<&list_holder::m_cloned>, core::member<&list_holder::m_shared, copy_rule::share>>;
+        core::member_list<core::member<&list_holder::m_cloned>, core::member<&list_holder::m_shared, copy_rule::share>,
+                          core::member<&list_holder::m_run, copy_rule::none>>;
 };
 
 static_assert(core::member<&list_holder::m_cloned>::copy == copy_rule::deep);
@@ -154,6 +156,7 @@ TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_
     list_holder lists;
     lists.m_cloned = {core::make_plus_parameter(h.m_free, make_parameter("q", 3.0)), h.m_free};
     lists.m_shared = {core::make_sqrt_parameter(h.m_free)};
+    lists.m_run = 9;
 
     std::vector<entity_interface*> seen;
     core::visit_member_entities(
@@ -168,6 +171,7 @@ TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_
     EXPECT_EQ(copy.m_cloned[1].get_shared(), h.m_free.get_shared());
     ASSERT_EQ(copy.m_shared.size(), 1u);
     EXPECT_EQ(copy.m_shared[0].get_shared(), lists.m_shared[0].get_shared());
+    EXPECT_EQ(copy.m_run, 0);
     set_raw(h.m_free, 6.0);
     EXPECT_EQ(core::operand_value(copy.m_cloned[0]), 9.0);
 
@@ -177,6 +181,7 @@ TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_
             sz::save_value(ar, static_cast<std::uint64_t>(list->size()));
             for (const parameter_t& p : *list) sz::save_parameter_t(ar, p);
         }
+        sz::save_value(ar, lists.m_run);
     });
     EXPECT_EQ(archive_bytes::hex(bytes), archive_bytes::hex(by_hand));
 
@@ -188,6 +193,7 @@ TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_
     set_raw(loaded.m_cloned[1], 1.0);
     EXPECT_EQ(core::operand_value(loaded.m_cloned[0]), 4.0);
     EXPECT_EQ(core::operand_value(loaded.m_shared[0]), 1.0);
+    EXPECT_EQ(loaded.m_run, 9);
 
     // A list cut short after its first handle is left as it was.
     const std::size_t first_handle = archive_bytes::write([&](output_archive_t& ar) {

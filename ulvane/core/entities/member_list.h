@@ -33,13 +33,14 @@
 // otherwise share (settings and plain values are copied as they are); visit always for entity
 // handles (the child visit) and settings (the settings visit), never for plain values. A
 // std::vector of entity handles is one member too: copied and visited as its handles are, in list
-// order, and written as a counted list. The base part, version checks, conditional members and
-// re-wiring stay written by hand around the calls.
+// order, and written as a counted list. `copy_rule::none` leaves a member as the copy's own
+// constructor made it (run state that a copy starts afresh). The base part, version checks,
+// conditional members and re-wiring stay written by hand around the calls.
 namespace ulvane::core {
 
 class setting_t;
 
-enum class copy_rule { share, deep };
+enum class copy_rule { share, deep, none };
 enum class visit_rule { none, always, if_set };  // if_set: only while the member has an implementation
 
 namespace member_detail {
@@ -131,7 +132,7 @@ void copy_members(H& self, const H& other) {
         using M = decltype(m);
         if constexpr (M::copy == copy_rule::deep)
             self.*M::pointer = member_detail::deep_copy_of(other.*M::pointer);
-        else
+        else if constexpr (M::copy == copy_rule::share)
             self.*M::pointer = other.*M::pointer;
     });
 }
