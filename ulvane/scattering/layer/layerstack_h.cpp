@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-#include "ulvane/scattering/layer/layer_index_error.h"
 
 namespace ulvane::scattering::layer {
 
-namespace ent = core::entities;
 namespace sz = core::serialization;
 
 template <class S>
@@ -18,7 +15,7 @@ layerstack_h<S>::layerstack_h(core::setting_t repetitions, std::vector<layer_t> 
     : m_repetitions(std::move(repetitions)), m_layers(std::move(layers)) {}
 
 template <class S>
-layerstack_h<S>::layerstack_h(const layerstack_h& other) : abc_layerstack_i(other) {
+layerstack_h<S>::layerstack_h(const layerstack_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -28,50 +25,6 @@ layerstack_h<S>::~layerstack_h() = default;
 template <class S>
 layerstack_h<S>* layerstack_h<S>::clone() const {
     return new layerstack_h(*this);
-}
-
-template <class S>
-void layerstack_h<S>::check_position(std::uint64_t index) const {
-    if (index >= m_layers.size()) throw_layer_index_error();
-}
-
-template <class S>
-void layerstack_h<S>::release(std::uint64_t identity) {
-    if (!ent::holds_identity(m_layers, identity)) disconnect_from(identity);
-}
-
-template <class S>
-void layerstack_h<S>::add(layer_t layer) {
-    ent::insert_member(*this, m_layers, m_layers.size(), std::move(layer));
-}
-
-template <class S>
-void layerstack_h<S>::insert(std::uint64_t index, layer_t layer) {
-    if (index > m_layers.size()) throw_layer_index_error();
-    ent::insert_member(*this, m_layers, index, std::move(layer));
-}
-
-template <class S>
-void layerstack_h<S>::replace(std::uint64_t index, layer_t layer) {
-    check_position(index);
-    ent::replace_member(*this, m_layers[index], std::move(layer), &layerstack_h::release);
-}
-
-template <class S>
-layer_t layerstack_h<S>::get_layer(std::uint64_t index) const {
-    check_position(index);
-    return m_layers[index];
-}
-
-template <class S>
-void layerstack_h<S>::remove(std::uint64_t index) {
-    check_position(index);
-    ent::remove_member(*this, m_layers, index, &layerstack_h::release);
-}
-
-template <class S>
-void layerstack_h<S>::clear() {
-    ent::clear_members(*this, m_layers);
 }
 
 template <class S>

@@ -31,7 +31,7 @@ multilayer_h<M>::multilayer_h(layer_t top, std::vector<layerstack_t> stacks, lay
     : m_top(std::move(top)), m_substrate(std::move(substrate)), m_stacks(std::move(stacks)) {}
 
 template <class M>
-multilayer_h<M>::multilayer_h(const multilayer_h& other) : abc_multilayer_i(other) {
+multilayer_h<M>::multilayer_h(const multilayer_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -44,80 +44,31 @@ multilayer_h<M>* multilayer_h<M>::clone() const {
 }
 
 template <class M>
-void multilayer_h<M>::check_position(std::uint64_t index) const {
-    if (index >= m_stacks.size()) throw_index_error();
+void multilayer_h<M>::index_error() {
+    throw_index_error();
 }
 
 template <class M>
-void multilayer_h<M>::release(std::uint64_t identity) {
+bool multilayer_h<M>::still_holds(std::uint64_t identity) const {
     const layer_t media[] = {m_top, m_substrate};
-    if (!ent::holds_identity(media, identity) && !ent::holds_identity(m_stacks, identity)) disconnect_from(identity);
-}
-
-template <class M>
-void multilayer_h<M>::add(layerstack_t stack) {
-    ent::insert_member(*this, m_stacks, m_stacks.size(), std::move(stack));
-}
-
-template <class M>
-void multilayer_h<M>::insert(std::uint64_t index, layerstack_t stack) {
-    if (index > m_stacks.size()) throw_index_error();
-    ent::insert_member(*this, m_stacks, index, std::move(stack));
-}
-
-template <class M>
-layerstack_t multilayer_h<M>::get_layerstack(std::uint64_t index) const {
-    check_position(index);
-    return m_stacks[index];
-}
-
-template <class M>
-void multilayer_h<M>::replace(std::uint64_t index, layerstack_t stack) {
-    check_position(index);
-    ent::replace_member(*this, m_stacks[index], std::move(stack), &multilayer_h::release);
-}
-
-template <class M>
-void multilayer_h<M>::replace_medium(layer_t& medium, layer_t layer) {
-    ent::replace_member(*this, medium, std::move(layer), &multilayer_h::release);
-}
-
-template <class M>
-void multilayer_h<M>::set_top_layer(layer_t layer) {
-    replace_medium(m_top, std::move(layer));
-}
-
-template <class M>
-void multilayer_h<M>::set_substrate(layer_t layer) {
-    replace_medium(m_substrate, std::move(layer));
-}
-
-template <class M>
-void multilayer_h<M>::remove(std::uint64_t index) {
-    check_position(index);
-    ent::remove_member(*this, m_stacks, index, &multilayer_h::release);
-}
-
-template <class M>
-void multilayer_h<M>::clear() {
-    ent::clear_members(*this, m_stacks);
+    return ent::holds_identity(media, identity) || ent::holds_identity(m_stacks, identity);
 }
 
 template <class M>
 void multilayer_h<M>::exchange_with_upper(std::uint64_t k) {
     std::swap(m_stacks[k - 1], m_stacks[k]);
-    dispatch_state_changed();
+    this->dispatch_state_changed();
 }
 
 template <class M>
 void multilayer_h<M>::move_up(std::uint64_t index) {
-    check_position(index);
+    this->check_index(index);
     if (index > 0) exchange_with_upper(index);
 }
 
 template <class M>
 void multilayer_h<M>::move_down(std::uint64_t index) {
-    check_position(index);
+    this->check_index(index);
     if (index + 1 < m_stacks.size()) exchange_with_upper(index + 1);
 }
 
