@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/data/data_fixture.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/data/data_h.h"
 #include "ulvane/core/data/datastack_h.h"
 #include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/serialization/base_part.h"
 
 namespace {
 
@@ -133,6 +135,21 @@ TEST_F(datastack_test, a_record_brings_back_the_data_sets_shared_as_they_were_an
     drop_first(loaded_a);
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(back.count_points(), 6u);
+}
+
+TEST_F(datastack_test, its_record_is_the_base_part_the_count_and_each_data_set) {
+    const data_t a = points(3), b = points(2);
+    for (const std::vector<data_t>& entries : {std::vector<data_t>{}, {a}, {a, b, a}}) {
+        const ulvane::core::data::datastack_h<datastack_t> stack(entries);
+        namespace sz = ulvane::core::serialization;
+        const std::string bytes = archive_bytes::write([&](auto& ar) { stack.save(ar, 0); });
+        const std::string by_hand = archive_bytes::write([&](auto& ar) {
+            sz::save_base_part<ulvane::core::data::abc_datastack_i>(ar, stack);
+            sz::save_value(ar, static_cast<std::uint64_t>(entries.size()));
+            for (const data_t& entry : entries) sz::save_data_t(ar, entry);
+        });
+        EXPECT_EQ(archive_bytes::hex(bytes), archive_bytes::hex(by_hand)) << entries.size() << " entries";
+    }
 }
 
 }  // namespace

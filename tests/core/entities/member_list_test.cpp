@@ -48,6 +48,20 @@ static_assert(core::member<&holder::m_setting>::visit == visit_rule::always);
 static_assert(core::member<&holder::m_text>::copy == copy_rule::share);
 static_assert(core::member<&holder::m_text>::visit == visit_rule::none);
 
+// Lists of handles, and a member that a copy leaves alone.
+struct list_holder {
+    std::vector<parameter_t> m_cloned;
+    std::vector<parameter_t> m_shared;
+    std::int32_t m_run = 0;
+
+    using members =
+        core::member_list<core::member<&list_holder::m_cloned>, core::member<&list_holder::m_shared, copy_rule::share>,
+                          core::member<&list_holder::m_run, copy_rule::none>>;
+};
+
+static_assert(core::member<&list_holder::m_cloned>::copy == copy_rule::deep);
+static_assert(core::member<&list_holder::m_cloned>::visit == visit_rule::always);
+
 class member_list_test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,6 +150,63 @@ TEST_F(member_list_test, records_are_the_members_records_in_list_order_and_read_
     EXPECT_EQ(loaded.m_flag, true);
     EXPECT_EQ(loaded.m_count, -7);
     EXPECT_EQ(loaded.m_text, "text");
+}
+
+TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_handles_are) {
+    list_holder lists;
+    lists.m_cloned = {core::make_plus_parameter(h.m_free, make_parameter("q", 3.0)), h.m_free};
+    lists.m_shared = {core::make_sqrt_parameter(h.m_free)};
+    lists.m_run = 9;
+
+    std::vector<entity_interface*> seen;
+    core::visit_member_entities(
+        lists, [&](entity_interface* e) { seen.push_back(e); }, 0);
+    EXPECT_EQ(seen, (std::vector<entity_interface*>{&lists.m_cloned[0], &lists.m_cloned[1], &lists.m_shared[0]}));
+
+    list_holder copy;
+    core::copy_members(copy, lists);
+    ASSERT_EQ(copy.m_cloned.size(), 2u);
+    // Each handle by the parameter copy rule: the expression cloned, the free parameter shared.
+    EXPECT_NE(copy.m_cloned[0].get_shared(), lists.m_cloned[0].get_shared());
+    EXPECT_EQ(copy.m_cloned[1].get_shared(), h.m_free.get_shared());
+    ASSERT_EQ(copy.m_shared.size(), 1u);
+    EXPECT_EQ(copy.m_shared[0].get_shared(), lists.m_shared[0].get_shared());
+    EXPECT_EQ(copy.m_run, 0);
+    set_raw(h.m_free, 6.0);
+    EXPECT_EQ(core::operand_value(copy.m_cloned[0]), 9.0);
+
+    const std::string bytes = archive_bytes::write([&](output_archive_t& ar) { sz::save_members(ar, lists); });
+    const std::string by_hand = archive_bytes::write([&](output_archive_t& ar) {
+        for (const std::vector<parameter_t>* list : {&lists.m_cloned, &lists.m_shared}) {
+            sz::save_value(ar, static_cast<std::uint64_t>(list->size()));
+            for (const parameter_t& p : *list) sz::save_parameter_t(ar, p);
+        }
+        sz::save_value(ar, lists.m_run);
+    });
+    EXPECT_EQ(archive_bytes::hex(bytes), archive_bytes::hex(by_hand));
+
+    list_holder loaded;
+    archive_bytes::read(bytes, [&](input_archive_t& ar) { sz::load_members(ar, loaded); });
+    ASSERT_EQ(loaded.m_cloned.size(), 2u);
+    EXPECT_EQ(core::operand_value(loaded.m_cloned[0]), 9.0);
+    // The free parameter inside the expression and the list's own entry are one parameter again.
+    set_raw(loaded.m_cloned[1], 1.0);
+    EXPECT_EQ(core::operand_value(loaded.m_cloned[0]), 4.0);
+    EXPECT_EQ(core::operand_value(loaded.m_shared[0]), 1.0);
+    EXPECT_EQ(loaded.m_run, 9);
+
+    // A list cut short after its first handle is left as it was.
+    const std::size_t first_handle = archive_bytes::write([&](output_archive_t& ar) {
+                                         sz::save_value(ar, std::uint64_t{2});
+                                         sz::save_parameter_t(ar, lists.m_cloned[0]);
+                                     }).size();
+    list_holder kept;
+    kept.m_cloned = {h.m_free};
+    EXPECT_THROW(archive_bytes::read(bytes.substr(0, first_handle + 2),
+                                     [&](input_archive_t& ar) { sz::load_members(ar, kept); }),
+                 std::exception);
+    ASSERT_EQ(kept.m_cloned.size(), 1u);
+    EXPECT_EQ(kept.m_cloned[0].get_shared(), h.m_free.get_shared());
 }
 
 }  // namespace

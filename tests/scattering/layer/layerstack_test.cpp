@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "scattering/layer/samples.h"
+#include "support/archive_bytes.h"
+#include "ulvane/core/serialization/base_part.h"
 
 namespace {
 
 using namespace test_samples;
+namespace sz = ulvane::core::serialization;
 
 class layerstack_test : public ::testing::Test {
 protected:
@@ -128,6 +131,22 @@ TEST_F(layerstack_test, clone_shares_the_repetitions_and_clones_every_layer) {
     EXPECT_EQ(impl(copy).get_thickness(), 20.0);
     EXPECT_EQ(impl(stack).get_thickness(), 20.0);
     EXPECT_TRUE(follows(copy, first));
+}
+
+TEST_F(layerstack_test, its_record_is_the_base_part_the_repetitions_the_count_and_each_layer) {
+    const layer_t a = make_layer(2), b = make_layer(3);
+    const setting_t count = repetitions(2);
+    for (const std::vector<layer_t>& layers : {std::vector<layer_t>{}, {a}, {a, b, a}}) {
+        const layerstack_h stack(count, layers);
+        const std::string bytes = archive_bytes::write([&](auto& ar) { stack.save(ar, 0); });
+        const std::string by_hand = archive_bytes::write([&](auto& ar) {
+            sz::save_base_part<ulvane::scattering::layer::abc_layerstack_i>(ar, stack);
+            sz::save_setting_t(ar, count);
+            sz::save_value(ar, static_cast<std::uint64_t>(layers.size()));
+            for (const layer_t& layer : layers) sz::save_layer_t(ar, layer);
+        });
+        EXPECT_EQ(archive_bytes::hex(bytes), archive_bytes::hex(by_hand)) << layers.size() << " layers";
+    }
 }
 
 }  // namespace

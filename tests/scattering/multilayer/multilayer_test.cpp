@@ -6,6 +6,7 @@
 
 #include "scattering/layer/samples.h"
 #include "support/archive_bytes.h"
+#include "ulvane/core/serialization/base_part.h"
 
 namespace {
 
@@ -176,6 +177,23 @@ TEST_F(multilayer_test, a_clone_shares_free_parameters_and_repetitions_and_a_loa
     set(a2.thickness, 4.0);
     EXPECT_EQ(edit(copy2).get_thickness(), 12.0);
     EXPECT_TRUE(follows(copy2, b2.layer));
+}
+
+TEST_F(multilayer_test, its_record_is_the_base_part_the_media_the_count_and_each_stack) {
+    const layer_t top = make_layer(0), substrate = make_layer(0, 0.5);
+    const layerstack_t s = make_stack(2, {make_layer(2)}), t = make_stack(1, {make_layer(5), top});
+    for (const std::vector<layerstack_t>& stacks : {std::vector<layerstack_t>{}, {s}, {s, t, s}}) {
+        const multilayer_h m(top, stacks, substrate);
+        const std::string bytes = archive_bytes::write([&](auto& ar) { m.save(ar, 0); });
+        const std::string by_hand = archive_bytes::write([&](auto& ar) {
+            sz::save_base_part<abc_multilayer_i>(ar, m);
+            sz::save_layer_t(ar, top);
+            sz::save_layer_t(ar, substrate);
+            sz::save_value(ar, static_cast<std::uint64_t>(stacks.size()));
+            for (const layerstack_t& stack : stacks) sz::save_layerstack_t(ar, stack);
+        });
+        EXPECT_EQ(archive_bytes::hex(bytes), archive_bytes::hex(by_hand)) << stacks.size() << " stacks";
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "ulvane/core/data/abc_data_i.h"
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::core::data::abc_data_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::core::data::abc_data_i>;
@@ -48,8 +48,7 @@ namespace ulvane::core::serialization {
 void save_data_t(output_archive_t& ar, const data_t& data);
 void load_data_t(input_archive_t& ar, data_t& data);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const data_t& h) { save_data_t(ar, h); }
-inline void load_record(input_archive_t& ar, data_t& h) { load_data_t(ar, h); }
+template <>
+struct record_of<data_t> : record_by<save_data_t, load_data_t> {};
 
 }  // namespace ulvane::core::serialization

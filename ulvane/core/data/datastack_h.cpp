@@ -1,50 +1,22 @@
 #include "ulvane/core/data/datastack_h.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "ulvane/core/entities/member_sequence.h"
-#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-
-namespace ulvane::core::serialization {
-
-// A list of data sets: the u64 count, then each data_t record.
-void save_record(output_archive_t& ar, const std::vector<data_t>& entries) {
-    save_value(ar, static_cast<std::uint64_t>(entries.size()));
-    for (const data_t& entry : entries) save_data_t(ar, entry);
-}
-
-// The count resizes the list: surplus entries go, new ones start empty, then each is read.
-void load_record(input_archive_t& ar, std::vector<data_t>& entries) {
-    // An entry is at least a pointer id.
-    entries.resize(load_count(ar, 4));
-    for (data_t& entry : entries) load_data_t(ar, entry);
-}
-
-}  // namespace ulvane::core::serialization
 
 namespace ulvane::core::data {
 
 namespace sz = serialization;
 
-namespace {
-
-void require_implementation(const data_t& data) {
-    if (data.empty()) throw_ulvane_exc("datastack: empty data is not allowed");
-}
-
-}  // namespace
-
 template <class S>
 datastack_h<S>::datastack_h(std::vector<data_t> entries) : m_entries(std::move(entries)) {
-    std::for_each(m_entries.begin(), m_entries.end(), require_implementation);
+    for (const data_t& entry : m_entries) edits::check_entry(entry);
 }
 
 template <class S>
-datastack_h<S>::datastack_h(const datastack_h& other) : abc_datastack_i(other) {
+datastack_h<S>::datastack_h(const datastack_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -58,41 +30,12 @@ datastack_h<S>* datastack_h<S>::clone() const {
 
 template <class S>
 void datastack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (data_t& entry : m_entries) entry.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
-void datastack_h<S>::check_index(std::size_t index) const {
-    if (index >= m_entries.size()) throw std::out_of_range("invalid vector subscript");
-}
-
-template <class S>
-void datastack_h<S>::release(std::uint64_t identity) {
-    if (!entities::holds_identity(m_entries, identity)) disconnect_from(identity);
-}
-
-template <class S>
-void datastack_h<S>::add(data_t data) {
-    require_implementation(data);
-    entities::insert_member(*this, m_entries, m_entries.size(), std::move(data));
-}
-
-template <class S>
-void datastack_h<S>::replace(std::size_t index, data_t data) {
-    require_implementation(data);
-    check_index(index);
-    entities::replace_member(*this, m_entries[index], std::move(data), &datastack_h::release);
-}
-
-template <class S>
-void datastack_h<S>::remove(std::size_t index) {
-    check_index(index);
-    entities::remove_member(*this, m_entries, index, &datastack_h::release);
-}
-
-template <class S>
-void datastack_h<S>::clear() {
-    entities::clear_members(*this, m_entries);
+void datastack_h<S>::index_error() {
+    throw std::out_of_range("invalid vector subscript");
 }
 
 template <class S>
@@ -104,8 +47,7 @@ std::size_t datastack_h<S>::count_points() const {
 
 template <class S>
 data_t datastack_h<S>::get_data(std::size_t index) const {
-    check_index(index);
-    return m_entries[index];
+    return this->at(index);
 }
 
 template <class S>

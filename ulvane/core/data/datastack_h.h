@@ -7,6 +7,7 @@
 
 #include "ulvane/core/data/abc_datastack_i.h"
 #include "ulvane/core/data/datastack_t.h"
+#include "ulvane/core/entities/handle_list_h.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
@@ -16,8 +17,12 @@ namespace ulvane::core::data {
 // re-emits 100 and 101 of its data sets, one subscription per data set however often it stands
 // in the list, and emits 100 after every change of the list.
 template <class S>
-class datastack_h : public abc_datastack_i {
+class datastack_h : public entities::handle_list_h<abc_datastack_i, datastack_h<S>, data_t> {
+    using edits = entities::handle_list_h<abc_datastack_i, datastack_h<S>, data_t>;
+
 public:
+    using entity_interface_type = abc_datastack_i::entity_interface_type;
+
     // The registry's default instance: no entries.
     datastack_h() = default;
     // Refuses an entry without implementation; the handle subscribes the stack to the entries.
@@ -31,14 +36,6 @@ public:
     // Each entry, in order; depth as for every entity.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
 
-    // "datastack: empty data is not allowed" for an entry without implementation.
-    void add(data_t data) override;
-    // The emptiness check comes before the index check ("invalid vector subscript").
-    void replace(std::size_t index, data_t data) override;
-    std::size_t get_size() const override { return m_entries.size(); }
-    void remove(std::size_t index) override;
-    // Drops every entry and the subscriptions to them.
-    void clear() override;
     std::size_t count_points() const override;
     data_t get_data(std::size_t index) const override;
     void apply_masks() override;
@@ -50,16 +47,19 @@ public:
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
-    void check_index(std::size_t index) const;
-    // Drops the subscription to that data set unless it stands in the list elsewhere.
-    void release(std::uint64_t identity);
-
     std::vector<data_t> m_entries;
 
 public:
     // The entries, shared by a copy (the same data sets) and written as a counted list.
     using self = datastack_h;
-    using members = core::member_list<core::member<&self::m_entries>>;
+    using members = core::member_list<core::member<&self::m_entries, core::copy_rule::share>>;
+    // The edits (add, replace, remove, clear): an entry without implementation is refused, an
+    // index not below the size is std::out_of_range "invalid vector subscript", and clear stops
+    // following the data sets.
+    static constexpr auto edited_list = &self::m_entries;
+    static constexpr const char* empty_entry_message = "datastack: empty data is not allowed";
+    static constexpr bool clear_releases = true;
+    [[noreturn]] static void index_error();
 };
 
 }  // namespace ulvane::core::data

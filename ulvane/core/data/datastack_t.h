@@ -6,7 +6,7 @@
 
 #include "ulvane/core/data/abc_datastack_i.h"
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::core::data::abc_datastack_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::core::data::abc_datastack_i>;
@@ -39,8 +39,7 @@ namespace ulvane::core::serialization {
 void save_datastack_t(output_archive_t& ar, const datastack_t& stack);
 void load_datastack_t(input_archive_t& ar, datastack_t& stack);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const datastack_t& h) { save_datastack_t(ar, h); }
-inline void load_record(input_archive_t& ar, datastack_t& h) { load_datastack_t(ar, h); }
+template <>
+struct record_of<datastack_t> : record_by<save_datastack_t, load_datastack_t> {};
 
 }  // namespace ulvane::core::serialization

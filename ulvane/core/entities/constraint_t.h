@@ -6,7 +6,7 @@
 #include "ulvane/core/entities/abc_constraint_i.h"
 #include "ulvane/core/entities/entity_t.h"
 #include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -48,9 +48,8 @@ namespace ulvane::core::serialization {
 // The handle record, as for parameters: class version of constraint_t, then the named pointer record.
 void save_constraint_t(output_archive_t& ar, const constraint_t& constraint);
 void load_constraint_t(input_archive_t& ar, constraint_t& constraint);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const constraint_t& h) { save_constraint_t(ar, h); }
-inline void load_record(input_archive_t& ar, constraint_t& h) { load_constraint_t(ar, h); }
+template <>
+struct record_of<constraint_t> : record_by<save_constraint_t, load_constraint_t> {};
 
 }  // namespace ulvane::core::serialization
 

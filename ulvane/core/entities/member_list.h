@@ -1,6 +1,7 @@
 #pragma once
 
 #include <type_traits>
+#include <vector>
 
 #include "ulvane/core/entities/deep_copy.h"
 
@@ -30,13 +31,16 @@
 // its place in the record; copying a plain value twice is harmless). Defaults by the member's type:
 // copy deep where the type has a deep_copy constructor (parameters, functors, entity handles),
 // otherwise share (settings and plain values are copied as they are); visit always for entity
-// handles (the child visit) and settings (the settings visit), never for plain values. The base
-// part, version checks, conditional members and re-wiring stay written by hand around the calls.
+// handles (the child visit) and settings (the settings visit), never for plain values. A
+// std::vector of entity handles is one member too: copied and visited as its handles are, in list
+// order, and written as a counted list. `copy_rule::none` leaves a member as the copy's own
+// constructor made it (run state that a copy starts afresh). The base part, version checks,
+// conditional members and re-wiring stay written by hand around the calls.
 namespace ulvane::core {
 
 class setting_t;
 
-enum class copy_rule { share, deep };
+enum class copy_rule { share, deep, none };
 enum class visit_rule { none, always, if_set };  // if_set: only while the member has an implementation
 
 namespace member_detail {
@@ -54,16 +58,27 @@ concept entity_handle = requires {
 };
 
 template <class T>
+inline constexpr bool is_handle_list = false;
+template <entity_handle H>
+inline constexpr bool is_handle_list<std::vector<H>> = true;
+
+// What the child visit goes into: a handle or a list of them.
+template <class T>
+concept entity_member = entity_handle<T> || is_handle_list<T>;
+
+template <class T>
 inline constexpr bool is_setting = std::is_same_v<T, setting_t>;
 
 template <class T>
 inline constexpr bool deep_copyable = std::is_constructible_v<T, deep_copy_t, const T&>;
+template <class H>
+inline constexpr bool deep_copyable<std::vector<H>> = deep_copyable<H>;
 
 template <class T>
 inline constexpr copy_rule default_copy = deep_copyable<T> ? copy_rule::deep : copy_rule::share;
 
 template <class T>
-inline constexpr visit_rule default_visit = entity_handle<T> || is_setting<T> ? visit_rule::always : visit_rule::none;
+inline constexpr visit_rule default_visit = entity_member<T> || is_setting<T> ? visit_rule::always : visit_rule::none;
 
 }  // namespace member_detail
 
@@ -77,11 +92,13 @@ struct member {
     static constexpr copy_rule copy = Copy;
     static constexpr visit_rule visit = Visit;
 
-    static_assert(Copy == copy_rule::share || member_detail::deep_copyable<value_type>,
+    static_assert(Copy != copy_rule::deep || member_detail::deep_copyable<value_type>,
                   "a deep-copied member needs a deep_copy constructor");
-    static_assert(Visit == visit_rule::none || member_detail::entity_handle<value_type> ||
+    static_assert(Visit == visit_rule::none || member_detail::entity_member<value_type> ||
                       member_detail::is_setting<value_type>,
-                  "only entity handles and settings are visited");
+                  "only entity handles, their lists and settings are visited");
+    static_assert(Visit != visit_rule::if_set || !member_detail::is_handle_list<value_type>,
+                  "a list of handles is visited always");
 };
 
 template <class... Members>
@@ -92,16 +109,39 @@ struct member_list {
     }
 };
 
+namespace member_detail {
+
+template <class T>
+T deep_copy_of(const T& source) {
+    return T(deep_copy, source);
+}
+
+template <class H>
+std::vector<H> deep_copy_of(const std::vector<H>& source) {
+    std::vector<H> copy;
+    copy.reserve(source.size());
+    for (const H& handle : source) copy.emplace_back(deep_copy, handle);
+    return copy;
+}
+
+}  // namespace member_detail
+
 template <class H>
 void copy_members(H& self, const H& other) {
     H::members::for_each([&](auto m) {
         using M = decltype(m);
-        using T = typename M::value_type;
         if constexpr (M::copy == copy_rule::deep)
-            self.*M::pointer = T(deep_copy, other.*M::pointer);
-        else
+            self.*M::pointer = member_detail::deep_copy_of(other.*M::pointer);
+        else if constexpr (M::copy == copy_rule::share)
             self.*M::pointer = other.*M::pointer;
     });
+}
+
+// The child visit of a list of handles, in list order; an empty handle visits nothing. For the
+// handlers whose child order is not their record order, and for lists that are not records.
+template <class List, class V>
+void visit_handles(List& handles, V&& visitor, int depth) {
+    for (auto& handle : handles) handle.visit_entities(visitor, depth);
 }
 
 namespace member_detail {
@@ -118,7 +158,10 @@ template <class H, class V>
 void visit_member_entities(H& self, V&& visitor, int depth) {
     H::members::for_each([&](auto m) {
         using M = decltype(m);
-        if constexpr (M::visit != visit_rule::none && member_detail::entity_handle<typename M::value_type>) {
+        using T = typename M::value_type;
+        if constexpr (M::visit != visit_rule::none && member_detail::is_handle_list<T>) {
+            visit_handles(self.*M::pointer, visitor, depth);
+        } else if constexpr (M::visit != visit_rule::none && member_detail::entity_handle<T>) {
             if (auto* handle = member_detail::visited<M>(self)) handle->visit_entities(visitor, depth);
         }
     });

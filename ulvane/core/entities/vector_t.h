@@ -4,7 +4,7 @@
 
 #include "ulvane/core/entities/deep_copy.h"
 #include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
 
@@ -38,8 +38,7 @@ namespace ulvane::core::serialization {
 void save_vector_t(output_archive_t& ar, const vector_t& vector);
 void load_vector_t(input_archive_t& ar, vector_t& vector);
 
-// The record of a vector member in a member list.
-inline void save_record(output_archive_t& ar, const vector_t& vector) { save_vector_t(ar, vector); }
-inline void load_record(input_archive_t& ar, vector_t& vector) { load_vector_t(ar, vector); }
+template <>
+struct record_of<vector_t> : record_by<save_vector_t, load_vector_t> {};
 
 }  // namespace ulvane::core::serialization

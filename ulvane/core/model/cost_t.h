@@ -6,7 +6,7 @@
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/model/abc_cost_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::core::model::abc_cost_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::core::model::abc_cost_i>;
@@ -40,8 +40,7 @@ namespace ulvane::core::serialization {
 void save_cost_t(output_archive_t& ar, const cost_t& cost);
 void load_cost_t(input_archive_t& ar, cost_t& cost);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const cost_t& h) { save_cost_t(ar, h); }
-inline void load_record(input_archive_t& ar, cost_t& h) { load_cost_t(ar, h); }
+template <>
+struct record_of<cost_t> : record_by<save_cost_t, load_cost_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -5,7 +5,7 @@
 
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/model/abc_model_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::core::model::abc_model_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::core::model::abc_model_i>;
@@ -45,8 +45,7 @@ namespace ulvane::core::serialization {
 void save_model_t(output_archive_t& ar, const model_t& model);
 void load_model_t(input_archive_t& ar, model_t& model);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const model_t& h) { save_model_t(ar, h); }
-inline void load_record(input_archive_t& ar, model_t& h) { load_model_t(ar, h); }
+template <>
+struct record_of<model_t> : record_by<save_model_t, load_model_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -1,50 +1,22 @@
 #include "ulvane/core/model/modelstack_h.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-#include "ulvane/core/entities/member_sequence.h"
-#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-
-namespace ulvane::core::serialization {
-
-// A list of models: the u64 count, then each model_t record.
-void save_record(output_archive_t& ar, const std::vector<model_t>& models) {
-    save_value(ar, static_cast<std::uint64_t>(models.size()));
-    for (const model_t& model : models) save_model_t(ar, model);
-}
-
-// The count resizes the list, then each entry is read into its place.
-void load_record(input_archive_t& ar, std::vector<model_t>& models) {
-    // An entry is at least a pointer id.
-    models.resize(load_count(ar, 4));
-    for (model_t& model : models) load_model_t(ar, model);
-}
-
-}  // namespace ulvane::core::serialization
 
 namespace ulvane::core::model {
 
 namespace sz = serialization;
 
-namespace {
-
-void require_implementation(const model_t& model) {
-    if (model.empty()) throw_ulvane_exc("modelstack: empty model is not allowed");
-}
-
-}  // namespace
-
 template <class S>
 modelstack_h<S>::modelstack_h(std::vector<model_t> models) : m_models(std::move(models)) {
-    std::for_each(m_models.begin(), m_models.end(), require_implementation);
+    for (const model_t& model : m_models) edits::check_entry(model);
 }
 
 template <class S>
-modelstack_h<S>::modelstack_h(const modelstack_h& other) : abc_modelstack_i(other) {
+modelstack_h<S>::modelstack_h(const modelstack_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -58,42 +30,12 @@ modelstack_h<S>* modelstack_h<S>::clone() const {
 
 template <class S>
 void modelstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (model_t& model : m_models) model.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
-void modelstack_h<S>::check_index(std::size_t index) const {
-    if (index >= m_models.size()) throw std::out_of_range("invalid vector subscript");
-}
-
-template <class S>
-void modelstack_h<S>::release(std::uint64_t identity) {
-    if (!entities::holds_identity(m_models, identity)) disconnect_from(identity);
-}
-
-template <class S>
-void modelstack_h<S>::add(model_t model) {
-    require_implementation(model);
-    entities::insert_member(*this, m_models, m_models.size(), std::move(model));
-}
-
-template <class S>
-void modelstack_h<S>::replace(std::size_t index, model_t model) {
-    require_implementation(model);
-    check_index(index);
-    entities::replace_member(*this, m_models[index], std::move(model), &modelstack_h::release);
-}
-
-template <class S>
-void modelstack_h<S>::remove(std::size_t index) {
-    check_index(index);
-    entities::remove_member(*this, m_models, index, &modelstack_h::release);
-}
-
-template <class S>
-void modelstack_h<S>::clear() {
-    m_models.clear();
-    dispatch_state_changed();
+void modelstack_h<S>::index_error() {
+    throw std::out_of_range("invalid vector subscript");
 }
 
 template <class S>
@@ -112,8 +54,7 @@ std::size_t modelstack_h<S>::count_points() const {
 
 template <class S>
 model_t modelstack_h<S>::get_model(std::size_t index) const {
-    check_index(index);
-    return m_models[index];
+    return this->at(index);
 }
 
 template <class S>

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/handle_list_h.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/model/abc_modelstack_i.h"
 #include "ulvane/core/model/model_t.h"
@@ -17,8 +18,12 @@ namespace ulvane::core::model {
 // operations over all of them, re-emits 100 and 101 of its models and emits 100 after every
 // change of the list. The models are shared with their other holders.
 template <class S>
-class modelstack_h : public abc_modelstack_i {
+class modelstack_h : public entities::handle_list_h<abc_modelstack_i, modelstack_h<S>, model_t> {
+    using edits = entities::handle_list_h<abc_modelstack_i, modelstack_h<S>, model_t>;
+
 public:
+    using entity_interface_type = abc_modelstack_i::entity_interface_type;
+
     // The registry's default instance: no models.
     modelstack_h() = default;
     // Refuses a model without implementation; the handle subscribes the stack to the models.
@@ -32,14 +37,6 @@ public:
     // Each model, in order; depth as for every entity.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
 
-    // "modelstack: empty model is not allowed" for a model without implementation.
-    void add(model_t model) override;
-    // The emptiness check comes before the index check ("invalid vector subscript").
-    void replace(std::size_t index, model_t model) override;
-    std::size_t get_size() const override { return m_models.size(); }
-    void remove(std::size_t index) override;
-    // Drops the models; a former model that lives on elsewhere still reaches the stack.
-    void clear() override;
     // The sum of the models' costs: with `per_dof` each divided by its own degrees of freedom.
     double evaluate_cost(bool per_dof, bool scaled) override;
     std::size_t count_points() const override;
@@ -55,16 +52,19 @@ public:
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
-    void check_index(std::size_t index) const;
-    // Drops the subscription to that model unless it stands in the list elsewhere.
-    void release(std::uint64_t identity);
-
     std::vector<model_t> m_models;
 
 public:
     // The models, shared by a copy and written as a counted list.
     using self = modelstack_h;
-    using members = core::member_list<core::member<&self::m_models>>;
+    using members = core::member_list<core::member<&self::m_models, core::copy_rule::share>>;
+    // The edits (add, replace, remove, clear): a model without implementation is refused, an
+    // index not below the size is std::out_of_range "invalid vector subscript", and clear keeps
+    // the subscriptions, so a former model that lives on elsewhere still reaches the stack.
+    static constexpr auto edited_list = &self::m_models;
+    static constexpr const char* empty_entry_message = "modelstack: empty model is not allowed";
+    static constexpr bool clear_releases = false;
+    [[noreturn]] static void index_error();
 };
 
 }  // namespace ulvane::core::model

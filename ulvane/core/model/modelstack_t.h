@@ -6,7 +6,7 @@
 
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/model/abc_modelstack_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::core::model::abc_modelstack_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::core::model::abc_modelstack_i>;
@@ -43,8 +43,7 @@ namespace ulvane::core::serialization {
 void save_modelstack_t(output_archive_t& ar, const modelstack_t& stack);
 void load_modelstack_t(input_archive_t& ar, modelstack_t& stack);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const modelstack_t& h) { save_modelstack_t(ar, h); }
-inline void load_record(input_archive_t& ar, modelstack_t& h) { load_modelstack_t(ar, h); }
+template <>
+struct record_of<modelstack_t> : record_by<save_modelstack_t, load_modelstack_t> {};
 
 }  // namespace ulvane::core::serialization

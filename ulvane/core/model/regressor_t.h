@@ -4,7 +4,7 @@
 
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/model/abc_regressor_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::core::regressor::abc_regressor_i, std::shared_ptr>;
 extern template class ulvane::core::entity_t<ulvane::core::regressor::abc_regressor_i>;
@@ -31,8 +31,7 @@ namespace ulvane::core::serialization {
 void save_regressor_t(output_archive_t& ar, const regressor_t& regressor);
 void load_regressor_t(input_archive_t& ar, regressor_t& regressor);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const regressor_t& h) { save_regressor_t(ar, h); }
-inline void load_record(input_archive_t& ar, regressor_t& h) { load_regressor_t(ar, h); }
+template <>
+struct record_of<regressor_t> : record_by<save_regressor_t, load_regressor_t> {};
 
 }  // namespace ulvane::core::serialization

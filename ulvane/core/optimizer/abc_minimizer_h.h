@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/optimizer/abc_minimizer_i.h"
@@ -109,6 +110,19 @@ private:
     bool settle_cost(int event);
     // Records a failure without message of the named phase.
     void require_message(bool ok, bool& result, const char* text);
+
+public:
+    // The record, in order. A copy clones the target and shares the settings; the run state behind
+    // them is written but not copied, so a copy starts it afresh. The parameter lists and the
+    // cancel flag are neither written nor copied.
+    using self = abc_minimizer_h;
+    using members = core::member_list<
+        core::member<&self::m_target>, core::member<&self::m_max_iterations>, core::member<&self::m_max_evaluations>,
+        core::member<&self::m_report_interval>, core::member<&self::m_raise_on_failure>,
+        core::member<&self::m_initial_values, core::copy_rule::none>,
+        core::member<&self::m_num_evaluations, core::copy_rule::none>,
+        core::member<&self::m_iteration, core::copy_rule::none>, core::member<&self::m_cost, core::copy_rule::none>,
+        core::member<&self::m_status, core::copy_rule::none>, core::member<&self::m_message, core::copy_rule::none>>;
 };
 
 }  // namespace ulvane::core::optimizer

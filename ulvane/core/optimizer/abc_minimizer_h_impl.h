@@ -4,7 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include "ulvane/core/entities/deep_copy.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
@@ -31,13 +30,8 @@ abc_minimizer_h<B, T>::abc_minimizer_h(T target, setting_t max_iterations, setti
 }
 
 template <class B, class T>
-abc_minimizer_h<B, T>::abc_minimizer_h(const abc_minimizer_h& other)
-    : abc_minimizer_i<B, T>(other),
-      m_target(deep_copy, other.m_target),
-      m_max_iterations(other.m_max_iterations),
-      m_max_evaluations(other.m_max_evaluations),
-      m_report_interval(other.m_report_interval),
-      m_raise_on_failure(other.m_raise_on_failure) {
+abc_minimizer_h<B, T>::abc_minimizer_h(const abc_minimizer_h& other) : abc_minimizer_i<B, T>(other) {
+    core::copy_members(*this, other);
     bind_py_hooks();
 }
 
@@ -47,41 +41,24 @@ abc_minimizer_h<B, T>::~abc_minimizer_h() = default;
 template <class B, class T>
 void abc_minimizer_h<B, T>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
     B::visit_settings(visitor, depth);
-    for (setting_t* setting : {&m_max_iterations, &m_max_evaluations, &m_report_interval, &m_raise_on_failure})
-        visitor(*setting);
+    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class B, class T>
 void abc_minimizer_h<B, T>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    if (!m_target.empty()) m_target.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class B, class T>
 void abc_minimizer_h<B, T>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    namespace sz = serialization;
-    sz::save_base_part<abc_minimizer_i<B, T>>(ar, *this);
-    sz::save_record(ar, m_target);
-    for (const setting_t* setting : {&m_max_iterations, &m_max_evaluations, &m_report_interval, &m_raise_on_failure})
-        sz::save_record(ar, *setting);
-    sz::save_record(ar, m_initial_values);
-    for (std::uint64_t count : {m_num_evaluations, m_iteration}) sz::save_value(ar, count);
-    sz::save_value(ar, m_cost);
-    sz::save_value(ar, m_status);
-    sz::save_record(ar, m_message);
+    serialization::save_base_part<abc_minimizer_i<B, T>>(ar, *this);
+    serialization::save_members(ar, *this);
 }
 
 template <class B, class T>
 void abc_minimizer_h<B, T>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    namespace sz = serialization;
-    sz::load_base_part<abc_minimizer_i<B, T>>(ar, *this);
-    sz::load_record(ar, m_target);
-    for (setting_t* setting : {&m_max_iterations, &m_max_evaluations, &m_report_interval, &m_raise_on_failure})
-        sz::load_record(ar, *setting);
-    sz::load_record(ar, m_initial_values);
-    for (std::uint64_t* count : {&m_num_evaluations, &m_iteration}) sz::load_value(ar, *count);
-    sz::load_value(ar, m_cost);
-    sz::load_value(ar, m_status);
-    sz::load_record(ar, m_message);
+    serialization::load_base_part<abc_minimizer_i<B, T>>(ar, *this);
+    serialization::load_members(ar, *this);
 }
 
 template <class B, class T>

@@ -10,7 +10,7 @@
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/model/modelstack_t.h"
 #include "ulvane/core/optimizer/abc_minimizer_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core::optimizer {
 using abc_model_minimizer_i = abc_minimizer_i<entities::constrained_entity_i, modelstack_t>;
@@ -63,8 +63,7 @@ namespace ulvane::core::serialization {
 void save_optimizer_t(output_archive_t& ar, const optimizer_t& optimizer);
 void load_optimizer_t(input_archive_t& ar, optimizer_t& optimizer);
 
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const optimizer_t& h) { save_optimizer_t(ar, h); }
-inline void load_record(input_archive_t& ar, optimizer_t& h) { load_optimizer_t(ar, h); }
+template <>
+struct record_of<optimizer_t> : record_by<save_optimizer_t, load_optimizer_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/geometry/abc_geometry_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::geometry::abc_geometry_i, std::shared_ptr>;
@@ -29,8 +29,7 @@ namespace ulvane::core::serialization {
 // geometry's save does; an empty handle is written as id 0 and loads back empty.
 void save_geometry_t(output_archive_t& ar, const scattering::geometry_t& geometry);
 void load_geometry_t(input_archive_t& ar, scattering::geometry_t& geometry);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::geometry_t& h) { save_geometry_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::geometry_t& h) { load_geometry_t(ar, h); }
+template <>
+struct record_of<scattering::geometry_t> : record_by<save_geometry_t, load_geometry_t> {};
 
 }  // namespace ulvane::core::serialization

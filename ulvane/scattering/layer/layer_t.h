@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/layer/abc_layer_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::layer::abc_layer_i, std::shared_ptr>;
@@ -29,8 +29,7 @@ namespace ulvane::core::serialization {
 
 void save_layer_t(output_archive_t& ar, const scattering::layer_t& layer);
 void load_layer_t(input_archive_t& ar, scattering::layer_t& layer);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::layer_t& h) { save_layer_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::layer_t& h) { load_layer_t(ar, h); }
+template <>
+struct record_of<scattering::layer_t> : record_by<save_layer_t, load_layer_t> {};
 
 }  // namespace ulvane::core::serialization

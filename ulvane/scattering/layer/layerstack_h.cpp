@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "ulvane/core/entities/member_sequence.h"
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-#include "ulvane/scattering/layer/layer_index_error.h"
 
 namespace ulvane::scattering::layer {
 
-namespace ent = core::entities;
 namespace sz = core::serialization;
 
 template <class S>
@@ -19,10 +15,8 @@ layerstack_h<S>::layerstack_h(core::setting_t repetitions, std::vector<layer_t> 
     : m_repetitions(std::move(repetitions)), m_layers(std::move(layers)) {}
 
 template <class S>
-layerstack_h<S>::layerstack_h(const layerstack_h& other) : abc_layerstack_i(other) {
+layerstack_h<S>::layerstack_h(const layerstack_h& other) : edits(other) {
     core::copy_members(*this, other);
-    m_layers.reserve(other.m_layers.size());
-    for (const layer_t& layer : other.m_layers) m_layers.emplace_back(core::deep_copy, layer);
 }
 
 template <class S>
@@ -31,50 +25,6 @@ layerstack_h<S>::~layerstack_h() = default;
 template <class S>
 layerstack_h<S>* layerstack_h<S>::clone() const {
     return new layerstack_h(*this);
-}
-
-template <class S>
-void layerstack_h<S>::check_position(std::uint64_t index) const {
-    if (index >= m_layers.size()) throw_layer_index_error();
-}
-
-template <class S>
-void layerstack_h<S>::release(std::uint64_t identity) {
-    if (!ent::holds_identity(m_layers, identity)) disconnect_from(identity);
-}
-
-template <class S>
-void layerstack_h<S>::add(layer_t layer) {
-    ent::insert_member(*this, m_layers, m_layers.size(), std::move(layer));
-}
-
-template <class S>
-void layerstack_h<S>::insert(std::uint64_t index, layer_t layer) {
-    if (index > m_layers.size()) throw_layer_index_error();
-    ent::insert_member(*this, m_layers, index, std::move(layer));
-}
-
-template <class S>
-void layerstack_h<S>::replace(std::uint64_t index, layer_t layer) {
-    check_position(index);
-    ent::replace_member(*this, m_layers[index], std::move(layer), &layerstack_h::release);
-}
-
-template <class S>
-layer_t layerstack_h<S>::get_layer(std::uint64_t index) const {
-    check_position(index);
-    return m_layers[index];
-}
-
-template <class S>
-void layerstack_h<S>::remove(std::uint64_t index) {
-    check_position(index);
-    ent::remove_member(*this, m_layers, index, &layerstack_h::release);
-}
-
-template <class S>
-void layerstack_h<S>::clear() {
-    ent::clear_members(*this, m_layers);
 }
 
 template <class S>
@@ -106,24 +56,19 @@ void layerstack_h<S>::visit_settings(std::function<void(core::setting_t&)> visit
 
 template <class S>
 void layerstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (layer_t& layer : m_layers) layer.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
 void layerstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_layerstack_i>(ar, *this);
     sz::save_members(ar, *this);
-    sz::save_value(ar, static_cast<std::uint64_t>(m_layers.size()));
-    for (const layer_t& layer : m_layers) sz::save_layer_t(ar, layer);
 }
 
 template <class S>
 void layerstack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_layerstack_i>(ar, *this);
     sz::load_members(ar, *this);
-    // Each layer record holds at least its 4-byte pointer id.
-    m_layers.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layer_t());
-    for (layer_t& layer : m_layers) sz::load_layer_t(ar, layer);
 }
 
 template class layerstack_h<layerstack_t>;

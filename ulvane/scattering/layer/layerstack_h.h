@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "ulvane/core/entities/handle_list_h.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/abc_layerstack_i.h"
+#include "ulvane/scattering/layer/layer_index_error.h"
 #include "ulvane/scattering/layer/layer_t.h"
 #include "ulvane/scattering/layer/layerstack_t.h"
 
@@ -17,9 +20,11 @@ namespace ulvane::scattering::layer {
 // stack follows each distinct layer of its list once, and stops following a layer when its last
 // position leaves the list.
 template <class S>
-class layerstack_h : public abc_layerstack_i {
+class layerstack_h : public core::entities::handle_list_h<abc_layerstack_i, layerstack_h<S>, layer_t> {
+    using edits = core::entities::handle_list_h<abc_layerstack_i, layerstack_h<S>, layer_t>;
+
 public:
-    using typename abc_layerstack_i::entity_interface_type;
+    using entity_interface_type = abc_layerstack_i::entity_interface_type;
 
     // The registry's default instance: no repetition setting, no layers; left to `load`.
     layerstack_h() = default;
@@ -32,15 +37,9 @@ public:
     ~layerstack_h() override;
 
     layerstack_h* clone() const override;
-    void add(layer_t layer) override;
     // An index equal to the size appends.
-    void insert(std::uint64_t index, layer_t layer) override;
-    void replace(std::uint64_t index, layer_t layer) override;
-    layer_t get_layer(std::uint64_t index) const override;
-    void remove(std::uint64_t index) override;
-    // Removes every layer (empty handles included) and every subscription to them.
-    void clear() override;
-    std::uint64_t get_size() const override { return m_layers.size(); }
+    void insert(std::uint64_t index, layer_t layer) override { this->insert_at(index, std::move(layer)); }
+    layer_t get_layer(std::uint64_t index) const override { return this->at(index); }
     // std::bad_variant_access when the repetition setting does not hold an int.
     double get_thickness() const override;
     double get_min_thickness() const override;
@@ -55,17 +54,21 @@ public:
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
-    void check_position(std::uint64_t index) const;
-    // Stops following the layer with this identity unless the list still holds it.
-    void release(std::uint64_t identity);
-
     core::setting_t m_repetitions;
     std::vector<layer_t> m_layers;
 
 public:
-    // The layer list is copied, visited and written by hand after the listed members.
+    // The repetition setting shared by a copy, every layer cloned (a layer held twice becomes two
+    // clones); the layers written as a counted list.
     using self = layerstack_h;
-    using members = core::member_list<core::member<&self::m_repetitions>>;
+    using members = core::member_list<core::member<&self::m_repetitions>, core::member<&self::m_layers>>;
+    // The edits (add, insert, replace, remove, clear): empty handles may enter, a position the
+    // list does not have is the layer index error, and clear removes every layer (empty handles
+    // included) and every subscription to them.
+    static constexpr auto edited_list = &self::m_layers;
+    static constexpr const char* empty_entry_message = nullptr;
+    static constexpr bool clear_releases = true;
+    [[noreturn]] static void index_error() { throw_layer_index_error(); }
 };
 
 }  // namespace ulvane::scattering::layer

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/layer/abc_layerstack_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::layer::abc_layerstack_i, std::shared_ptr>;
@@ -27,8 +27,7 @@ namespace ulvane::core::serialization {
 
 void save_layerstack_t(output_archive_t& ar, const scattering::layerstack_t& stack);
 void load_layerstack_t(input_archive_t& ar, scattering::layerstack_t& stack);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::layerstack_t& h) { save_layerstack_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::layerstack_t& h) { load_layerstack_t(ar, h); }
+template <>
+struct record_of<scattering::layerstack_t> : record_by<save_layerstack_t, load_layerstack_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/material/abc_material_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::material::abc_material_i, std::shared_ptr>;
@@ -32,8 +32,7 @@ namespace ulvane::core::serialization {
 
 void save_material_t(output_archive_t& ar, const scattering::material_t& material);
 void load_material_t(input_archive_t& ar, scattering::material_t& material);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::material_t& h) { save_material_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::material_t& h) { load_material_t(ar, h); }
+template <>
+struct record_of<scattering::material_t> : record_by<save_material_t, load_material_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/material/abc_unitcell_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::material::abc_unitcell_i, std::shared_ptr>;
@@ -28,8 +28,7 @@ namespace ulvane::core::serialization {
 
 void save_unitcell_t(output_archive_t& ar, const scattering::unitcell_t& cell);
 void load_unitcell_t(input_archive_t& ar, scattering::unitcell_t& cell);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::unitcell_t& h) { save_unitcell_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::unitcell_t& h) { load_unitcell_t(ar, h); }
+template <>
+struct record_of<scattering::unitcell_t> : record_by<save_unitcell_t, load_unitcell_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ulvane/core/entities/entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/mdb/mdb_entity.h"
 #include "ulvane/scattering/mdb/sf_t.h"
 
@@ -58,8 +58,7 @@ namespace ulvane::core::serialization {
 
 void save_element_info_t(output_archive_t& ar, const scattering::mdb::element_info_t& element);
 void load_element_info_t(input_archive_t& ar, scattering::mdb::element_info_t& element);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::mdb::element_info_t& h) { save_element_info_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::mdb::element_info_t& h) { load_element_info_t(ar, h); }
+template <>
+struct record_of<scattering::mdb::element_info_t> : record_by<save_element_info_t, load_element_info_t> {};
 
 }  // namespace ulvane::core::serialization

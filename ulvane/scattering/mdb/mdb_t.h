@@ -7,7 +7,7 @@
 
 #include "ulvane/core/entities/entity_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/mdb/element_info_t.h"
 #include "ulvane/scattering/mdb/element_t.h"
 #include "ulvane/scattering/mdb/mdb_entity.h"
@@ -95,8 +95,7 @@ namespace ulvane::core::serialization {
 
 void save_mdb_t(output_archive_t& ar, const scattering::mdb_t& database);
 void load_mdb_t(input_archive_t& ar, scattering::mdb_t& database);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::mdb_t& h) { save_mdb_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::mdb_t& h) { load_mdb_t(ar, h); }
+template <>
+struct record_of<scattering::mdb_t> : record_by<save_mdb_t, load_mdb_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/mdb/element_t.h"
 #include "ulvane/scattering/mdb/mdb_entity.h"
 
@@ -49,8 +49,7 @@ namespace ulvane::core::serialization {
 
 void save_record_t(output_archive_t& ar, const scattering::record_t& record);
 void load_record_t(input_archive_t& ar, scattering::record_t& record);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::record_t& h) { save_record_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::record_t& h) { load_record_t(ar, h); }
+template <>
+struct record_of<scattering::record_t> : record_by<save_record_t, load_record_t> {};
 
 }  // namespace ulvane::core::serialization

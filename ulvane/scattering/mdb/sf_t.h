@@ -5,7 +5,7 @@
 
 #include "ulvane/core/entities/entity_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/mdb/mdb_entity.h"
 
 namespace ulvane::scattering::mdb {
@@ -64,13 +64,12 @@ namespace ulvane::core::serialization {
 
 void save_sf_t(output_archive_t& ar, const scattering::sf_t& factor);
 void load_sf_t(input_archive_t& ar, scattering::sf_t& factor);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::sf_t& h) { save_sf_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::sf_t& h) { load_sf_t(ar, h); }
+template <>
+struct record_of<scattering::sf_t> : record_by<save_sf_t, load_sf_t> {};
+
 void save_sfq_t(output_archive_t& ar, const scattering::sfq_t& factor);
 void load_sfq_t(input_archive_t& ar, scattering::sfq_t& factor);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::sfq_t& h) { save_sfq_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::sfq_t& h) { load_sfq_t(ar, h); }
+template <>
+struct record_of<scattering::sfq_t> : record_by<save_sfq_t, load_sfq_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -5,7 +5,6 @@
 
 #include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
 
@@ -32,10 +31,8 @@ multilayer_h<M>::multilayer_h(layer_t top, std::vector<layerstack_t> stacks, lay
     : m_top(std::move(top)), m_substrate(std::move(substrate)), m_stacks(std::move(stacks)) {}
 
 template <class M>
-multilayer_h<M>::multilayer_h(const multilayer_h& other) : abc_multilayer_i(other) {
+multilayer_h<M>::multilayer_h(const multilayer_h& other) : edits(other) {
     core::copy_members(*this, other);
-    m_stacks.reserve(other.m_stacks.size());
-    for (const layerstack_t& stack : other.m_stacks) m_stacks.emplace_back(core::deep_copy, stack);
 }
 
 template <class M>
@@ -47,80 +44,31 @@ multilayer_h<M>* multilayer_h<M>::clone() const {
 }
 
 template <class M>
-void multilayer_h<M>::check_position(std::uint64_t index) const {
-    if (index >= m_stacks.size()) throw_index_error();
+void multilayer_h<M>::index_error() {
+    throw_index_error();
 }
 
 template <class M>
-void multilayer_h<M>::release(std::uint64_t identity) {
+bool multilayer_h<M>::still_holds(std::uint64_t identity) const {
     const layer_t media[] = {m_top, m_substrate};
-    if (!ent::holds_identity(media, identity) && !ent::holds_identity(m_stacks, identity)) disconnect_from(identity);
-}
-
-template <class M>
-void multilayer_h<M>::add(layerstack_t stack) {
-    ent::insert_member(*this, m_stacks, m_stacks.size(), std::move(stack));
-}
-
-template <class M>
-void multilayer_h<M>::insert(std::uint64_t index, layerstack_t stack) {
-    if (index > m_stacks.size()) throw_index_error();
-    ent::insert_member(*this, m_stacks, index, std::move(stack));
-}
-
-template <class M>
-layerstack_t multilayer_h<M>::get_layerstack(std::uint64_t index) const {
-    check_position(index);
-    return m_stacks[index];
-}
-
-template <class M>
-void multilayer_h<M>::replace(std::uint64_t index, layerstack_t stack) {
-    check_position(index);
-    ent::replace_member(*this, m_stacks[index], std::move(stack), &multilayer_h::release);
-}
-
-template <class M>
-void multilayer_h<M>::replace_medium(layer_t& medium, layer_t layer) {
-    ent::replace_member(*this, medium, std::move(layer), &multilayer_h::release);
-}
-
-template <class M>
-void multilayer_h<M>::set_top_layer(layer_t layer) {
-    replace_medium(m_top, std::move(layer));
-}
-
-template <class M>
-void multilayer_h<M>::set_substrate(layer_t layer) {
-    replace_medium(m_substrate, std::move(layer));
-}
-
-template <class M>
-void multilayer_h<M>::remove(std::uint64_t index) {
-    check_position(index);
-    ent::remove_member(*this, m_stacks, index, &multilayer_h::release);
-}
-
-template <class M>
-void multilayer_h<M>::clear() {
-    ent::clear_members(*this, m_stacks);
+    return ent::holds_identity(media, identity) || ent::holds_identity(m_stacks, identity);
 }
 
 template <class M>
 void multilayer_h<M>::exchange_with_upper(std::uint64_t k) {
     std::swap(m_stacks[k - 1], m_stacks[k]);
-    dispatch_state_changed();
+    this->dispatch_state_changed();
 }
 
 template <class M>
 void multilayer_h<M>::move_up(std::uint64_t index) {
-    check_position(index);
+    this->check_index(index);
     if (index > 0) exchange_with_upper(index);
 }
 
 template <class M>
 void multilayer_h<M>::move_down(std::uint64_t index) {
-    check_position(index);
+    this->check_index(index);
     if (index + 1 < m_stacks.size()) exchange_with_upper(index + 1);
 }
 
@@ -157,7 +105,7 @@ void multilayer_h<M>::visit_top_layer(layer::layer_visitor_t visitor) const {
 template <class M>
 void multilayer_h<M>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     m_top.visit_entities(visitor, depth);
-    for (layerstack_t& stack : m_stacks) stack.visit_entities(visitor, depth);
+    core::visit_handles(m_stacks, visitor, depth);
     m_substrate.visit_entities(visitor, depth);
 }
 
@@ -165,17 +113,12 @@ template <class M>
 void multilayer_h<M>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_multilayer_i>(ar, *this);
     sz::save_members(ar, *this);
-    sz::save_value(ar, static_cast<std::uint64_t>(m_stacks.size()));
-    for (const layerstack_t& stack : m_stacks) sz::save_layerstack_t(ar, stack);
 }
 
 template <class M>
 void multilayer_h<M>::load(sz::input_archive_t& ar, std::uint32_t) {
     sz::load_base_part<abc_multilayer_i>(ar, *this);
     sz::load_members(ar, *this);
-    // Each stack record holds at least its 4-byte pointer id.
-    m_stacks.assign(static_cast<std::size_t>(sz::load_count(ar, 4)), layerstack_t());
-    for (layerstack_t& stack : m_stacks) sz::load_layerstack_t(ar, stack);
 }
 
 template class multilayer_h<multilayer_t>;

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "ulvane/core/entities/handle_list_h.h"
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/layer_t.h"
@@ -18,9 +20,11 @@ namespace ulvane::scattering::multilayer {
 // place in the sample has been given up, so that a part held twice stays followed while one copy
 // remains.
 template <class M>
-class multilayer_h : public abc_multilayer_i {
+class multilayer_h : public core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t> {
+    using edits = core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t>;
+
 public:
-    using typename abc_multilayer_i::entity_interface_type;
+    using entity_interface_type = abc_multilayer_i::entity_interface_type;
 
     // The registry's default instance: empty top medium and substrate, no stacks.
     multilayer_h() = default;
@@ -32,24 +36,17 @@ public:
     ~multilayer_h() override;
 
     multilayer_h* clone() const override;
-    void add(layerstack_t stack) override;
     // An index equal to the size appends.
-    void insert(std::uint64_t index, layerstack_t stack) override;
-    layerstack_t get_layerstack(std::uint64_t index) const override;
+    void insert(std::uint64_t index, layerstack_t stack) override { this->insert_at(index, std::move(stack)); }
+    layerstack_t get_layerstack(std::uint64_t index) const override { return this->at(index); }
     layer_t get_top_layer() const override { return m_top; }
     layer_t get_substrate() const override { return m_substrate; }
-    void replace(std::uint64_t index, layerstack_t stack) override;
     // An empty argument leaves the sample without a top medium (or substrate) until the next one.
-    void set_top_layer(layer_t layer) override;
-    void set_substrate(layer_t layer) override;
-    void remove(std::uint64_t index) override;
-    // Removes every stack (empty handles included) and the subscriptions to them; the top medium
-    // and the substrate stay.
-    void clear() override;
+    void set_top_layer(layer_t layer) override { this->replace_held(m_top, std::move(layer)); }
+    void set_substrate(layer_t layer) override { this->replace_held(m_substrate, std::move(layer)); }
     // Index 0 (the last index for move_down) changes nothing and dispatches nothing.
     void move_up(std::uint64_t index) override;
     void move_down(std::uint64_t index) override;
-    std::uint64_t get_size() const override { return m_stacks.size(); }
     double get_thickness() const override;
     double get_min_thickness() const override;
     // Every stack must be set.
@@ -63,10 +60,8 @@ public:
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
-    void check_position(std::uint64_t index) const;
-    // Stops following the part with this identity unless the sample still holds it.
-    void release(std::uint64_t identity);
-    void replace_medium(layer_t& medium, layer_t layer);
+    // The two media as well as the stacks.
+    bool still_holds(std::uint64_t identity) const override;
     // Exchanges the stacks at k - 1 and k.
     void exchange_with_upper(std::uint64_t k);
 
@@ -75,10 +70,18 @@ private:
     std::vector<layerstack_t> m_stacks;
 
 public:
-    // The stack list is copied and written by hand after the listed members; the child visit puts
-    // the stacks between the two media.
+    // The media and every stack cloned by a copy, the stacks written as a counted list after the
+    // media; the child visit, written by hand, puts the stacks between the two media.
     using self = multilayer_h;
-    using members = core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>>;
+    using members =
+        core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>, core::member<&self::m_stacks>>;
+    // The edits (add, insert, replace, remove, clear): empty handles may enter, a position the
+    // list does not have is "Wrong multilayer index", and clear removes every stack (empty handles
+    // included) and the subscriptions to them; the top medium and the substrate stay.
+    static constexpr auto edited_list = &self::m_stacks;
+    static constexpr const char* empty_entry_message = nullptr;
+    static constexpr bool clear_releases = true;
+    [[noreturn]] static void index_error();
 };
 
 }  // namespace ulvane::scattering::multilayer

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/multilayer/abc_multilayer_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::multilayer::abc_multilayer_i,
@@ -32,8 +32,7 @@ namespace ulvane::core::serialization {
 
 void save_multilayer_t(output_archive_t& ar, const scattering::multilayer_t& multilayer);
 void load_multilayer_t(input_archive_t& ar, scattering::multilayer_t& multilayer);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::multilayer_t& h) { save_multilayer_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::multilayer_t& h) { load_multilayer_t(ar, h); }
+template <>
+struct record_of<scattering::multilayer_t> : record_by<save_multilayer_t, load_multilayer_t> {};
 
 }  // namespace ulvane::core::serialization

@@ -70,8 +70,7 @@ void abc_polreftrans_h<F, R>::visit_inputs(const std::function<void(entity_inter
 template <class F, class R>
 void abc_polreftrans_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     visit_inputs(visitor, depth);
-    for (R& record : this->m_layers)
-        if (!record.empty()) record.visit_entities(visitor, depth);
+    core::visit_handles(this->m_layers, visitor, depth);
 }
 
 template <class F, class R>

@@ -46,8 +46,7 @@ void abc_reftrans_h<F, R>::visit_settings(std::function<void(core::setting_t&)> 
 template <class F, class R>
 void abc_reftrans_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     core::visit_member_entities(*this, visitor, depth);
-    for (R& record : this->m_layers)
-        if (!record.empty()) record.visit_entities(visitor, depth);
+    core::visit_handles(this->m_layers, visitor, depth);
 }
 
 template <class F, class R>

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/roughness/abc_roughness_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::roughness::abc_roughness_i, std::shared_ptr>;
@@ -27,8 +27,7 @@ namespace ulvane::core::serialization {
 
 void save_roughness_t(output_archive_t& ar, const scattering::roughness_t& roughness);
 void load_roughness_t(input_archive_t& ar, scattering::roughness_t& roughness);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::roughness_t& h) { save_roughness_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::roughness_t& h) { load_roughness_t(ar, h); }
+template <>
+struct record_of<scattering::roughness_t> : record_by<save_roughness_t, load_roughness_t> {};
 
 }  // namespace ulvane::core::serialization

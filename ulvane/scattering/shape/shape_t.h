@@ -7,7 +7,7 @@
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_fwd.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::shape::abc_shape_i, std::shared_ptr>;
@@ -42,8 +42,7 @@ namespace ulvane::core::serialization {
 
 void save_shape_t(output_archive_t& ar, const scattering::shape_t& shape);
 void load_shape_t(input_archive_t& ar, scattering::shape_t& shape);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::shape_t& h) { save_shape_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::shape_t& h) { load_shape_t(ar, h); }
+template <>
+struct record_of<scattering::shape_t> : record_by<save_shape_t, load_shape_t> {};
 
 }  // namespace ulvane::core::serialization

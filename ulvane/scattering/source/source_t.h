@@ -5,7 +5,7 @@
 
 #include "ulvane/core/entities/constrained_entity_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/serialization/record_of.h"
 #include "ulvane/scattering/source/abc_source_i.h"
 
 extern template class ulvane::core::event_dispatcher_t<ulvane::scattering::source::abc_source_i, std::shared_ptr>;
@@ -40,8 +40,7 @@ namespace ulvane::core::serialization {
 
 void save_source_t(output_archive_t& ar, const scattering::source_t& source);
 void load_source_t(input_archive_t& ar, scattering::source_t& source);
-// The member-list record (serialization/member_records.h).
-inline void save_record(output_archive_t& ar, const scattering::source_t& h) { save_source_t(ar, h); }
-inline void load_record(input_archive_t& ar, scattering::source_t& h) { load_source_t(ar, h); }
+template <>
+struct record_of<scattering::source_t> : record_by<save_source_t, load_source_t> {};
 
 }  // namespace ulvane::core::serialization
