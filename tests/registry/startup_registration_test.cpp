@@ -35,6 +35,7 @@
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/layer/layer_t.h"
 #include "ulvane/scattering/layer/layerstack_t.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/unitcell_h.h"
 #include "ulvane/scattering/mdb/element_db_t.h"
@@ -43,7 +44,6 @@
 #include "ulvane/scattering/mdb/mdb_t.h"
 #include "ulvane/scattering/mdb/mdbh_h.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
 #include "ulvane/scattering/reftrans/abc_polreftrans_h.h"
 #include "ulvane/scattering/reftrans/abc_reftrans_h.h"
 #include "ulvane/scattering/roughness/roughness_t.h"
@@ -136,6 +136,28 @@ TEST(startup_registration, each_family_registers_names_of_its_own_list) {
             }
         }
         EXPECT_EQ(per_family, built_per_family);
+    });
+}
+
+// Row by row, the names each row adds are the next ones of its family's list: the rows of a
+// family split over several folders keep the list's order.
+TEST(startup_registration, rows_register_their_family_in_list_order) {
+    from_empty([] {
+        std::unordered_map<int, std::size_t> next;
+        for (const reg::startup_family_t& family : reg::startup_families()) {
+            const auto before = names_in(se::handlers());
+            family.register_classes();
+            std::unordered_set<std::string> added;
+            for (const std::string& name : names_in(se::handlers()))
+                if (!before.contains(name)) added.insert(name);
+            const auto& list = registered_names::families.at(family.family - 1).names;
+            std::size_t& at = next[family.family];
+            ASSERT_LE(at + added.size(), list.size()) << "family " << family.family;
+            std::unordered_set<std::string> expected;
+            for (std::size_t i = at; i < at + added.size(); ++i) expected.emplace(list[i]);
+            EXPECT_EQ(added, expected) << "family " << family.family << ", names from " << at;
+            at += added.size();
+        }
     });
 }
 

@@ -20,9 +20,14 @@
 #include "ulvane/scattering/layer/layer_registration.h"
 #include "ulvane/scattering/material/material_registration.h"
 #include "ulvane/scattering/mdb/mdb_registration.h"
+#include "ulvane/scattering/multilayer/multilayer_registration.h"
 #include "ulvane/scattering/potential/potential_registration.h"
+#include "ulvane/scattering/profile/profile_registration.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
+#include "ulvane/scattering/reftrans/polnreftrans_registration.h"
+#include "ulvane/scattering/reftrans/reftrans_registration.h"
+#include "ulvane/scattering/roughness/roughness_registration.h"
 #include "ulvane/scattering/shape/shape_registration.h"
 #include "ulvane/scattering/source/source_registration.h"
 #include "ulvane/scattering/strfac/strfac_registration.h"
@@ -65,10 +70,19 @@ constexpr startup_family_t families[] = {
     {12, sc::geometry::register_geometry_classes},
     {12, sc::shape::register_shape_classes},
     {12, sc::potential::register_potential_classes},
+    {12, sc::profile::register_profile_classes},
+    {12, sc::multilayer::register_multilayer_classes},
     {12, sc::layer::register_layer_classes},
+    {12, sc::roughness::register_roughness_classes},
+    {12, sc::multilayer::register_multilayer_handle_version},
+    {12, sc::layer::register_layer_handle_versions},
+    {12, sc::roughness::register_roughness_handle_version},
     {12, sc::strfac::register_strfac_classes},
+    {12, sc::reftrans::register_reftrans_classes},
     {12, sc::reflectivity::register_reflectivity_classes},
+    {12, sc::reftrans::register_reftrans_base_version},
     {12, sc::reflectivity::register_pnr_classes},
+    {12, sc::reftrans::register_polnreftrans_classes},
 };
 
 }  // namespace

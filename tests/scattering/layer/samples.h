@@ -13,7 +13,9 @@
 #include "ulvane/scattering/layer/layer_registration.h"
 #include "ulvane/scattering/layer/layerstack_h.h"
 #include "ulvane/scattering/multilayer/multilayer_h.h"
+#include "ulvane/scattering/multilayer/multilayer_registration.h"
 #include "ulvane/scattering/roughness/roughness_h.h"
+#include "ulvane/scattering/roughness/roughness_registration.h"
 
 namespace test_samples {
 
@@ -29,9 +31,16 @@ using layer_h = ulvane::scattering::layer::layer_h<layer_t>;
 using layerstack_h = ulvane::scattering::layer::layerstack_h<layerstack_t>;
 using multilayer_h = ulvane::scattering::multilayer::multilayer_h<multilayer_t>;
 
+// The sample classes and their handle versions, in their start-up order.
 inline void register_sample_test_classes() {
+    namespace sc = ulvane::scattering;
     register_material_test_classes();
-    ulvane::scattering::layer::register_layer_classes();
+    sc::multilayer::register_multilayer_classes();
+    sc::layer::register_layer_classes();
+    sc::roughness::register_roughness_classes();
+    sc::multilayer::register_multilayer_handle_version();
+    sc::layer::register_layer_handle_versions();
+    sc::roughness::register_roughness_handle_version();
 }
 
 inline roughness_t roughness(parameter_t sigma) {

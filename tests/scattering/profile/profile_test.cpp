@@ -8,6 +8,7 @@
 
 #include "scattering/layer/samples.h"
 #include "support/archive_bytes.h"
+#include "ulvane/scattering/profile/profile_registration.h"
 #include "ulvane/scattering/profile/profile_sld0_h.h"
 
 namespace {
@@ -28,6 +29,11 @@ c blend(double dz, double sigma, c above, c below) {
 }
 
 double window(double sigma) { return sigma * 3.0 * 1.41421356237; }
+
+void register_profile_test_classes() {
+    register_sample_test_classes();
+    ulvane::scattering::profile::register_profile_classes();
+}
 
 struct profile_fixture {
     variable_t z{"z"};
@@ -51,7 +57,7 @@ void expect_close(c value, c expected, double tolerance = 1e-15) {
 }
 
 TEST(profile, windows_are_half_open_and_blend_by_erf) {
-    register_sample_test_classes();
+    register_profile_test_classes();
     profile_fixture f;
     const double w1 = window(film_sigma), w2 = window(substrate_sigma), d = 20.0;
     expect_close(f.at(-w1), blend(-w1, film_sigma, top_sld, film_sld));
@@ -68,7 +74,7 @@ TEST(profile, windows_are_half_open_and_blend_by_erf) {
 }
 
 TEST(profile, a_sharp_interface_and_a_sample_without_stacks) {
-    register_sample_test_classes();
+    register_profile_test_classes();
     variable_t z{"z"};
     const multilayer_t bare = make_sample(make_layer(sld(1.0), free_parameter(0.0), free_parameter(0.0)), {},
                                           make_layer(sld(3.0), free_parameter(0.0), free_parameter(0.0)));
@@ -90,7 +96,7 @@ TEST(profile, a_sharp_interface_and_a_sample_without_stacks) {
 }
 
 TEST(profile, a_value_change_refreshes_and_a_structural_change_rebuilds) {
-    register_sample_test_classes();
+    register_profile_test_classes();
     profile_fixture f;
     ASSERT_EQ(f.impl().records().size(), 3u);
     const std::uint64_t film = f.impl().records()[1].get_hash_int();
@@ -104,8 +110,24 @@ TEST(profile, a_value_change_refreshes_and_a_structural_change_rebuilds) {
     EXPECT_EQ(f.at(42.0), c(7.0));
 }
 
+// Unlike the reflectivity calculators' records, the profile's keep a private copy of each
+// material and take a negative thickness as it is.
+TEST(profile, records_keep_material_copies_and_any_thickness) {
+    register_profile_test_classes();
+    profile_fixture f;
+    EXPECT_EQ(f.at(10.0), film_sld);
+    const auto& film = f.impl().records()[1];
+    EXPECT_NE(film.m_material.get_hash_int(), film.getp()->get_material().get_hash_int());
+    EXPECT_EQ(film.m_material.getp()->get_sld(source_t()), film_sld);
+    set(f.thickness, -5.0);
+    // z = 0 lies in the window of the film's top interface, z = 10 below every window.
+    expect_close(f.at(0.0), blend(0.0, film_sigma, top_sld, film_sld));
+    EXPECT_EQ(f.at(10.0), substrate_sld);
+    EXPECT_EQ(film.m_thickness, -5.0);
+}
+
 TEST(profile, clones_and_loads_evaluate_alike) {
-    register_sample_test_classes();
+    register_profile_test_classes();
     profile_fixture f;
     cf_t copy(ulvane::core::deep_copy, f.profile);
     const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, f.profile); });
@@ -123,7 +145,7 @@ TEST(profile, clones_and_loads_evaluate_alike) {
 }
 
 TEST(profile, without_a_multilayer_it_saves_loads_and_refuses_to_evaluate) {
-    register_sample_test_classes();
+    register_profile_test_classes();
     variable_t z{"z"};
     cf_t empty(std::make_unique<profile_h>(test_functors::probe(z), multilayer_t(), source_t()));
     const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, empty); });
@@ -141,7 +163,7 @@ TEST(profile, without_a_multilayer_it_saves_loads_and_refuses_to_evaluate) {
 namespace {
 
 TEST(profile, a_sample_that_cannot_be_flattened_is_reported_and_the_records_stay) {
-    register_sample_test_classes();
+    register_profile_test_classes();
     profile_fixture f;
     const std::uint64_t film = f.impl().records()[1].get_hash_int();
     EXPECT_TRUE(error_of([&] {

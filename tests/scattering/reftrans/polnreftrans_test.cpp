@@ -10,10 +10,9 @@
 #include "scattering/reflectivity/magnetic_reflectometry.h"
 #include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/scattering/reflectivity/pnr_registration.h"
-#include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reftrans/polnreftrans_depth_h.h"
 #include "ulvane/scattering/reftrans/polnreftrans_layer_amplitude_h.h"
+#include "ulvane/scattering/reftrans/polnreftrans_registration.h"
 #include "ulvane/scattering/reftrans/polnreftrans_wavevec_h.h"
 
 namespace {
@@ -33,8 +32,7 @@ class polnreftrans_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         register_sample_test_classes();
-        ulvane::scattering::reflectivity::register_reflectivity_classes();
-        ulvane::scattering::reflectivity::register_pnr_classes();
+        ulvane::scattering::reftrans::register_polnreftrans_classes();
     }
 };
 

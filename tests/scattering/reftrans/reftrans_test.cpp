@@ -11,9 +11,9 @@
 #include "scattering/reflectivity/reflectometry.h"
 #include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
 #include "ulvane/scattering/reftrans/reftrans_refl_h.h"
+#include "ulvane/scattering/reftrans/reftrans_registration.h"
 #include "ulvane/scattering/reftrans/reftrans_scatvec_h.h"
 #include "ulvane/scattering/reftrans/reftrans_trans_h.h"
 #include "ulvane/scattering/reftrans/reftrans_wf_h.h"
@@ -34,7 +34,8 @@ class reftrans_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         register_sample_test_classes();
-        ulvane::scattering::reflectivity::register_reflectivity_classes();
+        ulvane::scattering::reftrans::register_reftrans_classes();
+        ulvane::scattering::reftrans::register_reftrans_base_version();
     }
 };
 

@@ -3,12 +3,12 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "ulvane/core/entities/member_list.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/layerinfo/abc_layered_functor_h.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -21,13 +21,15 @@ namespace ulvane::scattering::profile {
 // shallower end included, in which `interface_sld` blends the two layers; elsewhere a layer's own
 // `layer_sld` is the value.
 //
-// Structural changes below (event 100) rebuild the records; value changes (101) only mark them for
-// a refresh, which the next evaluation makes. The records are the profile's own: they are not
+// As in every layered functor, structural changes below (event 100) rebuild the records; value
+// changes (101) only mark them for a refresh, which the next evaluation makes. The records are the
+// profile's own: they are not
 // among its children, so no event of theirs reaches it. One thread evaluates a profile at a time.
 template <class F, class R>
-class abc_profile_h : public core::functor::abc_functor_h<F> {
+class abc_profile_h : public reflectivity::abc_layered_functor_h<F, R> {
 public:
-    using typename core::functor::abc_functor_h<F>::entity_interface_type;
+    using base_type = reflectivity::abc_layered_functor_h<F, R>;
+    using typename base_type::entity_interface_type;
 
     // The registry's default instance: empty handles, no records, marked for a refresh.
     abc_profile_h() = default;
@@ -46,9 +48,6 @@ public:
     // The SLD at the depth functor's value. ulvane_exc when there are fewer than two records (no
     // multilayer, or its last rebuild failed).
     std::complex<double> evaluate() override;
-    // The functor base's reaction, the records rebuilt, marked for a refresh.
-    void on_state_changed() override;
-    void on_value_changed() override;
     // The depth, the multilayer, the source.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // The functor base part, the depth, the multilayer, the source; the records are not written.
@@ -56,19 +55,8 @@ public:
     // The same, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
-    const std::vector<R>& records() const { return m_layers; }
-
 protected:
-    // Rebuilds the records from the multilayer (no records without one); a failing rebuild leaves
-    // the previous records and throws.
-    void rebuild_layerinfo();
-    void refresh_layerinfo();
-
     core::functor_t<double> m_depth;
-    multilayer_t m_multilayer;
-    source_t m_source;
-    std::vector<R> m_layers;
-    bool m_dirty = true;
 
 public:
     // The records and the flag are the profile's own state, neither copied nor written.

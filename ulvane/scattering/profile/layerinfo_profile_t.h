@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
+#include "ulvane/scattering/layerinfo/layer_record_t.h"
 #include "ulvane/scattering/material/material_t.h"
-#include "ulvane/scattering/reflectivity/layer_record_t.h"
+#include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::scattering::profile {
 
@@ -17,5 +20,10 @@ class layerinfo_profile_t : public reflectivity::layer_record_t<layerinfo_profil
 public:
     using layer_record_t::layer_record_t;
 };
+
+// The refresh of the profile's records, which the layered-functor base finds for this record kind:
+// each record takes a deep copy of its layer's material (empty for none), the σ of its layer's
+// roughness and its layer's thickness. The records keep no source.
+void refresh_layerinfo(std::vector<layerinfo_profile_t>& records, const source_t& source);
 
 }  // namespace ulvane::scattering::profile

@@ -7,7 +7,7 @@
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

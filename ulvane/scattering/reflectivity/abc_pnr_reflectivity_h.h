@@ -9,7 +9,8 @@
 #include "ulvane/core/entities/vector_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/reflectivity/magnetic_layered_functors.h"
+#include "ulvane/scattering/layerinfo/magnetic_layered_functors.h"
+#include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -81,4 +82,6 @@ public:
 
 }  // namespace ulvane::scattering::reflectivity
 
+extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<
+    ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::magnetic_layerinfo_t>;
 extern template class ulvane::scattering::reflectivity::abc_pnr_reflectivity_h<ulvane::core::functor_t<double>>;

@@ -3,7 +3,7 @@
 #include <complex>
 #include <vector>
 
-#include "ulvane/scattering/reflectivity/magnetic_layer_records.h"
+#include "ulvane/scattering/layerinfo/magnetic_layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
 #include "ulvane/scattering/reflectivity/stack_matrix_lanes.h"
 
 namespace ulvane::scattering::reflectivity {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
 #include "ulvane/scattering/reflectivity/complex_lanes.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ulvane/math/transfer_matrix_t.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

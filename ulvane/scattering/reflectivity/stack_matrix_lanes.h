@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/complex_lanes.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

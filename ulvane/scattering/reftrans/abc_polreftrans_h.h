@@ -11,7 +11,7 @@
 #include "ulvane/core/entities/vector_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/reflectivity/magnetic_layered_functors.h"
+#include "ulvane/scattering/layerinfo/magnetic_layered_functors.h"
 
 namespace ulvane::scattering::reftrans {
 

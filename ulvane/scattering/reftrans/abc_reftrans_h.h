@@ -7,8 +7,8 @@
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/layerinfo/abc_layered_functor_h.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
-#include "ulvane/scattering/reflectivity/abc_layered_functor_h.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::scattering::reftrans {

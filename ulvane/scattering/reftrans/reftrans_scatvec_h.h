@@ -3,7 +3,7 @@
 #include <complex>
 
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reftrans/abc_reftrans_h.h"
 
 namespace ulvane::scattering::reftrans {

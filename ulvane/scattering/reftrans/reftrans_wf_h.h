@@ -8,7 +8,7 @@
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reftrans/abc_reftrans_h.h"
 
 namespace ulvane::scattering::reftrans {

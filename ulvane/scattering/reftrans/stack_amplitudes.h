@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 
 // The amplitudes of the up- and down-going waves in every layer of a flattened sample (N ≥ 2
 // records, record 0 the top medium), each referred to the bottom of its layer, at depth m_depth:

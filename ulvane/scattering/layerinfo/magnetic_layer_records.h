@@ -7,9 +7,9 @@
 
 #include "ulvane/core/entities/vector_t.h"
 #include "ulvane/scattering/layer/abc_layer_i.h"
+#include "ulvane/scattering/layerinfo/layer_record_t.h"
+#include "ulvane/scattering/layerinfo/magnetic_spin_space.h"
 #include "ulvane/scattering/material/material_t.h"
-#include "ulvane/scattering/reflectivity/layer_record_t.h"
-#include "ulvane/scattering/reflectivity/magnetic_spin_space.h"
 #include "ulvane/scattering/source/source_t.h"
 
 // The per-layer records of the polarised calculators. Potentials are 4π times scattering length

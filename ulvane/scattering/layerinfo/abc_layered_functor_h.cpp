@@ -1,4 +1,4 @@
-#include "ulvane/scattering/reflectivity/abc_layered_functor_h_impl.h"
+#include "ulvane/scattering/layerinfo/abc_layered_functor_h_impl.h"
 
 #include <complex>
 

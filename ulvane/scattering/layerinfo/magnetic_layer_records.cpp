@@ -1,9 +1,9 @@
-#include "ulvane/scattering/reflectivity/magnetic_layer_records.h"
+#include "ulvane/scattering/layerinfo/magnetic_layer_records.h"
 
 #include <cmath>
 
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
 

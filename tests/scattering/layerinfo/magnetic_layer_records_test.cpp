@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "scattering/reflectivity/magnetic_reflectometry.h"
-#include "ulvane/scattering/reflectivity/magnetic_layer_records.h"
-#include "ulvane/scattering/reflectivity/rebuild_layerinfo.h"
+#include "ulvane/scattering/layerinfo/magnetic_layer_records.h"
+#include "ulvane/scattering/layerinfo/rebuild_layerinfo.h"
 
 namespace {
 

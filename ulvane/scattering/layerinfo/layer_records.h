@@ -6,8 +6,8 @@
 
 #include "ulvane/math/transfer_matrix_t.h"
 #include "ulvane/scattering/layer/abc_layer_i.h"
+#include "ulvane/scattering/layerinfo/layer_record_t.h"
 #include "ulvane/scattering/material/material_t.h"
-#include "ulvane/scattering/reflectivity/layer_record_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
 // The per-layer records of the non-magnetic calculators. Potentials are 4π times the complex

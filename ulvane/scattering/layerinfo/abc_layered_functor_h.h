@@ -45,8 +45,10 @@ protected:
     // Rebuilds the records from the multilayer (no records without one); a failing rebuild leaves
     // the previous records and throws.
     void rebuild_layerinfo();
-    // The records' inputs refreshed when stale. ulvane_exc when there are fewer than two records
-    // (no multilayer, or its last rebuild failed).
+    // The records' inputs refreshed when stale, by the `refresh_layerinfo(records, source)` of the
+    // record kind: the shared one of layer_records.h, or one declared beside a kind of its own
+    // (found by argument-dependent lookup). ulvane_exc when there are fewer than two records (no
+    // multilayer, or its last rebuild failed).
     void prepare_records();
 
     multilayer_t m_multilayer;

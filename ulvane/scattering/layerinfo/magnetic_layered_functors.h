@@ -1,13 +1,12 @@
 #pragma once
 
-// The calculator bases over the magnetic records; their one instantiation is in
+// The layered-functor bases over the magnetic records; their one instantiation is in
 // magnetic_layered_functors.cpp.
 #include <complex>
 
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/scattering/reflectivity/abc_layered_functor_h.h"
-#include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
-#include "ulvane/scattering/reflectivity/magnetic_layer_records.h"
+#include "ulvane/scattering/layerinfo/abc_layered_functor_h.h"
+#include "ulvane/scattering/layerinfo/magnetic_layer_records.h"
 
 extern template class ulvane::scattering::reflectivity::abc_layered_functor_h<
     ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::magnetic_layerinfo_t>;
@@ -15,5 +14,3 @@ extern template class ulvane::scattering::reflectivity::abc_layered_functor_h<
     ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::magnetic_layerinfo_t>;
 extern template class ulvane::scattering::reflectivity::abc_layered_functor_h<
     ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::magnetic_wvinfo_t>;
-extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<
-    ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::magnetic_layerinfo_t>;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "scattering/layer/samples.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
-#include "ulvane/scattering/reflectivity/rebuild_layerinfo.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
+#include "ulvane/scattering/layerinfo/rebuild_layerinfo.h"
 
 namespace {
 

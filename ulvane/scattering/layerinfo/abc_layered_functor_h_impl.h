@@ -5,9 +5,9 @@
 #include <exception>
 #include <utility>
 
-#include "ulvane/scattering/reflectivity/abc_layered_functor_h.h"
-#include "ulvane/scattering/reflectivity/layer_records.h"
-#include "ulvane/scattering/reflectivity/rebuild_layerinfo.h"
+#include "ulvane/scattering/layerinfo/abc_layered_functor_h.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
+#include "ulvane/scattering/layerinfo/rebuild_layerinfo.h"
 
 namespace ulvane::scattering::reflectivity {
 

@@ -1,4 +1,4 @@
-#include "ulvane/scattering/reflectivity/layer_records.h"
+#include "ulvane/scattering/layerinfo/layer_records.h"
 
 #include <cmath>
 #include <string>
