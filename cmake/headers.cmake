@@ -30,24 +30,42 @@ else()
   find_program(ULVANE_HEADER_CHECK_CXX NAMES clang++ ${CMAKE_CXX_COMPILER} DOC "Compiler of ulvane_header_check")
 endif()
 
-# Most headers include Boost.Signals2's connection, and it is most of what they cost to parse: it
-# is precompiled once, for check_header.cmake to use on the headers that include it.
-set(_pch_include boost/signals2/connection.hpp)
-set(_pch_header ${CMAKE_BINARY_DIR}/header_check/signals2_connection.h)
-file(CONFIGURE OUTPUT ${_pch_header} CONTENT "#include <${_pch_include}>\n")
+# What most headers cost to parse is a few headers they include: Boost.Signals2's connection, and
+# the entity and functor bases built on it. Each is precompiled once; check_header.cmake parses a
+# header with the first of them, in this order, that it includes anyway.
+set(_pch_includes ulvane/core/functor/functor_t.h ulvane/core/entities/abc_constraint_i.h
+                  ulvane/core/entities/abc_parameter_i.h boost/signals2/connection.hpp)
 execute_process(COMMAND ${ULVANE_HEADER_CHECK_CXX} --version OUTPUT_VARIABLE _checker_version)
 if(_checker_version MATCHES "clang")
-  set(_pch ${_pch_header}.pch)
-  set(_pch_flags -include-pch ${_pch})
+  # Templates the precompiled header uses are instantiated in it, not again in every parse.
+  set(_pch_build_flags -fpch-instantiate-templates)
+  set(_pch_flags -include-pch @PCH@)
 else()
-  set(_pch ${_pch_header}.gch)  # found by GCC beside the header it precompiles
-  set(_pch_flags -include ${_pch_header} -Winvalid-pch)
+  set(_pch_build_flags "")
+  set(_pch_flags -include @PCH@ -Winvalid-pch)
 endif()
-add_custom_command(OUTPUT ${_pch}
-                   COMMAND ${ULVANE_HEADER_CHECK_CXX} ${_header_flags} -x c++-header -MD -MF ${_pch}.d -MT ${_pch}
-                           ${_pch_header} -o ${_pch}
-                   DEPENDS ${_pch_header} DEPFILE ${_pch}.d COMMENT "Precompiling ${_pch_include} for the header check"
-                   VERBATIM)
+set(_pch_files "")
+set(_pch_uses "")
+foreach(include IN LISTS _pch_includes)
+  string(MAKE_C_IDENTIFIER ${include} name)
+  set(header ${CMAKE_BINARY_DIR}/header_check/pch/${name}.h)
+  file(CONFIGURE OUTPUT ${header} CONTENT "#include <${include}>\n")
+  if(_checker_version MATCHES "clang")
+    set(pch ${header}.pch)
+    list(APPEND _pch_uses ${pch})  # given to -include-pch
+  else()
+    set(pch ${header}.gch)  # found by GCC beside the header it precompiles
+    list(APPEND _pch_uses ${header})  # given to -include
+  endif()
+  add_custom_command(OUTPUT ${pch}
+                     COMMAND ${ULVANE_HEADER_CHECK_CXX} ${_header_flags} ${_pch_build_flags} -x c++-header -MD -MF ${pch}.d
+                             -MT ${pch} ${header} -o ${pch}
+                     DEPENDS ${header} DEPFILE ${pch}.d COMMENT "Precompiling ${include} for the header check"
+                     VERBATIM)
+  list(APPEND _pch_files ${pch})
+endforeach()
+# Built before any check; a check depends on the one it used through its list of included files.
+add_custom_target(ulvane_header_check_pchs DEPENDS ${_pch_files})
 
 set(_stamps "")
 foreach(header IN LISTS _headers)
@@ -60,10 +78,11 @@ foreach(header IN LISTS _headers)
   endif()
   add_custom_command(OUTPUT ${stamp}
                      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${ULVANE_HEADER_CHECK_CXX} "-DFLAGS=${_header_flags}"
-                             -DSOURCE=${src} -DSTAMP=${stamp} -DPCH_HEADER=${_pch_include} "-DPCH_FLAGS=${_pch_flags}"
+                             -DSOURCE=${src} -DSTAMP=${stamp} "-DPCH_INCLUDES=${_pch_includes}"
+                             "-DPCH_USES=${_pch_uses}" "-DPCH_FILES=${_pch_files}" "-DPCH_FLAGS=${_pch_flags}"
                              -P ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake
                      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-                     DEPENDS ${src} ${_pch} ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake DEPFILE ${stamp}.d
+                     DEPENDS ${src} ulvane_header_check_pchs ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake DEPFILE ${stamp}.d
                      COMMENT "Checking ${rel} on its own" VERBATIM)
   list(APPEND _stamps ${stamp})
 endforeach()
