@@ -26,6 +26,8 @@
 //   visit_settings:    base_h::visit_settings(visitor, depth); core::visit_member_settings(*this, visitor, depth);
 //   save:              sz::save_base_part<base_h>(ar, *this); sz::save_members(ar, *this);
 //
+// (entities/member_handler.h writes those three as defaults of a handler base.)
+//
 // `members` is public and follows the data members it names (a base's member may be named to keep
 // its place in the record; copying a plain value twice is harmless). Defaults by the member's type:
 // copy deep where the type has a deep_copy constructor (parameters, functors, entity handles),
@@ -84,6 +86,19 @@ struct member {
                   "only entity handles and settings are visited");
 };
 
+// A member whose copy shares, whatever its type's default (a parameter shared, expressions included).
+template <auto MemberPtr>
+using shared_member = member<MemberPtr, copy_rule::share>;
+
+// A member copied by a function of its own where its type's copy is not the one wanted (a vertex,
+// whose copy follows the parameter copy rule, shared by `share_vertex`).
+template <auto MemberPtr, auto Copy,
+          visit_rule Visit =
+              member_detail::default_visit<typename member_detail::pointer_of<decltype(MemberPtr)>::type>>
+struct member_copied_by : member<MemberPtr, copy_rule::share, Visit> {
+    static constexpr auto copy_function = Copy;
+};
+
 template <class... Members>
 struct member_list {
     template <class F>
@@ -97,7 +112,9 @@ void copy_members(H& self, const H& other) {
     H::members::for_each([&](auto m) {
         using M = decltype(m);
         using T = typename M::value_type;
-        if constexpr (M::copy == copy_rule::deep)
+        if constexpr (requires { M::copy_function; })
+            self.*M::pointer = M::copy_function(other.*M::pointer);
+        else if constexpr (M::copy == copy_rule::deep)
             self.*M::pointer = T(deep_copy, other.*M::pointer);
         else
             self.*M::pointer = other.*M::pointer;
@@ -109,7 +126,10 @@ namespace member_detail {
 template <class M, class H>
 auto* visited(H& self) {
     auto& handle = self.*M::pointer;
-    return M::visit == visit_rule::if_set && handle.empty() ? nullptr : &handle;
+    if constexpr (M::visit == visit_rule::if_set)
+        return handle.empty() ? nullptr : &handle;
+    else
+        return &handle;
 }
 
 }  // namespace member_detail
