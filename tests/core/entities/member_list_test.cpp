@@ -209,4 +209,35 @@ TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_
     EXPECT_EQ(kept.m_cloned[0].get_shared(), h.m_free.get_shared());
 }
 
+// A copy made by a function of the member's own: here a new node 2·p over the original.
+parameter_t twice(const parameter_t& p) { return core::make_multiply_parameter(p, make_parameter("two", 2.0)); }
+
+struct copied_holder {
+    parameter_t m_shared_expression;
+    parameter_t m_doubled;
+
+    using members = core::member_list<core::shared_member<&copied_holder::m_shared_expression>,
+                                      core::member_copied_by<&copied_holder::m_doubled, &twice>>;
+};
+
+static_assert(core::shared_member<&copied_holder::m_shared_expression>::copy == copy_rule::share);
+static_assert(core::member_copied_by<&copied_holder::m_doubled, &twice>::visit == visit_rule::always);
+
+TEST_F(member_list_test, a_shared_member_keeps_the_expression_and_a_copy_function_makes_the_copy) {
+    copied_holder source{h.m_expression, h.m_free};
+    copied_holder copy;
+    core::copy_members(copy, source);
+    EXPECT_EQ(copy.m_shared_expression.get_shared(), source.m_shared_expression.get_shared());
+    ASSERT_NE(copy.m_doubled.get_shared(), source.m_doubled.get_shared());
+    EXPECT_EQ(core::operand_value(copy.m_doubled), 4.0);
+    set_raw(h.m_free, 5.0);
+    EXPECT_EQ(core::operand_value(copy.m_doubled), 10.0);
+    EXPECT_EQ(core::operand_value(copy.m_shared_expression), 8.0);
+
+    std::vector<entity_interface*> seen;
+    core::visit_member_entities(
+        copy, [&](entity_interface* e) { seen.push_back(e); }, 0);
+    EXPECT_EQ(seen, (std::vector<entity_interface*>{&copy.m_shared_expression, &copy.m_doubled}));
+}
+
 }  // namespace

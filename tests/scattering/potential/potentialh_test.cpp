@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "scattering/potential/potentials.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/entities/named_pointer.h"
+#include "ulvane/core/entities/parameter_nodes.h"
+#include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
+#include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/potential/potential_registration.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"
@@ -268,6 +272,81 @@ TEST(potential_node, the_registered_default_instance_refuses_to_evaluate) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// The record as its fields are listed: the functor base part, qx, qy, qz, the shape, the material,
+// the form factor, the source, then a u64 count and x, y, z of each position; read back and
+// written again, it is the same bytes; the positions are the children after the (empty) handles.
+TEST(potential_node, the_record_is_the_fields_in_order_with_a_counted_list_of_positions) {
+    namespace sz = ulvane::core::serialization;
+    ulvane::core::entities::register_setting_classes();
+    ulvane::core::entities::register_parameter_classes();
+    ulvane::scattering::potential::register_potential_classes();
+    std::size_t hash = 0;
+    const auto made = sz::create_registered("potential_handler", hash);
+    auto& empty = dynamic_cast<potential_h&>(*made);
+    const std::vector<ulvane::core::parameter_t> coordinates{free_parameter(1),  free_parameter(2),
+                                                             free_parameter(3),  free_parameter(-1),
+                                                             free_parameter(-2), free_parameter(0.5)};
+    // The base part is the given node's own; the rest as listed.
+    const auto by_hand_after = [&](const potential_h& base) {
+        return archive_bytes::write([&](sz::output_archive_t& ar) {
+            sz::save_base_part<ulvane::core::functor::abc_functor_h<cplx_functor_t>>(ar, base);
+            for (const char* name : {"qx", "qy", "qz"}) sz::save_variable_t(ar, variable_t(name));
+            sz::save_shape_t(ar, ulvane::scattering::shape_t());
+            sz::save_material_t(ar, material_t());
+            sz::save_functor_t(ar, cplx_functor_t());
+            sz::save_source_t(ar, source_t());
+            sz::save_value(ar, std::uint64_t{2});
+            for (const auto& c : coordinates) sz::save_parameter_t(ar, c);
+        });
+    };
+    const std::string by_hand = by_hand_after(empty);
+
+    const auto loaded_made = sz::create_registered("potential_handler", hash);
+    auto& loaded = dynamic_cast<potential_h&>(*loaded_made);
+    archive_bytes::read(by_hand, [&](sz::input_archive_t& ar) { loaded.load(ar, 0); });
+    std::vector<double> children;
+    loaded.iterate_children(
+        [&](potential_h::entity_interface_type* e) {
+            children.push_back(ulvane::core::operand_value(dynamic_cast<ulvane::core::parameter_t&>(*e)));
+        },
+        0);
+    EXPECT_EQ(children, (std::vector<double>{1, 2, 3, -1, -2, 0.5}));
+    std::vector<std::string> names;
+    loaded.visit_variables([&](variable_t& v) { names.push_back(v.name()); }, true);
+    EXPECT_EQ(names, (std::vector<std::string>{"qx", "qy", "qz"}));
+
+    const std::string again = archive_bytes::write([&](sz::output_archive_t& ar) { loaded.save(ar, 0); });
+    EXPECT_EQ(archive_bytes::hex(again), archive_bytes::hex(by_hand_after(loaded)));
+}
+
+// A copy deep-copies the shape, the material and the form factor, and shares the source and every
+// position coordinate, an expression included.
+TEST(potential_node, a_copy_shares_the_source_and_the_positions) {
+    fixture_t t;
+    const auto x = free_parameter(0.25);
+    const auto expression = ulvane::core::make_plus_parameter(x, free_parameter(1));
+    const source_t source = source_t();
+    potential_h original(t.qx, t.qy, t.qz, test_shape(), amorphous(sld), source,
+                         {vertex_t{expression, free_parameter(0), free_parameter(0)}, at(1, 2, 3)});
+    const std::unique_ptr<potential_h> copy(original.clone());
+    std::vector<std::uint64_t> mine, theirs;
+    const auto collect = [](potential_h& node, std::vector<std::uint64_t>& ids) {
+        node.iterate_children(
+            [&](potential_h::entity_interface_type* e) {
+                ids.push_back(dynamic_cast<ulvane::core::event_dispatcher_interface_t&>(*e).get_hash_int());
+            },
+            0);
+    };
+    collect(original, mine);
+    collect(*copy, theirs);
+    // Shape, material and form factor, then the six coordinates (the empty source is passed over).
+    ASSERT_EQ(mine.size(), 9u);
+    ASSERT_EQ(theirs.size(), 9u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NE(theirs[k], mine[k]) << k;
+    // The first coordinate is an expression node: a copy by the parameter rule would clone it.
+    for (std::size_t k = 3; k < 9; ++k) EXPECT_EQ(theirs[k], mine[k]) << k;
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace ulvane::core::serialization {
@@ -39,16 +38,16 @@ namespace sz = serialization;
 template <class D>
 data_h<D>::data_h(array_t<double> coordinates, array_t<double> values, array_t<double> errors,
                   std::uint64_t domain_size) {
-    m_points.coordinates = std::move(coordinates);
-    m_points.values = std::move(values);
-    m_points.errors = std::move(errors);
-    m_points.domain_size = domain_size;
-    m_points.check_consistent(m_points.size());
-    m_points.keep_all();
+    this->m_points.coordinates = std::move(coordinates);
+    this->m_points.values = std::move(values);
+    this->m_points.errors = std::move(errors);
+    this->m_points.domain_size = domain_size;
+    this->m_points.check_consistent(this->m_points.size());
+    this->m_points.keep_all();
 }
 
 template <class D>
-data_h<D>::data_h(const data_h& other) : abc_data_points_h(other) {}
+data_h<D>::data_h(const data_h& other) : base_type(other) {}
 
 template <class D>
 data_h<D>::~data_h() = default;
@@ -59,18 +58,14 @@ data_h<D>* data_h<D>::clone() const {
 }
 
 template <class D>
-void data_h<D>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_data_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class D>
-void data_h<D>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_data_i>(ar, *this);
-    sz::load_members(ar, *this);
-    announce(m_points.apply_mask());
+void data_h<D>::load(sz::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
+    this->announce(this->m_points.apply_mask());
 }
 
 template class data_h<data_t>;
 
 }  // namespace ulvane::core::data
+
+template class ulvane::core::member_handler_h<ulvane::core::data::data_h<ulvane::core::data_t>,
+                                              ulvane::core::data::abc_data_points_h, ulvane::core::data::abc_data_i>;

@@ -4,14 +4,16 @@
 
 #include "ulvane/core/data/abc_data_points_h.h"
 #include "ulvane/core/data/data_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::data {
 
 // The in-memory data set.
 template <class D>
-class data_h : public abc_data_points_h {
+class data_h : public core::member_handler_h<data_h<D>, abc_data_points_h, abc_data_i> {
+    using base_type = core::member_handler_h<data_h<D>, abc_data_points_h, abc_data_i>;
+
 public:
     // The registry's default instance: no points, D = 0, left to `load`.
     data_h() = default;
@@ -25,9 +27,8 @@ public:
 
     data_h* clone() const override;
 
-    // The abc_data_i part, coordinates, values, errors, mask, then D (8 bytes).
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same; then the masked arrays are rebuilt from the loaded mask (100 when a point is kept).
+    // The record is the abc_data_i part, coordinates, values, errors, mask, then D (8 bytes); after
+    // loading it, the masked arrays are rebuilt from the loaded mask (100 when a point is kept).
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // The points (of the base) are the whole record; the message is never written.
@@ -37,4 +38,7 @@ public:
 
 }  // namespace ulvane::core::data
 
+extern template class ulvane::core::member_handler_h<ulvane::core::data::data_h<ulvane::core::data_t>,
+                                                     ulvane::core::data::abc_data_points_h,
+                                                     ulvane::core::data::abc_data_i>;
 extern template class ulvane::core::data::data_h<ulvane::core::data_t>;

@@ -27,6 +27,8 @@
 //   visit_settings:    base_h::visit_settings(visitor, depth); core::visit_member_settings(*this, visitor, depth);
 //   save:              sz::save_base_part<base_h>(ar, *this); sz::save_members(ar, *this);
 //
+// (entities/member_handler.h writes those three as defaults of a handler base.)
+//
 // `members` is public and follows the data members it names (a base's member may be named to keep
 // its place in the record; copying a plain value twice is harmless). Defaults by the member's type:
 // copy deep where the type has a deep_copy constructor (parameters, functors, entity handles),
@@ -101,6 +103,19 @@ struct member {
                   "a list of handles is visited always");
 };
 
+// A member whose copy shares, whatever its type's default (a parameter shared, expressions included).
+template <auto MemberPtr>
+using shared_member = member<MemberPtr, copy_rule::share>;
+
+// A member copied by a function of its own where its type's copy is not the one wanted (a vertex,
+// whose copy follows the parameter copy rule, shared by `share_vertex`).
+template <auto MemberPtr, auto Copy,
+          visit_rule Visit =
+              member_detail::default_visit<typename member_detail::pointer_of<decltype(MemberPtr)>::type>>
+struct member_copied_by : member<MemberPtr, copy_rule::share, Visit> {
+    static constexpr auto copy_function = Copy;
+};
+
 template <class... Members>
 struct member_list {
     template <class F>
@@ -130,7 +145,9 @@ template <class H>
 void copy_members(H& self, const H& other) {
     H::members::for_each([&](auto m) {
         using M = decltype(m);
-        if constexpr (M::copy == copy_rule::deep)
+        if constexpr (requires { M::copy_function; })
+            self.*M::pointer = M::copy_function(other.*M::pointer);
+        else if constexpr (M::copy == copy_rule::deep)
             self.*M::pointer = member_detail::deep_copy_of(other.*M::pointer);
         else if constexpr (M::copy == copy_rule::share)
             self.*M::pointer = other.*M::pointer;
@@ -149,7 +166,10 @@ namespace member_detail {
 template <class M, class H>
 auto* visited(H& self) {
     auto& handle = self.*M::pointer;
-    return M::visit == visit_rule::if_set && handle.empty() ? nullptr : &handle;
+    if constexpr (M::visit == visit_rule::if_set)
+        return handle.empty() ? nullptr : &handle;
+    else
+        return &handle;
 }
 
 }  // namespace member_detail

@@ -4,10 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/math/mpfit_enorm.h"
 #include "ulvane/math/mpfit_vector_loops.h"
 
@@ -42,18 +41,12 @@ abc_cost_h<C>::abc_cost_h(setting_t weight, setting_t normalize)
     : m_weight(std::move(weight)), m_normalize(std::move(normalize)) {}
 
 template <class C>
-abc_cost_h<C>::abc_cost_h(const abc_cost_h& other) : abc_cost_i(other) {
+abc_cost_h<C>::abc_cost_h(const abc_cost_h& other) : base_type(other) {
     core::copy_members(*this, other);
 }
 
 template <class C>
 abc_cost_h<C>::~abc_cost_h() = default;
-
-template <class C>
-void abc_cost_h<C>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    abc_cost_i::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
 
 template <class C>
 double abc_cost_h<C>::evaluate(const array_t<double>&, const array_t<double>&, const array_t<double>&,
@@ -92,18 +85,14 @@ double abc_cost_h<C>::normalize(double x, double weight, array_t<double>& residu
 }
 
 template <class C>
-void abc_cost_h<C>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_cost_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class C>
-void abc_cost_h<C>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_cost_i>(ar, *this);
-    sz::load_members(ar, *this);
+void abc_cost_h<C>::load(sz::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     m_reference_cost = 0.0;
 }
 
 template class abc_cost_h<cost_t>;
 
 }  // namespace ulvane::core::model
+
+template class ulvane::core::member_handler_h<ulvane::core::model::abc_cost_h<ulvane::core::cost_t>,
+                                              ulvane::core::model::abc_cost_i>;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/model/abc_cost_i.h"
 #include "ulvane/core/model/cost_t.h"
@@ -24,7 +24,9 @@ setting_t make_error_weighting_setting(const std::string& mode);
 // and the plain error-weighted evaluation, shared by every scaling. Copies share the settings and
 // start without a reference.
 template <class C>
-class abc_cost_h : public abc_cost_i {
+class abc_cost_h : public core::member_handler_h<abc_cost_h<C>, abc_cost_i> {
+    using base_type = core::member_handler_h<abc_cost_h<C>, abc_cost_i>;
+
 public:
     // The registry's default instance: empty settings, left to `load`.
     abc_cost_h() = default;
@@ -34,8 +36,6 @@ public:
     ~abc_cost_h() override;
 
     abc_cost_h* clone() const override = 0;
-    // The entity's settings, then "Weight", then "Normalize".
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
 
     // The next normalised evaluation takes a new reference.
     void reset() override { m_reference_cost = 0.0; }
@@ -48,8 +48,6 @@ public:
                              const array_t<double>& errors, const array_t<double>& model_values,
                              array_t<double>& residuals) override;
 
-    // The abc_cost_i part, then "Weight" and "Normalize".
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     double reference_cost() const { return m_reference_cost; }
@@ -67,7 +65,8 @@ private:
     double m_reference_cost = 0.0;
 
 public:
-    // The reference is never written and a copy starts without one.
+    // "Weight" and "Normalize": visited after the entity's settings, recorded after the abc_cost_i
+    // part. The reference is never written and a copy starts without one.
     using self = abc_cost_h;
     using members = core::member_list<core::member<&self::m_weight>, core::member<&self::m_normalize>>;
 };
@@ -77,4 +76,6 @@ void check_cost_array(const array_t<double>& array, std::size_t count, const cha
 
 }  // namespace ulvane::core::model
 
+extern template class ulvane::core::member_handler_h<ulvane::core::model::abc_cost_h<ulvane::core::cost_t>,
+                                                     ulvane::core::model::abc_cost_i>;
 extern template class ulvane::core::model::abc_cost_h<ulvane::core::cost_t>;

@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "ulvane/core/data/data_t.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/wiring.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::model {
 
@@ -36,18 +35,13 @@ abc_functor_model_h<M, D>::abc_functor_model_h(functor_t<double> functor, D data
     : m_functor(std::move(functor)), m_data(std::move(data)), m_cost_function(std::move(cost)) {}
 
 template <class M, class D>
-abc_functor_model_h<M, D>::abc_functor_model_h(const abc_functor_model_h& other) : abc_model_i(other) {
+abc_functor_model_h<M, D>::abc_functor_model_h(const abc_functor_model_h& other) : base_type(other) {
     core::copy_members(*this, other);
     resize_results();
 }
 
 template <class M, class D>
 abc_functor_model_h<M, D>::~abc_functor_model_h() = default;
-
-template <class M, class D>
-void abc_functor_model_h<M, D>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
 
 template <class M, class D>
 functor_t<double>& abc_functor_model_h<M, D>::functor() {
@@ -94,7 +88,7 @@ double abc_functor_model_h<M, D>::simulate(const array_t<double>& coordinates) {
 
 template <class M, class D>
 double abc_functor_model_h<M, D>::count_degrees_of_freedom() {
-    const auto free = collect_parameters([](const parameter_t& p) { return p.getp()->is_fixed(); });
+    const auto free = this->collect_parameters([](const parameter_t& p) { return p.getp()->is_fixed(); });
     const auto points = static_cast<std::int64_t>(count_points());
     const auto parameters = static_cast<std::int64_t>(free.size());
     if (points <= parameters)
@@ -113,11 +107,11 @@ void abc_functor_model_h<M, D>::check_domain(const D& data) const {
 template <class M, class D>
 template <class H>
 void abc_functor_model_h<M, D>::replace_member(H& member, H next, bool resize) {
-    if (!member.empty()) disconnect_from(member.get_hash_int());
+    if (!member.empty()) this->disconnect_from(member.get_hash_int());
     member = std::move(next);
     if (!member.empty()) entities::subscribe_to_member(*this, member);
     if (resize) resize_results();
-    dispatch_state_changed();
+    this->dispatch_state_changed();
 }
 
 // Zeros rather than whatever the allocation held: the arrays are written to archives before the
@@ -150,20 +144,12 @@ void abc_functor_model_h<M, D>::store_result() {
     m_stored_residuals = independent_copy(m_residuals);
 }
 
-template <class M, class D>
-void abc_functor_model_h<M, D>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_model_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class M, class D>
-void abc_functor_model_h<M, D>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_model_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class abc_functor_model_h<model_t, data_t>;
 template void abc_functor_model_h<model_t, data_t>::replace_member(data_t&, data_t, bool);
 template void abc_functor_model_h<model_t, data_t>::replace_member(cost_t&, cost_t, bool);
 
 }  // namespace ulvane::core::model
+
+template class ulvane::core::member_handler_h<
+    ulvane::core::model::abc_functor_model_h<ulvane::core::model_t, ulvane::core::data_t>,
+    ulvane::core::model::abc_model_i>;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/model/abc_model_i.h"
 #include "ulvane/core/model/cost_t.h"
@@ -19,7 +19,9 @@ namespace ulvane::core::model {
 // into residuals and a cost. The classes differ in what they accept as data and cost function
 // and in how they run without data. The members are shared with their other holders.
 template <class M, class D>
-class abc_functor_model_h : public abc_model_i {
+class abc_functor_model_h : public core::member_handler_h<abc_functor_model_h<M, D>, abc_model_i> {
+    using base_type = core::member_handler_h<abc_functor_model_h<M, D>, abc_model_i>;
+
 public:
     // The registry's default instance: empty handles and arrays, left to `load`.
     abc_functor_model_h() = default;
@@ -30,9 +32,6 @@ public:
     abc_functor_model_h(const abc_functor_model_h& other);
     abc_functor_model_h& operator=(const abc_functor_model_h&) = delete;
     ~abc_functor_model_h() override;
-
-    // The functor, the data set, then the cost function; an empty one visits nothing.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
 
     // The cost at the data set's kept points, divided by the degrees of freedom with `per_dof`.
     double evaluate_cost(bool per_dof, bool scaled) override;
@@ -57,11 +56,6 @@ public:
     // function; "model: degrees of freedom must be positive ..." when that is not above 0, since
     // dividing by it would give an infinite or negative cost.
     double count_degrees_of_freedom();
-
-    // The abc_model_i part, the functor, data set and cost function records, then the model
-    // values and residuals; the stored copies are not written.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
     // The refusal of `evaluate_cost` without data or points.
@@ -96,7 +90,9 @@ private:
     array_t<double> m_stored_residuals;
 
 public:
-    // The record's members, shared by a copy (which then gets its own result arrays).
+    // Recorded after the abc_model_i part, shared by a copy (which then gets its own result arrays);
+    // the functor, the data set and the cost function are the children (an empty one visits
+    // nothing). The stored copies are not written.
     using self = abc_functor_model_h;
     using members = core::member_list<core::member<&self::m_functor, copy_rule::share>,
                                       core::member<&self::m_data, copy_rule::share>,
@@ -106,4 +102,7 @@ public:
 
 }  // namespace ulvane::core::model
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::model::abc_functor_model_h<ulvane::core::model_t, ulvane::core::data_t>,
+    ulvane::core::model::abc_model_i>;
 extern template class ulvane::core::model::abc_functor_model_h<ulvane::core::model_t, ulvane::core::data_t>;

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/math/mpfit_enorm.h"
 #include "ulvane/math/mpfit_vector_loops.h"
 
@@ -35,12 +34,6 @@ double modulus(const double* point, std::size_t k) {
 
 template <class C, class Scaling>
 scaling_cost_h<C, Scaling>::~scaling_cost_h() = default;
-
-template <class C, class Scaling>
-void scaling_cost_h<C, Scaling>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    abc_cost_h<C>::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
 
 template <class C, class Scaling>
 double scaling_cost_h<C, Scaling>::evaluate(const array_t<double>& coordinates, const array_t<double>& values,
@@ -73,20 +66,15 @@ double scaling_cost_h<C, Scaling>::evaluate(const array_t<double>& coordinates, 
     return this->normalize(norm * norm, weight, residuals);
 }
 
-template <class C, class Scaling>
-void scaling_cost_h<C, Scaling>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_cost_h<C>>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class C, class Scaling>
-void scaling_cost_h<C, Scaling>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_cost_h<C>>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 #define ULVANE_SCALING_COST_INSTANCE(kind) template class scaling_cost_h<cost_t, kind##_scaling>;
 ULVANE_COST_SCALINGS(ULVANE_SCALING_COST_INSTANCE)
 #undef ULVANE_SCALING_COST_INSTANCE
 
 }  // namespace ulvane::core::model
+
+#define ULVANE_SCALING_COST_MEMBERS(kind)                                                               \
+    template class ulvane::core::member_handler_h<                                                      \
+        ulvane::core::model::scaling_cost_h<ulvane::core::cost_t, ulvane::core::model::kind##_scaling>, \
+        ulvane::core::model::abc_cost_h<ulvane::core::cost_t>>;
+ULVANE_COST_SCALINGS(ULVANE_SCALING_COST_MEMBERS)
+#undef ULVANE_SCALING_COST_MEMBERS

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/model/abc_cost_h.h"
 #include "ulvane/core/model/cost_t.h"
@@ -101,37 +101,35 @@ struct logq4_scaling : scaling_detail::modulus_scaling<4, true> {
 // coordinates that are not a whole number of values per point, are refused before anything is
 // written: such a cost cannot be computed, and answering 0 would look like a perfect fit.
 template <class C, class Scaling>
-class scaling_cost_h final : public abc_cost_h<C> {
+class scaling_cost_h final : public core::member_handler_h<scaling_cost_h<C, Scaling>, abc_cost_h<C>> {
+    using base_type = core::member_handler_h<scaling_cost_h<C, Scaling>, abc_cost_h<C>>;
+
 public:
     using scaling = Scaling;
 
     // The registry's default instance: empty settings, left to `load`.
     scaling_cost_h() = default;
     scaling_cost_h(setting_t weight, setting_t normalize) requires(!Scaling::error_weighting)
-        : abc_cost_h<C>(std::move(weight), std::move(normalize)) {}
+        : base_type(std::move(weight), std::move(normalize)) {}
     scaling_cost_h(setting_t weight, setting_t normalize, setting_t error_weighting) requires(Scaling::error_weighting)
-        : abc_cost_h<C>(std::move(weight), std::move(normalize)), m_error_weighting(std::move(error_weighting)) {}
-    scaling_cost_h(const scaling_cost_h& other) : abc_cost_h<C>(other) { core::copy_members(*this, other); }
+        : base_type(std::move(weight), std::move(normalize)), m_error_weighting(std::move(error_weighting)) {}
+    scaling_cost_h(const scaling_cost_h& other) : base_type(other) { core::copy_members(*this, other); }
     scaling_cost_h& operator=(const scaling_cost_h&) = delete;
     ~scaling_cost_h() override;
 
     scaling_cost_h* clone() const override { return new scaling_cost_h(*this); }
     std::string get_scaling_name() const override { return Scaling::name; }
-    // The base's settings, then "Error Weighting" where the scaling has it.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
 
     double evaluate(const array_t<double>& coordinates, const array_t<double>& values, const array_t<double>& errors,
                     const array_t<double>& model_values, array_t<double>& residuals) override;
-
-    // The abc_cost_h part, then "Error Weighting" where the scaling has it.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     // Stays empty where the scaling has no such setting.
     setting_t m_error_weighting;
 
 public:
+    // "Error Weighting" where the scaling has it: visited after the base's settings, recorded after
+    // the abc_cost_h part.
     using self = scaling_cost_h;
     using members = std::conditional_t<Scaling::error_weighting,
                                        core::member_list<core::member<&self::m_error_weighting>>, core::member_list<>>;
@@ -145,8 +143,11 @@ ULVANE_COST_SCALINGS(ULVANE_SCALING_COST_ALIAS)
 
 }  // namespace ulvane::core::model
 
-#define ULVANE_SCALING_COST_EXTERN(kind)                                            \
-    extern template class ulvane::core::model::scaling_cost_h<ulvane::core::cost_t, \
+#define ULVANE_SCALING_COST_EXTERN(kind)                                                                \
+    extern template class ulvane::core::member_handler_h<                                               \
+        ulvane::core::model::scaling_cost_h<ulvane::core::cost_t, ulvane::core::model::kind##_scaling>, \
+        ulvane::core::model::abc_cost_h<ulvane::core::cost_t>>;                                         \
+    extern template class ulvane::core::model::scaling_cost_h<ulvane::core::cost_t,                     \
                                                               ulvane::core::model::kind##_scaling>;
 ULVANE_COST_SCALINGS(ULVANE_SCALING_COST_EXTERN)
 #undef ULVANE_SCALING_COST_EXTERN

@@ -6,13 +6,12 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/de_sa_least_squares.h"
 #include "ulvane/core/optimizer/de_strategies.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::optimizer {
 
@@ -61,8 +60,8 @@ de_optimizer_h<T, Base>::de_optimizer_h(target_type target, setting_t max_iterat
                                         setting_t tolerance, setting_t absolute_tolerance, setting_t mutation_min,
                                         setting_t mutation_max, setting_t crossover, setting_t refine_iterations,
                                         setting_t polish_iterations)
-    : Base(std::move(target), std::move(max_iterations), std::move(max_evaluations), std::move(report_interval),
-           std::move(raise_on_failure)),
+    : base_type(std::move(target), std::move(max_iterations), std::move(max_evaluations), std::move(report_interval),
+                std::move(raise_on_failure)),
       m_population_factor(std::move(population_factor)),
       m_strategy(std::move(strategy)),
       m_initialization(std::move(initialization)),
@@ -76,7 +75,7 @@ de_optimizer_h<T, Base>::de_optimizer_h(target_type target, setting_t max_iterat
 
 template <class T, class Base>
 de_optimizer_h<T, Base>::de_optimizer_h(const de_optimizer_h& other)
-    : Base(other),
+    : base_type(other),
       m_population(other.m_population),
       m_random(other.m_random),
       m_has_constraints(other.m_has_constraints) {
@@ -96,15 +95,8 @@ void de_optimizer_h<T, Base>::visit_settings(std::function<void(setting_t&)> vis
 }
 
 template <class T, class Base>
-void de_optimizer_h<T, Base>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<Base>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class T, class Base>
-void de_optimizer_h<T, Base>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<Base>(ar, *this);
-    serialization::load_members(ar, *this);
+void de_optimizer_h<T, Base>::load(serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     m_random.seed(std::random_device{}());
 }
 
@@ -457,3 +449,13 @@ functor_t<double> make_de_minimizer(functor_t<double> target) {
 }
 
 }  // namespace ulvane::core::optimizer
+
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::de_optimizer_h<ulvane::core::optimizer_t,
+                                            ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>,
+    ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::de_optimizer_h<
+        ulvane::core::functor_t<double>,
+        ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>,
+    ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;

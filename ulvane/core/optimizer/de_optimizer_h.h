@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/optimizer/abc_functor_minimizer_h.h"
@@ -29,7 +29,9 @@ enum class de_stop { max_evaluations, max_iterations, converged, infinite_cost, 
 // polish and the parameter uncertainties. The run always answers true; the outcome is in the
 // status and message.
 template <class T, class Base>
-class de_optimizer_h : public Base {
+class de_optimizer_h : public core::member_handler_h<de_optimizer_h<T, Base>, Base> {
+    using base_type = core::member_handler_h<de_optimizer_h<T, Base>, Base>;
+
 public:
     using strategy_fn_t = std::function<array_t<double>(population_t&, double F, double CR, const array_t<double>& base,
                                                         const array_t<double>& factors, std::size_t target)>;
@@ -53,8 +55,6 @@ public:
     // The base's settings, then the population factor, the initialisation, the strategy and the
     // other seven in table order.
     void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
-    // The base part, then the ten settings; loading reseeds the engine from the random device.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     // Writes the best individual into the parameters (with events) and evaluates it, so that
     // listeners of event 1001 find it there.
@@ -118,7 +118,8 @@ private:
     bool m_has_constraints = false;
 
 public:
-    // The ten settings in record order.
+    // The ten settings in record order, after the base part; loading reseeds the engine from the
+    // random device.
     using self = de_optimizer_h;
     using members =
         core::member_list<core::member<&self::m_population_factor>, core::member<&self::m_strategy>,
@@ -140,7 +141,16 @@ functor_t<double> make_de_minimizer(functor_t<double> target);
 
 }  // namespace ulvane::core::optimizer
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::de_optimizer_h<ulvane::core::optimizer_t,
+                                            ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>,
+    ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
 extern template class ulvane::core::optimizer::de_optimizer_h<
     ulvane::core::optimizer_t, ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::de_optimizer_h<
+        ulvane::core::functor_t<double>,
+        ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>,
+    ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;
 extern template class ulvane::core::optimizer::de_optimizer_h<
     ulvane::core::functor_t<double>, ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;

@@ -5,12 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/mpfit_run.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::optimizer {
 
@@ -81,8 +80,8 @@ template <class O>
 lm_optimizer_h<O>::lm_optimizer_h(modelstack_t target, setting_t max_iterations, setting_t max_evaluations,
                                   setting_t report_interval, setting_t raise_on_failure, setting_t ftol, setting_t xtol,
                                   setting_t gtol)
-    : abc_model_minimizer_h<O>(std::move(target), std::move(max_iterations), std::move(max_evaluations),
-                               std::move(report_interval), std::move(raise_on_failure)),
+    : base_type(std::move(target), std::move(max_iterations), std::move(max_evaluations), std::move(report_interval),
+                std::move(raise_on_failure)),
       m_ftol(std::move(ftol)),
       m_xtol(std::move(xtol)),
       m_gtol(std::move(gtol)) {
@@ -90,7 +89,7 @@ lm_optimizer_h<O>::lm_optimizer_h(modelstack_t target, setting_t max_iterations,
 }
 
 template <class O>
-lm_optimizer_h<O>::lm_optimizer_h(const lm_optimizer_h& other) : abc_model_minimizer_h<O>(other) {
+lm_optimizer_h<O>::lm_optimizer_h(const lm_optimizer_h& other) : base_type(other) {
     core::copy_members(*this, other);
     m_epsfcn = other.m_epsfcn;
 }
@@ -102,18 +101,6 @@ template <class O>
 void lm_optimizer_h<O>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
     abc_model_minimizer_h<O>::visit_settings(visitor, depth);
     for (setting_t* setting : {&m_ftol, &m_xtol, &m_gtol}) visitor(*setting);
-}
-
-template <class O>
-void lm_optimizer_h<O>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<abc_model_minimizer_h<O>>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class O>
-void lm_optimizer_h<O>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<abc_model_minimizer_h<O>>(ar, *this);
-    serialization::load_members(ar, *this);
 }
 
 template <class O>
@@ -179,3 +166,7 @@ optimizer_t make_lm_optimizer(modelstack_t target) {
 }
 
 }  // namespace ulvane::core::optimizer
+
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::lm_optimizer_h<ulvane::core::optimizer_t>,
+    ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;

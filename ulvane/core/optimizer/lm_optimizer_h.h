@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/optimizer/abc_model_minimizer_h.h"
 #include "ulvane/core/optimizer/mpfit_minpack.h"
@@ -16,7 +16,9 @@ namespace ulvane::core::optimizer {
 // residuals gives the parameters' standard errors. The run always answers true; the outcome is
 // in the status and message.
 template <class O>
-class lm_optimizer_h : public abc_model_minimizer_h<O> {
+class lm_optimizer_h : public core::member_handler_h<lm_optimizer_h<O>, abc_model_minimizer_h<O>> {
+    using base_type = core::member_handler_h<lm_optimizer_h<O>, abc_model_minimizer_h<O>>;
+
 public:
     // The registry's default instance: empty settings, left to `load`.
     lm_optimizer_h() = default;
@@ -31,9 +33,6 @@ public:
     lm_optimizer_h* clone() const override { return new lm_optimizer_h(*this); }
     // The base's settings, then ftol, xtol and gtol.
     void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
-    // The base part, then ftol, gtol and xtol; the finite-difference precision is not written.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     // Iteration and cost kept, the models' results stored, then event 1001.
     void report_iteration(std::size_t iteration, double cost) override;
     bool run() override;
@@ -46,7 +45,7 @@ private:
     double m_epsfcn = mpfit_epsilon;
 
 public:
-    // In record order.
+    // In record order, after the base part; the finite-difference precision is not written.
     using self = lm_optimizer_h;
     using members =
         core::member_list<core::member<&self::m_ftol>, core::member<&self::m_gtol>, core::member<&self::m_xtol>>;
@@ -61,4 +60,7 @@ optimizer_t make_lm_optimizer(modelstack_t target);
 
 }  // namespace ulvane::core::optimizer
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::lm_optimizer_h<ulvane::core::optimizer_t>,
+    ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
 extern template class ulvane::core::optimizer::lm_optimizer_h<ulvane::core::optimizer_t>;

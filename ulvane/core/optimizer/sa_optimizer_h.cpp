@@ -5,13 +5,12 @@
 #include <cmath>
 #include <memory>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/de_sa_least_squares.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
 #include "ulvane/core/optimizer/temperature_schedule.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::optimizer {
 
@@ -51,8 +50,8 @@ sa_optimizer_h<T, Base>::sa_optimizer_h(target_type target, setting_t max_iterat
                                         setting_t cooling_factor, setting_t schedule, setting_t steps_per_temperature,
                                         setting_t fitness_tolerance, setting_t step_size, setting_t adaptive_step,
                                         setting_t local_polish_iterations, setting_t final_polish_iterations)
-    : Base(std::move(target), std::move(max_iterations), std::move(max_evaluations), std::move(report_interval),
-           std::move(raise_on_failure)),
+    : base_type(std::move(target), std::move(max_iterations), std::move(max_evaluations), std::move(report_interval),
+                std::move(raise_on_failure)),
       m_initial_temperature(std::move(initial_temperature)),
       m_min_temperature(std::move(min_temperature)),
       m_cooling_factor(std::move(cooling_factor)),
@@ -66,7 +65,7 @@ sa_optimizer_h<T, Base>::sa_optimizer_h(target_type target, setting_t max_iterat
 
 template <class T, class Base>
 sa_optimizer_h<T, Base>::sa_optimizer_h(const sa_optimizer_h& other)
-    : Base(other), m_random(other.m_random), m_has_constraints(other.m_has_constraints) {
+    : base_type(other), m_random(other.m_random), m_has_constraints(other.m_has_constraints) {
     core::copy_members(*this, other);
 }
 
@@ -74,21 +73,8 @@ template <class T, class Base>
 sa_optimizer_h<T, Base>::~sa_optimizer_h() = default;
 
 template <class T, class Base>
-void sa_optimizer_h<T, Base>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    Base::visit_settings(visitor, depth);
-    members::for_each([&](auto m) { visitor(this->*decltype(m)::pointer); });
-}
-
-template <class T, class Base>
-void sa_optimizer_h<T, Base>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<Base>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class T, class Base>
-void sa_optimizer_h<T, Base>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<Base>(ar, *this);
-    serialization::load_members(ar, *this);
+void sa_optimizer_h<T, Base>::load(serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     m_random.seed(std::random_device{}());
 }
 
@@ -340,3 +326,13 @@ functor_t<double> make_sa_minimizer(functor_t<double> target) {
 }
 
 }  // namespace ulvane::core::optimizer
+
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::sa_optimizer_h<ulvane::core::optimizer_t,
+                                            ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>,
+    ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::sa_optimizer_h<
+        ulvane::core::functor_t<double>,
+        ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>,
+    ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/optimizer/abc_functor_minimizer_h.h"
@@ -26,7 +26,9 @@ namespace ulvane::core::optimizer {
 // zero-iteration pass gives the uncertainties. The run always answers true; the outcome is in the
 // status and message.
 template <class T, class Base>
-class sa_optimizer_h : public Base {
+class sa_optimizer_h : public core::member_handler_h<sa_optimizer_h<T, Base>, Base> {
+    using base_type = core::member_handler_h<sa_optimizer_h<T, Base>, Base>;
+
 public:
     using target_type = std::remove_reference_t<decltype(std::declval<Base&>().get_target())>;
 
@@ -44,10 +46,6 @@ public:
     ~sa_optimizer_h() override;
 
     sa_optimizer_h* clone() const override { return new sa_optimizer_h(*this); }
-    // The base's settings, then the ten in member order.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
-    // The base part, then the ten settings; loading reseeds the engine from the random device.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     // Evaluates at the best point (with events), so that listeners of event 1001 find it in the
     // parameters.
@@ -108,7 +106,8 @@ private:
     bool m_has_constraints = false;
 
 public:
-    // The ten settings in record order.
+    // The ten settings, visited after the base's and recorded after the base part in this order;
+    // loading reseeds the engine from the random device.
     using self = sa_optimizer_h;
     using members =
         core::member_list<core::member<&self::m_initial_temperature>, core::member<&self::m_min_temperature>,
@@ -132,7 +131,16 @@ functor_t<double> make_sa_minimizer(functor_t<double> target);
 
 }  // namespace ulvane::core::optimizer
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::sa_optimizer_h<ulvane::core::optimizer_t,
+                                            ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>,
+    ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
 extern template class ulvane::core::optimizer::sa_optimizer_h<
     ulvane::core::optimizer_t, ulvane::core::optimizer::abc_model_minimizer_h<ulvane::core::optimizer_t>>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::sa_optimizer_h<
+        ulvane::core::functor_t<double>,
+        ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>,
+    ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;
 extern template class ulvane::core::optimizer::sa_optimizer_h<
     ulvane::core::functor_t<double>, ulvane::core::optimizer::abc_functor_minimizer_h<ulvane::core::functor_t<double>>>;

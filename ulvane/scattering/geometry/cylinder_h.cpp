@@ -25,40 +25,11 @@ cylinder_h<G>::cylinder_h(core::parameter_t radius, core::parameter_t height, ve
       m_color(make_color_setting(std::move(color))) {}
 
 template <class G>
-cylinder_h<G>::cylinder_h(const cylinder_h& other)
-    : abc_geometry_i(other),
-      m_radius(other.m_radius),
-      m_height(other.m_height),
-      m_position(share_vertex(other.m_position)),
-      m_alpha(other.m_alpha),
-      m_beta(other.m_beta),
-      m_gamma(other.m_gamma),
-      m_slices(other.m_slices),
-      m_color(other.m_color) {}
-
-template <class G>
 cylinder_h<G>::~cylinder_h() = default;
 
 template <class G>
 cylinder_h<G>* cylinder_h<G>::clone() const {
     return new cylinder_h(*this);
-}
-
-template <class G>
-void cylinder_h<G>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    abc_geometry_i::visit_settings(visitor, depth);
-    visitor(m_slices);
-    visitor(m_color);
-}
-
-template <class G>
-void cylinder_h<G>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_radius.visit_entities(visitor, depth);
-    m_height.visit_entities(visitor, depth);
-    m_position.visit_entities(visitor, depth);
-    m_alpha.visit_entities(visitor, depth);
-    m_beta.visit_entities(visitor, depth);
-    m_gamma.visit_entities(visitor, depth);
 }
 
 template <class G>

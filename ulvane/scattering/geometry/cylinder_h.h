@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/scattering/geometry/abc_geometry_i.h"
@@ -15,21 +16,19 @@ namespace ulvane::scattering::geometry {
 // (degrees), tessellated with "Number of slices" (at least 5) angular steps: per slice a
 // bottom cap triangle, a side quadrilateral and a top cap triangle, each facing outward.
 template <class G>
-class cylinder_h : public abc_geometry_i {
+class cylinder_h : public core::member_visits_h<cylinder_h<G>, abc_geometry_i> {
+    using base_type = core::member_visits_h<cylinder_h<G>, abc_geometry_i>;
+
 public:
     // Throws the bounded setting's initial-value error for a count outside [5, 2147483647].
     cylinder_h(core::parameter_t radius, core::parameter_t height, vertex_t position, core::parameter_t alpha,
                core::parameter_t beta, core::parameter_t gamma, int slices, std::string color);
     // Shares every parameter and setting.
-    cylinder_h(const cylinder_h& other);
+    cylinder_h(const cylinder_h& other) : base_type(other) { core::copy_members(*this, other); }
     cylinder_h& operator=(const cylinder_h&) = delete;
     ~cylinder_h() override;
 
     cylinder_h* clone() const override;
-    // The base's settings, then "Number of slices", "Color".
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
-    // The radius, the height, the position's x, y, z, then alpha, beta, gamma.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     csg::csg_t build_mesh() const override;
 
     const core::parameter_t& radius() const { return m_radius; }
@@ -50,6 +49,15 @@ private:
     core::parameter_t m_gamma;
     core::setting_t m_slices;
     core::setting_t m_color;
+
+public:
+    // Visited in list order, the settings after the base's.
+    using self = cylinder_h;
+    using members =
+        core::member_list<core::shared_member<&self::m_radius>, core::shared_member<&self::m_height>,
+                          core::member_copied_by<&self::m_position, &share_vertex>, core::shared_member<&self::m_alpha>,
+                          core::shared_member<&self::m_beta>, core::shared_member<&self::m_gamma>,
+                          core::member<&self::m_slices>, core::member<&self::m_color>>;
 };
 
 }  // namespace ulvane::scattering::geometry

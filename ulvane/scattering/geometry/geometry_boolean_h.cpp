@@ -12,22 +12,11 @@ geometry_boolean_h<G, Operation>::geometry_boolean_h(G first, G second)
     : m_first(std::move(first)), m_second(std::move(second)) {}
 
 template <class G, csg::csg_t (csg::csg_t::*Operation)(const csg::csg_t&) const>
-geometry_boolean_h<G, Operation>::geometry_boolean_h(const geometry_boolean_h& other)
-    : abc_geometry_i(other), m_first(other.m_first), m_second(other.m_second) {}
-
-template <class G, csg::csg_t (csg::csg_t::*Operation)(const csg::csg_t&) const>
 geometry_boolean_h<G, Operation>::~geometry_boolean_h() = default;
 
 template <class G, csg::csg_t (csg::csg_t::*Operation)(const csg::csg_t&) const>
 geometry_boolean_h<G, Operation>* geometry_boolean_h<G, Operation>::clone() const {
     return new geometry_boolean_h(*this);
-}
-
-template <class G, csg::csg_t (csg::csg_t::*Operation)(const csg::csg_t&) const>
-void geometry_boolean_h<G, Operation>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                        int depth) {
-    m_first.visit_entities(visitor, depth);
-    m_second.visit_entities(visitor, depth);
 }
 
 template <class G, csg::csg_t (csg::csg_t::*Operation)(const csg::csg_t&) const>

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/geometry/abc_geometry_i.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
@@ -13,19 +14,19 @@ namespace ulvane::scattering::geometry {
 // (non-convex and multi-body ones included), as the partition trees leave them. An operand
 // without polygons is the empty solid.
 template <class G, csg::csg_t (csg::csg_t::*Operation)(const csg::csg_t&) const>
-class geometry_boolean_h : public abc_geometry_i {
+class geometry_boolean_h : public core::member_visits_h<geometry_boolean_h<G, Operation>, abc_geometry_i> {
+    using base_type = core::member_visits_h<geometry_boolean_h<G, Operation>, abc_geometry_i>;
+
 public:
     // Empty operands: the registry's default instance.
     geometry_boolean_h();
     geometry_boolean_h(G first, G second);
     // Shares both operands.
-    geometry_boolean_h(const geometry_boolean_h& other);
+    geometry_boolean_h(const geometry_boolean_h& other) : base_type(other) { core::copy_members(*this, other); }
     geometry_boolean_h& operator=(const geometry_boolean_h&) = delete;
     ~geometry_boolean_h() override;
 
     geometry_boolean_h* clone() const override;
-    // The first operand, then the second.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // An empty operand handle throws object_impl_exc.
     csg::csg_t build_mesh() const override;
 
@@ -35,6 +36,11 @@ public:
 private:
     G m_first;
     G m_second;
+
+public:
+    // The children: the first operand, then the second.
+    using self = geometry_boolean_h;
+    using members = core::member_list<core::shared_member<&self::m_first>, core::shared_member<&self::m_second>>;
 };
 
 // The union, the difference (first minus second) and the intersection.

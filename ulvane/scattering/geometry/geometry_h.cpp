@@ -25,39 +25,11 @@ geometry_h<G>::geometry_h(std::vector<vertex_t> vertices, std::vector<std::vecto
       m_gamma(std::move(gamma)) {}
 
 template <class G>
-geometry_h<G>::geometry_h(const geometry_h& other)
-    : abc_geometry_i(other),
-      m_faces(other.m_faces),
-      m_color(other.m_color),
-      m_position(share_vertex(other.m_position)),
-      m_alpha(other.m_alpha),
-      m_beta(other.m_beta),
-      m_gamma(other.m_gamma) {
-    m_vertices.reserve(other.m_vertices.size());
-    for (const vertex_t& v : other.m_vertices) m_vertices.push_back(share_vertex(v));
-}
-
-template <class G>
 geometry_h<G>::~geometry_h() = default;
 
 template <class G>
 geometry_h<G>* geometry_h<G>::clone() const {
     return new geometry_h(*this);
-}
-
-template <class G>
-void geometry_h<G>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    abc_geometry_i::visit_settings(visitor, depth);
-    visitor(m_color);
-}
-
-template <class G>
-void geometry_h<G>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (vertex_t& v : m_vertices) v.visit_entities(visitor, depth);
-    m_position.visit_entities(visitor, depth);
-    m_alpha.visit_entities(visitor, depth);
-    m_beta.visit_entities(visitor, depth);
-    m_gamma.visit_entities(visitor, depth);
 }
 
 template <class G>

@@ -11,20 +11,11 @@ template <class G>
 geometry_inverse_h<G>::geometry_inverse_h(G operand) : m_operand(std::move(operand)) {}
 
 template <class G>
-geometry_inverse_h<G>::geometry_inverse_h(const geometry_inverse_h& other)
-    : abc_geometry_i(other), m_operand(other.m_operand) {}
-
-template <class G>
 geometry_inverse_h<G>::~geometry_inverse_h() = default;
 
 template <class G>
 geometry_inverse_h<G>* geometry_inverse_h<G>::clone() const {
     return new geometry_inverse_h(*this);
-}
-
-template <class G>
-void geometry_inverse_h<G>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_operand.visit_entities(visitor, depth);
 }
 
 template <class G>

@@ -24,34 +24,11 @@ sphere_h<G>::sphere_h(core::parameter_t radius, int slices, int stacks, vertex_t
       m_color(make_color_setting(std::move(color))) {}
 
 template <class G>
-sphere_h<G>::sphere_h(const sphere_h& other)
-    : abc_geometry_i(other),
-      m_radius(other.m_radius),
-      m_slices(other.m_slices),
-      m_stacks(other.m_stacks),
-      m_position(share_vertex(other.m_position)),
-      m_color(other.m_color) {}
-
-template <class G>
 sphere_h<G>::~sphere_h() = default;
 
 template <class G>
 sphere_h<G>* sphere_h<G>::clone() const {
     return new sphere_h(*this);
-}
-
-template <class G>
-void sphere_h<G>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    abc_geometry_i::visit_settings(visitor, depth);
-    visitor(m_slices);
-    visitor(m_stacks);
-    visitor(m_color);
-}
-
-template <class G>
-void sphere_h<G>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_radius.visit_entities(visitor, depth);
-    m_position.visit_entities(visitor, depth);
 }
 
 template <class G>

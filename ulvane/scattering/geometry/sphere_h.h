@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/scattering/csg/vertex_t.h"
@@ -24,20 +25,18 @@ void append_sphere_vertex(std::vector<csg::vertex_t>& vertices, double azimuth, 
 // stacks" polar steps (each at least 5): per slice a top and a bottom cap triangle, and four
 // triangles around the centre of each band cell. Every triangle faces outward.
 template <class G>
-class sphere_h : public abc_geometry_i {
+class sphere_h : public core::member_visits_h<sphere_h<G>, abc_geometry_i> {
+    using base_type = core::member_visits_h<sphere_h<G>, abc_geometry_i>;
+
 public:
     // Throws the bounded setting's initial-value error for a count outside [5, 2147483647].
     sphere_h(core::parameter_t radius, int slices, int stacks, vertex_t position, std::string color);
     // Shares every parameter and setting.
-    sphere_h(const sphere_h& other);
+    sphere_h(const sphere_h& other) : base_type(other) { core::copy_members(*this, other); }
     sphere_h& operator=(const sphere_h&) = delete;
     ~sphere_h() override;
 
     sphere_h* clone() const override;
-    // The base's settings, then "Number of slices", "Number of stacks", "Color".
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
-    // The radius, then the position's x, y, z.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     csg::csg_t build_mesh() const override;
 
     const core::parameter_t& radius() const { return m_radius; }
@@ -52,6 +51,14 @@ private:
     core::setting_t m_stacks;
     vertex_t m_position;
     core::setting_t m_color;
+
+public:
+    // Visited in list order, the settings after the base's.
+    using self = sphere_h;
+    using members =
+        core::member_list<core::shared_member<&self::m_radius>, core::member<&self::m_slices>,
+                          core::member<&self::m_stacks>, core::member_copied_by<&self::m_position, &share_vertex>,
+                          core::member<&self::m_color>>;
 };
 
 }  // namespace ulvane::scattering::geometry

@@ -5,11 +5,10 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::layer {
 
@@ -56,11 +55,11 @@ template <class L>
 template <class H>
 void layer_h<L>::replace_member(H& member, const H& replacement) {
     if (&member != &replacement && member.get_shared() != replacement.get_shared()) {
-        if (!member.empty()) disconnect_from(member.get_hash_int());
+        if (!member.empty()) this->disconnect_from(member.get_hash_int());
         member.set_shared(replacement.get_shared());
         core::entities::subscribe_to(*this, member);
     }
-    dispatch_state_changed();
+    this->dispatch_state_changed();
 }
 
 template <class L>
@@ -114,23 +113,9 @@ void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
     }
 }
 
-template <class L>
-void layer_h<L>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class L>
-void layer_h<L>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_layer_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class L>
-void layer_h<L>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_layer_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class layer_h<layer_t>;
 
 }  // namespace ulvane::scattering::layer
+
+template class ulvane::core::member_handler_h<ulvane::scattering::layer::layer_h<ulvane::scattering::layer_t>,
+                                              ulvane::scattering::layer::abc_layer_i>;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/abc_layer_i.h"
@@ -14,9 +14,12 @@
 namespace ulvane::scattering::layer {
 
 // A layer: material, magnetization angles θ and φ and the third angle γ (degrees), thickness, and
-// the roughness of its top interface.
+// the roughness of its top interface. Its children and its record (after the abc_layer_i part) are
+// its members in list order.
 template <class L>
-class layer_h : public abc_layer_i {
+class layer_h : public core::member_handler_h<layer_h<L>, abc_layer_i> {
+    using base_type = core::member_handler_h<layer_h<L>, abc_layer_i>;
+
 public:
     using typename abc_layer_i::entity_interface_type;
 
@@ -27,7 +30,7 @@ public:
     layer_h(material_t material, core::parameter_t theta, core::parameter_t phi, core::parameter_t gamma,
             core::parameter_t thickness, roughness_t roughness);
     // Material and roughness cloned, the parameters by the copy rule (free ones shared).
-    layer_h(const layer_h& other) : abc_layer_i(other) { core::copy_members(*this, other); }
+    layer_h(const layer_h& other) : base_type(other) { core::copy_members(*this, other); }
     layer_h& operator=(const layer_h&) = delete;
     ~layer_h() override;
 
@@ -45,11 +48,6 @@ public:
     // One copy for a material of at most one slice; otherwise one layer per slice, in slice order,
     // each of thickness (this layer's thickness) / n, following later changes of it.
     void visit_layers(layer_visitor_t visitor) const override;
-    // Material, θ, φ, γ, thickness, roughness.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_layer_i part, the material, θ, φ, γ, thickness, roughness.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     // The slices of a layer follow its thickness, which was checked when the layer was made and is
@@ -77,4 +75,6 @@ public:
 
 }  // namespace ulvane::scattering::layer
 
+extern template class ulvane::core::member_handler_h<ulvane::scattering::layer::layer_h<ulvane::scattering::layer_t>,
+                                                     ulvane::scattering::layer::abc_layer_i>;
 extern template class ulvane::scattering::layer::layer_h<ulvane::scattering::layer_t>;

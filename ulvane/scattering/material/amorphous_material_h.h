@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -21,14 +21,18 @@ namespace ulvane::scattering::material {
 // family's operations call `update` before they read a member, so that a graded subclass can set
 // its position first.
 template <class M, class P>
-class abc_amorphous_material_h : public abc_homogeneous_material_h<false> {
+class abc_amorphous_material_h
+    : public core::member_handler_h<abc_amorphous_material_h<M, P>, abc_homogeneous_material_h<false>, abc_material_i> {
+    using base_type = core::member_handler_h<abc_amorphous_material_h<M, P>, abc_homogeneous_material_h<false>,
+                                             ulvane::scattering::material::abc_material_i>;
+
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_amorphous_material_h() = default;
     abc_amorphous_material_h(P sld_re, P sld_im, P magnetic_sld, bool magnetic);
     // Members by their kind's copy rule: a free parameter is shared, an expression or a functor
     // is cloned.
-    abc_amorphous_material_h(const abc_amorphous_material_h& other) : abc_homogeneous_material_h<false>(other) {
+    abc_amorphous_material_h(const abc_amorphous_material_h& other) : base_type(other) {
         core::copy_members(*this, other);
     }
     abc_amorphous_material_h& operator=(const abc_amorphous_material_h&) = delete;
@@ -40,11 +44,6 @@ public:
     void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
                               double* phase) const override;
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    // The real and imaginary SLD, then the magnetic SLD when there is one.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_material_i part, the three members (an empty one as such), the flag (1 byte).
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
     // Runs before members are read; nothing to do for a material that is not graded.
@@ -55,6 +54,7 @@ protected:
     P m_magnetic_sld;
 
 public:
+    // Visited, and recorded after the abc_material_i part (an empty member as such; the flag 1 byte).
     using self = abc_amorphous_material_h;
     using members =
         core::member_list<core::member<&self::m_sld_re>, core::member<&self::m_sld_im>,
@@ -73,8 +73,15 @@ public:
 
 }  // namespace ulvane::scattering::material
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::abc_amorphous_material_h<ulvane::scattering::material_t, ulvane::core::parameter_t>,
+    ulvane::scattering::material::abc_homogeneous_material_h<false>, ulvane::scattering::material::abc_material_i>;
 extern template class ulvane::scattering::material::abc_amorphous_material_h<ulvane::scattering::material_t,
                                                                              ulvane::core::parameter_t>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::abc_amorphous_material_h<ulvane::scattering::material_t,
+                                                           ulvane::core::functor_t<double>>,
+    ulvane::scattering::material::abc_homogeneous_material_h<false>, ulvane::scattering::material::abc_material_i>;
 extern template class ulvane::scattering::material::abc_amorphous_material_h<ulvane::scattering::material_t,
                                                                              ulvane::core::functor_t<double>>;
 extern template class ulvane::scattering::material::amorphous_material_h<ulvane::scattering::material_t>;

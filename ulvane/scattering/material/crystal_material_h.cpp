@@ -11,7 +11,7 @@ namespace sz = core::serialization;
 template <class M, class P>
 abc_crystal_material_h<M, P>::abc_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im,
                                                      core::setting_t sf_phase, unitcell_t cell, bool magnetic)
-    : abc_numeric_crystal_material_h<P>(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld), std::move(sf_re),
+    : abc_crystal_material_h::base_type(std::move(sld_re), std::move(sld_im), std::move(magnetic_sld), std::move(sf_re),
                                         std::move(sf_im), std::move(sf_phase), magnetic),
       m_cell(std::move(cell)) {}
 
@@ -30,12 +30,6 @@ void abc_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l, do
                                                          double* gz) const {
     this->update();
     m_cell.getp()->get_reciprocal_vector(h, k, l, gx, gy, gz);
-}
-
-template <class M, class P>
-void abc_crystal_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    abc_numeric_crystal_material_h<P>::iterate_children(visitor, depth);
-    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class M, class P>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/material/numeric_crystal_material_h.h"
 #include "ulvane/scattering/material/unitcell_t.h"
@@ -10,7 +10,10 @@ namespace ulvane::scattering::material {
 // The crystal family over members of kind P: the numbers of the generic material, and the
 // reciprocal-lattice vector of any reflection from a unit cell, which copies clone.
 template <class M, class P>
-class abc_crystal_material_h : public abc_numeric_crystal_material_h<P> {
+class abc_crystal_material_h
+    : public core::member_visits_h<abc_crystal_material_h<M, P>, abc_numeric_crystal_material_h<P>> {
+    using base_type = core::member_visits_h<abc_crystal_material_h<M, P>, abc_numeric_crystal_material_h<P>>;
+
 public:
     using typename abc_numeric_crystal_material_h<P>::entity_interface_type;
 
@@ -18,17 +21,13 @@ public:
     abc_crystal_material_h() = default;
     abc_crystal_material_h(P sld_re, P sld_im, P magnetic_sld, P sf_re, P sf_im, core::setting_t sf_phase,
                            unitcell_t cell, bool magnetic);
-    abc_crystal_material_h(const abc_crystal_material_h& other) : abc_numeric_crystal_material_h<P>(other) {
-        core::copy_members(*this, other);
-    }
+    abc_crystal_material_h(const abc_crystal_material_h& other) : base_type(other) { core::copy_members(*this, other); }
     ~abc_crystal_material_h() override;
 
     // 0 when there is no magnetic member (then without an `update`); the magnetic flag is not read.
     double get_magnetic_sld(const source_t& source) const override;
     // The cell's reciprocal-lattice vector of (h, k, l).
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    // The shared members, then the cell.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // The shared fields, the cell, the flag (1 byte).
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;

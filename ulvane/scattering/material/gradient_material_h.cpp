@@ -18,7 +18,7 @@ double slice_position(int slices, std::size_t index) {
 }  // namespace
 
 template <class Family, gradient_layout_t Layout>
-gradient_material_h<Family, Layout>::gradient_material_h(const gradient_material_h& other) : Family(other) {
+gradient_material_h<Family, Layout>::gradient_material_h(const gradient_material_h& other) : base_type(other) {
     core::copy_members(*this, other);
     m_position_variable.set_visible(false);
     this->replace_variable(other.m_position_variable, m_position_variable);
@@ -51,12 +51,6 @@ template <class Family, gradient_layout_t Layout>
 void gradient_material_h<Family, Layout>::on_state_changed() {
     Family::on_state_changed();
     place(m_slice_index);
-}
-
-template <class Family, gradient_layout_t Layout>
-void gradient_material_h<Family, Layout>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    Family::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class Family, gradient_layout_t Layout>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -41,7 +41,9 @@ struct gradient_layout_t {
 // every copy and state change; the family's operations that read through `update` write it into
 // the variable first (gradient_material_updating_h).
 template <class Family, gradient_layout_t Layout>
-class gradient_material_h : public Family {
+class gradient_material_h : public core::member_visits_h<gradient_material_h<Family, Layout>, Family> {
+    using base_type = core::member_visits_h<gradient_material_h<Family, Layout>, Family>;
+
 public:
     using typename Family::entity_interface_type;
 
@@ -52,7 +54,7 @@ public:
     // Slice 0 of a material whose family members, built by the caller over `position`, follow.
     template <class... FamilyMembers>
     gradient_material_h(core::variable_t position, core::setting_t slices, FamilyMembers&&... members)
-        : Family(std::forward<FamilyMembers>(members)...),
+        : base_type(std::forward<FamilyMembers>(members)...),
           m_position_variable(std::move(position)),
           m_slices(std::move(slices)) {
         m_position_variable.set_visible(false);
@@ -70,8 +72,6 @@ public:
     std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
     // The family's reaction, then the position from the current slice count.
     void on_state_changed() override;
-    // The family's settings, then, for a keyed family, the slice count.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
     // The family's record under the version of its base (for a keyed family: its base's, then its
     // setting), then the slice count, the slice index (u64) and the position (f64), with the
     // position variable first or last.
@@ -91,7 +91,8 @@ private:
     double m_position = 0.0;
 
 public:
-    // The position variable, new in every copy and first or last in the record, is not listed.
+    // The position variable, new in every copy and first or last in the record, is not listed. The
+    // settings visit, after the family's, has the slice count of a keyed family.
     using self = gradient_material_h;
     using members = core::member_list<core::member<&self::m_slices, core::copy_rule::share,
                                                    Layout.keyed ? core::visit_rule::always : core::visit_rule::none>,

@@ -2,18 +2,15 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/material/composition_sld.h"
 
 namespace ulvane::scattering::material {
 
-namespace sz = core::serialization;
-
 template <class M, class P>
 abc_mdb_amorphous_material_h<M, P>::abc_mdb_amorphous_material_h(mdb_t mdb, record_t record, P sld_re_scale,
                                                                  P sld_im_scale, P magnetic_sld, bool magnetic)
-    : abc_homogeneous_material_h<false>(magnetic),
+    : abc_mdb_amorphous_material_h::base_type(magnetic),
       m_mdb(std::move(mdb)),
       m_record(std::move(record)),
       m_sld_re_scale(std::move(sld_re_scale)),
@@ -58,28 +55,11 @@ void abc_mdb_amorphous_material_h<M, P>::get_reciprocal_vector(int, int, int, do
 }
 
 template <class M, class P>
-void abc_mdb_amorphous_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                          int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class M, class P>
-void abc_mdb_amorphous_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_material_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class M, class P>
-void abc_mdb_amorphous_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_material_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
-template <class M, class P>
 abc_mdb_amorphous_explicit_density_material_h<M, P>::abc_mdb_amorphous_explicit_density_material_h(
     mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale, P magnetic_sld, bool magnetic)
-    : abc_mdb_amorphous_material_h<M, P>(std::move(mdb), std::move(record), std::move(sld_re_scale),
-                                         std::move(sld_im_scale), std::move(magnetic_sld), magnetic),
+    : abc_mdb_amorphous_explicit_density_material_h::base_type(std::move(mdb), std::move(record),
+                                                               std::move(sld_re_scale), std::move(sld_im_scale),
+                                                               std::move(magnetic_sld), magnetic),
       m_density(std::move(density)) {}
 
 template <class M, class P>
@@ -88,25 +68,6 @@ abc_mdb_amorphous_explicit_density_material_h<M, P>::~abc_mdb_amorphous_explicit
 template <class M, class P>
 double abc_mdb_amorphous_explicit_density_material_h<M, P>::get_density() const {
     return core::operand_value(m_density);
-}
-
-template <class M, class P>
-void abc_mdb_amorphous_explicit_density_material_h<M, P>::iterate_children(
-    std::function<void(entity_interface_type*)> visitor, int depth) {
-    abc_mdb_amorphous_material_h<M, P>::iterate_children(visitor, depth);
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class M, class P>
-void abc_mdb_amorphous_explicit_density_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_mdb_amorphous_material_h<M, P>>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class M, class P>
-void abc_mdb_amorphous_explicit_density_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_mdb_amorphous_material_h<M, P>>(ar, *this);
-    sz::load_members(ar, *this);
 }
 
 template <class M, class P>
@@ -128,3 +89,16 @@ template class abc_mdb_amorphous_record_density_material_h<material_t, core::fun
 template class mdb_amorphous_material_h<material_t>;
 
 }  // namespace ulvane::scattering::material
+
+#define ULVANE_MDB_AMORPHOUS_FAMILY_MEMBERS(P)                                                                      \
+    template class ulvane::core::member_handler_h<                                                                  \
+        ulvane::scattering::material::abc_mdb_amorphous_material_h<ulvane::scattering::material_t, P>,              \
+        ulvane::scattering::material::abc_homogeneous_material_h<false>,                                            \
+        ulvane::scattering::material::abc_material_i>;                                                              \
+    template class ulvane::core::member_handler_h<                                                                  \
+        ulvane::scattering::material::abc_mdb_amorphous_explicit_density_material_h<ulvane::scattering::material_t, \
+                                                                                    P>,                             \
+        ulvane::scattering::material::abc_mdb_amorphous_material_h<ulvane::scattering::material_t, P>>;
+ULVANE_MDB_AMORPHOUS_FAMILY_MEMBERS(ulvane::core::parameter_t)
+ULVANE_MDB_AMORPHOUS_FAMILY_MEMBERS(ulvane::core::functor_t<double>)
+#undef ULVANE_MDB_AMORPHOUS_FAMILY_MEMBERS

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -24,7 +24,11 @@ namespace ulvane::scattering::material {
 // database and the record are shared by copies. The family's operations call `update` before they
 // read a member, so that a graded subclass can set its position first.
 template <class M, class P>
-class abc_mdb_amorphous_material_h : public abc_homogeneous_material_h<false> {
+class abc_mdb_amorphous_material_h : public core::member_handler_h<abc_mdb_amorphous_material_h<M, P>,
+                                                                   abc_homogeneous_material_h<false>, abc_material_i> {
+    using base_type =
+        core::member_handler_h<abc_mdb_amorphous_material_h<M, P>, abc_homogeneous_material_h<false>, abc_material_i>;
+
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_mdb_amorphous_material_h() = default;
@@ -32,7 +36,7 @@ public:
                                  bool magnetic);
     // Shares the database and the record; members by their kind's copy rule (a free parameter is
     // shared, an expression or a functor is cloned).
-    abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other) : abc_homogeneous_material_h<false>(other) {
+    abc_mdb_amorphous_material_h(const abc_mdb_amorphous_material_h& other) : base_type(other) {
         core::copy_members(*this, other);
     }
     abc_mdb_amorphous_material_h& operator=(const abc_mdb_amorphous_material_h&) = delete;
@@ -49,12 +53,6 @@ public:
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
     // The mass density in g/cm³.
     virtual double get_density() const = 0;
-    // The two scales and the magnetic SLD; the database and the record are not visited.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_material_i part, the database, the record, the two scales, the magnetic SLD, the
-    // flag (1 byte).
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
     // Runs before members are read; nothing to do for a material that is not graded.
@@ -67,6 +65,8 @@ protected:
     P m_magnetic_sld;
 
 public:
+    // The two scales and the magnetic SLD are visited, not the database and the record; all are
+    // recorded after the abc_material_i part, the flag as 1 byte.
     using self = abc_mdb_amorphous_material_h;
     using members = core::member_list<core::member<&self::m_mdb, core::copy_rule::share, core::visit_rule::none>,
                                       core::member<&self::m_record, core::copy_rule::share, core::visit_rule::none>,
@@ -76,7 +76,12 @@ public:
 
 // The variants whose density is a member of its own.
 template <class M, class P>
-class abc_mdb_amorphous_explicit_density_material_h : public abc_mdb_amorphous_material_h<M, P> {
+class abc_mdb_amorphous_explicit_density_material_h
+    : public core::member_handler_h<abc_mdb_amorphous_explicit_density_material_h<M, P>,
+                                    abc_mdb_amorphous_material_h<M, P>> {
+    using base_type =
+        core::member_handler_h<abc_mdb_amorphous_explicit_density_material_h<M, P>, abc_mdb_amorphous_material_h<M, P>>;
+
 public:
     using typename abc_mdb_amorphous_material_h<M, P>::entity_interface_type;
 
@@ -84,23 +89,19 @@ public:
     abc_mdb_amorphous_explicit_density_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale,
                                                   P magnetic_sld, bool magnetic);
     abc_mdb_amorphous_explicit_density_material_h(const abc_mdb_amorphous_explicit_density_material_h& other)
-        : abc_mdb_amorphous_material_h<M, P>(other) {
+        : base_type(other) {
         core::copy_members(*this, other);
     }
     ~abc_mdb_amorphous_explicit_density_material_h() override;
 
     // The value of the density member.
     double get_density() const override;
-    // As the family, then the density.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The family's part (its version first), then the density.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
     P m_density;
 
 public:
+    // Visited after the family's members; recorded after the family's part (its version first).
     using self = abc_mdb_amorphous_explicit_density_material_h;
     using members = core::member_list<core::member<&self::m_density>>;
 };
@@ -129,6 +130,14 @@ public:
 }  // namespace ulvane::scattering::material
 
 #define ULVANE_MDB_AMORPHOUS_FAMILY_EXTERN(P)                                                                        \
+    extern template class ulvane::core::member_handler_h<                                                            \
+        ulvane::scattering::material::abc_mdb_amorphous_material_h<ulvane::scattering::material_t, P>,               \
+        ulvane::scattering::material::abc_homogeneous_material_h<false>,                                             \
+        ulvane::scattering::material::abc_material_i>;                                                               \
+    extern template class ulvane::core::member_handler_h<                                                            \
+        ulvane::scattering::material::abc_mdb_amorphous_explicit_density_material_h<ulvane::scattering::material_t,  \
+                                                                                    P>,                              \
+        ulvane::scattering::material::abc_mdb_amorphous_material_h<ulvane::scattering::material_t, P>>;              \
     extern template class ulvane::scattering::material::abc_mdb_amorphous_material_h<ulvane::scattering::material_t, \
                                                                                      P>;                             \
     extern template class ulvane::scattering::material::abc_mdb_amorphous_explicit_density_material_h<               \

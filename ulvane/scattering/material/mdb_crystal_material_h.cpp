@@ -5,13 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/material/composition_sld.h"
 
 namespace ulvane::scattering::material {
-
-namespace sz = core::serialization;
 
 namespace {
 
@@ -39,7 +36,7 @@ template <class M, class P>
 abc_mdb_crystal_material_h<M, P>::abc_mdb_crystal_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale,
                                                              P sld_im_scale, P sf_re_scale, P sf_im_scale,
                                                              P magnetic_sld, unitcell_t cell, bool magnetic)
-    : abc_homogeneous_material_h<true>(magnetic),
+    : abc_mdb_crystal_material_h::base_type(magnetic),
       m_mdb(std::move(mdb)),
       m_record(std::move(record)),
       m_density(std::move(density)),
@@ -105,24 +102,6 @@ void abc_mdb_crystal_material_h<M, P>::get_reciprocal_vector(int h, int k, int l
     m_cell.getp()->get_reciprocal_vector(h, k, l, gx, gy, gz);
 }
 
-template <class M, class P>
-void abc_mdb_crystal_material_h<M, P>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                        int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class M, class P>
-void abc_mdb_crystal_material_h<M, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_material_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class M, class P>
-void abc_mdb_crystal_material_h<M, P>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_material_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template <class M>
 mdb_crystal_material_h<M>* mdb_crystal_material_h<M>::clone() const {
     return new mdb_crystal_material_h(*this);
@@ -133,3 +112,11 @@ template class abc_mdb_crystal_material_h<material_t, core::functor_t<double>>;
 template class mdb_crystal_material_h<material_t>;
 
 }  // namespace ulvane::scattering::material
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t, ulvane::core::parameter_t>,
+    ulvane::scattering::material::abc_homogeneous_material_h<true>, ulvane::scattering::material::abc_material_i>;
+template class ulvane::core::member_handler_h<ulvane::scattering::material::abc_mdb_crystal_material_h<
+                                                  ulvane::scattering::material_t, ulvane::core::functor_t<double>>,
+                                              ulvane::scattering::material::abc_homogeneous_material_h<true>,
+                                              ulvane::scattering::material::abc_material_i>;

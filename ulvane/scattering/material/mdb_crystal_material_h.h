@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -28,13 +28,17 @@ namespace ulvane::scattering::material {
 // the record are shared by copies; so is the cell of a plain material, while a graded copy clones
 // its cell, whose values may follow the copy's own position. The family calls no `update`.
 template <class M, class P>
-class abc_mdb_crystal_material_h : public abc_homogeneous_material_h<true> {
+class abc_mdb_crystal_material_h : public core::member_handler_h<abc_mdb_crystal_material_h<M, P>,
+                                                                 abc_homogeneous_material_h<true>, abc_material_i> {
+    using base_type = core::member_handler_h<abc_mdb_crystal_material_h<M, P>, abc_homogeneous_material_h<true>,
+                                             ulvane::scattering::material::abc_material_i>;
+
 public:
     // The registry's default instance: empty members, flag false, left to `load`.
     abc_mdb_crystal_material_h() = default;
     abc_mdb_crystal_material_h(mdb_t mdb, record_t record, P density, P sld_re_scale, P sld_im_scale, P sf_re_scale,
                                P sf_im_scale, P magnetic_sld, unitcell_t cell, bool magnetic);
-    abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other) : abc_homogeneous_material_h<true>(other) {
+    abc_mdb_crystal_material_h(const abc_mdb_crystal_material_h& other) : base_type(other) {
         core::copy_members(*this, other);
     }
     abc_mdb_crystal_material_h& operator=(const abc_mdb_crystal_material_h&) = delete;
@@ -50,13 +54,6 @@ public:
     void get_structure_factor(const source_t& source, int h, int k, int l, double* sf_re, double* sf_im,
                               double* phase) const override;
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override;
-    // The density, the four scales, the magnetic SLD, the cell; the database and the record are not
-    // visited.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_material_i part, the database, the record, the density, the four scales, the magnetic
-    // SLD, the cell, the flag (1 byte).
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
     mdb_t m_mdb;
@@ -75,6 +72,7 @@ protected:
         std::is_same_v<P, core::functor_t<double>> ? core::copy_rule::deep : core::copy_rule::share;
 
 public:
+    // Recorded after the abc_material_i part, the flag as 1 byte; the database and the record are not visited.
     using self = abc_mdb_crystal_material_h;
     using members = core::member_list<core::member<&self::m_mdb, core::copy_rule::share, core::visit_rule::none>,
                                       core::member<&self::m_record, core::copy_rule::share, core::visit_rule::none>,
@@ -95,8 +93,15 @@ public:
 
 }  // namespace ulvane::scattering::material
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t, ulvane::core::parameter_t>,
+    ulvane::scattering::material::abc_homogeneous_material_h<true>, ulvane::scattering::material::abc_material_i>;
 extern template class ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t,
                                                                                ulvane::core::parameter_t>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t,
+                                                             ulvane::core::functor_t<double>>,
+    ulvane::scattering::material::abc_homogeneous_material_h<true>, ulvane::scattering::material::abc_material_i>;
 extern template class ulvane::scattering::material::abc_mdb_crystal_material_h<ulvane::scattering::material_t,
                                                                                ulvane::core::functor_t<double>>;
 extern template class ulvane::scattering::material::mdb_crystal_material_h<ulvane::scattering::material_t>;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -17,7 +17,9 @@ namespace ulvane::scattering::material {
 // "gradient_strained_unitcell_handler" over real functors). The inner cell may be any cell, a
 // strained one included.
 template <class U, class P>
-class strained_unitcell_h : public abc_unitcell_h<P> {
+class strained_unitcell_h : public core::member_handler_h<strained_unitcell_h<U, P>, abc_unitcell_h<P>> {
+    using base_type = core::member_handler_h<strained_unitcell_h<U, P>, abc_unitcell_h<P>>;
+
 public:
     using typename abc_unitcell_h<P>::entity_interface_type;
 
@@ -26,9 +28,7 @@ public:
     strained_unitcell_h(P strain, U cell);
     // The strain by its kind's copy rule (a free parameter is shared, an expression or a functor
     // is cloned); the inner cell is cloned.
-    strained_unitcell_h(const strained_unitcell_h& other) : abc_unitcell_h<P>(other) {
-        core::copy_members(*this, other);
-    }
+    strained_unitcell_h(const strained_unitcell_h& other) : base_type(other) { core::copy_members(*this, other); }
     strained_unitcell_h& operator=(const strained_unitcell_h&) = delete;
     ~strained_unitcell_h() override;
 
@@ -40,24 +40,26 @@ public:
     double get_alpha() const override;
     double get_beta() const override;
     double get_gamma() const override;
-    // The strain, then the inner cell.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_unitcell_h<P> part, the strain, then the inner cell.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     P m_strain;
     U m_cell;
 
 public:
+    // The strain, then the inner cell: visited, and recorded after the abc_unitcell_h<P> part.
     using self = strained_unitcell_h;
     using members = core::member_list<core::member<&self::m_strain>, core::member<&self::m_cell>>;
 };
 
 }  // namespace ulvane::scattering::material
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::strained_unitcell_h<ulvane::scattering::unitcell_t, ulvane::core::parameter_t>,
+    ulvane::scattering::material::abc_unitcell_h<ulvane::core::parameter_t>>;
 extern template class ulvane::scattering::material::strained_unitcell_h<ulvane::scattering::unitcell_t,
                                                                         ulvane::core::parameter_t>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::strained_unitcell_h<ulvane::scattering::unitcell_t, ulvane::core::functor_t<double>>,
+    ulvane::scattering::material::abc_unitcell_h<ulvane::core::functor_t<double>>>;
 extern template class ulvane::scattering::material::strained_unitcell_h<ulvane::scattering::unitcell_t,
                                                                         ulvane::core::functor_t<double>>;

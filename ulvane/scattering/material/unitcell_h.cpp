@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::scattering::material {
-
-namespace sz = core::serialization;
 
 namespace {
 
@@ -65,24 +62,14 @@ double unitcell_h<U, P>::get_gamma() const {
     return radians(m_gamma);
 }
 
-template <class U, class P>
-void unitcell_h<U, P>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class U, class P>
-void unitcell_h<U, P>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_unitcell_h<P>>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class U, class P>
-void unitcell_h<U, P>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_unitcell_h<P>>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class unitcell_h<unitcell_t, core::parameter_t>;
 template class unitcell_h<unitcell_t, core::functor_t<double>>;
 
 }  // namespace ulvane::scattering::material
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t, ulvane::core::parameter_t>,
+    ulvane::scattering::material::abc_unitcell_h<ulvane::core::parameter_t>>;
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t, ulvane::core::functor_t<double>>,
+    ulvane::scattering::material::abc_unitcell_h<ulvane::core::functor_t<double>>>;

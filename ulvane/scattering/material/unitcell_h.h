@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -15,7 +15,9 @@ namespace ulvane::scattering::material {
 // A cell given by its six values of kind P: the lengths a, b, c and the angles α, β, γ in degrees
 // ("unitcell_handler" over parameters, "gradient_unitcell_handler" over real functors).
 template <class U, class P>
-class unitcell_h : public abc_unitcell_h<P> {
+class unitcell_h : public core::member_handler_h<unitcell_h<U, P>, abc_unitcell_h<P>> {
+    using base_type = core::member_handler_h<unitcell_h<U, P>, abc_unitcell_h<P>>;
+
 public:
     using typename abc_unitcell_h<P>::entity_interface_type;
 
@@ -24,7 +26,7 @@ public:
     unitcell_h(P a, P b, P c, P alpha, P beta, P gamma);
     // Members by their kind's copy rule: a free parameter is shared, an expression or a functor
     // is cloned.
-    unitcell_h(const unitcell_h& other) : abc_unitcell_h<P>(other) { core::copy_members(*this, other); }
+    unitcell_h(const unitcell_h& other) : base_type(other) { core::copy_members(*this, other); }
     unitcell_h& operator=(const unitcell_h&) = delete;
     ~unitcell_h() override;
 
@@ -36,11 +38,6 @@ public:
     double get_alpha() const override;
     double get_beta() const override;
     double get_gamma() const override;
-    // a, b, c, α, β, γ.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_unitcell_h<P> part, then a, b, c, α, β, γ.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     P m_a;
@@ -51,6 +48,7 @@ private:
     P m_gamma;
 
 public:
+    // a, b, c, α, β, γ: visited, and recorded after the abc_unitcell_h<P> part.
     using self = unitcell_h;
     using members =
         core::member_list<core::member<&self::m_a>, core::member<&self::m_b>, core::member<&self::m_c>,
@@ -59,7 +57,13 @@ public:
 
 }  // namespace ulvane::scattering::material
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t, ulvane::core::parameter_t>,
+    ulvane::scattering::material::abc_unitcell_h<ulvane::core::parameter_t>>;
 extern template class ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t,
                                                                ulvane::core::parameter_t>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t, ulvane::core::functor_t<double>>,
+    ulvane::scattering::material::abc_unitcell_h<ulvane::core::functor_t<double>>>;
 extern template class ulvane::scattering::material::unitcell_h<ulvane::scattering::unitcell_t,
                                                                ulvane::core::functor_t<double>>;

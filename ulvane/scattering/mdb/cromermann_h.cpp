@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace ulvane::scattering::mdb {
@@ -22,16 +23,9 @@ double cromermann_h<H>::get_value(double q) const {
     return sum + m_coefficients[n];
 }
 
-template <class H>
-void cromermann_h<H>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_vector(ar, m_coefficients);
-}
-
-template <class H>
-void cromermann_h<H>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_vector(ar, m_coefficients);
-}
-
 template class cromermann_h<sfq_t>;
 
 }  // namespace ulvane::scattering::mdb
+
+template class ulvane::core::member_handler_h<ulvane::scattering::mdb::cromermann_h<ulvane::scattering::sfq_t>,
+                                              ulvane::scattering::mdb::abc_sfq_i, void>;

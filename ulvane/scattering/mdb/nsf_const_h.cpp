@@ -1,5 +1,6 @@
 #include "ulvane/scattering/mdb/nsf_const_h.h"
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace ulvane::scattering::mdb {
@@ -14,16 +15,9 @@ std::complex<double> nsf_const_h<H>::get_value(double) const {
     return m_value;
 }
 
-template <class H>
-void nsf_const_h<H>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_complex(ar, m_value);
-}
-
-template <class H>
-void nsf_const_h<H>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_complex(ar, m_value);
-}
-
 template class nsf_const_h<sf_t>;
 
 }  // namespace ulvane::scattering::mdb
+
+template class ulvane::core::member_handler_h<ulvane::scattering::mdb::nsf_const_h<ulvane::scattering::sf_t>,
+                                              ulvane::scattering::mdb::abc_sf_i, void>;

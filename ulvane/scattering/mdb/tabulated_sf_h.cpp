@@ -3,12 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/functor/interpolate.h"
 #include "ulvane/core/serialization/value_records.h"
 
 namespace ulvane::scattering::mdb {
-
-namespace sz = core::serialization;
 
 template <class H>
 abc_sf_h<H>::abc_sf_h(std::vector<double> energies, std::vector<double> re, std::vector<double> im)
@@ -24,20 +23,6 @@ std::complex<double> abc_sf_h<H>::get_value(double wavelength) const {
     const double real = core::functor::interpolate_linear(energy, m_x, m_re);
     const double imaginary = core::functor::interpolate_log_log(energy, m_x, m_im);
     return {real, -imaginary};
-}
-
-template <class H>
-void abc_sf_h<H>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_vector(ar, m_x);
-    sz::save_vector(ar, m_re);
-    sz::save_vector(ar, m_im);
-}
-
-template <class H>
-void abc_sf_h<H>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_vector(ar, m_x);
-    sz::load_vector(ar, m_re);
-    sz::load_vector(ar, m_im);
 }
 
 template <class H>
@@ -65,3 +50,6 @@ template class xsf_h<sf_t>;
 template class nsf_h<sf_t>;
 
 }  // namespace ulvane::scattering::mdb
+
+template class ulvane::core::member_handler_h<ulvane::scattering::mdb::abc_sf_h<ulvane::scattering::sf_t>,
+                                              ulvane::scattering::mdb::abc_sf_i, void>;

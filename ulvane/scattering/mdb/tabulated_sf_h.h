@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/mdb/sf_t.h"
 
@@ -14,7 +15,9 @@ namespace ulvane::scattering::mdb {
 // log-log, and the factor is real - i imaginary. A lookup needs at least two rows and as many
 // values of each part as energies; an energy outside the table is an interpolation error.
 template <class H>
-class abc_sf_h : public abc_sf_i {
+class abc_sf_h : public core::member_handler_h<abc_sf_h<H>, abc_sf_i, void> {
+    using base_type = core::member_handler_h<abc_sf_h<H>, abc_sf_i, void>;
+
 public:
     abc_sf_h() = default;
     abc_sf_h(std::vector<double> energies, std::vector<double> re, std::vector<double> im);
@@ -23,14 +26,15 @@ public:
     // The table's argument (the photon or neutron energy in eV) for a wavelength in ångström.
     virtual double convert_wavelength(double wavelength) const = 0;
 
-    // The energies, the real parts and the imaginary parts, each as a vector of doubles.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
-
 protected:
     std::vector<double> m_x;
     std::vector<double> m_re;
     std::vector<double> m_im;
+
+public:
+    // The record: the energies, the real parts and the imaginary parts, each as a vector of doubles.
+    using self = abc_sf_h;
+    using members = core::member_list<core::member<&self::m_x>, core::member<&self::m_re>, core::member<&self::m_im>>;
 };
 
 // The X-ray anomalous factors f1 and f2 of an element, in electrons.
@@ -60,3 +64,6 @@ extern template class xsf_h<sf_t>;
 extern template class nsf_h<sf_t>;
 
 }  // namespace ulvane::scattering::mdb
+
+extern template class ulvane::core::member_handler_h<ulvane::scattering::mdb::abc_sf_h<ulvane::scattering::sf_t>,
+                                                     ulvane::scattering::mdb::abc_sf_i, void>;

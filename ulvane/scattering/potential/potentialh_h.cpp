@@ -5,12 +5,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/block_operands.h"
 #include "ulvane/core/functor/vector_math.h"
-#include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/value_records.h"
 
 namespace ulvane::scattering::potential {
 
@@ -50,20 +48,6 @@ potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::va
     require_variable(m_qx);
     require_variable(m_qy);
     require_variable(m_qz);
-}
-
-template <class F>
-potentialh_h<F>::potentialh_h(const potentialh_h& other)
-    : base_type(other),
-      m_qx(other.m_qx),
-      m_qy(other.m_qy),
-      m_qz(other.m_qz),
-      m_shape(core::deep_copy, other.m_shape),
-      m_form_factor(core::deep_copy, other.m_form_factor),
-      m_material(core::deep_copy, other.m_material),
-      m_source(other.m_source) {
-    m_positions.reserve(other.m_positions.size());
-    for (const vertex_t& position : other.m_positions) m_positions.push_back(share_vertex(position));
 }
 
 template <class F>
@@ -141,10 +125,7 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
 
 template <class F>
 void potentialh_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_shape.visit_entities(visitor, depth);
-    m_material.visit_entities(visitor, depth);
-    m_form_factor.visit_entities(visitor, depth);
-    m_source.visit_entities(visitor, depth);
+    core::visit_member_entities(*this, visitor, depth);
     for (vertex_t& position : m_positions) position.visit_entities(visitor, depth);
 }
 
@@ -155,35 +136,12 @@ void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> vis
         if (all || q->visible()) visitor(*q);
 }
 
-template <class F>
-void potentialh_h<F>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    namespace s = core::serialization;
-    s::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    for (const core::variable_t* q : {&m_qx, &m_qy, &m_qz}) s::save_variable_t(ar, *q);
-    s::save_shape_t(ar, m_shape);
-    s::save_material_t(ar, m_material);
-    s::save_functor_t(ar, m_form_factor);
-    s::save_source_t(ar, m_source);
-    s::save_value(ar, static_cast<std::uint64_t>(m_positions.size()));
-    for (const vertex_t& position : m_positions)
-        for (const core::parameter_t* p : {&position.x, &position.y, &position.z}) s::save_parameter_t(ar, *p);
-}
-
-template <class F>
-void potentialh_h<F>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    namespace s = core::serialization;
-    s::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    for (core::variable_t* q : {&m_qx, &m_qy, &m_qz}) s::load_variable_t(ar, *q);
-    s::load_shape_t(ar, m_shape);
-    s::load_material_t(ar, m_material);
-    s::load_functor_t(ar, m_form_factor);
-    s::load_source_t(ar, m_source);
-    // Each position is three parameter records of at least a 4-byte pointer id.
-    m_positions.assign(static_cast<std::size_t>(s::load_count(ar, 3 * 4)), vertex_t{});
-    for (vertex_t& position : m_positions)
-        for (core::parameter_t* p : {&position.x, &position.y, &position.z}) s::load_parameter_t(ar, *p);
-}
-
 template class potentialh_h<core::functor_t<std::complex<double>>>;
 
 }  // namespace ulvane::scattering::potential
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::potential::potentialh_h<ulvane::core::functor_t<std::complex<double>>>,
+    ulvane::core::functor::linear_visits_h<
+        ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>,
+    ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;

@@ -6,12 +6,14 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
 #include "ulvane/scattering/shape/shape_t.h"
@@ -28,9 +30,13 @@ namespace ulvane::scattering::potential {
 // variable visit presents them too, so that replacing or detaching a variable (as every worker
 // copy of a parallel evaluation does) moves them with the form factor's.
 template <class F>
-class potentialh_h final : public core::functor::linear_visits_h<core::functor::abc_functor_h<F>> {
+class potentialh_h final
+    : public core::member_handler_h<potentialh_h<F>, core::functor::linear_visits_h<core::functor::abc_functor_h<F>>,
+                                    core::functor::abc_functor_h<F>> {
 public:
-    using base_type = core::functor::linear_visits_h<core::functor::abc_functor_h<F>>;
+    using base_type =
+        core::member_handler_h<potentialh_h<F>, core::functor::linear_visits_h<core::functor::abc_functor_h<F>>,
+                               core::functor::abc_functor_h<F>>;
     using typename base_type::entity_interface_type;
 
     // The registry's default instance: default variables, empty handles, no positions.
@@ -41,7 +47,7 @@ public:
                  source_t source, std::vector<vertex_t> positions);
     // Deep copies of the shape, the form factor (not rebuilt from the copied shape) and the
     // material; the source and the position parameters shared.
-    potentialh_h(const potentialh_h& other);
+    potentialh_h(const potentialh_h& other) : base_type(other) { core::copy_members(*this, other); }
     potentialh_h& operator=(const potentialh_h&) = delete;
     ~potentialh_h() override;
 
@@ -52,10 +58,6 @@ public:
     // The shape, the material, the form factor, the source, then x, y, z of each position.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
-    // The functor base part, qx, qy, qz, the shape, the material, the form factor, the source, a
-    // u64 count and each position's x, y, z.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     void require_variable(const core::variable_t& variable) const;
@@ -73,6 +75,16 @@ private:
     std::array<core::functor::block_buffer<double>, 3> m_unlisted_columns;
     std::array<core::functor::block_buffer<double>, 3> m_sines;
     std::array<core::functor::block_buffer<double>, 3> m_cosines;
+
+public:
+    // Recorded in list order after the functor base part; visited in list order (the variables are
+    // no children), then the positions, a list, by hand.
+    using self = potentialh_h;
+    using members =
+        core::member_list<core::member<&self::m_qx>, core::member<&self::m_qy>, core::member<&self::m_qz>,
+                          core::member<&self::m_shape>, core::member<&self::m_material>,
+                          core::member<&self::m_form_factor>, core::shared_member<&self::m_source>,
+                          core::member_copied_by<&self::m_positions, &share_vertices, core::visit_rule::none>>;
 };
 
 // The sum over the positions of exp(−i q·r) at the parameters' current values.
@@ -80,4 +92,9 @@ std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx
 
 }  // namespace ulvane::scattering::potential
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::potential::potentialh_h<ulvane::core::functor_t<std::complex<double>>>,
+    ulvane::core::functor::linear_visits_h<
+        ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>,
+    ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;
 extern template class ulvane::scattering::potential::potentialh_h<ulvane::core::functor_t<std::complex<double>>>;

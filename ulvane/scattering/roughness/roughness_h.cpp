@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::scattering::roughness {
-
-namespace sz = core::serialization;
 
 template <class R>
 roughness_h<R>::roughness_h(core::parameter_t sigma, core::parameter_t param2, core::parameter_t param3,
@@ -40,29 +37,10 @@ double roughness_h<R>::get_param3() const {
     return core::operand_value(m_param3);
 }
 
-template <class R>
-void roughness_h<R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class R>
-void roughness_h<R>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    abc_roughness_i::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class R>
-void roughness_h<R>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_roughness_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class R>
-void roughness_h<R>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_roughness_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class roughness_h<roughness_t>;
 
 }  // namespace ulvane::scattering::roughness
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::roughness::roughness_h<ulvane::scattering::roughness_t>,
+    ulvane::scattering::roughness::abc_roughness_i>;

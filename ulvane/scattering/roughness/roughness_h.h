@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -14,7 +14,9 @@ namespace ulvane::scattering::roughness {
 
 // A roughness of three parameters (σ first) and one setting, which its creator names.
 template <class R>
-class roughness_h : public abc_roughness_i {
+class roughness_h : public core::member_handler_h<roughness_h<R>, abc_roughness_i> {
+    using base_type = core::member_handler_h<roughness_h<R>, abc_roughness_i>;
+
 public:
     using typename abc_roughness_i::entity_interface_type;
 
@@ -23,7 +25,7 @@ public:
     // Takes the handles over as they are: shared parameters stay shared.
     roughness_h(core::parameter_t sigma, core::parameter_t param2, core::parameter_t param3, core::setting_t setting);
     // Parameters by the copy rule (free ones shared, expressions cloned); the setting shared.
-    roughness_h(const roughness_h& other) : abc_roughness_i(other) { core::copy_members(*this, other); }
+    roughness_h(const roughness_h& other) : base_type(other) { core::copy_members(*this, other); }
     roughness_h& operator=(const roughness_h&) = delete;
     ~roughness_h() override;
 
@@ -32,13 +34,6 @@ public:
     double get_sigma() const override;
     double get_param2() const override;
     double get_param3() const override;
-    // σ, the second, the third parameter.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The base's settings, then the own one.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
-    // The abc_roughness_i part, the three parameters, the setting.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     core::parameter_t m_sigma;
@@ -47,6 +42,7 @@ private:
     core::setting_t m_setting;
 
 public:
+    // σ, the second, the third parameter, the setting: visited, and recorded after the abc_roughness_i part.
     using self = roughness_h;
     using members = core::member_list<core::member<&self::m_sigma>, core::member<&self::m_param2>,
                                       core::member<&self::m_param3>, core::member<&self::m_setting>>;
@@ -54,4 +50,7 @@ public:
 
 }  // namespace ulvane::scattering::roughness
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::roughness::roughness_h<ulvane::scattering::roughness_t>,
+    ulvane::scattering::roughness::abc_roughness_i>;
 extern template class ulvane::scattering::roughness::roughness_h<ulvane::scattering::roughness_t>;

@@ -41,13 +41,6 @@ combined_shape_h<S, Op>::combined_shape_h(S first, S second, vertex_t position)
     : m_first(std::move(first)), m_second(std::move(second)), m_position(std::move(position)) {}
 
 template <class S, class Op>
-combined_shape_h<S, Op>::combined_shape_h(const combined_shape_h& other)
-    : abc_shape_i(other),
-      m_first(other.m_first),
-      m_second(other.m_second),
-      m_position(share_vertex(other.m_position)) {}
-
-template <class S, class Op>
 csg::csg_t combined_shape_h<S, Op>::build_geometry() const {
     return Op::combine(m_first.getp()->build_geometry(), m_second.getp()->build_geometry());
 }
@@ -57,12 +50,6 @@ complex_functor_t combined_shape_h<S, Op>::build_form_factor(core::variable_t qx
                                                              core::variable_t qz) const {
     complex_functor_t first = m_first.build_form_factor(qx, qy, qz);
     return Op::combine(std::move(first), m_second.build_form_factor(qx, qy, qz));
-}
-
-template <class S, class Op>
-void combined_shape_h<S, Op>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_first.visit_entities(visitor, depth);
-    m_second.visit_entities(visitor, depth);
 }
 
 template <class S, class Op>

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_fwd.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -30,13 +31,15 @@ struct shape_diff_op {
 // own position, so the member position is not applied. A copy shares both shapes. It has no
 // settings of its own and cannot be archived: save and load throw ulvane_exc "not implemented".
 template <class S, class Op>
-class combined_shape_h final : public abc_shape_i {
+class combined_shape_h final : public core::member_visits_h<combined_shape_h<S, Op>, abc_shape_i> {
+    using base_type = core::member_visits_h<combined_shape_h<S, Op>, abc_shape_i>;
+
 public:
     // The registry's default instance: two empty shapes (every use throws object_impl_exc) and the
     // position (0, 0, 0).
     combined_shape_h();
     combined_shape_h(S first, S second, vertex_t position);
-    combined_shape_h(const combined_shape_h& other);
+    combined_shape_h(const combined_shape_h& other) : base_type(other) { core::copy_members(*this, other); }
 
     combined_shape_h* clone() const override { return new combined_shape_h(*this); }
     csg::csg_t build_geometry() const override;
@@ -44,8 +47,6 @@ public:
                                                             core::variable_t qz) const override;
     using abc_shape_i::get_position;
     vertex_t& get_position() override { return m_position; }
-    // The two shapes, not the position.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
@@ -53,6 +54,12 @@ private:
     S m_first;
     S m_second;
     vertex_t m_position;
+
+public:
+    // The children: the two shapes, not the position.
+    using self = combined_shape_h;
+    using members = core::member_list<core::shared_member<&self::m_first>, core::shared_member<&self::m_second>,
+                                      core::member_copied_by<&self::m_position, &share_vertex, core::visit_rule::none>>;
 };
 
 template <class S>

@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::scattering::source {
-
-namespace sz = core::serialization;
 
 template <class S>
 inelastic_source_h<S>::inelastic_source_h(int radiation_type, core::functor_t<double> wavelength,
@@ -39,29 +36,10 @@ int inelastic_source_h<S>::get_radiation_type() const {
     return m_radiation_type;
 }
 
-template <class S>
-void inelastic_source_h<S>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    abc_source_i::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class S>
-void inelastic_source_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class S>
-void inelastic_source_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_source_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class S>
-void inelastic_source_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_source_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class inelastic_source_h<source_t>;
 
 }  // namespace ulvane::scattering::source
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::source::inelastic_source_h<ulvane::scattering::source_t>,
+    ulvane::scattering::source::abc_source_i>;

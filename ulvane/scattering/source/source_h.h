@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/source/abc_source_i.h"
@@ -15,13 +15,15 @@ namespace ulvane::scattering::source {
 // A source of fixed wavelength: the kind, and the wavelength (a double setting) and its unit (a
 // string setting), read when asked for.
 template <class S>
-class source_h : public abc_source_i {
+class source_h : public core::member_handler_h<source_h<S>, abc_source_i> {
+    using base_type = core::member_handler_h<source_h<S>, abc_source_i>;
+
 public:
     // The registry's default instance: kind 0, empty settings, left to `load`.
     source_h() = default;
     source_h(int radiation_type, core::setting_t wavelength, core::setting_t wavelength_units);
     // Shares both settings with the source.
-    source_h(const source_h& other) : abc_source_i(other) { core::copy_members(*this, other); }
+    source_h(const source_h& other) : base_type(other) { core::copy_members(*this, other); }
     source_h& operator=(const source_h&) = delete;
     ~source_h() override;
 
@@ -31,11 +33,6 @@ public:
     // std::bad_variant_access when the unit setting does not hold a string.
     std::string get_wavelength_units() const override;
     int get_radiation_type() const override;
-    // The base's settings, then the wavelength, then its unit.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
-    // The abc_source_i part, the wavelength and unit settings, then the kind (4 bytes).
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     std::int32_t m_radiation_type = 0;
@@ -43,6 +40,7 @@ private:
     core::setting_t m_wavelength_units;
 
 public:
+    // Visited, and recorded after the abc_source_i part: the wavelength, its unit, the kind (4 bytes).
     using self = source_h;
     using members = core::member_list<core::member<&self::m_wavelength>, core::member<&self::m_wavelength_units>,
                                       core::member<&self::m_radiation_type>>;
@@ -50,4 +48,6 @@ public:
 
 }  // namespace ulvane::scattering::source
 
+extern template class ulvane::core::member_handler_h<ulvane::scattering::source::source_h<ulvane::scattering::source_t>,
+                                                     ulvane::scattering::source::abc_source_i>;
 extern template class ulvane::scattering::source::source_h<ulvane::scattering::source_t>;
