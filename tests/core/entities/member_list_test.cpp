@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -207,6 +208,51 @@ TEST_F(member_list_test, a_list_of_handles_is_copied_visited_and_written_as_its_
                  std::exception);
     ASSERT_EQ(kept.m_cloned.size(), 1u);
     EXPECT_EQ(kept.m_cloned[0].get_shared(), h.m_free.get_shared());
+}
+
+// Arrays of handles: each element as its handle, in order.
+struct array_holder {
+    std::array<parameter_t, 2> m_cloned;
+    std::array<parameter_t, 1> m_shared;
+
+    using members = core::member_list<core::member<&array_holder::m_cloned>,
+                                      core::member<&array_holder::m_shared, copy_rule::share>>;
+};
+
+static_assert(core::member<&array_holder::m_cloned>::copy == copy_rule::deep);
+static_assert(core::member<&array_holder::m_cloned>::visit == visit_rule::always);
+
+TEST_F(member_list_test, an_array_of_handles_is_copied_visited_and_written_element_by_element) {
+    array_holder arrays{{core::make_plus_parameter(h.m_free, make_parameter("q", 3.0)), h.m_free},
+                        {core::make_sqrt_parameter(h.m_free)}};
+
+    std::vector<entity_interface*> seen;
+    core::visit_member_entities(
+        arrays, [&](entity_interface* e) { seen.push_back(e); }, 0);
+    EXPECT_EQ(seen, (std::vector<entity_interface*>{&arrays.m_cloned[0], &arrays.m_cloned[1], &arrays.m_shared[0]}));
+
+    array_holder copy;
+    core::copy_members(copy, arrays);
+    EXPECT_NE(copy.m_cloned[0].get_shared(), arrays.m_cloned[0].get_shared());
+    EXPECT_EQ(copy.m_cloned[1].get_shared(), h.m_free.get_shared());
+    EXPECT_EQ(copy.m_shared[0].get_shared(), arrays.m_shared[0].get_shared());
+    set_raw(h.m_free, 6.0);
+    EXPECT_EQ(core::operand_value(copy.m_cloned[0]), 9.0);
+
+    // No count: the three handle records one after another.
+    const std::string bytes = archive_bytes::write([&](output_archive_t& ar) { sz::save_members(ar, arrays); });
+    const std::string by_hand = archive_bytes::write([&](output_archive_t& ar) {
+        for (const parameter_t* p : {&arrays.m_cloned[0], &arrays.m_cloned[1], &arrays.m_shared[0]})
+            sz::save_parameter_t(ar, *p);
+    });
+    EXPECT_EQ(archive_bytes::hex(bytes), archive_bytes::hex(by_hand));
+
+    array_holder loaded;
+    archive_bytes::read(bytes, [&](input_archive_t& ar) { sz::load_members(ar, loaded); });
+    EXPECT_EQ(core::operand_value(loaded.m_cloned[0]), 9.0);
+    set_raw(loaded.m_cloned[1], 1.0);
+    EXPECT_EQ(core::operand_value(loaded.m_cloned[0]), 4.0);
+    EXPECT_EQ(core::operand_value(loaded.m_shared[0]), 1.0);
 }
 
 // A copy made by a function of the member's own: here a new node 2·p over the original.

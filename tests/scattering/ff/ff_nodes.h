@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/error_of.h"
 #include "support/round_trip.h"
@@ -61,6 +62,25 @@ inline void set(parameter_t parameter, double value) { parameter.getp()->set_val
 inline parameter_t constant(double value) { return parameter_t::make_from_value(value); }
 
 inline vertex_t at(double x, double y, double z) { return vertex_t(constant(x), constant(y), constant(z)); }
+
+// The values of the parameters that a node names as its children, in order.
+template <class Node>
+std::vector<double> child_values(Node& node) {
+    std::vector<double> values;
+    node.iterate_children(
+        [&](typename Node::entity_interface_type* e) {
+            values.push_back(ulvane::core::operand_value(dynamic_cast<parameter_t&>(*e)));
+        },
+        0);
+    return values;
+}
+
+// The bytes that `node` writes after reading `bytes`.
+template <class Node>
+std::string resaved(Node& node, const std::string& bytes) {
+    archive_bytes::read(bytes, [&](ulvane::core::serialization::input_archive_t& ar) { node.load(ar, 0); });
+    return archive_bytes::write([&](ulvane::core::serialization::output_archive_t& ar) { node.save(ar, 0); });
+}
 
 // The wave-vector variables, named as given.
 struct wave_vector {

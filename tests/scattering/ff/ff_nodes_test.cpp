@@ -128,6 +128,31 @@ TEST_F(FormFactorNodes, RecordWithoutVariablesButWithParametersIsNotEvaluated) {
               "a wave-vector functor needs three distinct variables qx, qy, qz, got 0");
 }
 
+// The records as written by hand: the functor base part (the node's own, which a load changes),
+// then each parameter in order with no count (the polyhedral node's geometry handle first); read
+// and written again they are the same bytes, and the children are the parameters in record order.
+TEST_F(FormFactorNodes, RecordsAreTheBasePartThenTheMembersInOrder) {
+    namespace se = ulvane::core::serialization;
+    const auto record_after = [](const auto& node, bool with_geometry, std::vector<double> values) {
+        return archive_bytes::write([&](se::output_archive_t& ar) {
+            se::save_base_part<ulvane::core::functor::abc_functor_h<C>>(ar, node);
+            if (with_geometry) se::save_geometry_t(ar, geometry_t());
+            for (double v : values) se::save_parameter_t(ar, constant(v));
+        });
+    };
+    const std::vector<double> box_values{1, 2, 3, 0.1, 0.2, 0.3};
+    box_node box;
+    const std::string box_again = resaved(box, record_after(box, false, box_values));
+    EXPECT_EQ(archive_bytes::hex(box_again), archive_bytes::hex(record_after(box, false, box_values)));
+    EXPECT_EQ(child_values(box), box_values);
+
+    const std::vector<double> widths{0.5, 0.25, 0.125};
+    ulvane::scattering::ff::shape3d_ff_h<C> polyhedral;
+    const std::string polyhedral_again = resaved(polyhedral, record_after(polyhedral, true, widths));
+    EXPECT_EQ(archive_bytes::hex(polyhedral_again), archive_bytes::hex(record_after(polyhedral, true, widths)));
+    EXPECT_EQ(child_values(polyhedral), widths);
+}
+
 // A visit that gives qy the cell of qx merges their entries: the node saves a list of one
 // variable, and that record is refused on load.
 TEST_F(FormFactorNodes, RecordWithFewerThanThreeVariablesIsRefused) {

@@ -10,6 +10,7 @@
 
 #include "scattering/shape/shapes.h"
 #include "ulvane/core/entities/abc_setting_i.h"
+#include "ulvane/scattering/shape/shape3d_shape_h.h"
 
 namespace {
 
@@ -108,6 +109,28 @@ TEST_F(PrimitiveShapes, BoxRoundTripKeepsItsParameters) {
     C after = back.build_form_factor(q.qx, q.qy, q.qz);
     EXPECT_EQ(q(after, 0.7, 0.1, -0.2), q(before, 0.7, 0.1, -0.2));
     EXPECT_FALSE(back.getp()->build_geometry().polygons.empty());
+}
+
+// The records as written by hand: each parameter, then the position's x, y, z, with no base
+// part and no count (the solid of a geometry writes its geometry handle first); read and written
+// again they are the same bytes, and the children are the parameters in record order.
+TEST_F(PrimitiveShapes, RecordsAreTheParametersThenThePosition) {
+    namespace se = ulvane::core::serialization;
+    const auto record = [](bool with_geometry, std::vector<double> values) {
+        return archive_bytes::write([&](se::output_archive_t& ar) {
+            if (with_geometry) se::save_geometry_t(ar, geometry_t());
+            for (double v : values) se::save_parameter_t(ar, constant(v));
+        });
+    };
+    sh::sphere_shape_h<shape_t> sphere;
+    const std::string sphere_bytes = record(false, {1.5, 0.2, 4, 5, 6});
+    EXPECT_EQ(archive_bytes::hex(resaved(sphere, sphere_bytes)), archive_bytes::hex(sphere_bytes));
+    EXPECT_EQ(child_values(sphere), (std::vector<double>{1.5, 0.2, 4, 5, 6}));
+
+    sh::shape3d_shape_h<shape_t> solid;
+    const std::string solid_bytes = record(true, {0.1, 0.2, 0.3, -1, -2, -3});
+    EXPECT_EQ(archive_bytes::hex(resaved(solid, solid_bytes)), archive_bytes::hex(solid_bytes));
+    EXPECT_EQ(child_values(solid), (std::vector<double>{0.1, 0.2, 0.3, -1, -2, -3}));
 }
 
 TEST_F(PrimitiveShapes, SphereAndCylinderRoundTrip) {

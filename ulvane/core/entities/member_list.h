@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -35,7 +37,8 @@
 // otherwise share (settings and plain values are copied as they are); visit always for entity
 // handles (the child visit) and settings (the settings visit), never for plain values. A
 // std::vector of entity handles is one member too: copied and visited as its handles are, in list
-// order, and written as a counted list. `copy_rule::none` leaves a member as the copy's own
+// order, and written as a counted list; a std::array of them likewise, written as its records in
+// order with no count. `copy_rule::none` leaves a member as the copy's own
 // constructor made it (run state that a copy starts afresh). The base part, version checks,
 // conditional members and re-wiring stay written by hand around the calls.
 namespace ulvane::core {
@@ -63,8 +66,10 @@ template <class T>
 inline constexpr bool is_handle_list = false;
 template <entity_handle H>
 inline constexpr bool is_handle_list<std::vector<H>> = true;
+template <entity_handle H, std::size_t N>
+inline constexpr bool is_handle_list<std::array<H, N>> = true;
 
-// What the child visit goes into: a handle or a list of them.
+// What the child visit goes into: a handle or a list (or array) of them.
 template <class T>
 concept entity_member = entity_handle<T> || is_handle_list<T>;
 
@@ -75,6 +80,8 @@ template <class T>
 inline constexpr bool deep_copyable = std::is_constructible_v<T, deep_copy_t, const T&>;
 template <class H>
 inline constexpr bool deep_copyable<std::vector<H>> = deep_copyable<H>;
+template <class H, std::size_t N>
+inline constexpr bool deep_copyable<std::array<H, N>> = deep_copyable<H>;
 
 template <class T>
 inline constexpr copy_rule default_copy = deep_copyable<T> ? copy_rule::deep : copy_rule::share;
@@ -136,6 +143,13 @@ std::vector<H> deep_copy_of(const std::vector<H>& source) {
     std::vector<H> copy;
     copy.reserve(source.size());
     for (const H& handle : source) copy.emplace_back(deep_copy, handle);
+    return copy;
+}
+
+template <class H, std::size_t N>
+std::array<H, N> deep_copy_of(const std::array<H, N>& source) {
+    std::array<H, N> copy;
+    for (std::size_t i = 0; i < N; ++i) copy[i] = H(deep_copy, source[i]);
     return copy;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -62,6 +64,16 @@ void load_record(input_archive_t& ar, std::vector<T>& values) {
     std::vector<T> loaded(load_count(ar, record_of<T>::min_bytes));
     for (T& value : loaded) record_of<T>::load(ar, value);
     values = std::move(loaded);
+}
+
+// An array of such records: each record in order, no count (the size is the type's).
+template <has_record T, std::size_t N>
+void save_record(output_archive_t& ar, const std::array<T, N>& values) {
+    for (const T& value : values) record_of<T>::save(ar, value);
+}
+template <has_record T, std::size_t N>
+void load_record(input_archive_t& ar, std::array<T, N>& values) {
+    for (T& value : values) record_of<T>::load(ar, value);
 }
 
 template <class H>

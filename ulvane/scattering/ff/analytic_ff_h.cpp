@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/ff/analytic_ff.h"
 
 namespace ulvane::scattering::ff {
@@ -37,48 +38,42 @@ void cylinder_ff_kind::block(std::size_t n, const double* qx, const double* qy, 
 template <class F, class Kind>
 analytic_ff_h<F, Kind>::analytic_ff_h(core::variable_t qx, core::variable_t qy, core::variable_t qz,
                                       parameters_type parameters)
-    : wave_vector_node_h(std::move(qx), std::move(qy), std::move(qz)), m_parameters(std::move(parameters)) {}
+    : base_type(std::move(qx), std::move(qy), std::move(qz)), m_parameters(std::move(parameters)) {}
 
 template <class F, class Kind>
-analytic_ff_h<F, Kind>::analytic_ff_h(const analytic_ff_h& other) : wave_vector_node_h(other) {
-    for (std::size_t i = 0; i < parameter_count; ++i)
-        m_parameters[i] = core::parameter_t(core::deep_copy, other.m_parameters[i]);
+analytic_ff_h<F, Kind>::analytic_ff_h(const analytic_ff_h& other) : base_type(other) {
+    core::copy_members(*this, other);
 }
 
 template <class F, class Kind>
 std::complex<double> analytic_ff_h<F, Kind>::evaluate() {
     std::array<double, parameter_count> values;
     for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
-    require_wave_vector();
-    return {Kind::value(qx(), qy(), qz(), values), 0.0};
+    this->require_wave_vector();
+    return {Kind::value(this->qx(), this->qy(), this->qz(), values), 0.0};
 }
 
 template <class F, class Kind>
 void analytic_ff_h<F, Kind>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
     std::array<double, parameter_count> values;
     for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
-    require_wave_vector();
-    const auto q = wave_vector_columns(block);
+    this->require_wave_vector();
+    const auto q = this->wave_vector_columns(block);
     double* real = m_values.get();
     Kind::block(block.size, q[0], q[1], q[2], values, real);
     for (std::size_t k = 0; k < block.size; ++k) out[k] = {real[k], 0.0};
 }
 
 template <class F, class Kind>
-void analytic_ff_h<F, Kind>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (core::parameter_t& parameter : m_parameters) parameter.visit_entities(visitor, depth);
-}
-
-template <class F, class Kind>
 void analytic_ff_h<F, Kind>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    save_base(ar);
-    for (const core::parameter_t& parameter : m_parameters) core::serialization::save_parameter_t(ar, parameter);
+    this->save_base(ar);
+    core::serialization::save_members(ar, *this);
 }
 
 template <class F, class Kind>
 void analytic_ff_h<F, Kind>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    load_base(ar);
-    for (core::parameter_t& parameter : m_parameters) core::serialization::load_parameter_t(ar, parameter);
+    this->load_base(ar);
+    core::serialization::load_members(ar, *this);
 }
 
 template class analytic_ff_h<core::functor_t<std::complex<double>>, box_ff_kind>;

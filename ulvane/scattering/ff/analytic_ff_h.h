@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -33,7 +34,9 @@ ULVANE_ANALYTIC_FF_KIND(cylinder, 4)  // radius, height, swp, swz
 // current q and parameter values, imaginary part 0. A copy shares free parameters and clones
 // expressions. Its record is the functor base part, then the parameters in member order.
 template <class F, class Kind>
-class analytic_ff_h final : public wave_vector_node_h {
+class analytic_ff_h final : public core::member_visits_h<analytic_ff_h<F, Kind>, wave_vector_node_h> {
+    using base_type = core::member_visits_h<analytic_ff_h<F, Kind>, wave_vector_node_h>;
+
 public:
     static constexpr std::size_t parameter_count = Kind::parameter_count;
     using parameters_type = std::array<core::parameter_t, parameter_count>;
@@ -47,13 +50,16 @@ public:
     std::complex<double> evaluate() override;
     // The parameters read once, the kernel over the block's wave-vector columns.
     void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     parameters_type m_parameters;
     core::functor::block_buffer<double> m_values;
+
+public:
+    using self = analytic_ff_h;
+    using members = core::member_list<core::member<&self::m_parameters>>;
 };
 
 template <class F>

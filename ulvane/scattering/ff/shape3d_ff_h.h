@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -23,7 +24,9 @@ namespace ulvane::scattering::ff {
 // thread evaluates a node at a time (the functor engine's workers evaluate copies, each with a
 // cache of its own).
 template <class F>
-class shape3d_ff_h final : public wave_vector_node_h {
+class shape3d_ff_h final : public core::member_visits_h<shape3d_ff_h<F>, wave_vector_node_h> {
+    using base_type = core::member_visits_h<shape3d_ff_h<F>, wave_vector_node_h>;
+
 public:
     // The registry's default instance: an empty geometry and empty widths, left to load.
     shape3d_ff_h() = default;
@@ -38,8 +41,6 @@ public:
     // object_impl_exc for an empty geometry or width, ulvane_exc for a node without a wave vector;
     // the mesh's own errors pass through.
     std::complex<double> evaluate() override;
-    // The geometry, then swx, swy, swz.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // The functor base part, the geometry handle, the three widths. A set geometry cannot be
     // archived: its save throws "not implemented".
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
@@ -54,6 +55,11 @@ private:
     std::array<core::parameter_t, 3> m_widths;
     bool m_dirty = true;
     shape3d_ff_cache_t m_cache;
+
+public:
+    // The children: the geometry, then swx, swy, swz.
+    using self = shape3d_ff_h;
+    using members = core::member_list<core::member<&self::m_geometry>, core::member<&self::m_widths>>;
 };
 
 }  // namespace ulvane::scattering::ff

@@ -36,11 +36,6 @@ public:
     ~geometry_h() override;
 
     geometry_h* clone() const override;
-    // Each vertex's x, y, z; the position's x, y, z; alpha, beta, gamma.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override {
-        for (vertex_t& v : m_vertices) v.visit_entities(visitor, depth);
-        core::visit_member_entities(*this, visitor, depth);
-    }
     // Throws ulvane_exc naming the face and index for an index outside the vertex list, and
     // "wrong number of vertices, expected >=3" for a face of fewer than three indices.
     csg::csg_t build_mesh() const override;
@@ -63,14 +58,14 @@ private:
     core::parameter_t m_gamma;
 
 public:
-    // Visited in list order (the vertices first, by hand: they are a list), the setting after the
-    // base's.
+    // Visited in list order: each vertex's x, y, z; the position's x, y, z; alpha, beta, gamma;
+    // the setting after the base's.
     using self = geometry_h;
     using members =
-        core::member_list<core::member_copied_by<&self::m_vertices, &share_vertices, core::visit_rule::none>,
-                          core::member<&self::m_faces>, core::member<&self::m_color>,
-                          core::member_copied_by<&self::m_position, &share_vertex>, core::shared_member<&self::m_alpha>,
-                          core::shared_member<&self::m_beta>, core::shared_member<&self::m_gamma>>;
+        core::member_list<core::member_copied_by<&self::m_vertices, &share_vertices>, core::member<&self::m_faces>,
+                          core::member<&self::m_color>, core::member_copied_by<&self::m_position, &share_vertex>,
+                          core::shared_member<&self::m_alpha>, core::shared_member<&self::m_beta>,
+                          core::shared_member<&self::m_gamma>>;
 };
 
 }  // namespace ulvane::scattering::geometry

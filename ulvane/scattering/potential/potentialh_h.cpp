@@ -124,12 +124,6 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
 }
 
 template <class F>
-void potentialh_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-    for (vertex_t& position : m_positions) position.visit_entities(visitor, depth);
-}
-
-template <class F>
 void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
     base_type::visit_variables(visitor, all);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})

@@ -55,8 +55,6 @@ public:
     std::complex<double> evaluate() override;
     // The form factor's block, the SLD and the positions read once, the phase sum as vectors.
     void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
-    // The shape, the material, the form factor, the source, then x, y, z of each position.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
 
 private:
@@ -78,13 +76,13 @@ private:
 
 public:
     // Recorded in list order after the functor base part; visited in list order (the variables are
-    // no children), then the positions, a list, by hand.
+    // no children): the shape, the material, the form factor, the source, then x, y, z of each
+    // position.
     using self = potentialh_h;
-    using members =
-        core::member_list<core::member<&self::m_qx>, core::member<&self::m_qy>, core::member<&self::m_qz>,
-                          core::member<&self::m_shape>, core::member<&self::m_material>,
-                          core::member<&self::m_form_factor>, core::shared_member<&self::m_source>,
-                          core::member_copied_by<&self::m_positions, &share_vertices, core::visit_rule::none>>;
+    using members = core::member_list<core::member<&self::m_qx>, core::member<&self::m_qy>, core::member<&self::m_qz>,
+                                      core::member<&self::m_shape>, core::member<&self::m_material>,
+                                      core::member<&self::m_form_factor>, core::shared_member<&self::m_source>,
+                                      core::member_copied_by<&self::m_positions, &share_vertices>>;
 };
 
 // The sum over the positions of exp(−i q·r) at the parameters' current values.

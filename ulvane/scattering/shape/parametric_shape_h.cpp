@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
+
 namespace ulvane::scattering::shape {
 
 vertex_t origin_vertex() {
@@ -20,10 +22,9 @@ parametric_shape_h<N>::parametric_shape_h(parameters_type parameters, vertex_t p
 
 template <std::size_t N>
 parametric_shape_h<N>::parametric_shape_h(const parametric_shape_h& other)
-    : abc_shape_i(other),
-      m_parameters(other.m_parameters),
-      m_position(share_vertex(other.m_position)),
-      m_settings(other.m_settings) {}
+    : base_type(other), m_settings(other.m_settings) {
+    core::copy_members(*this, other);
+}
 
 template <std::size_t N>
 parametric_shape_h<N>::~parametric_shape_h() = default;
@@ -34,26 +35,6 @@ void parametric_shape_h<N>::visit_settings(std::function<void(core::setting_t&)>
     for (core::setting_t& setting : m_settings) visitor(setting);
 }
 
-template <std::size_t N>
-void parametric_shape_h<N>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    for (core::parameter_t& parameter : m_parameters) parameter.visit_entities(visitor, depth);
-    m_position.visit_entities(visitor, depth);
-}
-
-template <std::size_t N>
-void parametric_shape_h<N>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    for (const core::parameter_t& parameter : m_parameters) core::serialization::save_parameter_t(ar, parameter);
-    for (const core::parameter_t* coordinate : {&m_position.x, &m_position.y, &m_position.z})
-        core::serialization::save_parameter_t(ar, *coordinate);
-}
-
-template <std::size_t N>
-void parametric_shape_h<N>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    for (core::parameter_t& parameter : m_parameters) core::serialization::load_parameter_t(ar, parameter);
-    for (core::parameter_t* coordinate : {&m_position.x, &m_position.y, &m_position.z})
-        core::serialization::load_parameter_t(ar, *coordinate);
-}
-
 template class parametric_shape_h<2>;
 template class parametric_shape_h<3>;
 template class parametric_shape_h<4>;
@@ -61,3 +42,14 @@ template class parametric_shape_h<6>;
 template class parametric_shape_h<13>;
 
 }  // namespace ulvane::scattering::shape
+
+template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<2>,
+                                              ulvane::scattering::shape::abc_shape_i, void>;
+template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<3>,
+                                              ulvane::scattering::shape::abc_shape_i, void>;
+template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<4>,
+                                              ulvane::scattering::shape::abc_shape_i, void>;
+template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<6>,
+                                              ulvane::scattering::shape::abc_shape_i, void>;
+template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<13>,
+                                              ulvane::scattering::shape::abc_shape_i, void>;

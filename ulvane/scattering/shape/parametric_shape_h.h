@@ -6,10 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/geometry/vertex_t.h"
+#include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/shape/abc_shape_i.h"
 
 namespace ulvane::scattering::shape {
@@ -19,16 +20,15 @@ namespace ulvane::scattering::shape {
 // the base's, and a record of the N parameters and the position's three (no base part, no
 // settings). A copy shares every parameter, expressions included, and every setting.
 template <std::size_t N>
-class parametric_shape_h : public abc_shape_i {
+class parametric_shape_h : public core::member_handler_h<parametric_shape_h<N>, abc_shape_i, void> {
+    using base_type = core::member_handler_h<parametric_shape_h<N>, abc_shape_i, void>;
+
 public:
     using parameters_type = std::array<core::parameter_t, N>;
 
     using abc_shape_i::get_position;
     vertex_t& get_position() override { return m_position; }
     void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
     const parameters_type& parameters() const { return m_parameters; }
     const std::vector<core::setting_t>& own_settings() const { return m_settings; }
@@ -43,6 +43,12 @@ protected:
     parameters_type m_parameters;
     vertex_t m_position;
     std::vector<core::setting_t> m_settings;
+
+public:
+    // The record and the children; the own settings are neither.
+    using self = parametric_shape_h;
+    using members = core::member_list<core::shared_member<&self::m_parameters>,
+                                      core::member_copied_by<&self::m_position, &share_vertex>>;
 };
 
 // The position (0, 0, 0) of three new constants.
@@ -55,3 +61,13 @@ extern template class ulvane::scattering::shape::parametric_shape_h<3>;
 extern template class ulvane::scattering::shape::parametric_shape_h<4>;
 extern template class ulvane::scattering::shape::parametric_shape_h<6>;
 extern template class ulvane::scattering::shape::parametric_shape_h<13>;
+extern template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<2>,
+                                                     ulvane::scattering::shape::abc_shape_i, void>;
+extern template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<3>,
+                                                     ulvane::scattering::shape::abc_shape_i, void>;
+extern template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<4>,
+                                                     ulvane::scattering::shape::abc_shape_i, void>;
+extern template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<6>,
+                                                     ulvane::scattering::shape::abc_shape_i, void>;
+extern template class ulvane::core::member_handler_h<ulvane::scattering::shape::parametric_shape_h<13>,
+                                                     ulvane::scattering::shape::abc_shape_i, void>;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/ff/shape3d_ff_h.h"
 #include "ulvane/scattering/shape/phase_functor.h"
@@ -20,8 +21,9 @@ shape3d_shape_h<S>::shape3d_shape_h(geometry_t geometry, core::parameter_t swx, 
       m_geometry(std::move(geometry)) {}
 
 template <class S>
-shape3d_shape_h<S>::shape3d_shape_h(const shape3d_shape_h& other)
-    : parametric_shape_h<3>(other), m_geometry(core::deep_copy, other.m_geometry) {}
+shape3d_shape_h<S>::shape3d_shape_h(const shape3d_shape_h& other) : parametric_shape_h<3>(other) {
+    core::copy_members(*this, other);
+}
 
 template <class S>
 csg::csg_t shape3d_shape_h<S>::build_geometry() const {
@@ -41,20 +43,17 @@ core::functor_t<std::complex<double>> shape3d_shape_h<S>::build_form_factor(core
 
 template <class S>
 void shape3d_shape_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    m_geometry.visit_entities(visitor, depth);
-    parametric_shape_h<3>::iterate_children(std::move(visitor), depth);
+    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
-void shape3d_shape_h<S>::save(core::serialization::output_archive_t& ar, std::uint32_t version) const {
-    core::serialization::save_geometry_t(ar, m_geometry);
-    parametric_shape_h<3>::save(ar, version);
+void shape3d_shape_h<S>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
+    core::serialization::save_members(ar, *this);
 }
 
 template <class S>
-void shape3d_shape_h<S>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
-    core::serialization::load_geometry_t(ar, m_geometry);
-    parametric_shape_h<3>::load(ar, version);
+void shape3d_shape_h<S>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
+    core::serialization::load_members(ar, *this);
 }
 
 template class shape3d_shape_h<shape_t>;

@@ -34,7 +34,7 @@ public:
     csg::csg_t build_geometry() const override;
     core::functor_t<std::complex<double>> build_form_factor(core::variable_t qx, core::variable_t qy,
                                                             core::variable_t qz) const override;
-    // The geometry, then the widths and the position's x, y, z.
+    // The list's: the geometry, then the widths and the position's x, y, z.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
     // The geometry's handle record (a set geometry throws "not implemented"), then the widths and
     // the position.
@@ -45,6 +45,12 @@ public:
 
 private:
     geometry_t m_geometry;
+
+public:
+    // The base's members after the geometry, shared as the base copies them.
+    using self = shape3d_shape_h;
+    using members = core::member_list<core::member<&self::m_geometry>, core::shared_member<&self::m_parameters>,
+                                      core::member_copied_by<&self::m_position, &share_vertex>>;
 };
 
 }  // namespace ulvane::scattering::shape
