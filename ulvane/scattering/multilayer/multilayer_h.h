@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/handle_list_h.h"
-#include "ulvane/core/entities/member_list.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/scattering/layer/layer_t.h"
 #include "ulvane/scattering/layer/layerstack_t.h"
 #include "ulvane/scattering/multilayer/abc_multilayer_i.h"
@@ -20,8 +19,12 @@ namespace ulvane::scattering::multilayer {
 // place in the sample has been given up, so that a part held twice stays followed while one copy
 // remains.
 template <class M>
-class multilayer_h : public core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t> {
+class multilayer_h
+    : public core::member_handler_h<multilayer_h<M>,
+                                    core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t>,
+                                    abc_multilayer_i> {
     using edits = core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t>;
+    using base_type = core::member_handler_h<multilayer_h<M>, edits, abc_multilayer_i>;
 
 public:
     using entity_interface_type = abc_multilayer_i::entity_interface_type;
@@ -55,9 +58,6 @@ public:
     void visit_top_layer(layer::layer_visitor_t visitor) const override;
     // The top medium, every stack in index order, the substrate.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_multilayer_i part, the top medium, the substrate, the u64 count, each stack.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     // The two media as well as the stacks.
@@ -70,8 +70,9 @@ private:
     std::vector<layerstack_t> m_stacks;
 
 public:
-    // The media and every stack cloned by a copy, the stacks written as a counted list after the
-    // media; the child visit, written by hand, puts the stacks between the two media.
+    // The media and every stack cloned by a copy; the record is the abc_multilayer_i part, the top
+    // medium, the substrate, then the stacks as a counted list. The child visit, written by hand,
+    // puts the stacks between the two media.
     using self = multilayer_h;
     using members =
         core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>, core::member<&self::m_stacks>>;
@@ -86,4 +87,11 @@ public:
 
 }  // namespace ulvane::scattering::multilayer
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
+    ulvane::core::entities::handle_list_h<
+        ulvane::scattering::multilayer::abc_multilayer_i,
+        ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
+        ulvane::scattering::layerstack_t>,
+    ulvane::scattering::multilayer::abc_multilayer_i>;
 extern template class ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>;
