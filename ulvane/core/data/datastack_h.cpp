@@ -13,7 +13,7 @@ datastack_h<S>::datastack_h(std::vector<data_t> entries) : m_entries(std::move(e
 }
 
 template <class S>
-datastack_h<S>::datastack_h(const datastack_h& other) : base_type(other) {
+datastack_h<S>::datastack_h(const datastack_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -56,9 +56,5 @@ template class datastack_h<datastack_t>;
 
 }  // namespace ulvane::core::data
 
-template class ulvane::core::member_handler_h<
-    ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
-    ulvane::core::entities::handle_list_h<ulvane::core::data::abc_datastack_i,
-                                          ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
-                                          ulvane::core::data_t>,
-    ulvane::core::data::abc_datastack_i>;
+template class ulvane::core::member_handler_h<ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
+                                              ulvane::core::data::abc_datastack_i>;

@@ -15,11 +15,8 @@ namespace ulvane::core::data {
 // re-emits 100 and 101 of its data sets, one subscription per data set however often it stands
 // in the list, and emits 100 after every change of the list.
 template <class S>
-class datastack_h
-    : public core::member_handler_h<datastack_h<S>, entities::handle_list_h<abc_datastack_i, datastack_h<S>, data_t>,
-                                    abc_datastack_i> {
+class datastack_h : public entities::handle_list_h<abc_datastack_i, datastack_h<S>, data_t> {
     using edits = entities::handle_list_h<abc_datastack_i, datastack_h<S>, data_t>;
-    using base_type = core::member_handler_h<datastack_h<S>, edits, abc_datastack_i>;
 
 public:
     using entity_interface_type = abc_datastack_i::entity_interface_type;
@@ -60,10 +57,6 @@ public:
 
 }  // namespace ulvane::core::data
 
-extern template class ulvane::core::member_handler_h<
-    ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
-    ulvane::core::entities::handle_list_h<ulvane::core::data::abc_datastack_i,
-                                          ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
-                                          ulvane::core::data_t>,
-    ulvane::core::data::abc_datastack_i>;
+extern template class ulvane::core::member_handler_h<ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
+                                                     ulvane::core::data::abc_datastack_i>;
 extern template class ulvane::core::data::datastack_h<ulvane::core::datastack_t>;

@@ -13,7 +13,7 @@ modelstack_h<S>::modelstack_h(std::vector<model_t> models) : m_models(std::move(
 }
 
 template <class S>
-modelstack_h<S>::modelstack_h(const modelstack_h& other) : base_type(other) {
+modelstack_h<S>::modelstack_h(const modelstack_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -73,9 +73,5 @@ template class modelstack_h<modelstack_t>;
 
 }  // namespace ulvane::core::model
 
-template class ulvane::core::member_handler_h<
-    ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
-    ulvane::core::entities::handle_list_h<ulvane::core::model::abc_modelstack_i,
-                                          ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
-                                          ulvane::core::model_t>,
-    ulvane::core::model::abc_modelstack_i>;
+template class ulvane::core::member_handler_h<ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
+                                              ulvane::core::model::abc_modelstack_i>;

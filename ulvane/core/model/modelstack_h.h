@@ -16,11 +16,8 @@ namespace ulvane::core::model {
 // operations over all of them, re-emits 100 and 101 of its models and emits 100 after every
 // change of the list. The models are shared with their other holders.
 template <class S>
-class modelstack_h
-    : public core::member_handler_h<
-          modelstack_h<S>, entities::handle_list_h<abc_modelstack_i, modelstack_h<S>, model_t>, abc_modelstack_i> {
+class modelstack_h : public entities::handle_list_h<abc_modelstack_i, modelstack_h<S>, model_t> {
     using edits = entities::handle_list_h<abc_modelstack_i, modelstack_h<S>, model_t>;
-    using base_type = core::member_handler_h<modelstack_h<S>, edits, abc_modelstack_i>;
 
 public:
     using entity_interface_type = abc_modelstack_i::entity_interface_type;
@@ -65,10 +62,6 @@ public:
 
 }  // namespace ulvane::core::model
 
-extern template class ulvane::core::member_handler_h<
-    ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
-    ulvane::core::entities::handle_list_h<ulvane::core::model::abc_modelstack_i,
-                                          ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
-                                          ulvane::core::model_t>,
-    ulvane::core::model::abc_modelstack_i>;
+extern template class ulvane::core::member_handler_h<ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
+                                                     ulvane::core::model::abc_modelstack_i>;
 extern template class ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>;

@@ -12,7 +12,7 @@ layerstack_h<S>::layerstack_h(core::setting_t repetitions, std::vector<layer_t> 
     : m_repetitions(std::move(repetitions)), m_layers(std::move(layers)) {}
 
 template <class S>
-layerstack_h<S>::layerstack_h(const layerstack_h& other) : base_type(other) {
+layerstack_h<S>::layerstack_h(const layerstack_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -49,9 +49,5 @@ template class layerstack_h<layerstack_t>;
 
 }  // namespace ulvane::scattering::layer
 
-template class ulvane::core::member_handler_h<
-    ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
-    ulvane::core::entities::handle_list_h<ulvane::scattering::layer::abc_layerstack_i,
-                                          ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
-                                          ulvane::scattering::layer_t>,
-    ulvane::scattering::layer::abc_layerstack_i>;
+template class ulvane::core::member_handler_h<ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
+                                              ulvane::scattering::layer::abc_layerstack_i>;

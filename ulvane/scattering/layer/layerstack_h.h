@@ -18,12 +18,8 @@ namespace ulvane::scattering::layer {
 // stack follows each distinct layer of its list once, and stops following a layer when its last
 // position leaves the list.
 template <class S>
-class layerstack_h
-    : public core::member_handler_h<layerstack_h<S>,
-                                    core::entities::handle_list_h<abc_layerstack_i, layerstack_h<S>, layer_t>,
-                                    abc_layerstack_i> {
+class layerstack_h : public core::entities::handle_list_h<abc_layerstack_i, layerstack_h<S>, layer_t> {
     using edits = core::entities::handle_list_h<abc_layerstack_i, layerstack_h<S>, layer_t>;
-    using base_type = core::member_handler_h<layerstack_h<S>, edits, abc_layerstack_i>;
 
 public:
     using entity_interface_type = abc_layerstack_i::entity_interface_type;
@@ -72,8 +68,5 @@ public:
 
 extern template class ulvane::core::member_handler_h<
     ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
-    ulvane::core::entities::handle_list_h<ulvane::scattering::layer::abc_layerstack_i,
-                                          ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
-                                          ulvane::scattering::layer_t>,
     ulvane::scattering::layer::abc_layerstack_i>;
 extern template class ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>;

@@ -29,7 +29,7 @@ multilayer_h<M>::multilayer_h(layer_t top, std::vector<layerstack_t> stacks, lay
     : m_top(std::move(top)), m_substrate(std::move(substrate)), m_stacks(std::move(stacks)) {}
 
 template <class M>
-multilayer_h<M>::multilayer_h(const multilayer_h& other) : base_type(other) {
+multilayer_h<M>::multilayer_h(const multilayer_h& other) : edits(other) {
     core::copy_members(*this, other);
 }
 
@@ -113,8 +113,4 @@ template class multilayer_h<multilayer_t>;
 
 template class ulvane::core::member_handler_h<
     ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
-    ulvane::core::entities::handle_list_h<
-        ulvane::scattering::multilayer::abc_multilayer_i,
-        ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
-        ulvane::scattering::layerstack_t>,
     ulvane::scattering::multilayer::abc_multilayer_i>;

@@ -19,12 +19,8 @@ namespace ulvane::scattering::multilayer {
 // place in the sample has been given up, so that a part held twice stays followed while one copy
 // remains.
 template <class M>
-class multilayer_h
-    : public core::member_handler_h<multilayer_h<M>,
-                                    core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t>,
-                                    abc_multilayer_i> {
+class multilayer_h : public core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t> {
     using edits = core::entities::handle_list_h<abc_multilayer_i, multilayer_h<M>, layerstack_t>;
-    using base_type = core::member_handler_h<multilayer_h<M>, edits, abc_multilayer_i>;
 
 public:
     using entity_interface_type = abc_multilayer_i::entity_interface_type;
@@ -89,9 +85,5 @@ public:
 
 extern template class ulvane::core::member_handler_h<
     ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
-    ulvane::core::entities::handle_list_h<
-        ulvane::scattering::multilayer::abc_multilayer_i,
-        ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
-        ulvane::scattering::layerstack_t>,
     ulvane::scattering::multilayer::abc_multilayer_i>;
 extern template class ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>;
