@@ -3,12 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::core::data {
-
-namespace sz = serialization;
 
 template <class S>
 datastack_h<S>::datastack_h(std::vector<data_t> entries) : m_entries(std::move(entries)) {
@@ -26,11 +23,6 @@ datastack_h<S>::~datastack_h() = default;
 template <class S>
 datastack_h<S>* datastack_h<S>::clone() const {
     return new datastack_h(*this);
-}
-
-template <class S>
-void datastack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
@@ -60,18 +52,9 @@ void datastack_h<S>::visit_data(std::function<void(data_t&)> visitor) {
     for (data_t& entry : m_entries) visitor(entry);
 }
 
-template <class S>
-void datastack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_datastack_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class S>
-void datastack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_datastack_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class datastack_h<datastack_t>;
 
 }  // namespace ulvane::core::data
+
+template class ulvane::core::member_handler_h<ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
+                                              ulvane::core::data::abc_datastack_i>;

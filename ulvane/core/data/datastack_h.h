@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "ulvane/core/data/abc_datastack_i.h"
 #include "ulvane/core/data/datastack_t.h"
 #include "ulvane/core/entities/handle_list_h.h"
-#include "ulvane/core/entities/member_list.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/entities/member_handler.h"
 
 namespace ulvane::core::data {
 
@@ -33,8 +31,6 @@ public:
     ~datastack_h() override;
 
     datastack_h* clone() const override;
-    // Each entry, in order; depth as for every entity.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
 
     std::size_t count_points() const override;
     data_t get_data(std::size_t index) const override;
@@ -42,15 +38,12 @@ public:
     // std::bad_function_call for an empty visitor unless the stack is empty.
     void visit_data(std::function<void(data_t&)> visitor) override;
 
-    // The abc_datastack_i part, the u64 number of entries, then each entry's data_t record.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
-
 private:
     std::vector<data_t> m_entries;
 
 public:
-    // The entries, shared by a copy (the same data sets) and written as a counted list.
+    // The entries, shared by a copy (the same data sets), visited in order (depth as for every
+    // entity) and written after the abc_datastack_i part as a counted list of data_t records.
     using self = datastack_h;
     using members = core::member_list<core::member<&self::m_entries, core::copy_rule::share>>;
     // The edits (add, replace, remove, clear): an entry without implementation is refused, an
@@ -64,4 +57,6 @@ public:
 
 }  // namespace ulvane::core::data
 
+extern template class ulvane::core::member_handler_h<ulvane::core::data::datastack_h<ulvane::core::datastack_t>,
+                                                     ulvane::core::data::abc_datastack_i>;
 extern template class ulvane::core::data::datastack_h<ulvane::core::datastack_t>;

@@ -107,7 +107,7 @@ text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t 
 }
 
 template <class D>
-text_data_h<D>::text_data_h(const text_data_h& other) : abc_data_points_h(other), m_raise_errors(other.m_raise_errors) {
+text_data_h<D>::text_data_h(const text_data_h& other) : base_type(other), m_raise_errors(other.m_raise_errors) {
     core::copy_members(*this, other);
     watch_settings();
 }
@@ -124,10 +124,10 @@ template <class D>
 void text_data_h<D>::watch_settings() {
     members::for_each([this](auto m) {
         const setting_t& setting = this->*decltype(m)::pointer;
-        if (setting.empty() || is_connected_to(setting.get_hash_int())) return;
-        bind_to(setting, value_changed_event, [this] {
+        if (setting.empty() || this->is_connected_to(setting.get_hash_int())) return;
+        this->bind_to(setting, value_changed_event, [this] {
             m_reload_wanted = true;
-            dispatch_state_changed();
+            this->dispatch_state_changed();
         });
     });
 }
@@ -140,17 +140,11 @@ void text_data_h<D>::on_state_changed() {
             load_text_data(m_raise_errors);
         } catch (...) {
             // The data set's subscribers still learn of the change before the caller sees the error.
-            hold_back_reaction_error(std::current_exception());
+            this->hold_back_reaction_error(std::current_exception());
         }
-        if (!m_error_message.empty() && !m_raise_errors) return;
+        if (!this->m_error_message.empty() && !m_raise_errors) return;
     }
     abc_data_points_h::on_state_changed();
-}
-
-template <class D>
-void text_data_h<D>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    abc_data_points_h::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
 }
 
 template <class D>
@@ -173,18 +167,18 @@ void text_data_h<D>::load_text_data(bool raise) {
         const double scale = m_coord_scale.get_double_value();
         if (scale != 1.0)
             for (double& coordinate : columns.coordinates) coordinate *= scale;
-        m_points.coordinates = std::move(columns.coordinates);
-        m_points.values = std::move(columns.values);
-        m_points.errors = std::move(columns.errors);
-        m_points.domain_size = columns.domain_size;
-        m_points.keep_all();
-        m_error_message.clear();
+        this->m_points.coordinates = std::move(columns.coordinates);
+        this->m_points.values = std::move(columns.values);
+        this->m_points.errors = std::move(columns.errors);
+        this->m_points.domain_size = columns.domain_size;
+        this->m_points.keep_all();
+        this->m_error_message.clear();
     } catch (const std::exception& error) {
-        m_error_message = error.what();
+        this->m_error_message = error.what();
         if (raise) throw;
     } catch (...) {
-        m_error_message = "Unknown error while loading text data.";
-        if (raise) throw_ulvane_exc(m_error_message);
+        this->m_error_message = "Unknown error while loading text data.";
+        if (raise) throw_ulvane_exc(this->m_error_message);
     }
 }
 
@@ -204,8 +198,8 @@ template <class D>
 void text_data_h<D>::save(sz::output_archive_t& ar, std::uint32_t) const {
     sz::save_base_part<abc_data_i>(ar, *this);
     sz::save_members(ar, *this);
-    sz::save_array_t(ar, m_points.mask);
-    sz::save_value(ar, m_points.domain_size);
+    sz::save_array_t(ar, this->m_points.mask);
+    sz::save_value(ar, this->m_points.domain_size);
 }
 
 template <class D>
@@ -215,7 +209,7 @@ void text_data_h<D>::load(sz::input_archive_t& ar, std::uint32_t version) {
         using M = decltype(m);
         setting_t& setting = this->*M::pointer;
         // The settings read replace these; their changes must not reload this data set any more.
-        if (!setting.empty()) disconnect_from(setting.get_hash_int());
+        if (!setting.empty()) this->disconnect_from(setting.get_hash_int());
         // A record of the first version has no "Coord Scale".
         if constexpr (M::pointer == &text_data_h::m_coord_scale)
             if (version == 0) {
@@ -224,8 +218,8 @@ void text_data_h<D>::load(sz::input_archive_t& ar, std::uint32_t version) {
             }
         sz::load_record(ar, setting);
     });
-    sz::load_array_t(ar, m_points.mask);
-    sz::load_value(ar, m_points.domain_size);
+    sz::load_array_t(ar, this->m_points.mask);
+    sz::load_value(ar, this->m_points.domain_size);
     watch_settings();
     load_text_data(false);
 }

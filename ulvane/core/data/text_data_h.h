@@ -5,7 +5,7 @@
 
 #include "ulvane/core/data/abc_data_points_h.h"
 #include "ulvane/core/data/data_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
@@ -19,7 +19,9 @@ namespace ulvane::core::data {
 // A failed load keeps the previous numbers and leaves its message in get_error_message; it throws
 // only when the data set raises its errors.
 template <class D>
-class text_data_h : public abc_data_points_h {
+class text_data_h : public core::member_visits_h<text_data_h<D>, abc_data_points_h> {
+    using base_type = core::member_visits_h<text_data_h<D>, abc_data_points_h>;
+
 public:
     // The registry's default instance: empty settings and arrays, left to `load`.
     text_data_h() = default;
@@ -36,8 +38,6 @@ public:
     // While a mask is set, nothing; after a change of one of the nine settings, the reload, and
     // the base reaction only when it succeeded or errors are raised; otherwise the base reaction.
     void on_state_changed() override;
-    // The base's settings, then the nine in member order.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
 
     // The base's edits, which do not reload the file.
     void set_mask(const array_t<bool>& mask) override;
@@ -70,7 +70,8 @@ private:
     bool m_reload_wanted = false;
 
 public:
-    // The nine settings, shared by copies, visited and written in this order.
+    // The nine settings, shared by copies, visited after the base's settings and written in this
+    // order.
     using self = text_data_h;
     using members = core::member_list<core::member<&self::m_file_path>, core::member<&self::m_delimiter>,
                                       core::member<&self::m_header_lines>, core::member<&self::m_comment_prefix>,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/abc_math_parameter_h.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -81,8 +81,11 @@ public:
 // same setting objects. The expression is the only child. Differentiating with respect to a
 // variable, the node lists that variable among its own (array evaluation sets it per point).
 template <int Order, class Base, class T, class Var>
-class numderivh_h final : public detail::numderiv_layer_h<Base, numderivh_h<Order, Base, T, Var>> {
+class numderivh_h final
+    : public member_handler_h<numderivh_h<Order, Base, T, Var>,
+                              detail::numderiv_layer_h<Base, numderivh_h<Order, Base, T, Var>>, Base> {
     using layer_type = detail::numderiv_layer_h<Base, numderivh_h>;
+    using base_type = member_handler_h<numderivh_h, layer_type, Base>;
 
 public:
     static_assert(Order >= 1 && Order <= 3, "a numerical derivative is of order 1, 2 or 3");
@@ -102,11 +105,6 @@ public:
     ~numderivh_h() override;
 
     numderivh_h* clone() const override { return new numderivh_h(*this); }
-    // The base's settings (by depth), then the estimate flag and the maximum error, at every depth.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // The derivative at the current value of the quantity.
     value_type differentiate();

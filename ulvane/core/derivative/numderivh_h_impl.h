@@ -12,11 +12,10 @@
 
 #include "ulvane/core/derivative/derivative_step.h"
 #include "ulvane/core/derivative/numderivh_h.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::derivative {
 
@@ -120,7 +119,7 @@ numderivh_h<Order, Base, T, Var>::numderivh_h() = default;
 template <int Order, class Base, class T, class Var>
 numderivh_h<Order, Base, T, Var>::numderivh_h(const T& expression, const Var& quantity, setting_t estimate_error,
                                               setting_t max_error)
-    : layer_type(quantity),
+    : base_type(quantity),
       m_func(detail::quad_members::copied(expression)),
       m_var(quantity),
       m_internal(detail::new_proxy(quantity)),
@@ -131,7 +130,7 @@ numderivh_h<Order, Base, T, Var>::numderivh_h(const T& expression, const Var& qu
 }
 
 template <int Order, class Base, class T, class Var>
-numderivh_h<Order, Base, T, Var>::numderivh_h(const numderivh_h& other) : layer_type(other) {
+numderivh_h<Order, Base, T, Var>::numderivh_h(const numderivh_h& other) : base_type(other) {
     copy_members(*this, other);
     m_internal = detail::new_proxy(other.m_internal);
     detail::quad_members::relink(m_func, other.m_internal, m_internal);
@@ -139,30 +138,6 @@ numderivh_h<Order, Base, T, Var>::numderivh_h(const numderivh_h& other) : layer_
 
 template <int Order, class Base, class T, class Var>
 numderivh_h<Order, Base, T, Var>::~numderivh_h() = default;
-
-template <int Order, class Base, class T, class Var>
-void numderivh_h<Order, Base, T, Var>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    layer_type::visit_settings(visitor, depth);
-    visit_member_settings(*this, visitor, depth);
-}
-
-template <int Order, class Base, class T, class Var>
-void numderivh_h<Order, Base, T, Var>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                        int depth) {
-    visit_member_entities(*this, visitor, depth);
-}
-
-template <int Order, class Base, class T, class Var>
-void numderivh_h<Order, Base, T, Var>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<Base>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <int Order, class Base, class T, class Var>
-void numderivh_h<Order, Base, T, Var>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<Base>(ar, *this);
-    serialization::load_members(ar, *this);
-}
 
 template <int Order, class Base, class T, class Var>
 void numderivh_h<Order, Base, T, Var>::values(std::size_t n, const double* x, value_type* f) {

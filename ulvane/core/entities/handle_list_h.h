@@ -4,14 +4,16 @@
 #include <utility>
 #include <vector>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
 // The edits of a container entity D over its list of H handles, a base between D and its
 // interface I: add and insert follow the member that enters; replace and remove stop following the
 // member that leaves unless the container still holds it; clear empties the list; each announces
-// 100 on the container, and every index is checked before anything changes. D names its list and
-// its own rules in public, beside its member list:
+// 100 on the container, and every index is checked before anything changes. Below them, D's
+// member list gives its visits and its record after the I part (member_handler_h, instantiated
+// beside D). D names its list and its own rules in public, beside its member list:
 //
 //   static constexpr auto edited_list = &self::m_entries;
 //   static constexpr const char* empty_entry_message = "...";  // nullptr: empty handles may enter
@@ -23,7 +25,7 @@
 namespace ulvane::core::entities {
 
 template <class I, class D, class H>
-class handle_list_h : public I {
+class handle_list_h : public core::member_handler_h<D, I> {
 public:
     handle_list_h() = default;
     handle_list_h(const handle_list_h&) = default;

@@ -46,6 +46,10 @@ public:
 // member_handler_impl.h, which the handler's .cpp includes last and instantiates:
 //
 //   template class core::member_handler_h<my_h<my_t>, abc_my_i>;
+//
+// A family of many instances whose definitions sit in an _impl.h (the integrals, the derivatives)
+// includes it there instead: each instance's explicit instantiation emits its vtable, and with it
+// the save and load that the vtable names.
 template <class Self, class Base, class Part = Base>
 class member_handler_h : public member_visits_h<Self, Base> {
 public:

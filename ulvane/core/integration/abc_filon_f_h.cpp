@@ -5,10 +5,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::integration {
 
@@ -34,24 +33,6 @@ template <class Fn, class OmegaT, class Workspace>
 abc_filon_f_h<Fn, OmegaT, Workspace>::~abc_filon_f_h() = default;
 
 template <class Fn, class OmegaT, class Workspace>
-void abc_filon_f_h<Fn, OmegaT, Workspace>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                            int depth) {
-    visit_member_entities(*this, visitor, depth);
-}
-
-template <class Fn, class OmegaT, class Workspace>
-void abc_filon_f_h<Fn, OmegaT, Workspace>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<abc_quad_f_h<Fn>>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class Fn, class OmegaT, class Workspace>
-void abc_filon_f_h<Fn, OmegaT, Workspace>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<abc_quad_f_h<Fn>>(ar, *this);
-    serialization::load_members(ar, *this);
-}
-
-template <class Fn, class OmegaT, class Workspace>
 void abc_filon_f_h<Fn, OmegaT, Workspace>::samples(std::size_t n, const double* x, double* y, bool imaginary) {
     if constexpr (std::is_same_v<value_type, double>) {
         quad_members::block_values(m_integrand, m_variable, n, x, y);
@@ -63,8 +44,10 @@ void abc_filon_f_h<Fn, OmegaT, Workspace>::samples(std::size_t n, const double* 
     }
 }
 
-template class abc_filon_f_h<functor_t<std::complex<double>>, parameter_t, integration_workspace_t<1000>>;
-template class abc_filon_f_h<functor_t<double>, parameter_t, integration_workspace_t<1000>>;
-template class abc_filon_f_h<functor_t<double>, functor_t<double>, integration_workspace_t<1000>>;
-
 }  // namespace ulvane::core::integration
+
+#define ULVANE_FILON_BASE_INSTANCE(Fn, OmegaT)          \
+    template class ULVANE_FILON_BASE_CLASS(Fn, OmegaT); \
+    template class ULVANE_FILON_BASE_MEMBERS(Fn, OmegaT);
+ULVANE_FILON_BASES(ULVANE_FILON_BASE_INSTANCE)
+#undef ULVANE_FILON_BASE_INSTANCE

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -35,8 +35,10 @@ namespace ulvane::core::integration {
 // functor deep-copied), the same two setting objects and an empty workspace. The children are
 // the integrand, then omega; the settings are not reported to a settings visitor.
 template <class Fn, class OmegaT, class Workspace>
-class abc_filon_f_h : public functor::linear_visits_h<abc_quad_f_h<Fn>> {
-    using base_type = functor::linear_visits_h<abc_quad_f_h<Fn>>;
+class abc_filon_f_h : public member_handler_h<abc_filon_f_h<Fn, OmegaT, Workspace>,
+                                              functor::linear_visits_h<abc_quad_f_h<Fn>>, abc_quad_f_h<Fn>> {
+    using base_type = member_handler_h<abc_filon_f_h<Fn, OmegaT, Workspace>, functor::linear_visits_h<abc_quad_f_h<Fn>>,
+                                       abc_quad_f_h<Fn>>;
 
 public:
     using value_type = typename Fn::value_type;
@@ -47,12 +49,6 @@ public:
     ~abc_filon_f_h() override;
 
     abc_filon_f_h* clone() const override = 0;
-
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_quad_f_h part (versioned), the integrand, the variable, omega, the tolerance and the
-    // iteration limit; derived nodes write this under the base's own class version first.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     const Fn& integrand() const { return m_integrand; }
     const variable_t& variable() const { return m_variable; }
@@ -84,7 +80,8 @@ private:
     functor::block_buffer<value_type> m_block_values;
 
 public:
-    // The record order; the hidden variable is made afresh by every copy.
+    // The record order after the abc_quad_f_h part (versioned), which derived nodes write under
+    // this base's own class version first; the hidden variable is made afresh by every copy.
     using self = abc_filon_f_h;
     using members = member_list<member<&self::m_integrand, copy_rule::deep>,
                                 member<&self::m_variable, copy_rule::share, visit_rule::none>, member<&self::m_omega>,
@@ -92,8 +89,22 @@ public:
                                 member<&self::m_max_iterations, copy_rule::share, visit_rule::none>>;
 };
 
-extern template class abc_filon_f_h<functor_t<std::complex<double>>, parameter_t, integration_workspace_t<1000>>;
-extern template class abc_filon_f_h<functor_t<double>, parameter_t, integration_workspace_t<1000>>;
-extern template class abc_filon_f_h<functor_t<double>, functor_t<double>, integration_workspace_t<1000>>;
-
 }  // namespace ulvane::core::integration
+
+// The base for each integrand and omega, X(Fn, OmegaT), with its visits and record.
+#define ULVANE_FILON_BASES(X)                                                         \
+    X(::ulvane::core::functor_t<::std::complex<double>>, ::ulvane::core::parameter_t) \
+    X(::ulvane::core::functor_t<double>, ::ulvane::core::parameter_t)                 \
+    X(::ulvane::core::functor_t<double>, ::ulvane::core::functor_t<double>)
+#define ULVANE_FILON_BASE_CLASS(Fn, OmegaT) \
+    ::ulvane::core::integration::abc_filon_f_h<Fn, OmegaT, ::ulvane::core::integration::integration_workspace_t<1000>>
+#define ULVANE_FILON_BASE_MEMBERS(Fn, OmegaT)                                                    \
+    ::ulvane::core::member_handler_h<                                                            \
+        ULVANE_FILON_BASE_CLASS(Fn, OmegaT),                                                     \
+        ::ulvane::core::functor::linear_visits_h<::ulvane::core::integration::abc_quad_f_h<Fn>>, \
+        ::ulvane::core::integration::abc_quad_f_h<Fn>>
+#define ULVANE_FILON_BASE_EXTERN(Fn, OmegaT)                     \
+    extern template class ULVANE_FILON_BASE_MEMBERS(Fn, OmegaT); \
+    extern template class ULVANE_FILON_BASE_CLASS(Fn, OmegaT);
+ULVANE_FILON_BASES(ULVANE_FILON_BASE_EXTERN)
+#undef ULVANE_FILON_BASE_EXTERN

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
@@ -79,8 +79,11 @@ public:
 // name, the limits by their copy rule, the same setting objects and a cleared status. The children are the lower
 // limit, the upper limit and the integrand.
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-class agk_h final : public detail::agk_layer_h<Base, agk_h<Base, T, Var, Lim, Rule, Workspace>> {
+class agk_h final
+    : public member_handler_h<agk_h<Base, T, Var, Lim, Rule, Workspace>,
+                              detail::agk_layer_h<Base, agk_h<Base, T, Var, Lim, Rule, Workspace>>, Base> {
     using layer_type = detail::agk_layer_h<Base, agk_h>;
+    using base_type = member_handler_h<agk_h, layer_type, Base>;
 
 public:
     using value_type = functor::operand_value_t<T>;
@@ -104,13 +107,9 @@ public:
     ~agk_h() override;
 
     agk_h* clone() const override { return new agk_h(*this); }
-    // The base's settings (by depth), then epsabs, epsrel and maxiter at every depth.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The base's versioned part, then the members in order. A loaded integration parameter is
-    // replaced, in the integrand too, by a hidden copy of its own, so that it is shared with
-    // nothing outside the node.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
+    // The record; then a loaded integration parameter is replaced, in the integrand too, by a
+    // hidden copy of its own, so that it is shared with nothing outside the node.
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // The integral at the current values: settings read (maxiter, epsrel, epsabs), the upper
@@ -148,7 +147,8 @@ private:
     Workspace m_workspace;
 
 public:
-    // The record order; the integrand is visited after the limits, by hand, and the hidden
+    // The record order, after the base's versioned part; the integrand is visited after the
+    // limits, by hand, the settings after the base's (by depth) at every depth, and the hidden
     // quantity is made afresh by every copy.
     using self = agk_h;
     using members =

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/abc_functor_i.h"
 #include "ulvane/core/integration/agk_gpu_text.h"
@@ -16,8 +17,6 @@
 #include "ulvane/core/integration/integration_messages.h"
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::integration {
 
@@ -60,7 +59,7 @@ agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const T& integrand, const Var& 
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const agk_h& other) : layer_type(other) {
+agk_h<Base, T, Var, Lim, Rule, Workspace>::agk_h(const agk_h& other) : base_type(other) {
     copy_members(*this, other);
     m_variable = quad_members::fresh_hidden(other.m_variable);
     quad_members::relink(m_integrand, other.m_variable, m_variable);
@@ -99,12 +98,6 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::bind_adaptors() {
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-void agk_h<Base, T, Var, Lim, Rule, Workspace>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    layer_type::visit_settings(visitor, depth);
-    visit_member_settings(*this, visitor, depth);
-}
-
-template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
 void agk_h<Base, T, Var, Lim, Rule, Workspace>::iterate_children(std::function<void(entity_interface_type*)> visitor,
                                                                  int depth) {
     visit_member_entities(*this, visitor, depth);
@@ -112,15 +105,8 @@ void agk_h<Base, T, Var, Lim, Rule, Workspace>::iterate_children(std::function<v
 }
 
 template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-void agk_h<Base, T, Var, Lim, Rule, Workspace>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<Base>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class Base, class T, class Var, class Lim, class Rule, class Workspace>
-void agk_h<Base, T, Var, Lim, Rule, Workspace>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<Base>(ar, *this);
-    serialization::load_members(ar, *this);
+void agk_h<Base, T, Var, Lim, Rule, Workspace>::load(serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     detail::take_private(m_integrand, m_variable);
 }
 

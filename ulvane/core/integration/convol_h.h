@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -74,8 +74,11 @@ public:
 // The children are the lower limit, the upper limit, f and g. A visible variable x is one of the
 // node's variables, in its collected list too, so that array evaluation writes it.
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-class convol_h final : public detail::convol_layer_h<Base, convol_h<Base, T, K2, Var, Lim, Rule, Workspace>> {
+class convol_h final
+    : public member_handler_h<convol_h<Base, T, K2, Var, Lim, Rule, Workspace>,
+                              detail::convol_layer_h<Base, convol_h<Base, T, K2, Var, Lim, Rule, Workspace>>, Base> {
     using layer_type = detail::convol_layer_h<Base, convol_h>;
+    using base_type = member_handler_h<convol_h, layer_type, Base>;
 
 public:
     using value_type = functor::operand_value_t<T>;
@@ -104,11 +107,7 @@ public:
     convol_h* clone() const override { return new convol_h(*this); }
     // A variable x first (when visible, or all are asked for), then the base's visit.
     void visit_variables(std::function<void(variable_t&)> visitor, bool all) override;
-    // The base's settings (by depth), then epsabs, epsrel and maxiter at every depth.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // The convolution at the current values: x, the lower then the upper limit, epsabs, epsrel
     // and maxiter, then the driver. A numerical failure is reported in the status only; an
@@ -170,9 +169,10 @@ private:
     double m_x_value = 0.0;
     Workspace m_workspace;
 
-    // f and g are visited after the limits, by hand; x and the carriers are no children, and the
-    // carriers are made afresh by every copy. x follows its type's rule: a variable shares its
-    // cell, a parameter is copied by the parameter copy rule.
+    // Recorded in list order after the base's versioned part. f and g are visited after the
+    // limits, by hand; x and the carriers are no children, and the carriers are made afresh by
+    // every copy; the settings are visited after the base's (by depth) at every depth. x follows its type's rule: a
+    // variable shares its cell, a parameter is copied by the parameter copy rule.
     using f_member = member<&convol_h::m_f, copy_rule::deep, visit_rule::none>;
     using g_member = member<&convol_h::m_g, copy_rule::deep, visit_rule::none>;
     using x_member = member<&convol_h::m_x, member_detail::default_copy<Var>, visit_rule::none>;

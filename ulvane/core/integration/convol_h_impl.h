@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/functor/gpu_kernels.h"
@@ -18,8 +19,6 @@
 #include "ulvane/core/integration/integration_messages.h"
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::integration {
 
@@ -126,7 +125,7 @@ template <class Base, class T, class K2, class Var, class Lim, class Rule, class
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(from_members_t, const T& f, const K2& g, const Var& argument,
                                                            const Var& x, const Lim& lower, const Lim& upper,
                                                            setting_t epsabs, setting_t epsrel, setting_t maxiter)
-    : layer_type(detail::listed_point(x)),
+    : base_type(detail::listed_point(x)),
       m_f(quad_members::copied(f)),
       m_g(quad_members::copied(g)),
       m_x(x),
@@ -143,7 +142,7 @@ convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(from_members_t, const
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const convol_h& other) : layer_type(other) {
+convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(const convol_h& other) : base_type(other) {
     copy_members(*this, other);
     m_tau = detail::hidden_carrier<Var>("Tau");
     m_x_internal = detail::hidden_carrier<Var>("X_internal");
@@ -260,30 +259,11 @@ void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::visit_variables(std::func
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::visit_settings(std::function<void(setting_t&)> visitor,
-                                                                      int depth) {
-    layer_type::visit_settings(visitor, depth);
-    visit_member_settings(*this, visitor, depth);
-}
-
-template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
 void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::iterate_children(
     std::function<void(entity_interface_type*)> visitor, int depth) {
     visit_member_entities(*this, visitor, depth);
     m_f.visit_entities(visitor, depth);
     m_g.visit_entities(visitor, depth);
-}
-
-template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<Base>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>
-void convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<Base>(ar, *this);
-    serialization::load_members(ar, *this);
 }
 
 template <class Base, class T, class K2, class Var, class Lim, class Rule, class Workspace>

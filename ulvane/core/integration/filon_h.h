@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -42,8 +42,10 @@ struct half_line_t {};
 // Members after the base's: the lower and the upper limit (finite nodes only), copied by their
 // copy rule, children after the integrand and omega, saved after the base's versioned part.
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
-class filon_h final : public abc_filon_f_h<Fn, OmegaT, integration_workspace_t<1000>> {
-    using base_type = abc_filon_f_h<Fn, OmegaT, integration_workspace_t<1000>>;
+class filon_h final : public member_handler_h<filon_h<Fn, Kernel, Range, OmegaT, N>,
+                                              abc_filon_f_h<Fn, OmegaT, integration_workspace_t<1000>>> {
+    using base_type = member_handler_h<filon_h<Fn, Kernel, Range, OmegaT, N>,
+                                       abc_filon_f_h<Fn, OmegaT, integration_workspace_t<1000>>>;
 
 public:
     using typename base_type::entity_interface_type;
@@ -70,9 +72,6 @@ public:
     ~filon_h() override;
 
     filon_h* clone() const override { return new filon_h(*this); }
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     value_type evaluate() override;
     // A real finite integral writes the N-sample rule over the whole interval, in single
     // precision, as a block of statements ending in the local that it names in `out`; a complex

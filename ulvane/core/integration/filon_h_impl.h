@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 #include "ulvane/core/integration/agk_h.h"
@@ -16,8 +17,6 @@
 #include "ulvane/core/integration/integration_messages.h"
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::integration {
 
@@ -42,25 +41,6 @@ filon_h<Fn, Kernel, Range, OmegaT, N>::filon_h(const filon_h& other) : base_type
 
 template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
 filon_h<Fn, Kernel, Range, OmegaT, N>::~filon_h() = default;
-
-template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
-void filon_h<Fn, Kernel, Range, OmegaT, N>::iterate_children(std::function<void(entity_interface_type*)> visitor,
-                                                             int depth) {
-    base_type::iterate_children(visitor, depth);
-    visit_member_entities(*this, visitor, depth);
-}
-
-template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
-void filon_h<Fn, Kernel, Range, OmegaT, N>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<base_type>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class Fn, filon_kernel Kernel, class Range, class OmegaT, std::size_t N>
-void filon_h<Fn, Kernel, Range, OmegaT, N>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<base_type>(ar, *this);
-    serialization::load_members(ar, *this);
-}
 
 // The integration variable is bound to the sample position only while the integrand writes
 // itself, and then given back whatever binding it had: the limits and omega read every variable

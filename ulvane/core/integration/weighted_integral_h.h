@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <type_traits>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -46,8 +46,11 @@ namespace ulvane::core::integration {
 // upper limit, the integrand and the weight.
 template <class Base, class T, class Fn, class Var, class Lim, class Rule, class Workspace>
 class weighted_integral_h final
-    : public detail::agk_layer_h<Base, weighted_integral_h<Base, T, Fn, Var, Lim, Rule, Workspace>> {
+    : public member_handler_h<weighted_integral_h<Base, T, Fn, Var, Lim, Rule, Workspace>,
+                              detail::agk_layer_h<Base, weighted_integral_h<Base, T, Fn, Var, Lim, Rule, Workspace>>,
+                              Base> {
     using layer_type = detail::agk_layer_h<Base, weighted_integral_h>;
+    using base_type = member_handler_h<weighted_integral_h, layer_type, Base>;
     static_assert(std::is_same_v<T, Fn>, "the integrand and the weight are of one type");
 
 public:
@@ -77,11 +80,7 @@ public:
     // The caller's variable first when all are asked for (it is bound by the integral, so no
     // argument of the node), then the base's visit; a node over a parameter has only the base's.
     void visit_variables(std::function<void(variable_t&)> visitor, bool all) override;
-    // The base's settings (by depth), then epsabs, epsrel and maxiter at every depth.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // The integral at the current values: the lower then the upper limit, epsabs, epsrel and
     // maxiter read once, then the driver. A numerical failure is reported in the status only; a

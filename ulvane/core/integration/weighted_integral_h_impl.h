@@ -6,14 +6,13 @@
 #include <ostream>
 #include <sstream>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/functor/abc_functor_i.h"
 #include "ulvane/core/integration/agk_gpu_text.h"
 #include "ulvane/core/integration/integrate_agk.h"
 #include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/integration/weighted_integral_h.h"
 #include "ulvane/core/serialization/archive.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::core::integration {
 
@@ -56,7 +55,7 @@ ULVANE_WINT_SELF::weighted_integral_h(const T& integrand, const Fn& weight, cons
 }
 
 ULVANE_WINT_TEMPLATE
-ULVANE_WINT_SELF::weighted_integral_h(const weighted_integral_h& other) : layer_type(other) {
+ULVANE_WINT_SELF::weighted_integral_h(const weighted_integral_h& other) : base_type(other) {
     copy_members(*this, other);
     m_internal_variable = quad_members::fresh_hidden_as(other.m_internal_variable, carrier_name);
     relink_to_carrier(other.m_internal_variable);
@@ -119,30 +118,10 @@ void ULVANE_WINT_SELF::visit_variables(std::function<void(variable_t&)> visitor,
 }
 
 ULVANE_WINT_TEMPLATE
-void ULVANE_WINT_SELF::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    layer_type::visit_settings(visitor, depth);
-    visit_member_settings(*this, visitor, depth);
-}
-
-ULVANE_WINT_TEMPLATE
 void ULVANE_WINT_SELF::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
     visit_member_entities(*this, visitor, depth);
     m_integrand.visit_entities(visitor, depth);
     m_weight.visit_entities(visitor, depth);
-}
-
-ULVANE_WINT_TEMPLATE
-void ULVANE_WINT_SELF::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<Base>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-// The archive's pointer identities give the carrier and its occurrences in the integrand and the
-// weight one cell (or one parameter) again; nothing else is rebuilt.
-ULVANE_WINT_TEMPLATE
-void ULVANE_WINT_SELF::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<Base>(ar, *this);
-    serialization::load_members(ar, *this);
 }
 
 ULVANE_WINT_TEMPLATE

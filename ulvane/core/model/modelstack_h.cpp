@@ -3,12 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::core::model {
-
-namespace sz = serialization;
 
 template <class S>
 modelstack_h<S>::modelstack_h(std::vector<model_t> models) : m_models(std::move(models)) {
@@ -26,11 +23,6 @@ modelstack_h<S>::~modelstack_h() = default;
 template <class S>
 modelstack_h<S>* modelstack_h<S>::clone() const {
     return new modelstack_h(*this);
-}
-
-template <class S>
-void modelstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
 }
 
 template <class S>
@@ -77,18 +69,9 @@ void modelstack_h<S>::store_results() {
     for (model_t& model : m_models) model.store_result();
 }
 
-template <class S>
-void modelstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_modelstack_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class S>
-void modelstack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_modelstack_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class modelstack_h<modelstack_t>;
 
 }  // namespace ulvane::core::model
+
+template class ulvane::core::member_handler_h<ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
+                                              ulvane::core::model::abc_modelstack_i>;

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "ulvane/core/entities/handle_list_h.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/model/abc_modelstack_i.h"
 #include "ulvane/core/model/model_t.h"
 #include "ulvane/core/model/modelstack_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::model {
 
@@ -34,8 +32,6 @@ public:
     ~modelstack_h() override;
 
     modelstack_h* clone() const override;
-    // Each model, in order; depth as for every entity.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
 
     // The sum of the models' costs: with `per_dof` each divided by its own degrees of freedom.
     double evaluate_cost(bool per_dof, bool scaled) override;
@@ -47,15 +43,12 @@ public:
     void clear_cancel() override;
     void store_results() override;
 
-    // The abc_modelstack_i part, the u64 number of models, then each model_t record.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
-
 private:
     std::vector<model_t> m_models;
 
 public:
-    // The models, shared by a copy and written as a counted list.
+    // The models, shared by a copy, visited in order (depth as for every entity) and written after
+    // the abc_modelstack_i part as a counted list of model_t records.
     using self = modelstack_h;
     using members = core::member_list<core::member<&self::m_models, core::copy_rule::share>>;
     // The edits (add, replace, remove, clear): a model without implementation is refused, an
@@ -69,4 +62,6 @@ public:
 
 }  // namespace ulvane::core::model
 
+extern template class ulvane::core::member_handler_h<ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>,
+                                                     ulvane::core::model::abc_modelstack_i>;
 extern template class ulvane::core::model::modelstack_h<ulvane::core::modelstack_t>;

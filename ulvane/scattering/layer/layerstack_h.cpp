@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::scattering::layer {
-
-namespace sz = core::serialization;
 
 template <class S>
 layerstack_h<S>::layerstack_h(core::setting_t repetitions, std::vector<layer_t> layers)
@@ -48,29 +45,9 @@ void layerstack_h<S>::visit_layers(layer_visitor_t visitor) const {
         for (const layer_t& layer : m_layers) layer.visit_layers(visitor);
 }
 
-template <class S>
-void layerstack_h<S>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    abc_layerstack_i::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class S>
-void layerstack_h<S>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class S>
-void layerstack_h<S>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_layerstack_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class S>
-void layerstack_h<S>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_layerstack_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class layerstack_h<layerstack_t>;
 
 }  // namespace ulvane::scattering::layer
+
+template class ulvane::core::member_handler_h<ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
+                                              ulvane::scattering::layer::abc_layerstack_i>;

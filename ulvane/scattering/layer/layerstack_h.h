@@ -1,14 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
 #include "ulvane/core/entities/handle_list_h.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
-#include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layer/abc_layerstack_i.h"
 #include "ulvane/scattering/layer/layer_index_error.h"
 #include "ulvane/scattering/layer/layer_t.h"
@@ -45,13 +43,6 @@ public:
     double get_min_thickness() const override;
     // The count is read again before every pass; a count of 0 or below visits nothing.
     void visit_layers(layer_visitor_t visitor) const override;
-    // The base's settings, then the repetition setting.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
-    // Every layer in list order.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_layerstack_i part, the repetition setting, the u64 count, each layer.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     core::setting_t m_repetitions;
@@ -59,7 +50,9 @@ private:
 
 public:
     // The repetition setting shared by a copy, every layer cloned (a layer held twice becomes two
-    // clones); the layers written as a counted list.
+    // clones). The settings visit is the base's, then the repetition setting; the children are the
+    // layers in list order; the record is the abc_layerstack_i part, the repetition setting, then
+    // the layers as a counted list.
     using self = layerstack_h;
     using members = core::member_list<core::member<&self::m_repetitions>, core::member<&self::m_layers>>;
     // The edits (add, insert, replace, remove, clear): empty handles may enter, a position the
@@ -73,4 +66,7 @@ public:
 
 }  // namespace ulvane::scattering::layer
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>,
+    ulvane::scattering::layer::abc_layerstack_i>;
 extern template class ulvane::scattering::layer::layerstack_h<ulvane::scattering::layerstack_t>;

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/member_sequence.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 namespace ulvane::scattering::multilayer {
 
 namespace ent = core::entities;
-namespace sz = core::serialization;
 
 namespace {
 
@@ -109,18 +107,10 @@ void multilayer_h<M>::iterate_children(std::function<void(entity_interface_type*
     m_substrate.visit_entities(visitor, depth);
 }
 
-template <class M>
-void multilayer_h<M>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<abc_multilayer_i>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class M>
-void multilayer_h<M>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<abc_multilayer_i>(ar, *this);
-    sz::load_members(ar, *this);
-}
-
 template class multilayer_h<multilayer_t>;
 
 }  // namespace ulvane::scattering::multilayer
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
+    ulvane::scattering::multilayer::abc_multilayer_i>;

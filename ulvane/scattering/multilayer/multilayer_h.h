@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "ulvane/core/entities/handle_list_h.h"
-#include "ulvane/core/entities/member_list.h"
-#include "ulvane/core/serialization/archive_fwd.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/scattering/layer/layer_t.h"
 #include "ulvane/scattering/layer/layerstack_t.h"
 #include "ulvane/scattering/multilayer/abc_multilayer_i.h"
@@ -55,9 +54,6 @@ public:
     void visit_top_layer(layer::layer_visitor_t visitor) const override;
     // The top medium, every stack in index order, the substrate.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_multilayer_i part, the top medium, the substrate, the u64 count, each stack.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     // The two media as well as the stacks.
@@ -70,8 +66,9 @@ private:
     std::vector<layerstack_t> m_stacks;
 
 public:
-    // The media and every stack cloned by a copy, the stacks written as a counted list after the
-    // media; the child visit, written by hand, puts the stacks between the two media.
+    // The media and every stack cloned by a copy; the record is the abc_multilayer_i part, the top
+    // medium, the substrate, then the stacks as a counted list. The child visit, written by hand,
+    // puts the stacks between the two media.
     using self = multilayer_h;
     using members =
         core::member_list<core::member<&self::m_top>, core::member<&self::m_substrate>, core::member<&self::m_stacks>>;
@@ -86,4 +83,7 @@ public:
 
 }  // namespace ulvane::scattering::multilayer
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>,
+    ulvane::scattering::multilayer::abc_multilayer_i>;
 extern template class ulvane::scattering::multilayer::multilayer_h<ulvane::scattering::multilayer_t>;

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/abc_layered_functor_h_impl.h"
 #include "ulvane/scattering/profile/layerinfo_profile_t.h"
 
@@ -14,8 +13,6 @@ template class ulvane::scattering::reflectivity::abc_layered_functor_h<
     ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::profile::layerinfo_profile_t>;
 
 namespace ulvane::scattering::profile {
-
-namespace sz = core::serialization;
 
 namespace {
 
@@ -65,23 +62,18 @@ std::complex<double> abc_profile_h<F, R>::evaluate() {
 }
 
 template <class F, class R>
-void abc_profile_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class F, class R>
-void abc_profile_h<F, R>::save(sz::output_archive_t& ar, std::uint32_t) const {
-    sz::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    sz::save_members(ar, *this);
-}
-
-template <class F, class R>
-void abc_profile_h<F, R>::load(sz::input_archive_t& ar, std::uint32_t) {
-    sz::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    sz::load_members(ar, *this);
+void abc_profile_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     this->rebuild_layerinfo();
 }
 
 template class abc_profile_h<core::functor_t<std::complex<double>>, layerinfo_profile_t>;
 
 }  // namespace ulvane::scattering::profile
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::profile::abc_profile_h<ulvane::core::functor_t<std::complex<double>>,
+                                               ulvane::scattering::profile::layerinfo_profile_t>,
+    ulvane::scattering::reflectivity::abc_layered_functor_h<ulvane::core::functor_t<std::complex<double>>,
+                                                            ulvane::scattering::profile::layerinfo_profile_t>,
+    ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -26,9 +26,11 @@ namespace ulvane::scattering::profile {
 // profile's own: they are not
 // among its children, so no event of theirs reaches it. One thread evaluates a profile at a time.
 template <class F, class R>
-class abc_profile_h : public reflectivity::abc_layered_functor_h<F, R> {
+class abc_profile_h : public core::member_handler_h<abc_profile_h<F, R>, reflectivity::abc_layered_functor_h<F, R>,
+                                                    core::functor::abc_functor_h<F>> {
 public:
-    using base_type = reflectivity::abc_layered_functor_h<F, R>;
+    using base_type = core::member_handler_h<abc_profile_h<F, R>, reflectivity::abc_layered_functor_h<F, R>,
+                                             core::functor::abc_functor_h<F>>;
     using typename base_type::entity_interface_type;
 
     // The registry's default instance: empty handles, no records, marked for a refresh.
@@ -48,18 +50,15 @@ public:
     // The SLD at the depth functor's value. ulvane_exc when there are fewer than two records (no
     // multilayer, or its last rebuild failed).
     std::complex<double> evaluate() override;
-    // The depth, the multilayer, the source.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The functor base part, the depth, the multilayer, the source; the records are not written.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same, then the records rebuilt.
+    // The record, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
     core::functor_t<double> m_depth;
 
 public:
-    // The records and the flag are the profile's own state, neither copied nor written.
+    // The children and, after the functor base part, the record: the depth, the multilayer, the
+    // source. The records and the flag are the profile's own state, neither copied nor written.
     using self = abc_profile_h;
     using members = core::member_list<core::member<&self::m_depth>, core::member<&self::m_multilayer>,
                                       core::member<&self::m_source>>;

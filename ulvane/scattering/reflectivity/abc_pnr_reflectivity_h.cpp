@@ -5,8 +5,7 @@
 #include <variant>
 
 #include "ulvane/core/entities/abc_setting_i.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 
 namespace ulvane::scattering::reflectivity {
@@ -30,28 +29,10 @@ template <class F>
 abc_pnr_reflectivity_h<F>::~abc_pnr_reflectivity_h() = default;
 
 template <class F>
-void abc_pnr_reflectivity_h<F>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    base_type::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class F>
 void abc_pnr_reflectivity_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    base_type::iterate_children(visitor, depth);
+    reflectivity_type::iterate_children(visitor, depth);
     for (core::parameter_t* component : {&m_field.x, &m_field.y, &m_field.z}) component->visit_entities(visitor, depth);
     core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class F>
-void abc_pnr_reflectivity_h<F>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_base_part<base_type>(ar, *this);
-    core::serialization::save_members(ar, *this);
-}
-
-template <class F>
-void abc_pnr_reflectivity_h<F>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_base_part<base_type>(ar, *this);
-    core::serialization::load_members(ar, *this);
 }
 
 template <class F>
@@ -105,3 +86,8 @@ void abc_pnr_reflectivity_h<F>::setup_channel(int s) {
 template class abc_pnr_reflectivity_h<core::functor_t<double>>;
 
 }  // namespace ulvane::scattering::reflectivity
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::reflectivity::abc_pnr_reflectivity_h<ulvane::core::functor_t<double>>,
+    ulvane::scattering::reflectivity::abc_reflectivity_h<ulvane::core::functor_t<double>,
+                                                         ulvane::scattering::reflectivity::magnetic_layerinfo_t>>;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/vector_t.h"
@@ -24,9 +24,11 @@ namespace ulvane::scattering::reflectivity {
 // so the stale flag is never read. A clone copies the field by the parameter copy rule and shares
 // the polariser, the analyser and the mode setting.
 template <class F>
-class abc_pnr_reflectivity_h : public abc_reflectivity_h<F, magnetic_layerinfo_t> {
+class abc_pnr_reflectivity_h
+    : public core::member_handler_h<abc_pnr_reflectivity_h<F>, abc_reflectivity_h<F, magnetic_layerinfo_t>> {
 public:
-    using base_type = abc_reflectivity_h<F, magnetic_layerinfo_t>;
+    using reflectivity_type = abc_reflectivity_h<F, magnetic_layerinfo_t>;
+    using base_type = core::member_handler_h<abc_pnr_reflectivity_h<F>, reflectivity_type>;
     using typename base_type::entity_interface_type;
 
     // The registry's default instance: empty handles, zero caches.
@@ -36,13 +38,8 @@ public:
     abc_pnr_reflectivity_h(const abc_pnr_reflectivity_h& other);
     ~abc_pnr_reflectivity_h() override;
 
-    // The base's settings, then the mode setting.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
     // Q, the multilayer, the source, the three field parameters, the polariser, the analyser.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The versioned reflectivity base part, the field, the polariser, the analyser, the mode.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // Every record's inputs for the polarisation axis a of length `a_length` and the polariser
     // sign: source, material, σ, thickness, sign, field, γ, the Zeeman term for the top medium
@@ -74,6 +71,8 @@ protected:
     spin_vector_t m_field_direction{};
 
 public:
+    // Recorded after the versioned reflectivity base part; the mode setting visited after the
+    // base's settings.
     using self = abc_pnr_reflectivity_h;
     using members =
         core::member_list<core::member<&self::m_field>, core::member<&self::m_polariser, core::copy_rule::share>,
@@ -82,6 +81,16 @@ public:
 
 }  // namespace ulvane::scattering::reflectivity
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::reflectivity::abc_reflectivity_h<ulvane::core::functor_t<double>,
+                                                         ulvane::scattering::reflectivity::magnetic_layerinfo_t>,
+    ulvane::scattering::reflectivity::abc_layered_functor_h<ulvane::core::functor_t<double>,
+                                                            ulvane::scattering::reflectivity::magnetic_layerinfo_t>,
+    ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>>;
 extern template class ulvane::scattering::reflectivity::abc_reflectivity_h<
     ulvane::core::functor_t<double>, ulvane::scattering::reflectivity::magnetic_layerinfo_t>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::reflectivity::abc_pnr_reflectivity_h<ulvane::core::functor_t<double>>,
+    ulvane::scattering::reflectivity::abc_reflectivity_h<ulvane::core::functor_t<double>,
+                                                         ulvane::scattering::reflectivity::magnetic_layerinfo_t>>;
 extern template class ulvane::scattering::reflectivity::abc_pnr_reflectivity_h<ulvane::core::functor_t<double>>;

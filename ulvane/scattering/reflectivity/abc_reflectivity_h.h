@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -19,7 +19,11 @@ namespace ulvane::scattering::reflectivity {
 // among its children. A clone shares the sample and the source but owns its Q functor and its
 // records, so that clones evaluate on several threads at once.
 template <class F, class R>
-class abc_reflectivity_h : public abc_layered_functor_h<F, R> {
+class abc_reflectivity_h : public core::member_handler_h<abc_reflectivity_h<F, R>, abc_layered_functor_h<F, R>,
+                                                         core::functor::abc_functor_h<F>> {
+    using base_type =
+        core::member_handler_h<abc_reflectivity_h<F, R>, abc_layered_functor_h<F, R>, core::functor::abc_functor_h<F>>;
+
 public:
     using typename abc_layered_functor_h<F, R>::entity_interface_type;
 
@@ -33,12 +37,7 @@ public:
     ~abc_reflectivity_h() override;
 
     abc_reflectivity_h* clone() const override = 0;
-    // The Q functor, the multilayer, the source.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The functor base part, the Q functor, the multilayer, the source; no class version of its
-    // own, and neither the records nor the flag.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same, then the records rebuilt.
+    // The record, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
@@ -53,6 +52,8 @@ protected:
     core::functor_t<double> m_q;
 
 public:
+    // The children and, after the functor base part (no class version of its own), the record:
+    // the Q functor, the multilayer, the source; neither the records nor the flag are written.
     using self = abc_reflectivity_h;
     using members =
         core::member_list<core::member<&self::m_q>, core::member<&self::m_multilayer, core::copy_rule::share>,

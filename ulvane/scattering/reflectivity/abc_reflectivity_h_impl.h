@@ -5,19 +5,18 @@
 #include <cstddef>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/functor/block_operands.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
 
 namespace ulvane::scattering::reflectivity {
 
 template <class F, class R>
 abc_reflectivity_h<F, R>::abc_reflectivity_h(core::functor_t<double> q, multilayer_t multilayer, source_t source)
-    : abc_layered_functor_h<F, R>(std::move(multilayer), std::move(source)), m_q(std::move(q)) {}
+    : base_type(std::move(multilayer), std::move(source)), m_q(std::move(q)) {}
 
 template <class F, class R>
-abc_reflectivity_h<F, R>::abc_reflectivity_h(const abc_reflectivity_h& other) : abc_layered_functor_h<F, R>(other) {
+abc_reflectivity_h<F, R>::abc_reflectivity_h(const abc_reflectivity_h& other) : base_type(other) {
     core::copy_members(*this, other);
     this->rebuild_layerinfo();
 }
@@ -40,20 +39,8 @@ void abc_reflectivity_h<F, R>::half_scattering_vectors(const core::functor::eval
 }
 
 template <class F, class R>
-void abc_reflectivity_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class F, class R>
-void abc_reflectivity_h<F, R>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    core::serialization::save_members(ar, *this);
-}
-
-template <class F, class R>
-void abc_reflectivity_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    core::serialization::load_members(ar, *this);
+void abc_reflectivity_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     this->rebuild_layerinfo();
 }
 

@@ -18,14 +18,8 @@ double specrefl_dynamic_h<F>::evaluate() {
 template <class F>
 void specrefl_dynamic_h<F>::evaluate_block(const core::functor::evaluation_block& block, double* out) {
     const std::size_t n = block.size;
-    double* const k = m_lanes.column(0);
-    double* const k2 = m_lanes.column(1);
-    this->half_scattering_vectors(block, k);
+    stack_matrix_lanes& s = this->start_stack(block);
     std::vector<layerinfo_matrix_t>& records = this->m_layers;
-    update_potentials(records);
-    for (std::size_t i = 0; i < n; ++i) k2[i] = k[i] * k[i];
-    stack_matrix_lanes& s = m_stack;
-    s.start(n, k, k2, records.front());
     for (std::size_t j = 1; j < records.size(); ++j) {
         s.add_interface(records[j], records.front());
         s.combine(records[j]);

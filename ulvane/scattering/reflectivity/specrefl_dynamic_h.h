@@ -3,7 +3,7 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
-#include "ulvane/scattering/reflectivity/stack_matrix_lanes.h"
+#include "ulvane/scattering/reflectivity/abc_stack_reflectivity_h.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -16,17 +16,13 @@ namespace ulvane::scattering::reflectivity {
 // A block of Q goes through the records together, read once for it; its values are those of the
 // point path within rounding, and the records keep what the block's last point leaves.
 template <class F>
-class specrefl_dynamic_h final : public abc_reflectivity_h<F, layerinfo_matrix_t> {
+class specrefl_dynamic_h final : public abc_stack_reflectivity_h<F> {
 public:
-    using abc_reflectivity_h<F, layerinfo_matrix_t>::abc_reflectivity_h;
+    using abc_stack_reflectivity_h<F>::abc_stack_reflectivity_h;
 
     specrefl_dynamic_h* clone() const override { return new specrefl_dynamic_h(*this); }
     double evaluate() override;
     void evaluate_block(const core::functor::evaluation_block& block, double* out) override;
-
-private:
-    lanes::scratch<2> m_lanes;
-    stack_matrix_lanes m_stack;
 };
 
 }  // namespace ulvane::scattering::reflectivity

@@ -3,8 +3,8 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/abc_reflectivity_h.h"
+#include "ulvane/scattering/reflectivity/abc_stack_reflectivity_h.h"
 #include "ulvane/scattering/reflectivity/roughness_correction_lanes.h"
-#include "ulvane/scattering/reflectivity/stack_matrix_lanes.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -23,12 +23,12 @@ namespace ulvane::scattering::reflectivity {
 // A block of Q goes through the records together, read once for it; its values are those of the
 // point path within rounding, and the records and m_result keep what the block's last point leaves.
 template <class F>
-class specrefl_matrix_lr_h final : public abc_reflectivity_h<F, layerinfo_matrix_t> {
+class specrefl_matrix_lr_h final : public abc_stack_reflectivity_h<F> {
 public:
-    using abc_reflectivity_h<F, layerinfo_matrix_t>::abc_reflectivity_h;
+    using abc_stack_reflectivity_h<F>::abc_stack_reflectivity_h;
     specrefl_matrix_lr_h() = default;
     // As the base copies; the copy's last result is 0 until it is evaluated.
-    specrefl_matrix_lr_h(const specrefl_matrix_lr_h& other) : abc_reflectivity_h<F, layerinfo_matrix_t>(other) {}
+    specrefl_matrix_lr_h(const specrefl_matrix_lr_h& other) : abc_stack_reflectivity_h<F>(other) {}
 
     specrefl_matrix_lr_h* clone() const override { return new specrefl_matrix_lr_h(*this); }
     double evaluate() override;
@@ -38,8 +38,6 @@ public:
 
 private:
     double m_result = 0.0;
-    lanes::scratch<2> m_lanes;
-    stack_matrix_lanes m_stack;
     roughness_correction_lanes m_correction;
 };
 

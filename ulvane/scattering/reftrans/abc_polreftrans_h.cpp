@@ -5,8 +5,7 @@
 #include <variant>
 
 #include "ulvane/core/entities/abc_setting_i.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/pnr_reflection_matrix.h"
 #include "ulvane/scattering/reftrans/stack_amplitudes.h"
@@ -53,12 +52,6 @@ template <class F, class R>
 abc_polreftrans_h<F, R>::~abc_polreftrans_h() = default;
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    base_type::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class F, class R>
 void abc_polreftrans_h<F, R>::visit_inputs(const std::function<void(entity_interface_type*)>& visitor, int depth) {
     m_k.visit_entities(visitor, depth);
     this->m_multilayer.visit_entities(visitor, depth);
@@ -74,15 +67,8 @@ void abc_polreftrans_h<F, R>::iterate_children(std::function<void(entity_interfa
 }
 
 template <class F, class R>
-void abc_polreftrans_h<F, R>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    core::serialization::save_members(ar, *this);
-}
-
-template <class F, class R>
-void abc_polreftrans_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    core::serialization::load_members(ar, *this);
+void abc_polreftrans_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     this->rebuild_layerinfo();
 }
 
@@ -178,7 +164,18 @@ void abc_polreftrans_h<F, R>::propagate_amplitudes(std::size_t j) {
     }
 }
 
-template class abc_polreftrans_h<core::functor_t<std::complex<double>>, magnetic_layerinfo_t>;
-template class abc_polreftrans_h<core::functor_t<std::complex<double>>, reflectivity::magnetic_wvinfo_t>;
-
 }  // namespace ulvane::scattering::reftrans
+
+// The base for each record kind, with its visits and record.
+#define ULVANE_POLREFTRANS_BASE(R)                                                                                \
+    template class ulvane::scattering::reftrans::abc_polreftrans_h<ulvane::core::functor_t<std::complex<double>>, \
+                                                                   ulvane::scattering::reflectivity::R>;          \
+    template class ulvane::core::member_handler_h<                                                                \
+        ulvane::scattering::reftrans::abc_polreftrans_h<ulvane::core::functor_t<std::complex<double>>,            \
+                                                        ulvane::scattering::reflectivity::R>,                     \
+        ulvane::scattering::reflectivity::abc_layered_functor_h<ulvane::core::functor_t<std::complex<double>>,    \
+                                                                ulvane::scattering::reflectivity::R>,             \
+        ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;
+ULVANE_POLREFTRANS_BASE(magnetic_layerinfo_t)
+ULVANE_POLREFTRANS_BASE(magnetic_wvinfo_t)
+#undef ULVANE_POLREFTRANS_BASE

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/vector_t.h"
@@ -24,9 +24,12 @@ namespace ulvane::scattering::reftrans {
 // and the polarisation parameters by the parameter copy rule. R is the record kind. Value changes
 // of every input, the field and the polarisation included, mark the records' inputs stale.
 template <class F, class R>
-class abc_polreftrans_h : public reflectivity::abc_layered_functor_h<F, R> {
+class abc_polreftrans_h
+    : public core::member_handler_h<abc_polreftrans_h<F, R>, reflectivity::abc_layered_functor_h<F, R>,
+                                    core::functor::abc_functor_h<F>> {
 public:
-    using base_type = reflectivity::abc_layered_functor_h<F, R>;
+    using base_type = core::member_handler_h<abc_polreftrans_h<F, R>, reflectivity::abc_layered_functor_h<F, R>,
+                                             core::functor::abc_functor_h<F>>;
     using typename base_type::entity_interface_type;
 
     // The registry's default instance: empty handles, zero caches, no records, marked stale.
@@ -38,15 +41,10 @@ public:
     ~abc_polreftrans_h() override;
 
     abc_polreftrans_h* clone() const override = 0;
-    // The base's settings, then the layer-index setting.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
     // The inputs (k, multilayer, the three field parameters, polariser, analyser, source), then
     // every record that holds a layer.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The functor base part, k, the multilayer, the layer index, the field, the polariser, the
-    // analyser, the source.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same, then the records rebuilt.
+    // The record, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
     // The caches P1·Ĥ, P2·Ĥ, |P1·Ĥ|, and every record's inputs: source, material, σ, thickness,
@@ -83,6 +81,8 @@ protected:
     core::parameter_t m_analyser;
 
 public:
+    // Recorded after the functor base part; the layer-index setting visited after the base's
+    // settings.
     using self = abc_polreftrans_h;
     using members = core::member_list<core::member<&self::m_k>, core::member<&self::m_multilayer>,
                                       core::member<&self::m_layer_index>, core::member<&self::m_field>,
@@ -92,7 +92,15 @@ public:
 
 }  // namespace ulvane::scattering::reftrans
 
-extern template class ulvane::scattering::reftrans::abc_polreftrans_h<
-    ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::magnetic_layerinfo_t>;
-extern template class ulvane::scattering::reftrans::abc_polreftrans_h<
-    ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::magnetic_wvinfo_t>;
+#define ULVANE_POLREFTRANS_EXTERN(R)                                                                           \
+    extern template class ulvane::core::member_handler_h<                                                      \
+        ulvane::scattering::reftrans::abc_polreftrans_h<ulvane::core::functor_t<std::complex<double>>,         \
+                                                        ulvane::scattering::reflectivity::R>,                  \
+        ulvane::scattering::reflectivity::abc_layered_functor_h<ulvane::core::functor_t<std::complex<double>>, \
+                                                                ulvane::scattering::reflectivity::R>,          \
+        ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;                  \
+    extern template class ulvane::scattering::reftrans::abc_polreftrans_h<                                     \
+        ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::R>;
+ULVANE_POLREFTRANS_EXTERN(magnetic_layerinfo_t)
+ULVANE_POLREFTRANS_EXTERN(magnetic_wvinfo_t)
+#undef ULVANE_POLREFTRANS_EXTERN

@@ -5,8 +5,7 @@
 #include <variant>
 
 #include "ulvane/core/entities/abc_setting_i.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 
 namespace ulvane::scattering::reftrans {
@@ -14,12 +13,10 @@ namespace ulvane::scattering::reftrans {
 template <class F, class R>
 abc_reftrans_h<F, R>::abc_reftrans_h(core::functor_t<double> k, multilayer_t multilayer, core::setting_t layer_index,
                                      source_t source)
-    : reflectivity::abc_layered_functor_h<F, R>(std::move(multilayer), std::move(source)),
-      m_k(std::move(k)),
-      m_layer_index(std::move(layer_index)) {}
+    : base_type(std::move(multilayer), std::move(source)), m_k(std::move(k)), m_layer_index(std::move(layer_index)) {}
 
 template <class F, class R>
-abc_reftrans_h<F, R>::abc_reftrans_h(const abc_reftrans_h& other) : reflectivity::abc_layered_functor_h<F, R>(other) {
+abc_reftrans_h<F, R>::abc_reftrans_h(const abc_reftrans_h& other) : base_type(other) {
     core::copy_members(*this, other);
     this->rebuild_layerinfo();
 }
@@ -38,31 +35,29 @@ int abc_reftrans_h<F, R>::layer_index() const {
 }
 
 template <class F, class R>
-void abc_reftrans_h<F, R>::visit_settings(std::function<void(core::setting_t&)> visitor, int depth) {
-    reflectivity::abc_layered_functor_h<F, R>::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class F, class R>
 void abc_reftrans_h<F, R>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
+    base_type::iterate_children(visitor, depth);
     core::visit_handles(this->m_layers, visitor, depth);
 }
 
 template <class F, class R>
-void abc_reftrans_h<F, R>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    core::serialization::save_members(ar, *this);
-}
-
-template <class F, class R>
-void abc_reftrans_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_base_part<core::functor::abc_functor_h<F>>(ar, *this);
-    core::serialization::load_members(ar, *this);
+void abc_reftrans_h<F, R>::load(core::serialization::input_archive_t& ar, std::uint32_t version) {
+    base_type::load(ar, version);
     this->rebuild_layerinfo();
 }
 
-template class abc_reftrans_h<core::functor_t<std::complex<double>>, reflectivity::layerinfo_matrix_t>;
-template class abc_reftrans_h<core::functor_t<std::complex<double>>, reflectivity::layerinfo_pm_t>;
-
 }  // namespace ulvane::scattering::reftrans
+
+// The base for each record kind, with its visits and record.
+#define ULVANE_REFTRANS_BASE(R)                                                                                \
+    template class ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>, \
+                                                                ulvane::scattering::reflectivity::R>;          \
+    template class ulvane::core::member_handler_h<                                                             \
+        ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>,            \
+                                                     ulvane::scattering::reflectivity::R>,                     \
+        ulvane::scattering::reflectivity::abc_layered_functor_h<ulvane::core::functor_t<std::complex<double>>, \
+                                                                ulvane::scattering::reflectivity::R>,          \
+        ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;
+ULVANE_REFTRANS_BASE(layerinfo_matrix_t)
+ULVANE_REFTRANS_BASE(layerinfo_pm_t)
+#undef ULVANE_REFTRANS_BASE

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -20,7 +20,11 @@ namespace ulvane::scattering::reftrans {
 // asked for (0 the top medium), shared with clones. R is the record kind; the records are visited
 // as children after the handles. A clone owns a copy of the k functor, the sample and the source.
 template <class F, class R>
-class abc_reftrans_h : public reflectivity::abc_layered_functor_h<F, R> {
+class abc_reftrans_h : public core::member_handler_h<abc_reftrans_h<F, R>, reflectivity::abc_layered_functor_h<F, R>,
+                                                     core::functor::abc_functor_h<F>> {
+    using base_type = core::member_handler_h<abc_reftrans_h<F, R>, reflectivity::abc_layered_functor_h<F, R>,
+                                             core::functor::abc_functor_h<F>>;
+
 public:
     using typename reflectivity::abc_layered_functor_h<F, R>::entity_interface_type;
 
@@ -34,13 +38,9 @@ public:
     ~abc_reftrans_h() override;
 
     abc_reftrans_h* clone() const override = 0;
-    // The base's settings, then the layer-index setting.
-    void visit_settings(std::function<void(core::setting_t&)> visitor, int depth) override;
     // The k functor, the multilayer, the source, then every record that holds a layer.
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The functor base part, the k functor, the multilayer, the layer-index setting, the source.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same, then the records rebuilt.
+    // The record, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 protected:
@@ -53,6 +53,8 @@ protected:
     core::setting_t m_layer_index;
 
 public:
+    // Recorded after the functor base part; the layer-index setting visited after the base's
+    // settings.
     using self = abc_reftrans_h;
     using members = core::member_list<core::member<&self::m_k>, core::member<&self::m_multilayer>,
                                       core::member<&self::m_layer_index>, core::member<&self::m_source>>;

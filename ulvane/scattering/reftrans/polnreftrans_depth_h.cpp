@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 
 namespace ulvane::scattering::reftrans {
 
@@ -55,25 +54,16 @@ std::complex<double> polnreftrans_depth_h<F, Value>::evaluate() {
     return Value::of(psi, {this->polariser(), this->analyser(), this->m_polariser_axis, this->m_analyser_axis});
 }
 
-template <class F, class Value>
-void polnreftrans_depth_h<F, Value>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    base_type::iterate_children(visitor, depth);
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class F, class Value>
-void polnreftrans_depth_h<F, Value>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_base_part<base_type>(ar, *this);
-    core::serialization::save_members(ar, *this);
-}
-
-template <class F, class Value>
-void polnreftrans_depth_h<F, Value>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_base_part<base_type>(ar, *this);
-    core::serialization::load_members(ar, *this);
-}
-
-template class polnreftrans_depth_h<core::functor_t<std::complex<double>>, wave_function_element_t>;
-template class polnreftrans_depth_h<core::functor_t<std::complex<double>>, wave_function_density_t>;
-
 }  // namespace ulvane::scattering::reftrans
+
+#define ULVANE_POLNREFTRANS_DEPTH_INSTANCE(Value)                                                                    \
+    template class ulvane::scattering::reftrans::polnreftrans_depth_h<ulvane::core::functor_t<std::complex<double>>, \
+                                                                      ulvane::scattering::reftrans::Value>;          \
+    template class ulvane::core::member_handler_h<                                                                   \
+        ulvane::scattering::reftrans::polnreftrans_depth_h<ulvane::core::functor_t<std::complex<double>>,            \
+                                                           ulvane::scattering::reftrans::Value>,                     \
+        ulvane::scattering::reftrans::abc_polreftrans_h<ulvane::core::functor_t<std::complex<double>>,               \
+                                                        ulvane::scattering::reflectivity::magnetic_layerinfo_t>>;
+ULVANE_POLNREFTRANS_DEPTH_INSTANCE(wave_function_element_t)
+ULVANE_POLNREFTRANS_DEPTH_INSTANCE(wave_function_density_t)
+#undef ULVANE_POLNREFTRANS_DEPTH_INSTANCE

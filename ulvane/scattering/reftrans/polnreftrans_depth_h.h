@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/reftrans/abc_polreftrans_h.h"
@@ -40,9 +40,12 @@ struct wave_function_density_t {
 // holds z (the top medium for z ≤ 0, the substrate below the last layer). The layer index is not
 // read.
 template <class F, class Value>
-class polnreftrans_depth_h final : public abc_polreftrans_h<F, reflectivity::magnetic_layerinfo_t> {
+class polnreftrans_depth_h final
+    : public core::member_handler_h<polnreftrans_depth_h<F, Value>,
+                                    abc_polreftrans_h<F, reflectivity::magnetic_layerinfo_t>> {
 public:
-    using base_type = abc_polreftrans_h<F, reflectivity::magnetic_layerinfo_t>;
+    using base_type = core::member_handler_h<polnreftrans_depth_h<F, Value>,
+                                             abc_polreftrans_h<F, reflectivity::magnetic_layerinfo_t>>;
     using typename base_type::entity_interface_type;
 
     polnreftrans_depth_h() = default;
@@ -55,11 +58,6 @@ public:
 
     polnreftrans_depth_h* clone() const override { return new polnreftrans_depth_h(*this); }
     std::complex<double> evaluate() override;
-    // The base's children, then the depth functor.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The base's part with its class version, then the depth functor.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     // The record holding z, its amplitudes propagated down to it.
@@ -68,6 +66,8 @@ private:
     core::functor_t<double> m_depth;
 
 public:
+    // The depth functor: visited after the base's children, recorded after the base's part with
+    // its class version.
     using self = polnreftrans_depth_h;
     using members = core::member_list<core::member<&self::m_depth>>;
 };
@@ -79,7 +79,14 @@ using polnreftrans_wfnorm_h = polnreftrans_depth_h<F, wave_function_density_t>;
 
 }  // namespace ulvane::scattering::reftrans
 
-extern template class ulvane::scattering::reftrans::polnreftrans_depth_h<
-    ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reftrans::wave_function_element_t>;
-extern template class ulvane::scattering::reftrans::polnreftrans_depth_h<
-    ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reftrans::wave_function_density_t>;
+#define ULVANE_POLNREFTRANS_DEPTH_EXTERN(Value)                                                                   \
+    extern template class ulvane::core::member_handler_h<                                                         \
+        ulvane::scattering::reftrans::polnreftrans_depth_h<ulvane::core::functor_t<std::complex<double>>,         \
+                                                           ulvane::scattering::reftrans::Value>,                  \
+        ulvane::scattering::reftrans::abc_polreftrans_h<ulvane::core::functor_t<std::complex<double>>,            \
+                                                        ulvane::scattering::reflectivity::magnetic_layerinfo_t>>; \
+    extern template class ulvane::scattering::reftrans::polnreftrans_depth_h<                                     \
+        ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reftrans::Value>;
+ULVANE_POLNREFTRANS_DEPTH_EXTERN(wave_function_element_t)
+ULVANE_POLNREFTRANS_DEPTH_EXTERN(wave_function_density_t)
+#undef ULVANE_POLNREFTRANS_DEPTH_EXTERN

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/reftrans/stack_amplitudes.h"
 
 namespace ulvane::scattering::reftrans {
@@ -28,24 +27,11 @@ std::complex<double> reftrans_wf_h<F>::evaluate() {
     return wave_field_at(this->m_layers, z);
 }
 
-template <class F>
-void reftrans_wf_h<F>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    base_type::iterate_children(visitor, depth);
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class F>
-void reftrans_wf_h<F>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_base_part<base_type>(ar, *this);
-    core::serialization::save_members(ar, *this);
-}
-
-template <class F>
-void reftrans_wf_h<F>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_base_part<base_type>(ar, *this);
-    core::serialization::load_members(ar, *this);
-}
-
 template class reftrans_wf_h<core::functor_t<std::complex<double>>>;
 
 }  // namespace ulvane::scattering::reftrans
+
+template class ulvane::core::member_handler_h<
+    ulvane::scattering::reftrans::reftrans_wf_h<ulvane::core::functor_t<std::complex<double>>>,
+    ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>,
+                                                 ulvane::scattering::reflectivity::layerinfo_matrix_t>>;

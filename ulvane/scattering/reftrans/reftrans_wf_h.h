@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -17,9 +17,10 @@ namespace ulvane::scattering::reftrans {
 // the incident plus the reflected wave above the surface, the field of the layer holding z inside
 // the sample, the transmitted wave in the substrate. The layer index is not used.
 template <class F>
-class reftrans_wf_h final : public abc_reftrans_h<F, reflectivity::layerinfo_matrix_t> {
+class reftrans_wf_h final
+    : public core::member_handler_h<reftrans_wf_h<F>, abc_reftrans_h<F, reflectivity::layerinfo_matrix_t>> {
 public:
-    using base_type = abc_reftrans_h<F, reflectivity::layerinfo_matrix_t>;
+    using base_type = core::member_handler_h<reftrans_wf_h<F>, abc_reftrans_h<F, reflectivity::layerinfo_matrix_t>>;
     using typename base_type::entity_interface_type;
 
     reftrans_wf_h() = default;
@@ -31,22 +32,29 @@ public:
 
     reftrans_wf_h* clone() const override { return new reftrans_wf_h(*this); }
     std::complex<double> evaluate() override;
-    // The base's children, then the depth functor.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The base's part with its class version, then the depth functor.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
     core::functor_t<double> m_depth;
 
 public:
+    // The depth functor: visited after the base's children, recorded after the base's part with
+    // its class version.
     using self = reftrans_wf_h;
     using members = core::member_list<core::member<&self::m_depth>>;
 };
 
 }  // namespace ulvane::scattering::reftrans
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>,
+                                                 ulvane::scattering::reflectivity::layerinfo_matrix_t>,
+    ulvane::scattering::reflectivity::abc_layered_functor_h<ulvane::core::functor_t<std::complex<double>>,
+                                                            ulvane::scattering::reflectivity::layerinfo_matrix_t>,
+    ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<std::complex<double>>>>;
 extern template class ulvane::scattering::reftrans::abc_reftrans_h<
     ulvane::core::functor_t<std::complex<double>>, ulvane::scattering::reflectivity::layerinfo_matrix_t>;
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::reftrans::reftrans_wf_h<ulvane::core::functor_t<std::complex<double>>>,
+    ulvane::scattering::reftrans::abc_reftrans_h<ulvane::core::functor_t<std::complex<double>>,
+                                                 ulvane::scattering::reflectivity::layerinfo_matrix_t>>;
 extern template class ulvane::scattering::reftrans::reftrans_wf_h<ulvane::core::functor_t<std::complex<double>>>;
