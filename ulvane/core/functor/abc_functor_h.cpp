@@ -281,9 +281,10 @@ void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_col
     const std::size_t rest = points - sampled;
     if (rest == 0) return;
     const double work = static_cast<double>(rest) * m_point_cost.ns_per_point();
-    const bool awake = m_thread_pool && m_thread_pool->made_in_this_process() && !m_thread_pool->has_sleepers();
-    const double threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
     const piece_split split = split_into_pieces(rest, threads, m_point_cost.ns_per_point());
+    const bool awake =
+        m_thread_pool && m_thread_pool->made_in_this_process() && m_thread_pool->awake_for(split.count());
+    const double threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
     // Only a job for awake workers, with the pool and the copies made, tells what the pool pays.
     bool ready = awake && m_thread_pool->worker_count() == threads - 1;
     if (ready) {
@@ -304,6 +305,20 @@ void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_col
         evaluate_timed(rest, coordinates.from(sampled), out + sampled, cancellable);
     } else {
         evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable);
+    }
+}
+
+// In a forked child the pool's workers are gone, and the copies may have been theirs.
+template <class F>
+void abc_functor_h<F>::prepare_pool(std::size_t threads) {
+    if (m_thread_pool && !m_thread_pool->made_in_this_process()) {
+        m_thread_pool.reset();
+        drop_worker_copies();
+    }
+    prepare_worker_copies(threads);
+    if (!m_thread_pool || m_thread_pool->worker_count() != threads - 1) {
+        m_thread_pool.reset();
+        m_thread_pool = functor_thread_pool::make_with_workers(threads - 1);
     }
 }
 
@@ -390,16 +405,7 @@ void abc_functor_h<F>::evaluate_pieces(const piece_split& split, const coordinat
                                        bool cancellable, std::size_t threads) {
     // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
     if (cancellable) throw_if_cancelled();
-    // In a forked child the pool's workers are gone, and the copies may have been theirs.
-    if (m_thread_pool && !m_thread_pool->made_in_this_process()) {
-        m_thread_pool.reset();
-        drop_worker_copies();
-    }
-    prepare_worker_copies(threads);
-    if (!m_thread_pool || m_thread_pool->worker_count() != threads - 1) {
-        m_thread_pool.reset();
-        m_thread_pool = functor_thread_pool::make_with_workers(threads - 1);
-    }
+    prepare_pool(threads);
     std::shared_ptr<const std::vector<F>> copies;
     {
         const std::lock_guard lock(m_worker_copies_mutex);

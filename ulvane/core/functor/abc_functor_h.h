@@ -114,6 +114,9 @@ public:
     // Observers of the parallel evaluation's state, the pool and the worker copies in use; the pool
     // and the estimate are read on the evaluating thread only.
     std::shared_ptr<const functor_thread_pool> thread_pool() const { return m_thread_pool; }
+    // The pool for other jobs of the evaluating thread between its evaluations (a fit's passes
+    // over its residuals), the one caller the pool serves.
+    std::shared_ptr<functor_thread_pool> thread_pool() { return m_thread_pool; }
     std::vector<F> worker_copies() const;
     // The measured time of a point, by which the next array evaluation chooses and splits.
     const point_cost_estimate& point_cost() const { return m_point_cost; }
@@ -137,6 +140,8 @@ private:
     // lanes with copies of the last point; whole blocks of columns of stride 1 are read in place.
     void evaluate_coordinate_block(const coordinate_columns& coordinates, std::size_t first, std::size_t count,
                                    value_type* out);
+    // The pool and the worker copies for thread_count threads, made or remade as needed.
+    void prepare_pool(std::size_t thread_count);
     void evaluate_parallel(const piece_split& split, const coordinate_columns& coordinates, value_type* out,
                            bool cancellable, std::size_t thread_count);
     void evaluate_pieces(const piece_split& split, const coordinate_columns& coordinates, value_type* out,

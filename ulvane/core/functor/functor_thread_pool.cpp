@@ -108,7 +108,7 @@ void functor_thread_pool::run_job(std::size_t pieces, piece_function function, v
     // The first piece is the caller's before the job is published: awake workers could otherwise
     // take every piece before the caller looks, leaving it nothing to time.
     m_next.store(generation << 32 | static_cast<std::uint64_t>(pieces) << 16 | 1);
-    if (pieces > 1 && m_sleepers.load() > 0) wake_one_sleeper();
+    if (pieces > 1 && !awake_for(pieces)) wake_one_sleeper();
     try {
         run_piece(0, 0);
         take_pieces(0);
@@ -130,9 +130,10 @@ void functor_thread_pool::run_job(std::size_t pieces, piece_function function, v
 void functor_thread_pool::run_worker(std::size_t participant) {
     m_running.fetch_add(1, std::memory_order_release);
     while (wait_for_piece()) {
-        // A worker woken from its sleep wakes the next, so that the caller pays for one wake-up.
+        // A worker that finds more pieces waiting than workers awake wakes the next sleeper, so
+        // that the caller pays for one wake-up at most and a job that awake workers cover for none.
         const std::uint64_t v = m_next.load(std::memory_order_relaxed);
-        if (next_piece(v) + 1 < piece_count(v) && m_sleepers.load() > 0) wake_one_sleeper();
+        if (next_piece(v) < piece_count(v) && !awake_for(piece_count(v) - next_piece(v) + 1)) wake_one_sleeper();
         take_pieces(participant);
     }
 }
@@ -174,28 +175,41 @@ bool functor_thread_pool::has_waiting_piece() const {
     return next_piece(v) < piece_count(v);
 }
 
-bool functor_thread_pool::wait_for_piece() {
+bool functor_thread_pool::spin_for_piece() const {
     const auto deadline = std::chrono::steady_clock::now() + spin_time;
     for (unsigned round = 0;; ++round) {
         for (unsigned look = 0; look < looks_per_round; ++look) {
-            if (m_stop.load(std::memory_order_relaxed)) return false;
-            if (has_waiting_piece()) return true;
+            if (m_stop.load(std::memory_order_relaxed) || has_waiting_piece()) return true;
             cpu_relax();
         }
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         if (round >= spin_rounds_before_yield) std::this_thread::yield();
     }
-    std::unique_lock lock(m_mutex);
-    // Counted before the last look, which the caller's publishing of a job cannot then slip past
-    // unseen: either the look finds the job, or the caller finds a sleeper to wake.
-    m_sleepers.fetch_add(1);
-    m_condition.wait(lock, [this] { return m_stop.load() || has_waiting_piece(); });
-    m_sleepers.fetch_sub(1);
-    return !m_stop.load();
+}
+
+// A worker woken finds the pieces it was woken for taken, often, where a wake-up is slow: it
+// looks for the next job for the spin time all the same, as it would after a piece.
+bool functor_thread_pool::wait_for_piece() {
+    for (;;) {
+        if (spin_for_piece()) return !m_stop.load();
+        std::unique_lock lock(m_mutex);
+        // Counted before the last look, which the caller's publishing of a job cannot then slip
+        // past unseen: either the look finds the job, or the caller counts a sleeper (and wakes
+        // one unless the workers awake cover the job).
+        const unsigned wake_calls = m_wake_calls;
+        m_sleepers.fetch_add(1);
+        m_condition.wait(lock, [&] { return m_stop.load() || has_waiting_piece() || m_wake_calls != wake_calls; });
+        m_sleepers.fetch_sub(1);
+        if (m_stop.load()) return false;
+        if (has_waiting_piece()) return true;
+    }
 }
 
 void functor_thread_pool::wake_one_sleeper() {
-    { const std::lock_guard lock(m_mutex); }
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_wake_calls;
+    }
     m_condition.notify_one();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -37,6 +38,12 @@ public:
     std::size_t worker_count() const { return m_workers.size(); }
     // Whether a worker sleeps: a job now would first pay for waking one.
     bool has_sleepers() const { return m_sleepers.load(std::memory_order_relaxed) > 0; }
+    // Whether a job of `pieces` pieces finds a worker awake for each piece but the caller's, or
+    // every worker awake: it then waits for no wake-up.
+    bool awake_for(std::size_t pieces) const {
+        const std::size_t sleepers = static_cast<std::size_t>(m_sleepers.load(std::memory_order_relaxed));
+        return worker_count() - std::min(sleepers, worker_count()) + 1 >= std::min(pieces, worker_count() + 1);
+    }
 
     // The caller's record of whether its jobs pay, so that a machine too crowded for the pool
     // is learnt: a job that took more than nine tenths of the time the caller alone would have
@@ -78,7 +85,10 @@ private:
     bool take_pieces(std::size_t participant);
     void run_piece(std::size_t piece, std::size_t participant);
     bool has_waiting_piece() const;
-    // Spins, then sleeps until a piece waits or the pool stops; false when it stops.
+    // Looks for a waiting piece or the stop for the spin time; false when it found neither.
+    bool spin_for_piece() const;
+    // Spins, then sleeps until a piece waits or the pool stops, spinning again after a wake-up
+    // that found none; false when it stops.
     bool wait_for_piece();
     void wake_one_sleeper();
     void wait_until_done(std::uint32_t pieces) const;
@@ -100,6 +110,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::atomic<int> m_sleepers{0};
+    // Counts the wake-ups asked for, under m_mutex: a worker woken by one spins again.
+    unsigned m_wake_calls = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_running{0};
     std::uint64_t m_fork_generation;

@@ -15,13 +15,9 @@ mpfit_pool_runner::mpfit_pool_runner(mpfit_minimizer_t& minimizer) {
     });
 }
 
-// The functor shows its pool as const, to its observers; the fit runs jobs on it as the thread
-// that evaluates the functor, between evaluations, which is the one caller the pool serves.
 void mpfit_pool_runner::run(std::size_t pieces, piece_function function, void* context) {
-    const auto pool = std::const_pointer_cast<functor::functor_thread_pool>(
-        m_functor ? m_functor->thread_pool() : std::shared_ptr<const functor::functor_thread_pool>());
-    if (!pool || pool->worker_count() == 0 || pool->has_sleepers() || pool->declining() ||
-        !pool->made_in_this_process()) {
+    const auto pool = m_functor ? m_functor->thread_pool() : nullptr;
+    if (!pool || pool->worker_count() == 0 || pool->declining() || !pool->made_in_this_process()) {
         for (std::size_t i = 0; i < pieces; ++i) function(context, i);
         return;
     }

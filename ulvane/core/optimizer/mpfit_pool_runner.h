@@ -10,9 +10,10 @@ namespace ulvane::core::optimizer {
 
 // Runs the pieces of a fit's long passes on the pool of the first model's functor, the one its
 // evaluations use: its workers, still looking for the next evaluation's pieces, take the pass's
-// instead. The calling thread runs them alone while the functor has no pool, any of its workers
-// sleeps (waking one costs more than most passes), or the pool declines the functor's jobs on a
-// machine too crowded for it to pay; the result is the same.
+// instead; workers that fell asleep while the fit worked alone are woken by the first pass and
+// stay awake through the next passes and evaluations. The calling thread runs the pieces alone
+// while the functor has no pool, or the pool declines the functor's jobs on a machine too
+// crowded for it to pay; the result is the same.
 class mpfit_pool_runner final : public math::mpfit_piece_runner {
 public:
     explicit mpfit_pool_runner(mpfit_minimizer_t& minimizer);
