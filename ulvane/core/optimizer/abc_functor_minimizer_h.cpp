@@ -6,6 +6,11 @@
 
 template class ulvane::core::optimizer::abc_minimizer_h<
     ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>, ulvane::core::functor_t<double>>;
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::abc_minimizer_h<ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>,
+                                             ulvane::core::functor_t<double>>,
+    ulvane::core::optimizer::abc_minimizer_i<ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>,
+                                             ulvane::core::functor_t<double>>>;
 
 namespace ulvane::core::optimizer {
 

@@ -4,6 +4,11 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::abc_minimizer_h<ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>,
+                                             ulvane::core::functor_t<double>>,
+    ulvane::core::optimizer::abc_minimizer_i<ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>,
+                                             ulvane::core::functor_t<double>>>;
 extern template class ulvane::core::optimizer::abc_minimizer_h<
     ulvane::core::functor::abc_functor_h<ulvane::core::functor_t<double>>, ulvane::core::functor_t<double>>;
 

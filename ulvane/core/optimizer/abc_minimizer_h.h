@@ -3,17 +3,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "ulvane/core/entities/array_t.h"
-#include "ulvane/core/entities/member_list.h"
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/optimizer/abc_minimizer_i.h"
-#include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::optimizer {
 
@@ -29,12 +27,13 @@ inline constexpr std::uint64_t status_failed = 2;
 // Everything of an optimiser except its search: the target, the four settings, the run protocol
 // (initialise, run, finalise), the counts, cost, status and message, cancellation, the progress
 // events with their Python hooks, and the start values of the last run. The concrete optimisers
-// supply `run` and `clone`. Definitions in abc_minimizer_h_impl.h.
+// supply `run` and `clone`. The visits and the record are the member list's (the target is the
+// only child), after the abc_minimizer_i part. Definitions in abc_minimizer_h_impl.h.
 template <class B, class T>
-class abc_minimizer_h : public abc_minimizer_i<B, T> {
-public:
-    using entity_interface_type = typename abc_minimizer_i<B, T>::entity_interface_type;
+class abc_minimizer_h : public member_handler_h<abc_minimizer_h<B, T>, abc_minimizer_i<B, T>> {
+    using base_type = member_handler_h<abc_minimizer_h<B, T>, abc_minimizer_i<B, T>>;
 
+public:
     // An empty target, empty settings (left to `load`), the fresh run state.
     abc_minimizer_h();
     abc_minimizer_h(T target, setting_t max_iterations, setting_t max_evaluations, setting_t report_interval,
@@ -43,16 +42,6 @@ public:
     abc_minimizer_h(const abc_minimizer_h& other);
     abc_minimizer_h& operator=(const abc_minimizer_h&) = delete;
     ~abc_minimizer_h() override;
-
-    // The base's settings, then the iteration and evaluation limits, the report interval and
-    // the raise option.
-    void visit_settings(std::function<void(setting_t&)> visitor, int depth) override;
-    // The target is the only child.
-    void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The abc_minimizer_i part, the target, the four settings, the start values, the counts,
-    // cost and status (8 bytes each) and the message.
-    void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
     T& get_target() override { return m_target; }
     bool minimize() override;
@@ -112,9 +101,10 @@ private:
     void require_message(bool ok, bool& result, const char* text);
 
 public:
-    // The record, in order. A copy clones the target and shares the settings; the run state behind
-    // them is written but not copied, so a copy starts it afresh. The parameter lists and the
-    // cancel flag are neither written nor copied.
+    // The record, in order: the target, the four settings, the start values, the counts, cost and
+    // status (8 bytes each) and the message. A copy clones the target and shares the settings; the
+    // run state behind them is written but not copied, so a copy starts it afresh. The parameter
+    // lists and the cancel flag are neither written nor copied.
     using self = abc_minimizer_h;
     using members = core::member_list<
         core::member<&self::m_target>, core::member<&self::m_max_iterations>, core::member<&self::m_max_evaluations>,

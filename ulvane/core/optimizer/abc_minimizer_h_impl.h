@@ -4,11 +4,10 @@
 #include <exception>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
 #include "ulvane/core/optimizer/parameter_vectors.h"
-#include "ulvane/core/serialization/base_part.h"
-#include "ulvane/core/serialization/member_records.h"
 
 // The definitions of abc_minimizer_h, included by the files that instantiate it.
 namespace ulvane::core::optimizer {
@@ -30,36 +29,13 @@ abc_minimizer_h<B, T>::abc_minimizer_h(T target, setting_t max_iterations, setti
 }
 
 template <class B, class T>
-abc_minimizer_h<B, T>::abc_minimizer_h(const abc_minimizer_h& other) : abc_minimizer_i<B, T>(other) {
+abc_minimizer_h<B, T>::abc_minimizer_h(const abc_minimizer_h& other) : base_type(other) {
     core::copy_members(*this, other);
     bind_py_hooks();
 }
 
 template <class B, class T>
 abc_minimizer_h<B, T>::~abc_minimizer_h() = default;
-
-template <class B, class T>
-void abc_minimizer_h<B, T>::visit_settings(std::function<void(setting_t&)> visitor, int depth) {
-    B::visit_settings(visitor, depth);
-    core::visit_member_settings(*this, visitor, depth);
-}
-
-template <class B, class T>
-void abc_minimizer_h<B, T>::iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) {
-    core::visit_member_entities(*this, visitor, depth);
-}
-
-template <class B, class T>
-void abc_minimizer_h<B, T>::save(serialization::output_archive_t& ar, std::uint32_t) const {
-    serialization::save_base_part<abc_minimizer_i<B, T>>(ar, *this);
-    serialization::save_members(ar, *this);
-}
-
-template <class B, class T>
-void abc_minimizer_h<B, T>::load(serialization::input_archive_t& ar, std::uint32_t) {
-    serialization::load_base_part<abc_minimizer_i<B, T>>(ar, *this);
-    serialization::load_members(ar, *this);
-}
 
 template <class B, class T>
 void abc_minimizer_h<B, T>::set_outcome(std::uint64_t status, std::string message) {

@@ -5,6 +5,9 @@
 
 template class ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i,
                                                         ulvane::core::modelstack_t>;
+template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i, ulvane::core::modelstack_t>,
+    ulvane::core::optimizer::abc_minimizer_i<ulvane::core::entities::constrained_entity_i, ulvane::core::modelstack_t>>;
 
 namespace ulvane::core::optimizer {
 

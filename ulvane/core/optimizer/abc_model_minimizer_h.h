@@ -9,6 +9,9 @@
 #include "ulvane/core/optimizer/mpfit_storage.h"
 #include "ulvane/core/optimizer/optimizer_t.h"
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i, ulvane::core::modelstack_t>,
+    ulvane::core::optimizer::abc_minimizer_i<ulvane::core::entities::constrained_entity_i, ulvane::core::modelstack_t>>;
 extern template class ulvane::core::optimizer::abc_minimizer_h<ulvane::core::entities::constrained_entity_i,
                                                                ulvane::core::modelstack_t>;
 

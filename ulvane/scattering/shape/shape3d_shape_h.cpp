@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/functor/functor_t.h"
-#include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/ff/shape3d_ff_h.h"
 #include "ulvane/scattering/shape/phase_functor.h"
@@ -12,33 +12,33 @@
 namespace ulvane::scattering::shape {
 
 template <class S>
-shape3d_shape_h<S>::shape3d_shape_h() : parametric_shape_h<3>(std::vector<core::setting_t>{}) {}
+shape3d_shape_h<S>::shape3d_shape_h() : base_type(std::vector<core::setting_t>{}) {}
 
 template <class S>
 shape3d_shape_h<S>::shape3d_shape_h(geometry_t geometry, core::parameter_t swx, core::parameter_t swy,
                                     core::parameter_t swz, vertex_t position)
-    : parametric_shape_h<3>({std::move(swx), std::move(swy), std::move(swz)}, std::move(position), {}),
+    : base_type({std::move(swx), std::move(swy), std::move(swz)}, std::move(position), {}),
       m_geometry(std::move(geometry)) {}
 
 template <class S>
-shape3d_shape_h<S>::shape3d_shape_h(const shape3d_shape_h& other) : parametric_shape_h<3>(other) {
+shape3d_shape_h<S>::shape3d_shape_h(const shape3d_shape_h& other) : base_type(other) {
     core::copy_members(*this, other);
 }
 
 template <class S>
 csg::csg_t shape3d_shape_h<S>::build_geometry() const {
     csg::csg_t mesh = m_geometry.getp()->build_mesh();
-    mesh.translate(core::operand_value(m_position.x), core::operand_value(m_position.y),
-                   core::operand_value(m_position.z));
+    const vertex_t& position = this->m_position;
+    mesh.translate(core::operand_value(position.x), core::operand_value(position.y), core::operand_value(position.z));
     return mesh;
 }
 
 template <class S>
 core::functor_t<std::complex<double>> shape3d_shape_h<S>::build_form_factor(core::variable_t qx, core::variable_t qy,
                                                                             core::variable_t qz) const {
-    const auto& p = m_parameters;
+    const auto& p = this->m_parameters;
     return detail::place_form_factor(make_shape3d_ff(qx, qy, qz, m_geometry, p[0], p[1], p[2], "FF Shape3D", ""), qx,
-                                     qy, qz, m_position);
+                                     qy, qz, this->m_position);
 }
 
 template <class S>
@@ -46,19 +46,12 @@ void shape3d_shape_h<S>::iterate_children(std::function<void(entity_interface_ty
     core::visit_member_entities(*this, visitor, depth);
 }
 
-template <class S>
-void shape3d_shape_h<S>::save(core::serialization::output_archive_t& ar, std::uint32_t) const {
-    core::serialization::save_members(ar, *this);
-}
-
-template <class S>
-void shape3d_shape_h<S>::load(core::serialization::input_archive_t& ar, std::uint32_t) {
-    core::serialization::load_members(ar, *this);
-}
-
 template class shape3d_shape_h<shape_t>;
 
 }  // namespace ulvane::scattering::shape
+
+template class ulvane::core::member_handler_h<ulvane::scattering::shape::shape3d_shape_h<ulvane::scattering::shape_t>,
+                                              ulvane::scattering::shape::parametric_shape_h<3>, void>;
 
 namespace ulvane::scattering {
 

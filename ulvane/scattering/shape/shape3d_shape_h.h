@@ -1,14 +1,13 @@
 #pragma once
 
 #include <complex>
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_fwd.h"
-#include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/geometry/geometry_t.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/shape/parametric_shape_h.h"
@@ -19,10 +18,15 @@ namespace ulvane::scattering::shape {
 // The shape of any solid given as a geometry, with scattering widths swx, swy, swz and a
 // position. Its form factor is the polyhedral one ("FF Shape3D") of the geometry's mesh times the
 // phase of the position. A copy deep-copies the geometry and shares the parameters. It has no
-// settings of its own.
+// settings of its own. The record is the member list's (a set geometry's handle record throws
+// "not implemented"), with no base part.
 template <class S>
-class shape3d_shape_h final : public parametric_shape_h<3> {
+class shape3d_shape_h final : public core::member_handler_h<shape3d_shape_h<S>, parametric_shape_h<3>, void> {
+    using base_type = core::member_handler_h<shape3d_shape_h<S>, parametric_shape_h<3>, void>;
+
 public:
+    using typename base_type::entity_interface_type;
+
     // The registry's default instance: an empty geometry, empty widths, the position (0, 0, 0).
     shape3d_shape_h();
     shape3d_shape_h(geometry_t geometry, core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
@@ -34,12 +38,9 @@ public:
     csg::csg_t build_geometry() const override;
     core::functor_t<std::complex<double>> build_form_factor(core::variable_t qx, core::variable_t qy,
                                                             core::variable_t qz) const override;
-    // The list's: the geometry, then the widths and the position's x, y, z.
+    // The list's alone: the geometry, then the widths and the position's x, y, z (the default
+    // would visit the base's widths and position before them, and again after the geometry).
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override;
-    // The geometry's handle record (a set geometry throws "not implemented"), then the widths and
-    // the position.
-    void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
-    void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 
     const geometry_t& geometry() const { return m_geometry; }
 
@@ -55,6 +56,9 @@ public:
 
 }  // namespace ulvane::scattering::shape
 
+extern template class ulvane::core::member_handler_h<
+    ulvane::scattering::shape::shape3d_shape_h<ulvane::scattering::shape_t>,
+    ulvane::scattering::shape::parametric_shape_h<3>, void>;
 extern template class ulvane::scattering::shape::shape3d_shape_h<ulvane::scattering::shape_t>;
 
 namespace ulvane::scattering {
