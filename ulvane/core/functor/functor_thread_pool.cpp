@@ -14,9 +14,10 @@ namespace ulvane::core::functor {
 namespace {
 
 // How long a worker that finished its pieces keeps looking for the next job before it sleeps: an
-// optimiser's next evaluation usually comes within it, and then costs no wake-up. After the
-// first few microseconds it yields between looks, so that a busy core goes to whoever needs it.
-constexpr std::chrono::microseconds spin_time{50};
+// optimiser's next evaluation or pass usually comes within it, even where the fit works alone
+// for a while between them, and then costs no wake-up. After the first twenty microseconds or
+// so it yields between looks, so that a busy core goes to whoever needs it.
+constexpr std::chrono::microseconds spin_time{200};
 constexpr unsigned spin_rounds_before_yield = 16;
 constexpr unsigned looks_per_round = 64;
 
