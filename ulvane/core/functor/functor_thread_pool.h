@@ -36,7 +36,8 @@ public:
     ~functor_thread_pool();
 
     std::size_t worker_count() const { return m_workers.size(); }
-    // Whether a worker sleeps: a job now would first pay for waking one.
+    // Whether a worker sleeps; a job pays for waking one only where awake_for says the workers
+    // awake do not cover it.
     bool has_sleepers() const { return m_sleepers.load(std::memory_order_relaxed) > 0; }
     // Whether a job of `pieces` pieces finds a worker awake for each piece but the caller's, or
     // every worker awake: it then waits for no wake-up.
