@@ -11,11 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/allocation_budget.h"
 #include "support/round_trip.h"
 
 namespace ulvane_fuzz {
 
 namespace sz = ulvane::core::serialization;
+
+// The allocations one load may make: many times what the largest seed needs, and well inside
+// libFuzzer's one-second budget for an input under the sanitizers.
+inline constexpr long load_allocations = 100000;
 
 // A broken promise: abort, so that libFuzzer keeps the input.
 [[noreturn]] inline void fault(const char* what, const std::string& detail) {
@@ -36,11 +41,14 @@ inline bool same_bytes_in_any_order(std::string a, std::string b) {
 // record order may change (libstdc++ lists a map by bucket, newest entry first): such a record
 // may move its entries, which keeps its size. Entries of plain values keep its bytes, in another
 // order that may take many reloads to come back; entries that hold handles may renumber their
-// pointer ids, and such a record must come back after two more reloads.
+// pointer ids, and such a record must come back after two more reloads. The first load has an
+// allocation budget (a fuzzed repetition count asks for millions of layers); a record that loaded
+// within it needs about as much again to reload.
 template <class T>
 void check_archive(std::string_view bytes) {
     T object;
     try {
+        const allocation_budget_t budget(load_allocations);
         object = archive_bytes::loaded<T>(std::string(bytes));
     } catch (const std::exception&) {
         return;

@@ -102,6 +102,17 @@ void add_samples(seeds_t& out) {
     out.add("reflectivity_parratt", wrap<rf::specrefl_parratt_h<real_t>>(at_q, sample, neutrons()));
     out.add("reflectivity_matrix", wrap<rf::specrefl_matrix_lr_h<real_t>>(at_q, sample, xrays()));
     out.add("reflectivity_dynamic", wrap<rf::specrefl_dynamic_h<real_t>>(at_q, sample, neutrons()));
+    // A stack repeated 2^30 times, which a load must flatten: the fuzz target's allocation budget
+    // refuses it well inside the time an input has.
+    setting_t many = repetitions(8);
+    const real_t deep = wrap<rf::specrefl_parratt_h<real_t>>(
+        at_q,
+        make_sample(slab_layer(vacuum),
+                    {layerstack_t(std::make_unique<layerstack_h>(many, std::vector{slab_layer(bilayer[0])}))},
+                    slab_layer(silicon)),
+        neutrons());
+    many.getp()->set_value(1 << 30, true);
+    out.add("reflectivity_many_repetitions", deep);
     out.add("reflectivity_kinematic", wrap<rf::specrefl_kinematic_h<real_t>>(at_q, sample, neutrons()));
     out.add("amplitude_reflected",
             wrap<rt::reftrans_refl_h<cf_t>>(at_q, sample, int_setting("Layer index", 1), neutrons()));
