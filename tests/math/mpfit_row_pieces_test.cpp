@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -67,12 +68,15 @@ struct pass_results {
     std::vector<double> residuals;
     mt::mpfit_square_sum weighted, squares;
     double dot, norm;
+    // Three dot products with d taken in one pass, and each in a pass of its own.
+    double dots[3], separate_dots[3];
     bool finite, finite_with_infinity;
 
     bool operator==(const pass_results& other) const {
         return residuals == other.residuals && std::memcmp(&weighted, &other.weighted, sizeof weighted) == 0 &&
                std::memcmp(&squares, &other.squares, sizeof squares) == 0 && dot == other.dot && norm == other.norm &&
-               finite == other.finite && finite_with_infinity == other.finite_with_infinity;
+               std::memcmp(dots, other.dots, sizeof dots) == 0 && finite == other.finite &&
+               finite_with_infinity == other.finite_with_infinity;
     }
 };
 
@@ -86,6 +90,15 @@ pass_results run_passes(std::size_t n) {
     out.squares = mt::mpfit_sum_of_squares(n, d.data());
     out.dot = mt::mpfit_dot(n, d.data(), m.data());
     out.norm = mt::mpfit_enorm(n, m.data());
+    const double* columns[3] = {d.data(), m.data(), sigma.data()};
+    mt::mpfit_reduce_row_pieces_into(
+        n, 3,
+        [&](std::size_t first, std::size_t count, double* sums) {
+            for (std::size_t k = 0; k < 3; ++k)
+                sums[k] = mt::mpfit_piece_dot(count, d.data() + first, columns[k] + first);
+        },
+        std::plus<>(), out.dots);
+    for (std::size_t k = 0; k < 3; ++k) out.separate_dots[k] = mt::mpfit_dot(n, d.data(), columns[k]);
     out.finite = mt::mpfit_all_finite(n, d.data());
     std::vector<double> bad = d;
     bad[n - 1] = std::numeric_limits<double>::infinity();
@@ -100,6 +113,7 @@ TEST(mpfit_row_pieces, passes_on_a_pool_or_in_reverse_are_the_ones_in_order_bit_
         const pass_results in_order = run_passes(n);
         EXPECT_TRUE(in_order.finite);
         EXPECT_FALSE(in_order.finite_with_infinity);
+        EXPECT_EQ(std::memcmp(in_order.dots, in_order.separate_dots, sizeof in_order.dots), 0);
         for (const auto& [workers, reversed] : {std::pair{std::size_t{2}, false}, {all - 1, false}, {0, true}}) {
             SCOPED_TRACE(testing::Message() << workers << " workers, reversed " << reversed);
             pool_piece_runner runner(workers, reversed);

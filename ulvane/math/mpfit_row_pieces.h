@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 // The long passes of the fitting path over the rows of residuals and Jacobian columns, cut into
 // pieces that a fit may hand to a pool of threads. The pieces depend on the row count alone, and
@@ -97,6 +98,25 @@ auto mpfit_reduce_row_pieces(std::size_t rows, Kernel&& kernel, Combine&& combin
     const std::size_t pieces = (rows + piece - 1) / piece;
     for (std::size_t i = 1; i < pieces; ++i) result = combine(result, partial[i]);
     return result;
+}
+
+// kernel(first, count, results) over the rows as mpfit_for_each_row_piece cuts them, each piece
+// writing `width` results, so that one pass gives several sums; the pieces' results are folded
+// in piece order by combine(sum, next) into results[0 .. width), as mpfit_reduce_row_pieces
+// folds one.
+template <class T, class Kernel, class Combine>
+void mpfit_reduce_row_pieces_into(std::size_t rows, std::size_t width, Kernel&& kernel, Combine&& combine, T* results) {
+    if (rows < mpfit_piece_rows_threshold) {
+        kernel(std::size_t{0}, rows, results);
+        return;
+    }
+    const std::size_t piece = mpfit_row_piece(rows);
+    std::vector<T> partial((rows + piece - 1) / piece * width);
+    mpfit_for_each_row_piece(rows, [&](std::size_t first, std::size_t count) {
+        kernel(first, count, partial.data() + first / piece * width);
+    });
+    std::copy_n(partial.begin(), width, results);
+    for (std::size_t i = width; i < partial.size(); ++i) results[i % width] = combine(results[i % width], partial[i]);
 }
 
 }  // namespace ulvane::math

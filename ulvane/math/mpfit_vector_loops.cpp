@@ -114,15 +114,20 @@ mpfit_square_sum weighted_differences(std::size_t n, const double* d, const doub
     return sums.result();
 }
 
-mpfit_square_sum add(const mpfit_square_sum& a, const mpfit_square_sum& b) {
+}  // namespace
+
+mpfit_square_sum mpfit_piece_sum_of_squares(std::size_t n, const double* v) { return sum_of_squares(n, v); }
+
+double mpfit_piece_dot(std::size_t n, const double* a, const double* b) { return dot(n, a, b); }
+
+mpfit_square_sum mpfit_add_square_sums(const mpfit_square_sum& a, const mpfit_square_sum& b) {
     return {a.sum + b.sum, b.largest > a.largest ? b.largest : a.largest};
 }
 
-}  // namespace
-
 mpfit_square_sum mpfit_sum_of_squares(std::size_t n, const double* v) {
     return mpfit_reduce_row_pieces(
-        n, [v](std::size_t first, std::size_t count) { return sum_of_squares(count, v + first); }, add);
+        n, [v](std::size_t first, std::size_t count) { return sum_of_squares(count, v + first); },
+        mpfit_add_square_sums);
 }
 
 double mpfit_dot(std::size_t n, const double* a, const double* b) {
@@ -144,7 +149,7 @@ mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, cons
         [=](std::size_t first, std::size_t count) {
             return weighted_differences(count, d + first, m + first, sigma + first, s, weigh, r + first);
         },
-        add);
+        mpfit_add_square_sums);
 }
 
 }  // namespace ulvane::math

@@ -30,4 +30,10 @@ bool mpfit_all_finite(std::size_t n, const double* v);
 mpfit_square_sum mpfit_weighted_differences(std::size_t n, const double* d, const double* m, const double* sigma,
                                             double s, bool weigh, double* r);
 
+// The sums of one piece, for passes that take several at once: what mpfit_sum_of_squares and
+// mpfit_dot sum in each of their pieces, and how two pieces' square sums are added.
+mpfit_square_sum mpfit_piece_sum_of_squares(std::size_t n, const double* v);
+double mpfit_piece_dot(std::size_t n, const double* a, const double* b);
+mpfit_square_sum mpfit_add_square_sums(const mpfit_square_sum& a, const mpfit_square_sum& b);
+
 }  // namespace ulvane::math

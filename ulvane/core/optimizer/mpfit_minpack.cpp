@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "ulvane/math/mpfit_enorm.h"
 #include "ulvane/math/mpfit_row_pieces.h"
@@ -31,7 +33,9 @@ void pivot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t l
     for (std::size_t k = j; k < n; ++k)
         if (rdiag[k] > rdiag[kmax]) kmax = k;
     if (kmax == j) return;
-    for (std::size_t i = 0; i < m; ++i) std::swap(a[i + j * lda], a[i + kmax * lda]);
+    double* const aj = a + j * lda;
+    double* const ak = a + kmax * lda;
+    math::mpfit_for_each_row(0, m, [aj, ak](std::size_t i) { std::swap(aj[i], ak[i]); });
     rdiag[kmax] = rdiag[j];
     wa[kmax] = wa[j];
     std::swap(ipvt[j], ipvt[kmax]);
@@ -47,15 +51,63 @@ void solve_transposed(std::size_t n, const double* r, std::size_t ldr, const dou
     }
 }
 
+// The square sums of the n columns of a, in one pass over their m rows.
+std::vector<math::mpfit_square_sum> column_square_sums(std::size_t m, std::size_t n, const double* a, std::size_t lda) {
+    std::vector<math::mpfit_square_sum> sums(n);
+    math::mpfit_reduce_row_pieces_into(
+        m, n,
+        [a, n, lda](std::size_t first, std::size_t count, math::mpfit_square_sum* out) {
+            for (std::size_t j = 0; j < n; ++j) out[j] = math::mpfit_piece_sum_of_squares(count, a + j * lda + first);
+        },
+        math::mpfit_add_square_sums, sums.data());
+    return sums;
+}
+
+// Householder step j in two passes over rows j to m of the columns from j on. The first scales
+// column j by `inverse` (a product in place of a division per element, which would cost more
+// than the rest of the column's work; the quotients differ in their last bit at most), adds one
+// to its diagonal element and takes its dot products with the later columns into dots[k - j - 1].
+void scale_and_dot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda, double inverse,
+                   double* dots) {
+    double* const aj = a + j * lda + j;
+    math::mpfit_reduce_row_pieces_into(
+        m - j, n - j - 1,
+        [=](std::size_t first, std::size_t count, double* out) {
+            double* const column = aj + first;
+            const double factor = inverse;
+            for (std::size_t i = 0; i < count; ++i) column[i] *= factor;
+            if (first == 0) column[0] += 1.0;
+            for (std::size_t k = j + 1; k < n; ++k)
+                out[k - j - 1] = math::mpfit_piece_dot(count, column, a + k * lda + j + first);
+        },
+        std::plus<>(), dots);
+}
+
+// The second takes multiples[k - j - 1] times column j from every later column k.
+void subtract_multiples(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda,
+                        const double* multiples) {
+    const double* const aj = a + j * lda + j;
+    math::mpfit_for_each_row_piece(m - j, [=](std::size_t first, std::size_t count) {
+        const double* const column = aj + first;
+        for (std::size_t k = j + 1; k < n; ++k) {
+            double* const ak = a + k * lda + j + first;
+            const double multiple = multiples[k - j - 1];
+            for (std::size_t i = 0; i < count; ++i) ak[i] -= multiple * column[i];
+        }
+    });
+}
+
 }  // namespace
 
 void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::size_t* ipvt, double* rdiag,
                  double* acnorm, double* wa) {
+    const std::vector<math::mpfit_square_sum> squares = column_square_sums(m, n, a, lda);
     for (std::size_t j = 0; j < n; ++j) {
-        acnorm[j] = math::mpfit_enorm(m, &a[j * lda]);
+        acnorm[j] = math::mpfit_enorm(m, &a[j * lda], squares[j]);
         rdiag[j] = wa[j] = acnorm[j];
         ipvt[j] = j;
     }
+    std::vector<double> multiples(n);
     const std::size_t minmn = std::min(m, n);
     for (std::size_t j = 0; j < minmn; ++j) {
         pivot(m, n, j, a, lda, ipvt, rdiag, wa);
@@ -63,21 +115,16 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
         double ajnorm = math::mpfit_enorm(m - j, &aj[j]);
         if (ajnorm != 0.0) {
             if (aj[j] < 0.0) ajnorm = -ajnorm;
-            // A product in place of a division per element, which would cost more than the rest
-            // of the column's work; the quotients differ in their last bit at most.
-            const double inverse = 1.0 / ajnorm;
-            math::mpfit_for_each_row(j, m, [aj, inverse](std::size_t i) { aj[i] *= inverse; });
-            aj[j] += 1.0;
+            scale_and_dot(m, n, j, a, lda, 1.0 / ajnorm, multiples.data());
+            for (std::size_t k = j + 1; k < n; ++k) multiples[k - j - 1] /= aj[j];
+            subtract_multiples(m, n, j, a, lda, multiples.data());
             for (std::size_t k = j + 1; k < n; ++k) {
-                double* ak = &a[k * lda];
-                const double temp = math::mpfit_dot(m - j, &aj[j], &ak[j]) / aj[j];
-                math::mpfit_for_each_row(j, m, [aj, ak, temp](std::size_t i) { ak[i] -= temp * aj[i]; });
                 if (rdiag[k] == 0.0) continue;
-                const double ratio = ak[j] / rdiag[k];
+                const double ratio = a[j + k * lda] / rdiag[k];
                 rdiag[k] *= std::sqrt(std::max(0.0, 1.0 - ratio * ratio));
                 const double downdate = rdiag[k] / wa[k];
                 if (0.05 * downdate * downdate <= mpfit_epsilon) {
-                    rdiag[k] = math::mpfit_enorm(m - j - 1, &ak[j + 1]);
+                    rdiag[k] = math::mpfit_enorm(m - j - 1, &a[j + 1 + k * lda]);
                     wa[k] = rdiag[k];
                 }
             }

@@ -12,6 +12,7 @@
 #include "ulvane/core/optimizer/mpfit_minpack.h"
 #include "ulvane/math/mpfit_enorm.h"
 #include "ulvane/math/mpfit_row_pieces.h"
+#include "ulvane/math/mpfit_vector_loops.h"
 
 namespace ulvane::core::optimizer {
 
@@ -79,10 +80,17 @@ const double* evaluate_models(mpfit_minimizer_t& minimizer, std::size_t n, std::
 int mpfit_evaluate_residuals(mpfit_minimizer_t& minimizer, std::size_t n, std::size_t m, const double* x,
                              double* residuals, double& merit, bool scaled) {
     const double* r = evaluate_models(minimizer, n, m, x, residuals, scaled);
-    if (r != residuals)
-        math::mpfit_for_each_row_piece(
-            m, [&](std::size_t first, std::size_t count) { std::copy_n(r + first, count, residuals + first); });
-    merit = math::mpfit_enorm(m, residuals);
+    // A copy takes the sum of squares of the norm on the way.
+    const math::mpfit_square_sum squares =
+        r == residuals ? math::mpfit_sum_of_squares(m, residuals)
+                       : math::mpfit_reduce_row_pieces(
+                             m,
+                             [r, residuals](std::size_t first, std::size_t count) {
+                                 std::copy_n(r + first, count, residuals + first);
+                                 return math::mpfit_piece_sum_of_squares(count, residuals + first);
+                             },
+                             math::mpfit_add_square_sums);
+    merit = math::mpfit_enorm(m, residuals, squares);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -21,6 +22,20 @@ namespace {
 constexpr double eps = mpfit_epsilon;
 
 double sign_of(double v) { return v >= 0 ? 1.0 : -1.0; }
+
+// Copies the m values of f to copy and answers the dot product of `column` with them, summed as
+// mpfit_dot sums it, in one pass.
+double copy_and_dot(std::size_t m, const double* f, const double* column, double* copy) {
+    double dot = 0.0;
+    math::mpfit_reduce_row_pieces_into(
+        m, 1,
+        [=](std::size_t first, std::size_t count, double* out) {
+            std::copy_n(f + first, count, copy + first);
+            *out = math::mpfit_piece_dot(count, column + first, copy + first);
+        },
+        std::plus<>(), &dot);
+    return dot;
+}
 
 // Single precision of a GPU model: tolerances below it raised, each change listed.
 void adopt_gpu_precision(mpfit_minimizer_t& minimizer, mpfit_options_t& options) {
@@ -209,19 +224,23 @@ void lm_solver::factorize() {
         m_delta = m_opt.step_factor * m_xnorm;
         if (m_delta == 0.0) m_delta = m_opt.step_factor;
     }
-    math::mpfit_for_each_row_piece(m_m, [&](std::size_t first, std::size_t count) {
-        std::copy_n(m_fvec.data() + first, count, m_wa4.data() + first);
-    });
+    // Q^T f into wa4, its first n rows into qtf. The copy of f takes the first column's dot
+    // product on the way, and the last column's update is needed at its diagonal row alone.
+    double* qtf = m_wa4.data();
+    const double first_dot = copy_and_dot(m_m, m_fvec.data(), fjac, qtf);
     for (std::size_t j = 0; j < m_n; ++j) {
         const double rjj = fjac[j + j * m_m];
         if (rjj != 0.0) {
-            const double t = -math::mpfit_dot(m_m - j, &fjac[j + j * m_m], &m_wa4[j]) / rjj;
+            const double dot = j == 0 ? first_dot : math::mpfit_dot(m_m - j, &fjac[j + j * m_m], &qtf[j]);
+            const double t = -dot / rjj;
             const double* column = &fjac[j * m_m];
-            double* qtf = m_wa4.data();
-            math::mpfit_for_each_row(j, m_m, [qtf, column, t](std::size_t i) { qtf[i] += column[i] * t; });
+            if (j + 1 < m_n)
+                math::mpfit_for_each_row(j, m_m, [qtf, column, t](std::size_t i) { qtf[i] += column[i] * t; });
+            else
+                qtf[j] += column[j] * t;
         }
         fjac[j + j * m_m] = m_wa1[j];
-        m_qtf[j] = m_wa4[j];
+        m_qtf[j] = qtf[j];
     }
 }
 
