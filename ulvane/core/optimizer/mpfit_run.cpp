@@ -26,15 +26,13 @@ double sign_of(double v) { return v >= 0 ? 1.0 : -1.0; }
 // Copies the m values of f to copy and answers the dot product of `column` with them, summed as
 // mpfit_dot sums it, in one pass.
 double copy_and_dot(std::size_t m, const double* f, const double* column, double* copy) {
-    double dot = 0.0;
-    math::mpfit_reduce_row_pieces_into(
-        m, 1,
-        [=](std::size_t first, std::size_t count, double* out) {
+    return math::mpfit_reduce_row_pieces(
+        m,
+        [=](std::size_t first, std::size_t count) {
             std::copy_n(f + first, count, copy + first);
-            *out = math::mpfit_piece_dot(count, column + first, copy + first);
+            return math::mpfit_piece_dot(count, column + first, copy + first);
         },
-        std::plus<>(), &dot);
-    return dot;
+        std::plus<>());
 }
 
 // Single precision of a GPU model: tolerances below it raised, each change listed.
