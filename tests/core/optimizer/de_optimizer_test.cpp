@@ -129,10 +129,13 @@ std::vector<std::string> strategy_names() {
 INSTANTIATE_TEST_SUITE_P(de_optimizer, every_strategy, ::testing::ValuesIn(strategy_names()),
                          [](const auto& info) { return info.param; });
 
-TEST(de_optimizer, best1bin_finds_the_rastrigin_global_minimum) {
+TEST(de_optimizer, best1bin_finds_the_rastrigin_global_minimum_and_its_errors) {
     rastrigin f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 200});
     expect_global_minimum(optimizer, f);
+    rastrigin g;
+    optimizer_t defaults = op::make_de_optimizer(g.stack);
+    expect_global_minimum(defaults, g);
 }
 
 TEST(de_optimizer, a_refined_run_with_constraints_keeps_them) {

@@ -77,10 +77,13 @@ TEST(sa_optimizer, a_fitness_tolerance_above_the_start_cost_stops_after_one_leve
     EXPECT_EQ(optimizer.get_iteration(), 1u);
 }
 
-TEST(sa_optimizer, finds_the_rastrigin_global_minimum) {
+TEST(sa_optimizer, finds_the_rastrigin_global_minimum_and_its_errors) {
     rastrigin f;
     optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 300, .steps_per_temperature = 30});
     expect_global_minimum(optimizer, f);
+    rastrigin g;
+    optimizer_t defaults = op::make_sa_optimizer(g.stack);
+    expect_global_minimum(defaults, g);
 }
 
 TEST(sa_optimizer, local_polish_reaches_the_rosenbrock_minimum) {
