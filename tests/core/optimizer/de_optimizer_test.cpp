@@ -129,10 +129,13 @@ std::vector<std::string> strategy_names() {
 INSTANTIATE_TEST_SUITE_P(de_optimizer, every_strategy, ::testing::ValuesIn(strategy_names()),
                          [](const auto& info) { return info.param; });
 
-TEST(de_optimizer, best1bin_finds_the_rastrigin_global_minimum) {
+TEST(de_optimizer, best1bin_finds_the_rastrigin_global_minimum_and_its_errors) {
     rastrigin f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 200});
     expect_global_minimum(optimizer, f);
+    rastrigin g;
+    optimizer_t defaults = op::make_de_optimizer(g.stack);
+    expect_global_minimum(defaults, g);
 }
 
 TEST(de_optimizer, a_refined_run_with_constraints_keeps_them) {
@@ -182,31 +185,6 @@ TEST(de_functor_minimizer, its_value_is_the_minimum_of_its_target) {
     EXPECT_EQ(de.get_message(), "minimum convergence reached");
 }
 
-// sum over i < 4 of 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2, each x in [-2, 2] from -1.2: minimum 0
-// at x = 1.
-struct rosenbrock_5d {
-    std::vector<parameter_t> x;
-    real_t target;
-    rosenbrock_5d() {
-        for (int i = 0; i < 5; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
-        const auto product = [](real_t a, real_t b) {
-            return real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(std::move(a), std::move(b)));
-        };
-        const auto minus = [](parameter_t a, real_t b) {
-            return real_t(
-                std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(std::move(a), std::move(b)));
-        };
-        for (int i = 0; i < 4; ++i) {
-            const real_t xi(std::make_unique<fn::parameter_functor_h<real_t>>(x[i]));
-            const real_t valley = minus(x[i + 1], times(xi, x[i]));
-            const real_t slope = minus(parameter_t::make_from_value(1.0), xi);
-            const real_t term =
-                plus(times(product(valley, valley), parameter_t::make_from_value(100.0)), product(slope, slope));
-            target = i == 0 ? term : plus(target, term);
-        }
-    }
-};
-
 // Whether the costs have gathered as the convergence test asks: the best within atol, or a spread
 // (the range when the mean is below 2^-52, else the population standard deviation) within the
 // tolerances.
@@ -225,18 +203,13 @@ bool population_met_tolerance(const ulvane::core::array_t<double>& costs, double
 // of every generation.
 struct rosenbrock_5d_run {
     rosenbrock_5d_run(const char* strategy, int max_iterations) {
-        minimizer.getp()->visit_settings(
-            [&](setting_t& s) {
-                const std::string name = s.getp()->get_name();
-                if (name == "Tolerance") s.getp()->set_value(1e-10, true);
-                if (name == "Maximum Iterations") s.getp()->set_value(max_iterations, true);
-                if (name == "Report Interval") s.getp()->set_value(1, true);
-                if (name == "Strategy") s.getp()->set_value(std::string(strategy), true);
-            },
-            0);
+        set_settings(minimizer, {{"Tolerance", 1e-10},
+                                 {"Maximum Iterations", max_iterations},
+                                 {"Report Interval", 1},
+                                 {"Strategy", std::string(strategy)}});
         succeeded = de.minimize();
     }
-    rosenbrock_5d f;
+    rosenbrock_sum f{5};
     real_t minimizer = op::make_de_minimizer(f.target);
     op::de_functor_optimizer_h& de = implementation_of<op::de_functor_optimizer_h>(minimizer);
     std::vector<double> bests;

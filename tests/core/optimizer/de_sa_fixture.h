@@ -19,6 +19,7 @@
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/optimizer/de_optimizer_h.h"
 #include "ulvane/core/optimizer/sa_optimizer_h.h"
 
@@ -36,42 +37,112 @@ inline setting_t real_value(double v) { return setting_t::make_bound_double("r",
 inline setting_t text_value(const std::string& v) { return setting_t::make_from_strings("s", v, ""); }
 inline setting_t bool_value(bool v) { return setting_t(std::make_unique<en::setting_h<setting_t, bool>>("b", v, "")); }
 
-// Residuals 10 (y - x^2) and 1 - x: cost (1 - x)^2 + 100 (y - x^2)^2, minimum 0 at (1, 1).
+// The residuals 10 (y - x^2) and 1 - x as one-point models: 10 x^2 - 10 y at u = 10 against 0,
+// and x at t = 1 against 1.
+inline std::vector<model_t> rosenbrock_terms(const variable_t& u, const variable_t& t, const parameter_t& x,
+                                             const parameter_t& y) {
+    return {fitting_model(real_t(std::make_unique<fn::minus_functor_h<real_t, real_t, real_t>>(
+                              times(times(identity(u), x), x), times(identity(u), y))),
+                          make_data({10}, {0}, {1}, 1), plain_cost()),
+            fitting_model(times(identity(t), x), make_data({1}, {1}, {1}, 1), plain_cost())};
+}
+
+// Cost (1 - x)^2 + 100 (y - x^2)^2, minimum 0 at (1, 1).
 struct rosenbrock {
     explicit rosenbrock(double x0 = -1.2, double y0 = 1.0) : x(limited("x", x0, -2, 2)), y(limited("y", y0, -2, 2)) {}
     variable_t u{"u"}, t{"t"};
     parameter_t x, y;
-    modelstack_t stack = make_stack({fitting_model(real_t(std::make_unique<fn::minus_functor_h<real_t, real_t, real_t>>(
-                                                       times(times(identity(u), x), x), times(identity(u), y))),
-                                                   make_data({10}, {0}, {1}, 1), plain_cost()),
-                                     fitting_model(times(identity(t), x), make_data({1}, {1}, {1}, 1), plain_cost())});
+    modelstack_t stack = make_stack(rosenbrock_terms(u, t, x, y));
 };
 
-// Per coordinate, x^2 + 10 - 10 cos(2 pi x) = x^2 + 20 sin^2(pi x): residual x at t = 1 and
-// sin(pi x) at u = pi with the error 1 / sqrt(20). Minimum 0 at the origin, local minima near
-// every integer point.
+// The n-D chain: the residuals of every pair x_i, x_{i+1}, each x in [-2, 2] from -1.2; minimum 0
+// at x = 1.
+struct rosenbrock_chain {
+    explicit rosenbrock_chain(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
+        std::vector<model_t> models;
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            for (model_t& m : rosenbrock_terms(u, t, x[i], x[i + 1])) models.push_back(m);
+        stack = make_stack(models);
+    }
+    variable_t u{"u"}, t{"t"};
+    std::vector<parameter_t> x;
+    modelstack_t stack;
+};
+
+// The same cost as one functor: the sum over i < n - 1 of 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2,
+// each x in [-2, 2] from -1.2.
+struct rosenbrock_sum {
+    explicit rosenbrock_sum(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
+        const auto product = [](real_t a, real_t b) {
+            return real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(std::move(a), std::move(b)));
+        };
+        const auto minus = [](parameter_t a, real_t b) {
+            return real_t(
+                std::make_unique<fn::minus_functor_h<real_t, parameter_t, real_t>>(std::move(a), std::move(b)));
+        };
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const real_t xi(std::make_unique<fn::parameter_functor_h<real_t>>(x[i]));
+            const real_t valley = minus(x[i + 1], times(xi, x[i]));
+            const real_t slope = minus(parameter_t::make_from_value(1.0), xi);
+            const real_t term =
+                plus(times(product(valley, valley), parameter_t::make_from_value(100.0)), product(slope, slope));
+            target = i == 0 ? term : plus(target, term);
+        }
+    }
+    std::vector<parameter_t> x;
+    real_t target;
+};
+
+// Per coordinate, q^2 + 10 - 10 cos(2 pi q) = q^2 + 20 sin^2(pi q): one-point models u r(q) at
+// u = 1 against 0 with the error 1, for the residuals r = q and sqrt(20) sin(pi q). Minimum 0 at
+// the origin, local minima near every integer point.
 struct rastrigin {
     explicit rastrigin(double x0 = 3.3, double y0 = -2.8)
         : x(limited("x", x0, -5.12, 5.12)), y(limited("y", y0, -5.12, 5.12)) {}
-    variable_t u{"u"}, t{"t"};
+    variable_t u{"u"};
     parameter_t x, y;
-    model_t square(const parameter_t& p) {
-        return fitting_model(times(identity(t), p), make_data({1}, {0}, {1}, 1), plain_cost());
+    model_t residual(real_t r) {
+        return fitting_model(
+            real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(identity(u), std::move(r))),
+            make_data({1}, {0}, {1}, 1), plain_cost());
     }
-    model_t wave(const parameter_t& p) {
-        return fitting_model(real_t(std::make_unique<fn::sin_functor_h<real_t, real_t>>(times(identity(u), p))),
-                             make_data({std::numbers::pi}, {0}, {1 / std::sqrt(20.0)}, 1), plain_cost());
+    static real_t of(const parameter_t& q) { return real_t(std::make_unique<fn::parameter_functor_h<real_t>>(q)); }
+    static real_t wave(const parameter_t& q) {
+        const real_t sine(std::make_unique<fn::sin_functor_h<real_t, real_t>>(
+            times(of(q), parameter_t::make_from_value(std::numbers::pi))));
+        return times(sine, parameter_t::make_from_value(std::sqrt(20.0)));
     }
-    modelstack_t stack = make_stack({square(x), wave(x), square(y), wave(y)});
+    modelstack_t stack = make_stack({residual(of(x)), residual(wave(x)), residual(of(y)), residual(wave(y))});
 };
 
-// A run that ends at the Rastrigin global minimum, the origin.
+// The standard errors sqrt(diag((J^T J)^-1)) of the Rastrigin residuals at (x, y), from their
+// Jacobian written out: rows q_x, sqrt(20) sin(pi q_x), q_y, sqrt(20) sin(pi q_y).
+inline std::array<double, 2> rastrigin_errors(double x, double y) {
+    const double k = std::sqrt(20.0) * std::numbers::pi;
+    const double J[4][2] = {
+        {1, 0}, {k * std::cos(std::numbers::pi * x), 0}, {0, 1}, {0, k * std::cos(std::numbers::pi * y)}};
+    double JTJ[2][2] = {};
+    for (const auto& row : J)
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) JTJ[a][b] += row[a] * row[b];
+    const double det = JTJ[0][0] * JTJ[1][1] - JTJ[0][1] * JTJ[1][0];
+    return {std::sqrt(JTJ[1][1] / det), std::sqrt(JTJ[0][0] / det)};
+}
+
+// A run that ends at the Rastrigin global minimum, the origin, with the uncertainty pass's errors
+// there.
 inline void expect_global_minimum(optimizer_t& optimizer, const rastrigin& f) {
     optimizer.minimize();
     EXPECT_LT(optimizer.get_status(), 2) << optimizer.get_message();
     EXPECT_NEAR(value_of(f.x), 0.0, 1e-6);
     EXPECT_NEAR(value_of(f.y), 0.0, 1e-6);
     EXPECT_LT(optimizer.get_cost(), 1e-10);
+    const std::array<double, 2> errors = rastrigin_errors(value_of(f.x), value_of(f.y));
+    EXPECT_NEAR(errors[0], 1.0 / std::sqrt(1.0 + 20.0 * std::numbers::pi * std::numbers::pi), 1e-9);
+    EXPECT_NEAR(f.x.getp()->get_error(), errors[0], 1e-6 * errors[0]) << value_of(f.x);
+    EXPECT_NEAR(f.y.getp()->get_error(), errors[1], 1e-6 * errors[1]) << value_of(f.y);
 }
 
 // Each report (every round) shows the best point in the parameters with its cost; a cancel from
@@ -242,6 +313,17 @@ struct shifted_square {
         plus(real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(difference, difference)),
              parameter_t::make_from_value(1.0));
 };
+
+// Writes the named settings of an optimiser or minimiser, silently.
+template <class Handle>
+void set_settings(Handle& handle, const std::vector<std::pair<std::string, ulvane::core::setting_value_t>>& values) {
+    handle.getp()->visit_settings(
+        [&](setting_t& s) {
+            for (const auto& [name, value] : values)
+                if (s.getp()->get_name() == name) s.getp()->set_value(value, true);
+        },
+        0);
+}
 
 template <class H, class Handle>
 H& implementation_of(Handle& optimizer) {

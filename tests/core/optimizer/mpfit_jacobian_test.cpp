@@ -66,6 +66,34 @@ TEST(mpfit_jacobian, steps_are_sqrt_eps_relative_forward_and_backward_below_the_
     }
 }
 
+// Steps relative to parameters within 1e-300 of 0 are so small that their inverses overflow; the
+// columns are the same -x and -1, one-sided and two-sided.
+TEST(mpfit_jacobian, parameters_near_zero_keep_their_columns) {
+    struct row {
+        double a0, b0;
+        int side;
+    };
+    for (const row& r :
+         {row{1e-304, 1e-304, 0}, row{0.0, 3e-310, 0}, row{-1e-306, 0.0, 2}, row{0.0, -1e-310, 2}, row{0.0, 0.0, 2}}) {
+        SCOPED_TRACE(testing::Message() << r.a0 << ", " << r.b0 << ", side " << r.side);
+        jacobian_fit fit(r.a0, r.b0, 1.0);
+        op::mpfit_minimizer_t& minimizer = implementation(fit.optimizer);
+        std::vector<double> x{r.b0, r.a0}, fvec(3), fjac(6), work(3);
+        double merit = 0;
+        op::mpfit_evaluate_residuals(minimizer, 2, 3, x.data(), fvec.data(), merit, true);
+        const std::vector<double> upper{1.0, 1e3};
+        const int side[] = {r.side, r.side};
+        std::size_t nfev = 0;
+        ASSERT_EQ(op::mpfit_jacobian(3, 2, x.data(), fvec.data(), fjac.data(), op::mpfit_epsilon, work.data(), nfev,
+                                     {.side = side}, upper.data(), minimizer, {}, 1.0, true, nullptr),
+                  0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(fjac[i], -(i + 1.0), 1e-6);
+            EXPECT_NEAR(fjac[3 + i], -1.0, 1e-6);
+        }
+    }
+}
+
 // Without the restoring evaluation a column costs one evaluation, and the parameters stay at the
 // last differenced point while x is restored.
 TEST(mpfit_jacobian, without_restore_the_parameters_stay_at_the_last_differenced_point) {

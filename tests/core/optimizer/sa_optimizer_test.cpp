@@ -20,21 +20,52 @@ TEST(sa_optimizer, no_levels_end_with_the_iteration_limit_or_at_a_cold_start) {
         std::int64_t status;
         const char* message;
     };
+    // The floor is the schedule's normal end and succeeds; the level limit does not.
     for (const row& r : {row{0, 5.0, 1e-8, 1, "maximum number of iterations reached"},
-                         row{0, 1e-9, 1e-8, 1, "minimum temperature reached"},
-                         row{50, 1e-8, 1e-8, 1, "minimum temperature reached"}}) {
+                         row{0, 1e-9, 1e-8, 0, "minimum temperature reached"},
+                         row{50, 1e-8, 1e-8, 0, "minimum temperature reached"}}) {
         rosenbrock f;
         optimizer_t optimizer = make_sa(f.stack, {.max_iterations = r.max_iterations,
                                                   .initial_temperature = r.initial_temperature,
                                                   .min_temperature = r.min_temperature,
                                                   .final_polish_iterations = 0});
-        EXPECT_FALSE(optimizer.minimize());
+        EXPECT_EQ(optimizer.minimize(), r.status == 0) << r.max_iterations;
         EXPECT_EQ(optimizer.get_status(), r.status) << r.max_iterations;
         EXPECT_EQ(optimizer.get_message(), r.message) << r.max_iterations;
         // No trial was made: the start point is the best point.
         EXPECT_EQ(value_of(f.x), -1.2);
         EXPECT_EQ(value_of(f.y), 1.0);
         EXPECT_EQ(optimizer.get_progress(), r.max_iterations == 0 ? 0.0 : 1.0 / 50.0);
+    }
+}
+
+// With the defaults the schedule cools to its floor well within its levels: the normal end of a
+// run, which succeeds, so that "Raise on Failure" lets it pass.
+TEST(sa_functor_minimizer, a_default_run_ends_at_the_temperature_floor_with_success) {
+    rosenbrock_sum f(2);
+    real_t minimizer = op::make_sa_minimizer(f.target);
+    set_settings(minimizer, {{"Raise on Failure", true}});
+    const double value = minimizer.getp()->evaluate();
+    const auto& sa = implementation_of<op::sa_functor_optimizer_h>(minimizer);
+    EXPECT_EQ(sa.get_status(), 0);
+    EXPECT_EQ(sa.get_message(), "minimum temperature reached");
+    EXPECT_LE(sa.get_temperature(), 1e-8);
+    EXPECT_LT(sa.get_iteration(), 1000u);
+    EXPECT_LT(value, 1e-2);
+    for (const parameter_t& p : f.x) EXPECT_NEAR(value_of(p), 1.0, 0.1);
+}
+
+TEST(sa_optimizer, a_default_run_with_its_polish_ends_at_the_minimum_with_success) {
+    for (const std::size_t n : {2u, 5u}) {
+        SCOPED_TRACE(n);
+        rosenbrock_chain f(n);
+        optimizer_t optimizer = op::make_sa_optimizer(f.stack);
+        set_settings(optimizer, {{"Raise on Failure", true}});
+        EXPECT_TRUE(optimizer.minimize());
+        EXPECT_EQ(optimizer.get_status(), 0);
+        EXPECT_EQ(optimizer.get_message(), "minimum temperature reached");
+        EXPECT_LT(optimizer.get_cost(), 1e-20);
+        for (const parameter_t& p : f.x) EXPECT_NEAR(value_of(p), 1.0, 1e-9);
     }
 }
 
@@ -77,10 +108,13 @@ TEST(sa_optimizer, a_fitness_tolerance_above_the_start_cost_stops_after_one_leve
     EXPECT_EQ(optimizer.get_iteration(), 1u);
 }
 
-TEST(sa_optimizer, finds_the_rastrigin_global_minimum) {
+TEST(sa_optimizer, finds_the_rastrigin_global_minimum_and_its_errors) {
     rastrigin f;
     optimizer_t optimizer = make_sa(f.stack, {.max_iterations = 300, .steps_per_temperature = 30});
     expect_global_minimum(optimizer, f);
+    rastrigin g;
+    optimizer_t defaults = op::make_sa_optimizer(g.stack);
+    expect_global_minimum(defaults, g);
 }
 
 TEST(sa_optimizer, local_polish_reaches_the_rosenbrock_minimum) {

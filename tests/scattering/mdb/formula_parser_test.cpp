@@ -130,8 +130,8 @@ TEST(formula_parser, format_errors_name_the_position) {
         {"((H)", "Invalid formula format: missing closing ')'"},
         {"Fe[56", "Invalid formula format: missing closing ']' for isotope"},
         {"Fe[56}", "Invalid formula format: missing closing ']' for isotope"},
-        {"Fe{3}", "Invalid formula format: expected '+' or '-' after the charge of an ion"},
-        {"Fe{", "Invalid formula format: expected '+' or '-' after the charge of an ion"},
+        {"Fe{3}", "Invalid formula format: expected '+' or '-' in ion specification"},
+        {"Fe{", "Invalid formula format: expected '+' or '-' in ion specification"},
         {"Fe{3+", "Invalid formula format: missing closing '}' for ion"},
         {"Fe{-]", "Invalid formula format: missing closing '}' for ion"},
     };

@@ -63,19 +63,25 @@ std::vector<math::mpfit_square_sum> column_square_sums(std::size_t m, std::size_
     return sums;
 }
 
-// Householder step j in two passes over rows j to m of the columns from j on. The first scales
-// column j by `inverse` (a product in place of a division per element, which would cost more
-// than the rest of the column's work; the quotients differ in their last bit at most), adds one
-// to its diagonal element and takes its dot products with the later columns into dots[k - j - 1].
-void scale_and_dot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda, double inverse,
-                   double* dots) {
+// Householder step j in two passes over rows j to m of the columns from j on. The first divides
+// column j by `norm`, adds one to its diagonal element and takes its dot products with the later
+// columns into dots[k - j - 1]. It multiplies by the inverse norm, since a division per element
+// would cost more than the rest of the column's work and the quotients differ in their last bit
+// at most, unless that inverse overflows: a column of norm below 5.6e-309, that of a parameter
+// with hardly any influence, is divided.
+void scale_and_dot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda, double norm, double* dots) {
     double* const aj = a + j * lda + j;
+    const double inverse = 1.0 / norm;
+    const bool invertible = std::isfinite(inverse);
     math::mpfit_reduce_row_pieces_into(
         m - j, n - j - 1,
         [=](std::size_t first, std::size_t count, double* out) {
             double* const column = aj + first;
             const double factor = inverse;
-            for (std::size_t i = 0; i < count; ++i) column[i] *= factor;
+            if (invertible)
+                for (std::size_t i = 0; i < count; ++i) column[i] *= factor;
+            else
+                for (std::size_t i = 0; i < count; ++i) column[i] /= norm;
             if (first == 0) column[0] += 1.0;
             for (std::size_t k = j + 1; k < n; ++k)
                 out[k - j - 1] = math::mpfit_piece_dot(count, column, a + k * lda + j + first);
@@ -115,7 +121,7 @@ void mpfit_qrfac(std::size_t m, std::size_t n, double* a, std::size_t lda, std::
         double ajnorm = math::mpfit_enorm(m - j, &aj[j]);
         if (ajnorm != 0.0) {
             if (aj[j] < 0.0) ajnorm = -ajnorm;
-            scale_and_dot(m, n, j, a, lda, 1.0 / ajnorm, multiples.data());
+            scale_and_dot(m, n, j, a, lda, ajnorm, multiples.data());
             for (std::size_t k = j + 1; k < n; ++k) multiples[k - j - 1] /= aj[j];
             subtract_multiples(m, n, j, a, lda, multiples.data());
             for (std::size_t k = j + 1; k < n; ++k) {

@@ -36,6 +36,20 @@ double step_size(const mpfit_step_options_t& options, std::size_t j, double x, d
     return h == 0.0 ? eps : h;
 }
 
+// column[i] = (ahead[i] - behind[i]) / step. The differences are multiplied by the inverse step:
+// a division per residual cost more than the rest of the column, and the quotients differ only in
+// their last bit. A step whose inverse overflows, that of a parameter within some 1e-300 of 0
+// where the step is relative to it, divides instead.
+void difference_quotients(std::size_t m, const double* ahead, const double* behind, double step, double* column) {
+    const double inverse = 1.0 / step;
+    if (std::isfinite(inverse))
+        math::mpfit_for_each_row(
+            0, m, [column, ahead, behind, inverse](std::size_t i) { column[i] = (ahead[i] - behind[i]) * inverse; });
+    else
+        math::mpfit_for_each_row(
+            0, m, [column, ahead, behind, step](std::size_t i) { column[i] = (ahead[i] - behind[i]) / step; });
+}
+
 void print_check_rows(std::size_t m, const double* fvec, const double* old_column, const double* new_column,
                       double rel_tol, double abs_tol) {
     for (std::size_t i = 0; i < m; ++i) {
@@ -184,21 +198,14 @@ int mpfit_jacobian(std::size_t m, std::size_t n, double* x, const double* fvec, 
         if (side == -1 || (side == 0 && x[j] > upper[j] - h)) h = -h;
         double* column = &fjac[j * m];
         const double* r = evaluate_at(j, h);
-        // The differences are multiplied by the inverse step: a division per residual cost more
-        // than the rest of the column, and the quotients differ only in their last bit.
         if (side <= 1) {
             // A one-sided column is compared with the 0 that no supplied derivative gave.
             if (kind.debugged) std::fill(previous.begin(), previous.end(), 0.0);
-            const double inverse = 1.0 / h;
-            math::mpfit_for_each_row(
-                0, m, [column, r, fvec, inverse](std::size_t i) { column[i] = (r[i] - fvec[i]) * inverse; });
+            difference_quotients(m, r, fvec, h, column);
         } else {
             std::copy(r, r + m, column);
             if (kind.debugged) std::copy(column, column + m, previous.begin());
-            const double* back = evaluate_at(j, -h);
-            const double inverse = 1.0 / (2.0 * h);
-            math::mpfit_for_each_row(
-                0, m, [column, back, inverse](std::size_t i) { column[i] = (column[i] - back[i]) * inverse; });
+            difference_quotients(m, column, evaluate_at(j, -h), 2.0 * h, column);
         }
         if (kind.debugged)
             print_check_rows(m, fvec, previous.data(), column, option(options.debug_rel_tol, j),

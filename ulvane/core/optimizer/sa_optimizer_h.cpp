@@ -21,12 +21,12 @@ struct stop_text {
     const char* text;
 };
 
-// By stop code 0 to 5. The temperature at its floor ends the schedule, like its level limit: it
-// says nothing of convergence.
+// By stop code 0 to 5. The temperature at its floor is the normal end of the schedule the run
+// was asked to follow, so it succeeds; its text says what ended it, not that it converged.
 constexpr stop_text stop_outcomes[] = {
     {1, "maximum number of function calls reached"},
     {1, "maximum number of iterations reached"},
-    {1, "minimum temperature reached"},
+    {0, "minimum temperature reached"},
     {0, "fitness tolerance reached"},
     {0, "user stop requested"},
     {2, "got infinite cost"},

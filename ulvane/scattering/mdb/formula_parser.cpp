@@ -110,7 +110,7 @@ int formula_parser::parse_ion() {
     skip_digits();
     const std::size_t end = m_position;
     const char sign = peek();
-    if (sign != '+' && sign != '-') throw_format_error("expected '+' or '-' after the charge of an ion");
+    if (sign != '+' && sign != '-') throw_format_error("expected '+' or '-' in ion specification");
     ++m_position;
     if (peek() != '}') throw_format_error("missing closing '}' for ion");
     ++m_position;
