@@ -6,6 +6,10 @@
 // applies the fixed 21-point rule to the same integrand once per point, and the driver on a C++
 // lambda at the same points. "per_call" is the wall time per integrand call; the node's calls
 // are counted once, before the timing, by a counting leaf in place of t.
+//
+// Then the finite Filon integral of e^-x cos(wx) over [0.3, 4] (21 samples, tolerance 1e-10) at
+// w = 10^arg, the time per integral and its integrand calls, beside one application of the same
+// rule over the interval.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +29,7 @@
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/integration/agk_h.h"
+#include "ulvane/core/integration/filon_rule.h"
 #include "ulvane/core/integration/integrate_agk.h"
 
 namespace {
@@ -191,5 +196,34 @@ void plain_fixed_rule_loop(benchmark::State& state) {
 BENCHMARK(node_over_points)->Unit(benchmark::kMicrosecond);
 BENCHMARK(driver_on_lambda)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_fixed_rule_loop)->Unit(benchmark::kMicrosecond);
+
+// e^-x cos(10^arg x) over [0.3, 4], counting its samples.
+template <class Run>
+void filon_at_frequency(benchmark::State& state, Run run) {
+    const double omega = std::pow(10.0, static_cast<double>(state.range(0)));
+    std::size_t calls = 0;
+    const std::function<double(double)> f = [&](double x) { return ++calls, std::exp(-x); };
+    bool ok = true;
+    for (auto _ : state) benchmark::DoNotOptimize(run(f, omega, ok));
+    if (!ok) state.SkipWithError("not converged");
+    state.counters["calls"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+
+void filon_finite(benchmark::State& state) {
+    filon_at_frequency(state, [](const std::function<double(double)>& f, double omega, bool& ok) {
+        double abserr = 0.0;
+        std::string message;
+        return integrate_filon<filon_kernel::cosine, 21>(f, 0.3, 4.0, omega, 1e-10, 1000, abserr, ok, message);
+    });
+}
+
+void filon_single_rule(benchmark::State& state) {
+    filon_at_frequency(state, [](const std::function<double(double)>& f, double omega, bool&) {
+        return evaluate_filon_rule<filon_kernel::cosine, 21>(f, 0.3, 4.0, omega);
+    });
+}
+
+BENCHMARK(filon_finite)->DenseRange(0, 12, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(filon_single_rule)->DenseRange(0, 12, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -292,3 +292,62 @@ TEST(integrate_filon, results_keep_the_promises_of_their_status) {
 }
 
 }  // namespace
+
+// Smooth amplitudes on [0.3, 4] from omega 1e-3 to 1e12: Filon's rule integrates the kernel
+// exactly, so a smooth amplitude is easy at every frequency, a success within the tolerance
+// and not a giving up. The integral of e^(-kx) cos(wx) is [e^(-kx) (w sin wx - k cos wx)]
+// / (k^2 + w^2) between the limits, of e^(-kx) sin(wx) -[e^(-kx) (k sin wx + w cos wx)] / (k^2 +
+// w^2), here in long double. Above omega 1e4 every case takes at most seven rule applications.
+TEST(integrate_filon, smooth_amplitudes_are_easy_at_every_frequency) {
+    using real = long double;
+    const double a = 0.3, b = 4.0;
+    const auto exact = [&](filon_kernel kernel, real k, real w) {
+        const auto antiderivative = [&](real x) {
+            const real s = std::sin(w * x), c = std::cos(w * x);
+            return std::exp(-k * x) * (kernel == filon_kernel::cosine ? w * s - k * c : -(k * s + w * c)) /
+                   (k * k + w * w);
+        };
+        return static_cast<double>(antiderivative(b) - antiderivative(a));
+    };
+    const auto check = [&]<filon_kernel K, std::size_t N>(double k, double omega, double tolerance) {
+        long calls = 0;
+        const std::function<double(double)> f = [&](double x) { return ++calls, std::exp(-k * x); };
+        double abserr = 0.0;
+        bool ok = false;
+        std::string message;
+        const double value = integrate_filon<K, N>(f, a, b, omega, tolerance, 1000, abserr, ok, message);
+        const double reference = exact(K, k, omega);
+        const char* name = K == filon_kernel::sine ? " sin" : " cos";
+        EXPECT_TRUE(ok) << "e^-" << k << "x" << name << " N " << N << " omega " << omega << ": " << message;
+        EXPECT_TRUE(ulvane::test::keeps_its_promises(value, abserr, ok, reference, tolerance / 2.0))
+            << "e^-" << k << "x" << name << " N " << N << " omega " << omega << " tolerance " << tolerance;
+        if (omega >= 1e5) EXPECT_LE(calls, static_cast<long>(7 * N)) << name << " N " << N << " omega " << omega;
+    };
+    for (const double omega : {1e-3, 0.1, 10.0, 300.0, 1e4, 1e6, 1e8, 1e10, 1e12}) {
+        for (const double k : {1.0, 2.0}) {
+            for (const double tolerance : {1e-6, 1e-10}) {
+#define ULVANE_CHECK_MEMBER(N, kernel, name) check.template operator()<kernel, N>(k, omega, tolerance);
+                ULVANE_FILON_MEMBERS(ULVANE_CHECK_MEMBER)
+#undef ULVANE_CHECK_MEMBER
+            }
+        }
+    }
+}
+
+// A square root at an end of the range is no smooth amplitude: the samples see its third
+// differences shrink as sqrt(h), not h^3, and the bisection keeps to the end until its samples
+// follow the kernel, where the three levels are honest about it. The integral of sqrt(x)
+// cos(wx) over [0, 1] is that of 2 u^2 cos(w u^2) over [0, 1], smooth for Gauss-Legendre.
+TEST(integrate_filon, a_square_root_at_an_end_is_followed_down_to_the_kernel) {
+    const auto gauss = ulvane::test::golub_welsch(30);
+    const double omega = 2e3;
+    const auto g = [omega](long double u) { return 2.0L * u * u * std::cos(omega * u * u); };
+    const double exact = static_cast<double>(ulvane::test::gauss_legendre_integral(g, 0.0L, 1.0L, 2040, gauss));
+    const std::function<double(double)> f = [](double x) { return std::sqrt(x); };
+    double abserr = 0.0;
+    bool ok = false;
+    std::string message;
+    const double value = integrate_filon<filon_kernel::cosine, 21>(f, 0.0, 1.0, omega, 1e-8, 1000, abserr, ok, message);
+    EXPECT_TRUE(ok) << message;
+    EXPECT_TRUE(ulvane::test::keeps_its_promises(value, abserr, ok, exact, 1e-8 / 2.0));
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/special_functions/expint.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -216,6 +218,48 @@ TEST(integrate_filon_fourier, results_keep_the_promises_of_their_status) {
                 EXPECT_TRUE(ulvane::test::keeps_its_promises(out.result, out.abserr, out.ok,
                                                              e.sine ? exact.imag() : exact.real(), epsabs))
                     << e.name << " " << r.name << " omega " << omega << ": " << out.message;
+            }
+        }
+    }
+}
+
+// Easy transforms from omega 1e-3, where the first cycle is pi / omega long, to 1e6: every
+// engine succeeds within epsabs, at 1e-6 and 1e-10 alike. The references: of e^-x, 1 / (1 + w^2)
+// (cosine) and w / (1 + w^2) (sine); of x e^-x, (1 - w^2) / (1 + w^2)^2 and 2w / (1 + w^2)^2;
+// of 1 / (1 + x^2), (pi / 2) e^-w and (e^-w Ei(w) - e^w Ei(-w)) / 2, past w = 40 the sum of
+// k! / w^(k + 1) over even k. A cycle far above omega 1 holds many periods of the kernel, and
+// the samples of a smooth integrand then settle it on the rule over it and its halves.
+TEST(integrate_filon_fourier, easy_transforms_succeed_at_every_frequency) {
+    const auto lorentzian_sine = [](double w) {
+        if (w < 40.0) return (std::exp(-w) * boost::math::expint(w) - std::exp(w) * boost::math::expint(-w)) / 2.0;
+        double sum = 0.0, term = 1.0 / w;
+        for (int k = 0; k < 40; k += 2, term *= (k - 1.0) * k / (w * w)) sum += term;
+        return sum;
+    };
+    struct row {
+        const char* name;
+        double (*f)(double);
+        double cosine, sine;
+    };
+    for (const double w : {1e-3, 0.1, 10.0, 1e3, 1e6}) {
+        const double square = (1.0 + w * w) * (1.0 + w * w);
+        const row rows[] = {
+            {"e^-x", [](double x) { return std::exp(-x); }, 1.0 / (1.0 + w * w), w / (1.0 + w * w)},
+            {"x e^-x", [](double x) { return x * std::exp(-x); }, (1.0 - w * w) / square, 2.0 * w / square},
+            {"1/(1+x^2)", [](double x) { return 1.0 / (1.0 + x * x); }, 3.141592653589793 / 2.0 * std::exp(-w),
+             lorentzian_sine(w)},
+        };
+        for (const row& r : rows) {
+            for (const engine_row& e : engines) {
+                for (const double epsabs : {1e-6, 1e-10}) {
+                    const outcome out = run(e.engine, r.f, w, epsabs);
+                    const double exact = e.sine ? r.sine : r.cosine;
+                    EXPECT_TRUE(out.ok) << e.name << " " << r.name << " omega " << w << " epsabs " << epsabs << ": "
+                                        << out.message;
+                    EXPECT_TRUE(ulvane::test::keeps_its_promises(out.result, out.abserr, out.ok, exact, epsabs / 2.0))
+                        << e.name << " " << r.name << " omega " << w << " epsabs " << epsabs;
+                    if (w >= 1e6) EXPECT_LE(out.calls, 1500) << e.name << " " << r.name << " epsabs " << epsabs;
+                }
             }
         }
     }

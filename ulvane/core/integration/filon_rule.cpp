@@ -10,6 +10,8 @@ namespace ulvane::core::integration {
 
 namespace {
 
+constexpr double epsilon = 2.220446049250313e-16;
+
 template <filon_kernel Kernel>
 double apply_kernel(double x) {
     return Kernel == filon_kernel::sine ? std::sin(x) : std::cos(x);
@@ -36,16 +38,29 @@ filon_coefficients coefficients(double theta, double s, double c) {
             (s - theta * c) * 4.0 / t3};
 }
 
-// A rule estimate with what its samples tell of the integrand: its magnitude (the same weights
-// applied to |f| without the kernel), the scale of the estimate's rounding; and its
-// roughness, an estimate of the integral of |f - q|, q the interpolating parabolas of the
-// rule, which bounds the rule's error at any frequency (|K| <= 1). A parabola through three
-// samples h apart misses f by f'''(x) (x - x0)(x - x1)(x - x2) / 6, whose integral over the
-// double panel is |f'''| h^4 / 12; the third differences of the samples, h^3 f''', give it.
+// A rule estimate with what its samples tell of the integrand:
+// - magnitude: Simpson's weights applied to |f|, the integral of |f|;
+// - terms: the rule's own weights applied to |f|, the scale of its rounding, far below the
+//   magnitude where the kernel turns many times a panel;
+// - roughness: an estimate of the integral of |e|, e = f - q, q the rule's interpolating
+//   parabolas. A parabola through three samples h apart misses f by f'''(x) (x - x0)(x - x1)
+//   (x - x2) / 6, whose integral over the double panel is |f'''| h^4 / 12; the samples' third
+//   differences, h^3 f''', give it;
+// - bound: what that bounds the rule's error, the integral of e K, by: the roughness itself
+//   (|K| <= 1), and where the kernel turns fast less. Integrated by parts twice over a double
+//   panel, at whose ends e vanishes, e K leaves at most (|e'(x0)| + |e'(x2)| + the integral of
+//   |e''|) / omega^2, by the same Taylor term (5/3) h^2 |f'''| / omega^2: the roughness times
+//   10 / theta^2;
+// - the third differences at either end, which shrink as h^3 where f is smooth up to the end.
 struct filon_estimate {
-    double value;
-    double magnitude;
-    double roughness;
+    double value = 0.0;
+    double magnitude = 0.0;
+    double terms = 0.0;
+    double roughness = 0.0;
+    double bound = 0.0;
+    double lower_third = 0.0;
+    double upper_third = 0.0;
+    bool sampled = true;  // whether the samples behind it are known, or only its value
 };
 
 // The estimate of the rule over [a, b] from the samples fx at x[i] = i h + a, h = (b - a)/(N - 1).
@@ -56,26 +71,36 @@ filon_estimate estimate_from_samples(const double* x, const double* fx, double a
     const filon_coefficients k = coefficients(theta, std::sin(theta), std::cos(theta));
 
     double even = apply_kernel<Kernel>(omega * x[0]) * (fx[0] * 0.5);
-    double size = std::fabs(fx[0]) + std::fabs(fx[N - 1]);
+    double even_size = 0.5 * (std::fabs(fx[0]) + std::fabs(fx[N - 1]));
     for (std::size_t i = 2; i < N - 1; i += 2) {
         even += apply_kernel<Kernel>(omega * x[i]) * fx[i];
-        size += 2.0 * std::fabs(fx[i]);
+        even_size += std::fabs(fx[i]);
     }
     even += apply_kernel<Kernel>(omega * x[N - 1]) * (fx[N - 1] * 0.5);
-    double odd = 0.0;
+    double odd = 0.0, odd_size = 0.0;
     for (std::size_t i = 1; i < N - 1; i += 2) {
         odd += apply_kernel<Kernel>(omega * x[i]) * fx[i];
-        size += 4.0 * std::fabs(fx[i]);
+        odd_size += std::fabs(fx[i]);
     }
     const double end = Kernel == filon_kernel::sine
                            ? fx[0] * std::cos(omega * x[0]) - fx[N - 1] * std::cos(omega * x[N - 1])
                            : fx[N - 1] * std::sin(omega * x[N - 1]) - fx[0] * std::sin(omega * x[0]);
+    const auto third_difference = [fx](std::size_t i) {
+        return std::fabs((fx[i + 3] - fx[i]) + 3.0 * (fx[i + 1] - fx[i + 2]));
+    };
     double third_differences = 0.0;
-    for (std::size_t i = 0; i + 3 < N; ++i)
-        third_differences += std::fabs((fx[i + 3] - fx[i]) + 3.0 * (fx[i + 1] - fx[i + 2]));
+    for (std::size_t i = 0; i + 3 < N; ++i) third_differences += third_difference(i);
+    const double width = std::fabs(h);
+    const double end_size = std::fabs(fx[0]) + std::fabs(fx[N - 1]);
     // Two third differences a double panel, and twice the Taylor estimate for safety.
-    return {h * ((k.alpha * end + k.beta * even) + k.gamma * odd), std::fabs(h) / 3.0 * size,
-            std::fabs(h) / 12.0 * third_differences};
+    const double roughness = width / 12.0 * third_differences;
+    return {h * ((k.alpha * end + k.beta * even) + k.gamma * odd),
+            width / 3.0 * (2.0 * even_size + 4.0 * odd_size),
+            width * ((std::fabs(k.alpha) * end_size + std::fabs(k.beta) * even_size) + std::fabs(k.gamma) * odd_size),
+            roughness,
+            roughness * std::min(1.0, 10.0 / (theta * theta)),
+            third_difference(0),
+            third_difference(N - 4)};
 }
 
 // The rule over each of the M intervals [cuts[i], cuts[i + 1]], the samples of all of them taken
@@ -100,7 +125,7 @@ std::array<filon_estimate, M> apply_filon_rules(const block_integrand_t& f, cons
     for (std::size_t r = 0; r < M; ++r) {
         const double a = cuts[r], b = cuts[r + 1];
         if (a == b) {
-            estimates[r] = {0.0, 0.0, 0.0};
+            estimates[r] = {};
             continue;
         }
         estimates[r] = estimate_from_samples<Kernel, N>(x.data() + first, fx.data() + first, a, b, omega);
@@ -109,12 +134,11 @@ std::array<filon_estimate, M> apply_filon_rules(const block_integrand_t& f, cons
     return estimates;
 }
 
-// The rounding in estimates over [a, b] of terms of the given magnitude: in the sums, and in
-// the kernel's phases, which the rounding of the sample positions shifts by up to
-// omega max(|a|, |b|) times epsilon, differently at every level.
-double rounding_level(double magnitude, double a, double b, double omega) {
-    constexpr double eps = 2.220446049250313e-16;
-    return eps * magnitude * (50.0 + std::fabs(omega) * std::max(std::fabs(a), std::fabs(b)));
+// The rounding in estimates over [a, b] whose terms add up to the given size in absolute value:
+// in the sums, and in the kernel's phases, which the rounding of the sample positions shifts by
+// up to omega max(|a|, |b|) times epsilon, differently at every level.
+double rounding_level(double terms, double a, double b, double omega) {
+    return epsilon * terms * (50.0 + std::fabs(omega) * std::max(std::fabs(a), std::fabs(b)));
 }
 
 // The error of the finest of three estimates of one interval's integral, by the rule over the
@@ -137,13 +161,68 @@ double three_level_error(double whole, double halves, double quarters, double ro
 // Whether the quarters of [a, b] sample the kernel at least once a radian (h omega <= 1).
 // Coarser, the three levels see the integrand only through its values and slopes at their
 // sample points, and their errors, which then hang on the phases of those points, need not
-// shrink from level to level: their differences bound nothing, and only the roughness can.
-// An end of the range is worse: what the integrand does within 1 / omega of it, a square
-// root for one, leaves the same error at every level, and the roughness, a Taylor estimate,
-// misjudges a square root.
+// shrink from level to level: their differences bound nothing, and only the bound from the samples can.
 template <std::size_t N>
 bool follows_kernel(double a, double b, double omega) {
     return std::fabs((b - a) * omega) <= 4.0 * static_cast<double>(N - 1);
+}
+
+// Whether a measure of the integrand's third derivative taken at half the spacing (finer) shows
+// the h^3 of a smooth integrand against the one before it (coarser), within a factor of two, or
+// is at the rounding level of samples of the given size.
+bool shrinks_as_smooth(double finer, double coarser, double size) {
+    return finer <= 0.25 * coarser || finer <= 64.0 * epsilon * size;
+}
+
+// One level's estimate from the estimates over two adjacent intervals.
+filon_estimate join(const filon_estimate& l, const filon_estimate& r) {
+    return {l.value + r.value, l.magnitude + r.magnitude,
+            l.terms + r.terms, l.roughness + r.roughness,
+            l.bound + r.bound, l.lower_third,
+            r.upper_third,     l.sampled && r.sampled};
+}
+
+// Whether a level at half the spacing of another (finer, coarser) shows the integrand smooth up
+// to the ends of the range that its interval holds: the third differences at each such end
+// shrink as h^3 (a level whose samples are not known says nothing). What the integrand does
+// within 1 / omega of an end, a square root for one, leaves the same error at every level of a
+// kernel faster than the samples, and shrinks the differences between levels too slowly for a
+// ratio of them to be trusted.
+bool smooth_at_ends(const filon_estimate& coarser, const filon_estimate& finer, filon_range_ends ends, double width) {
+    const double mean_size = finer.magnitude / width;
+    return !coarser.sampled || ((!ends.lower || shrinks_as_smooth(finer.lower_third, coarser.lower_third, mean_size)) &&
+                                (!ends.upper || shrinks_as_smooth(finer.upper_third, coarser.upper_third, mean_size)));
+}
+
+// The error of the finer of two levels, both coarser than the kernel, corrected by correction:
+// its bound, from a Taylor estimate, and the correction, provided the levels show the bound to
+// be trusted (their roughness shrinks as a smooth integrand's, and they differ by no more than
+// their bounds allow); infinity otherwise.
+double coarse_error(const filon_estimate& coarser, const filon_estimate& finer, double correction, double rounding) {
+    const bool resolved = coarser.sampled && shrinks_as_smooth(finer.roughness, coarser.roughness, finer.magnitude) &&
+                          std::fabs(finer.value - coarser.value) <= (coarser.bound + finer.bound) + rounding;
+    return resolved ? finer.bound + std::fabs(correction) + rounding : HUGE_VAL;
+}
+
+// The error of the quarters' estimate of [a, b], corrected by correction; infinity where the
+// levels do not confirm it. Where the quarters follow the kernel it comes from the three
+// levels, taken unscaled where the integrand is not seen smooth up to an end of the range (a
+// chance agreement of three levels would mislead a ratio there); where they are coarser, it is
+// the quarters' coarse error, and only where the integrand is seen smooth up to the ends.
+template <std::size_t N>
+double error_of_levels(const filon_estimate& whole, const filon_estimate& halves, const filon_estimate& quarters,
+                       double a, double b, double omega, filon_range_ends ends, double correction) {
+    const double rounding = rounding_level(quarters.terms, a, b, omega);
+    const double width = std::fabs(b - a);
+    const bool smooth_ends =
+        smooth_at_ends(whole, halves, ends, width) && smooth_at_ends(halves, quarters, ends, width);
+    if (follows_kernel<N>(a, b, omega)) {
+        const double error = three_level_error(whole.value, halves.value, quarters.value, rounding);
+        if (smooth_ends) return error;
+        return std::max(
+            {error, std::fabs(quarters.value - halves.value), std::fabs(halves.value - whole.value) / 16.0});
+    }
+    return smooth_ends ? coarse_error(halves, quarters, correction, rounding) : HUGE_VAL;
 }
 
 // What a bisection spends and reports, shared by all its intervals.
@@ -153,51 +232,61 @@ struct bisection_state {
     std::size_t budget;  // rule applications left
 };
 
-// Interval [a, b] with the estimate whole over it and left and right over its halves: accepted
-// with the estimate over its quarters when the three levels converge to within the tolerance
-// and the quarters follow the kernel; otherwise its halves are bisected in turn (the right one
-// first) with half the tolerance and one level less depth. Where no deeper level may be
-// computed (depth or budget spent) the interval is accepted on its halves and counts as not
-// converged unless their difference from the whole is at rounding level and within the
-// tolerance.
+// Interval [a, b] with the estimate whole over it and left and right over its halves. Where
+// the halves are coarser than the kernel, the interval is accepted on whole and halves alone,
+// with the halves' estimate corrected by a fifteenth of its difference from the whole's, when
+// their coarse error is within the tolerance. Otherwise it is accepted with the estimate over
+// its quarters, corrected alike, when the error the three levels give is within the tolerance;
+// otherwise its halves are bisected in turn (the right one first) with half the tolerance and
+// one level less depth. Where no deeper level may be computed (depth or budget spent) the
+// interval is accepted on its halves and counts as not converged unless their difference from
+// the whole is at rounding level and within the tolerance.
 template <filon_kernel Kernel, std::size_t N>
-double settle(const block_integrand_t& f, double a, double b, double omega, double tolerance, double whole,
-              filon_estimate left, filon_estimate right, int depth, filon_range_ends ends, bisection_state& state) {
-    const double m = (a + b) * 0.5;
-    const double halves = right.value + left.value;
+double settle(const block_integrand_t& f, double a, double b, double omega, double tolerance,
+              const filon_estimate& whole, const filon_estimate& left, const filon_estimate& right, int depth,
+              filon_range_ends ends, bisection_state& state) {
+    const filon_estimate halves = join(left, right);
+    const double d = halves.value - whole.value;
     if (depth <= 0 || state.budget < 4) {
         // Unconfirmed, the difference bounds nothing: the integrand's size does.
-        const double d = halves - whole;
-        const double magnitude = left.magnitude + right.magnitude;
-        const double rounding = rounding_level(magnitude, a, b, omega);
-        const bool passes = std::fabs(d) <= rounding && std::fabs(d) <= tolerance;
+        const bool passes = std::fabs(d) <= rounding_level(halves.terms, a, b, omega) && std::fabs(d) <= tolerance;
         if (!passes) state.not_converged = true;
-        state.error_sum = (passes ? std::fabs(d) : std::fabs(d) + magnitude) + state.error_sum;
-        return halves + d / 15.0;
+        state.error_sum = (passes ? std::fabs(d) : std::fabs(d) + halves.magnitude) + state.error_sum;
+        return halves.value + d / 15.0;
+    }
+    // Halves coarser than the kernel are quarters of an interval twice as long.
+    if (!follows_kernel<N>(a, b, 2.0 * omega) && smooth_at_ends(whole, halves, ends, std::fabs(b - a))) {
+        const double error = coarse_error(whole, halves, d / 15.0, rounding_level(halves.terms, a, b, omega));
+        if (error <= tolerance) {
+            state.error_sum = error + state.error_sum;
+            return halves.value + d / 15.0;
+        }
     }
     state.budget -= 4;
-    const double lm = (a + m) * 0.5, rm = (m + b) * 0.5;
-    const auto [ll, lr, rl, rr] = apply_filon_rules<Kernel, N, 4>(f, {a, lm, m, rm, b}, omega);
-    const double quarters = (ll.value + lr.value) + (rl.value + rr.value);
-    const double magnitude = (ll.magnitude + lr.magnitude) + (rl.magnitude + rr.magnitude);
-    double error = three_level_error(whole, halves, quarters, rounding_level(magnitude, a, b, omega));
-    if (ends.lower || ends.upper) {
-        // Next to an end the differences stay unscaled: a square root there converges slowly
-        // enough for a chance agreement of three levels to mislead a ratio.
-        error = std::max({error, std::fabs(quarters - halves), std::fabs(halves - whole) / 16.0});
-        if (!follows_kernel<N>(a, b, omega)) error = HUGE_VAL;
-    } else if (!follows_kernel<N>(a, b, omega)) {
-        error = std::max(error, (ll.roughness + lr.roughness) + (rl.roughness + rr.roughness));
-    }
+    const double m = (a + b) * 0.5, lm = (a + m) * 0.5, rm = (m + b) * 0.5;
+    const auto q = apply_filon_rules<Kernel, N, 4>(f, {a, lm, m, rm, b}, omega);
+    const filon_estimate quarters = join(join(q[0], q[1]), join(q[2], q[3]));
+    const double correction = (quarters.value - halves.value) / 15.0;
+    const double error = error_of_levels<N>(whole, halves, quarters, a, b, omega, ends, correction);
     if (error <= tolerance) {
         state.error_sum = error + state.error_sum;
-        return quarters + (quarters - halves) / 15.0;
+        return quarters.value + correction;
     }
     const double r =
-        settle<Kernel, N>(f, m, b, omega, tolerance * 0.5, right.value, rl, rr, depth - 1, {false, ends.upper}, state);
+        settle<Kernel, N>(f, m, b, omega, tolerance * 0.5, right, q[2], q[3], depth - 1, {false, ends.upper}, state);
     const double l =
-        settle<Kernel, N>(f, a, m, omega, tolerance * 0.5, left.value, ll, lr, depth - 1, {ends.lower, false}, state);
+        settle<Kernel, N>(f, a, m, omega, tolerance * 0.5, left, q[0], q[1], depth - 1, {ends.lower, false}, state);
     return l + r;
+}
+
+// The bisection of [a, b] below the estimate whole over it.
+template <filon_kernel Kernel, std::size_t N>
+double bisect(const block_integrand_t& f, double a, double b, double omega, double tolerance,
+              const filon_estimate& whole, int depth, bool& not_converged, double& error_sum, filon_range_ends ends) {
+    bisection_state state{not_converged, error_sum, filon_rule_budget<N>(a, b, omega)};
+    const double m = (a + b) * 0.5;
+    const auto [left, right] = apply_filon_rules<Kernel, N, 2>(f, {a, m, b}, omega);
+    return settle<Kernel, N>(f, a, b, omega, tolerance, whole, left, right, depth, ends, state);
 }
 
 }  // namespace
@@ -211,10 +300,16 @@ template <filon_kernel Kernel, std::size_t N>
 double integrate_filon_adaptive(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                                 double whole, int depth, bool& not_converged, double& error_sum,
                                 filon_range_ends ends) {
-    bisection_state state{not_converged, error_sum, filon_rule_budget<N>(a, b, omega)};
-    const double m = (a + b) * 0.5;
-    const auto [left, right] = apply_filon_rules<Kernel, N, 2>(f, {a, m, b}, omega);
-    return settle<Kernel, N>(f, a, b, omega, tolerance, whole, left, right, depth, ends, state);
+    // The caller's samples over [a, b] are not known.
+    const filon_estimate top{.value = whole, .sampled = false};
+    return bisect<Kernel, N>(f, a, b, omega, tolerance, top, depth, not_converged, error_sum, ends);
+}
+
+template <filon_kernel Kernel, std::size_t N>
+double integrate_filon_interval(const block_integrand_t& f, double a, double b, double omega, double tolerance,
+                                int depth, bool& not_converged, double& error_sum, filon_range_ends ends) {
+    const filon_estimate whole = apply_filon_rules<Kernel, N, 1>(f, {a, b}, omega)[0];
+    return bisect<Kernel, N>(f, a, b, omega, tolerance, whole, depth, not_converged, error_sum, ends);
 }
 
 template <filon_kernel Kernel, std::size_t N>
@@ -223,9 +318,8 @@ double integrate_filon(const block_integrand_t& f, double a, double b, double om
     message.clear();
     bool not_converged = false;
     abserr = 0.0;
-    const double whole = evaluate_filon_rule<Kernel, N>(f, a, b, omega);
-    const double result = integrate_filon_adaptive<Kernel, N>(f, a, b, omega, tolerance, whole,
-                                                              std::min(max_iterations, 1000), not_converged, abserr);
+    const double result = integrate_filon_interval<Kernel, N>(f, a, b, omega, tolerance, std::min(max_iterations, 1000),
+                                                              not_converged, abserr);
     ok = !not_converged;
     if (!ok) message = messages::iterations_reached;
     return result;
@@ -235,6 +329,8 @@ double integrate_filon(const block_integrand_t& f, double a, double b, double om
     template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);                  \
     template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double, double,      \
                                                         double, int, bool&, double&, filon_range_ends);                \
+    template double integrate_filon_interval<kernel, N>(const block_integrand_t&, double, double, double, double, int, \
+                                                        bool&, double&, filon_range_ends);                             \
     template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int, double&, \
                                                bool&, std::string&);
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DEFINITIONS)

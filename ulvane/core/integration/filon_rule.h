@@ -40,21 +40,34 @@ template <filon_kernel Kernel, std::size_t N>
 double evaluate_filon_rule(const block_integrand_t& f, double a, double b, double omega);
 
 // Adaptive bisection of [a, b] with the same rule, given the caller's rule estimate whole
-// over [a, b]. An interval is accepted when its estimates by the rule over the whole, the
-// halves and the quarters converge and the error bound that their shrinking differences give
-// is within the tolerance; where the quarters sample the kernel less than once a radian, the
-// bound must also cover the integral of |f - q| (q the rule's parabolas), and an interval
-// that holds one of the range ends (ends) is not accepted before they sample it that finely.
-// Its value is the quarters' estimate, corrected by a fifteenth of its difference from the
-// halves'. Otherwise both
-// halves are bisected (the right one first) with half the tolerance and one level less
-// depth. An interval accepted without passing (depth or budget spent) sets not_converged;
-// every accepted interval adds its error bound to error_sum. Neither is reset here. The
-// samples of both halves, and then of all four quarters, of an interval are taken as one block.
+// over [a, b]. Where the quarters of an interval sample the kernel at least once a radian, it
+// is accepted when its estimates by the rule over the whole, the halves and the quarters
+// converge and the error bound that their shrinking differences give is within the tolerance
+// (the differences taken unscaled next to a range end, ends, up to which the samples do not
+// show the integrand smooth). Where the kernel is faster than the samples, the bound is what
+// the samples' third differences bound the rule's error by, the integral of (f - q) K (q the
+// rule's parabolas), and it is trusted only where those differences shrink as a smooth
+// integrand's from level to level, at the range ends too: a square root at an end keeps the
+// bisection there until the samples follow the kernel. Such an interval is accepted on its
+// whole and halves where the whole's samples are known and the halves are coarser than the
+// kernel. Its value is the finest estimate, corrected by a fifteenth of its difference from the
+// one before. Otherwise both halves are bisected (the right one first) with half the tolerance
+// and one level less depth. An interval accepted without passing (depth or budget spent) sets
+// not_converged; every accepted interval adds its error bound to error_sum. Neither is reset
+// here. The samples of both halves, and then of all four quarters, of an interval are taken as
+// one block.
 template <filon_kernel Kernel, std::size_t N>
 double integrate_filon_adaptive(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                                 double whole, int depth, bool& not_converged, double& error_sum,
                                 filon_range_ends ends = {});
+
+// The rule over [a, b] followed by the bisection below it, with the samples taken in the same
+// order as by evaluate_filon_rule and integrate_filon_adaptive: the bisection knows the rule's
+// samples over [a, b] besides its estimate, and may accept [a, b] on them and its halves
+// where the kernel is faster than the samples.
+template <filon_kernel Kernel, std::size_t N>
+double integrate_filon_interval(const block_integrand_t& f, double a, double b, double omega, double tolerance,
+                                int depth, bool& not_converged, double& error_sum, filon_range_ends ends = {});
 
 // The whole Filon integral over [a, b] as the finite-limit nodes run it: the rule over
 // [a, b], then the bisection with at most max_iterations (capped at 1000) levels. abserr is
@@ -95,6 +108,8 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
     extern template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);           \
     extern template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double,       \
                                                                double, double, int, bool&, double&, filon_range_ends); \
+    extern template double integrate_filon_interval<kernel, N>(const block_integrand_t&, double, double, double,       \
+                                                               double, int, bool&, double&, filon_range_ends);         \
     extern template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int,   \
                                                       double&, bool&, std::string&);                                   \
     inline constexpr double (&evaluate_filon_##name##_rule_s##N)(const std::function<double(double)>&, double, double, \

@@ -48,19 +48,22 @@ double partial_sum_or_failure(const filon_fourier_sums& sums, double epsabs, dou
 template <filon_kernel Kernel, std::size_t N>
 double integrate_cycle(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                        filon_range_ends ends, bool& failed, double& error) {
-    const double whole = evaluate_filon_rule<Kernel, N>(f, a, b, omega);
-    return integrate_filon_adaptive<Kernel, N>(f, a, b, omega, tolerance, whole, 1000, failed, error, ends);
+    return integrate_filon_interval<Kernel, N>(f, a, b, omega, tolerance, 1000, failed, error, ends);
 }
 
 // The first cycle, [0, c]. Below |omega| = 1 a cycle is a single half period pi / |omega|, as
 // long as the frequency is small, and its samples can all miss an integrand that lives near
 // the origin. So a first cycle longer than the one at |omega| = 1, 3 pi, is cut into pieces
 // doubling in length from the origin, [0, c / 2^J] (no longer than 3 pi), [c / 2^J,
-// c / 2^(J - 1)], ..., [c / 2, c], each with the share of the tolerance that bisection would
-// give it (half for [c / 2, c], and so on).
+// c / 2^(J - 1)], ..., [c / 2, c], integrated from the outside in, each outer piece with the
+// share of the tolerance that bisection would give it (half for [c / 2, c], and so on) and
+// the piece at the origin, where such an integrand lives, with what they leave of it (a
+// bisection's share, c / 2^J of the tolerance, would ask an integrand of size 1 there for
+// digits below its rounding at omega 1e-3).
 template <filon_kernel Kernel, std::size_t N>
 double integrate_first_cycle(const block_integrand_t& f, double cycle, double omega, double tolerance, bool& failed,
                              double& error) {
+    const double error_before = error;
     double start = cycle;
     double share = tolerance;
     double sum = 0.0;
@@ -70,7 +73,8 @@ double integrate_first_cycle(const block_integrand_t& f, double cycle, double om
         share *= 0.5;
         sum += integrate_cycle<Kernel, N>(f, start, end, omega, share, {false, false}, failed, error);
     }
-    return integrate_cycle<Kernel, N>(f, 0.0, start, omega, share, {true, false}, failed, error) + sum;
+    const double left = std::max(share, tolerance - (error - error_before));
+    return integrate_cycle<Kernel, N>(f, 0.0, start, omega, left, {true, false}, failed, error) + sum;
 }
 
 // The cycles of integrate_filon_fourier below, for omega != 0.
