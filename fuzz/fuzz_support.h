@@ -42,8 +42,8 @@ inline bool same_bytes_in_any_order(std::string a, std::string b) {
 // may move its entries, which keeps its size. Entries of plain values keep its bytes, in another
 // order that may take many reloads to come back; entries that hold handles may renumber their
 // pointer ids, and such a record must come back after two more reloads. The first load has an
-// allocation budget (a fuzzed repetition count asks for millions of layers); a record that loaded
-// within it needs about as much again to reload.
+// allocation budget (a fuzzed repetition count may ask for up to 10^5 layer records); a record
+// that loaded within it needs about as much again to reload.
 template <class T>
 void check_archive(std::string_view bytes) {
     T object;

@@ -102,8 +102,8 @@ void add_samples(seeds_t& out) {
     out.add("reflectivity_parratt", wrap<rf::specrefl_parratt_h<real_t>>(at_q, sample, neutrons()));
     out.add("reflectivity_matrix", wrap<rf::specrefl_matrix_lr_h<real_t>>(at_q, sample, xrays()));
     out.add("reflectivity_dynamic", wrap<rf::specrefl_dynamic_h<real_t>>(at_q, sample, neutrons()));
-    // A stack repeated 2^30 times, which a load must flatten: the fuzz target's allocation budget
-    // refuses it well inside the time an input has.
+    // A stack repeated 2^30 times: the load counts its records and leaves it unflattened, to be
+    // refused when it is evaluated.
     setting_t many = repetitions(8);
     const real_t deep = wrap<rf::specrefl_parratt_h<real_t>>(
         at_q,

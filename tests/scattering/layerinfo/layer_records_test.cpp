@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "scattering/layer/samples.h"
+#include "ulvane/scattering/layerinfo/layer_record_limit.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/layerinfo/rebuild_layerinfo.h"
 
@@ -64,6 +66,55 @@ TEST_F(layer_records_test, a_failed_rebuild_keeps_the_previous_records) {
     EXPECT_EQ(error_of([] { rf::require_two_layer_records(1); }),
               "the sample gives 1 layer records; at least the top medium and the substrate are needed");
     EXPECT_EQ(error_of([] { rf::require_two_layer_records(2); }), "<no exception>");
+}
+
+TEST_F(layer_records_test, a_sample_over_the_record_limit_is_refused_before_any_record_is_made) {
+    // Counts only: a refused sample of 2^30 records would otherwise take hours and terabytes.
+    const auto limit = static_cast<int>(rf::max_layer_records);
+    layerstack_t mirror = make_stack(1 << 30, {make_layer(1)});
+    mirror.set_name("Mirror");
+    multilayer_t m = make_sample(make_layer(100), {mirror}, make_layer(200));
+    std::vector<rf::layerinfo_parratt_t> records;
+    rf::rebuild_layerinfo(make_sample(make_layer(100), {}, make_layer(200)), records);
+    EXPECT_EQ(error_of([&] { rf::rebuild_layerinfo(m, records); }),
+              "stack 0 of the sample ('Mirror') repeated 1073741824 times takes it past the limit of 100000 layer "
+              "records (1 record a repetition)");
+    EXPECT_EQ(thicknesses(records), (std::vector<double>{100, 200}));
+
+    const graded_materials g(limit);
+    const layer_t graded = make_layer(g.amorphous(), free_parameter(30.0), free_parameter(0.0));
+    struct row {
+        multilayer_t sample;
+        std::string refusal;
+    };
+    const row rows[] = {
+        // The top medium and the substrate fill the limit exactly.
+        {make_sample(make_layer(1), {make_stack(limit - 2, {make_layer(2)})}, make_layer(3)), ""},
+        {make_sample(make_layer(1), {make_stack(limit - 1, {make_layer(2)})}, make_layer(3)),
+         "stack 0 of the sample repeated 99999 times takes it past the limit of 100000 layer records (1 record a "
+         "repetition)"},
+        {make_sample(make_layer(1),
+                     {make_stack(limit / 4, {make_layer(2), make_layer(3)}), make_stack(-5, {graded}),
+                      make_stack(limit / 4 + 1, {make_layer(2), make_layer(4)})},
+                     make_layer(3)),
+         "stack 2 of the sample repeated 25001 times takes it past the limit of 100000 layer records (2 records "
+         "a repetition)"},
+        {make_sample(make_layer(1), {make_stack(2, {make_layer(2), graded})}, make_layer(3)),
+         "stack 0 of the sample repeated 2 times takes it past the limit of 100000 layer records (100001 "
+         "records a repetition)"},
+        {make_sample(make_layer(1), {}, graded),
+         "the substrate of the sample takes it past the limit of 100000 layer records (100000 records)"},
+        // A stack that cannot be counted ends the count, left to the flattening, which reports it;
+        // an empty top medium or substrate counts none.
+        {make_sample(make_layer(1), {layerstack_t(), mirror}, make_layer(3)), ""},
+        {make_sample(make_layer(1), {mirror}, layer_t()),
+         "stack 0 of the sample ('Mirror') repeated 1073741824 times takes it past the limit of 100000 layer "
+         "records (1 record a repetition)"},
+        {make_sample(make_layer(1), {mirror, layerstack_t()}, make_layer(3)),
+         "stack 0 of the sample ('Mirror') repeated 1073741824 times takes it past the limit of 100000 layer "
+         "records (1 record a repetition)"},
+    };
+    for (const row& r : rows) EXPECT_EQ(rf::layer_record_refusal(r.sample), r.refusal);
 }
 
 TEST_F(layer_records_test, copies_share_the_layer_and_start_with_fresh_caches) {

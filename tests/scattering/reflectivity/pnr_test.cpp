@@ -475,6 +475,33 @@ TEST_F(pnr_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
     for (polarised& p : nodes) EXPECT_TRUE(std::isfinite(p.at(0.02)));
 }
 
+TEST_F(pnr_test, a_sample_over_the_record_limit_is_refused_until_the_count_comes_down) {
+    setting_t count = repetitions(2);
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum),
+                    {layerstack_t(std::make_unique<layerstack_h>(
+                        count, std::vector{make_layer(amorphous(free_parameter(fe_sld, "re"), free_parameter(0.0, "im"),
+                                                                free_parameter(fe_magnetic_sld, "magnetic"), true),
+                                                      free_parameter(200.0, "d"), free_parameter(5.0, "sigma"))}))},
+                    slab_layer({si_sld, 0.0, 5.0}));
+    std::vector<polarised> nodes;
+    for (bool zeeman : {false, true}) {
+        nodes.push_back(polarised::of<specrefl_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));
+        nodes.push_back(polarised::of<maranville_h>(sample, field_of(0.0, 0.0, 1e-3), 1.0, 1.0, zeeman));
+    }
+    std::vector<double> before;
+    for (polarised& p : nodes) before.push_back(p.at(0.02));
+    count.getp()->set_value(1 << 30, false);
+    for (polarised& p : nodes)
+        EXPECT_EQ(error_of([&] { p.at(0.02); }),
+                  "stack 0 of the sample repeated 1073741824 times takes it past the limit of 100000 layer records (1 "
+                  "record a repetition)");
+    count.getp()->set_value(2, false);
+    std::vector<double> after;
+    for (polarised& p : nodes) after.push_back(p.at(0.02));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(pnr_test, the_sign_of_q_does_not_matter_and_a_bare_substrate_has_one_interface) {
     const multilayer_t bare = sample_of(vacuum, {}, {si_sld, 0.0});
     auto density = polarised::of<specrefl_h>(bare, field_of(0.0, 1.0, 0.0), 1.0, 1.0, false);

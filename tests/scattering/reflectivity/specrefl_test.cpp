@@ -372,6 +372,54 @@ TEST_F(specrefl_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
     EXPECT_NEAR(calculators[2].at(0.01), expected, 1e-12 * expected);
 }
 
+TEST_F(specrefl_test, a_sample_over_the_record_limit_is_refused_at_evaluation_until_the_count_comes_down) {
+    // 10^8 repetitions of one layer ran for minutes into 5.5 GB at the first evaluation. The
+    // change, a copy, a save and a load pass; every evaluation refuses until the count is lowered.
+    setting_t count = repetitions(3);
+    layerstack_t mirror(std::make_unique<layerstack_h>(count, std::vector{slab_layer({ni_sld, 70.0, 3.0})}));
+    mirror.set_name("Mirror");
+    const multilayer_t sample = make_sample(slab_layer(vacuum), {mirror}, slab_layer({si_sld, 0.0, 3.0}));
+    const char* refusal =
+        "stack 0 of the sample ('Mirror') repeated 100000000 times takes it past the limit of 100000 layer records "
+        "(1 record a repetition)";
+    const double expected =
+        std::norm(nevot_croce_amplitude(0.01, 0.0, repeated({{ni_sld, 70.0, 3.0}}, 3), {si_sld, 0.0, 3.0}));
+    for (const auto& make :
+         {calculator<parratt_h>, calculator<kinematic_h>, calculator<dynamic_h>, calculator<matrix_lr_h>}) {
+        variable_t q("Q");
+        real_t node = make(q, sample, neutrons());
+        q.set_value(0.02);
+        const double at_three = node.getp()->evaluate();
+        count.getp()->set_value(100'000'000, false);
+        real_t copy(ulvane::core::deep_copy, node);
+        const std::string bytes = archive_bytes::write([&](auto& ar) {
+            sz::save_functor_t(ar, node);
+            sz::save_setting_t(ar, count);
+        });
+        real_t loaded;
+        setting_t loaded_count;
+        archive_bytes::read(bytes, [&](auto& ar) {
+            sz::load_functor_t(ar, loaded);
+            sz::load_setting_t(ar, loaded_count);
+        });
+        std::vector<variable_t> variables = loaded.get_variables();
+        ASSERT_EQ(variables.size(), 1u);
+        variables[0].set_value(0.02);
+        for (real_t* f : {&node, &copy, &loaded}) {
+            EXPECT_EQ(error_of([&] { f->getp()->evaluate(); }), refusal);
+            EXPECT_EQ(error_of([&] { f->getp()->evaluate(); }), refusal);
+        }
+        count.getp()->set_value(3, false);
+        EXPECT_EQ(node.getp()->evaluate(), at_three);
+        // A silent write reaches no calculator: the refused one counts again when evaluated.
+        loaded_count.getp()->set_value(3, true);
+        EXPECT_EQ(loaded.getp()->evaluate(), at_three);
+    }
+    variable_t q("Q");
+    q.set_value(0.02);
+    EXPECT_NEAR(calculator<parratt_h>(q, sample).getp()->evaluate(), expected, 1e-12 * expected);
+}
+
 TEST_F(specrefl_test, without_a_multilayer_it_refuses_to_evaluate) {
     variable_t q("Q");
     real_t empty = calculator<parratt_h>(q, multilayer_t());

@@ -218,6 +218,28 @@ TEST_F(polnreftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation
     expect_close(in.at(r0, 0.02, 1.0, 1.0), abeles_t(0.02, 0.0, {{ni_sld, 120.0}}, si_sld).r, 1e-9, "mended");
 }
 
+TEST_F(polnreftrans_test, a_sample_over_the_record_limit_is_refused_until_the_count_comes_down) {
+    // The layer index 2 is out of range of no records, but the sample is what is wrong.
+    setting_t count = repetitions(1);
+    inputs in{make_sample(slab_layer({0.0, 0.0}),
+                          {layerstack_t(std::make_unique<layerstack_h>(
+                              count, std::vector{magnetic_layer(films[0].sld, films[0].magnetic, 120.0, 0.0, 60.0)}))},
+                          slab_layer({si_sld, 0.0})),
+              field_of(0.0, 0.0, 1.0)};
+    cf_t r2 = in.node<refl_h>(2), psi = in.node<propmat_h>(), kz2 = in.node<wavevec_h>(2);
+    std::vector<c> before;
+    for (cf_t* node : {&r2, &psi, &kz2}) before.push_back(in.at(*node, 0.02, 0.7, -0.7, 60.0));
+    count.getp()->set_value(1 << 30, false);
+    for (cf_t* node : {&r2, &psi, &kz2})
+        EXPECT_EQ(error_of([&] { in.at(*node, 0.02, 0.7, -0.7, 60.0); }),
+                  "stack 0 of the sample repeated 1073741824 times takes it past the limit of 100000 layer records (1 "
+                  "record a repetition)");
+    count.getp()->set_value(1, false);
+    std::vector<c> after;
+    for (cf_t* node : {&r2, &psi, &kz2}) after.push_back(in.at(*node, 0.02, 0.7, -0.7, 60.0));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(polnreftrans_test, the_top_record_of_the_wave_vector_node_gives_k) {
     inputs in{magnetic_sample(), field_of(1.0, 0.0, 0.0)};
     cf_t k0 = in.node<wavevec_h>(0);

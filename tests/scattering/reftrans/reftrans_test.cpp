@@ -116,6 +116,28 @@ TEST_F(reftrans_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
     EXPECT_LE(relative(at(r0, k, 0.02), abeles_t(0.02, 0.0, {{ti_sld, 30.0}, {ni_sld, 120.0}}, si_sld).r), 1e-12);
 }
 
+TEST_F(reftrans_test, a_sample_over_the_record_limit_is_refused_before_the_layer_index) {
+    // The index 3 is out of range of no records, but the sample is what is wrong.
+    setting_t count = repetitions(2);
+    const multilayer_t sample = make_sample(
+        slab_layer(vacuum), {layerstack_t(std::make_unique<layerstack_h>(count, std::vector{slab_layer(films[0])}))},
+        slab_layer({si_sld, 0.0}));
+    variable_t k("k"), z("z");
+    cf_t r3 = amplitude<refl_h>(k, sample, 3), t3 = amplitude<trans_h>(k, sample, 3),
+         scatvec = amplitude<scatvec_h>(k, sample, 3), field = wave_field(k, z, sample);
+    std::vector<c> before;
+    for (cf_t* node : {&r3, &t3, &scatvec, &field}) before.push_back(at(*node, k, 0.02));
+    count.getp()->set_value(1 << 30, false);
+    for (cf_t* node : {&r3, &t3, &scatvec, &field})
+        EXPECT_EQ(error_of([&] { at(*node, k, 0.02); }),
+                  "stack 0 of the sample repeated 1073741824 times takes it past the limit of 100000 layer records (1 "
+                  "record a repetition)");
+    count.getp()->set_value(2, false);
+    std::vector<c> after;
+    for (cf_t* node : {&r3, &t3, &scatvec, &field}) after.push_back(at(*node, k, 0.02));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(reftrans_test, interior_amplitudes_add_up_to_the_field_at_each_layer_bottom) {
     const multilayer_t sample = sample_of(vacuum, films, {si_sld, 0.0});
     variable_t k("k");

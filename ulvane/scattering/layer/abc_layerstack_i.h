@@ -29,6 +29,8 @@ public:
     virtual double get_min_thickness() const = 0;
     // Every layer's own visit, in list order, once per repetition.
     virtual void visit_layers(layer_visitor_t visitor) const = 0;
+    // The repetition count; std::bad_variant_access when the setting holds no int.
+    virtual int get_repetitions() const = 0;
 };
 
 }  // namespace ulvane::scattering::layer

@@ -43,6 +43,7 @@ public:
     double get_min_thickness() const override;
     // The count is read again before every pass; a count of 0 or below visits nothing.
     void visit_layers(layer_visitor_t visitor) const override;
+    int get_repetitions() const override { return m_repetitions.get_int_value(); }
 
 private:
     core::setting_t m_repetitions;

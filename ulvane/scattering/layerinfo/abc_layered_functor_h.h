@@ -43,18 +43,26 @@ public:
 
 protected:
     // Rebuilds the records from the multilayer (no records without one); a failing rebuild leaves
-    // the previous records and throws.
+    // the previous records and throws. A sample of more than max_layer_records records leaves no
+    // records and is refused by the evaluations instead (require_flattened), so that it can be
+    // mended first: a change, a copy or a load does not fail on it.
     void rebuild_layerinfo();
-    // The records' inputs refreshed when stale, by the `refresh_layerinfo(records, source)` of the
-    // record kind: the shared one of layer_records.h, or one declared beside a kind of its own
-    // (found by argument-dependent lookup). ulvane_exc when there are fewer than two records (no
-    // multilayer, or its last rebuild failed).
+    // The first step of every evaluation: a sample over the record limit at the last rebuild is
+    // flattened again, ulvane_exc naming what takes it past the limit while it still is.
+    void require_flattened();
+    // require_flattened, then ulvane_exc when there are fewer than two records (no multilayer, or
+    // its last rebuild failed).
+    void require_records();
+    // require_records, then the records' inputs refreshed when stale, by the
+    // `refresh_layerinfo(records, source)` of the record kind: the shared one of layer_records.h,
+    // or one declared beside a kind of its own (found by argument-dependent lookup).
     void prepare_records();
 
     multilayer_t m_multilayer;
     source_t m_source;
     std::vector<R> m_layers;
     bool m_dirty = true;
+    bool m_over_record_limit = false;
 };
 
 }  // namespace ulvane::scattering::reflectivity

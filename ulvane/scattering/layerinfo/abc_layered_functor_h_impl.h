@@ -22,7 +22,8 @@ abc_layered_functor_h<F, R>::~abc_layered_functor_h() = default;
 
 template <class F, class R>
 void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
-    if (m_multilayer.empty()) {
+    m_over_record_limit = !layer_record_refusal(m_multilayer).empty();
+    if (m_multilayer.empty() || m_over_record_limit) {
         m_layers.clear();
         return;
     }
@@ -30,8 +31,23 @@ void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
 }
 
 template <class F, class R>
-void abc_layered_functor_h<F, R>::prepare_records() {
+void abc_layered_functor_h<F, R>::require_flattened() {
+    if (!m_over_record_limit) return;
+    // The count may have come down without an event (a silent write of the setting).
+    reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
+    m_over_record_limit = false;
+    m_dirty = true;
+}
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::require_records() {
+    require_flattened();
     require_two_layer_records(m_layers.size());
+}
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::prepare_records() {
+    require_records();
     if (!m_dirty) return;
     refresh_layerinfo(m_layers, m_source);
     m_dirty = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ulvane/scattering/layer/abc_layer_i.h"
+#include "ulvane/scattering/layerinfo/layer_record_limit.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
 
 namespace ulvane::scattering::reflectivity {
@@ -13,9 +14,11 @@ namespace ulvane::scattering::reflectivity {
 // the top medium's records, the stack layers in sample order (repetitions expanded, graded layers
 // as their slices in slice order), the substrate's records. The top medium's slices keep their
 // depth order, slice 0 uppermost. The list is built aside and swapped in, so a visit that fails
-// (an empty multilayer, top medium, substrate or stack) leaves the previous records.
+// (an empty multilayer, top medium, substrate or stack) leaves the previous records; so does a
+// sample of more than max_layer_records records, refused before any is made.
 template <class R>
 void rebuild_layerinfo(const multilayer_t& multilayer, std::vector<R>& records) {
+    require_layer_record_limit(multilayer);
     std::vector<R> top, rebuilt;
     const auto append_to = [](std::vector<R>& list) {
         return [&list](std::unique_ptr<layer::abc_layer_i> layer) { list.emplace_back(std::move(layer)); };

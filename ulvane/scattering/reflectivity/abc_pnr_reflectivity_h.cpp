@@ -49,7 +49,7 @@ typename abc_pnr_reflectivity_h<F>::polarisation_t abc_pnr_reflectivity_h<F>::be
     const double p1 = core::operand_value(m_polariser), p2 = core::operand_value(m_analyser);
     m_polariser_axis = scaled(m_field_direction, p1);
     m_polariser_norm = length(m_polariser_axis);
-    require_two_layer_records(this->m_layers.size());
+    this->require_records();
     this->m_dirty = false;
     return {floored_magnitude(q) / 2.0, p1, p2};
 }

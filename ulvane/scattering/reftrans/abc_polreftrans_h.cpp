@@ -89,7 +89,8 @@ double abc_polreftrans_h<F, R>::wave_number() const {
 }
 
 template <class F, class R>
-std::size_t abc_polreftrans_h<F, R>::checked_layer_index() const {
+std::size_t abc_polreftrans_h<F, R>::checked_layer_index() {
+    this->require_flattened();
     return reftrans::checked_layer_index(std::get<int>(m_layer_index.getp()->get_value()), this->m_layers.size());
 }
 
@@ -128,7 +129,7 @@ template <class F, class R>
 void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x) {
     // Reflection-matrix records only: the wave-number node, with records of another kind, never calls it.
     if constexpr (std::same_as<R, magnetic_layerinfo_t>) {
-        reflectivity::require_two_layer_records(this->m_layers.size());
+        this->require_records();
         if (this->m_dirty) setup_polarised_layers();
         std::vector<magnetic_layerinfo_t>& layers = this->m_layers;
         magnetic_layerinfo_t& top = layers.front();

@@ -7,6 +7,7 @@
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
+#include "ulvane/scattering/reftrans/stack_amplitudes.h"
 
 namespace ulvane::scattering::reftrans {
 
@@ -32,6 +33,12 @@ double abc_reftrans_h<F, R>::wave_number() const {
 template <class F, class R>
 int abc_reftrans_h<F, R>::layer_index() const {
     return std::get<int>(m_layer_index.getp()->get_value());
+}
+
+template <class F, class R>
+std::size_t abc_reftrans_h<F, R>::checked_layer_index() {
+    this->require_flattened();
+    return reftrans::checked_layer_index(layer_index(), this->m_layers.size());
 }
 
 template <class F, class R>

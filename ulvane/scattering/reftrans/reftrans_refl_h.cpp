@@ -6,7 +6,7 @@ namespace ulvane::scattering::reftrans {
 
 template <class F>
 std::complex<double> reftrans_refl_h<F>::evaluate() {
-    const std::size_t index = checked_layer_index(this->layer_index(), this->m_layers.size());
+    const std::size_t index = this->checked_layer_index();
     const double k = this->wave_number();
     this->prepare_records();
     return layer_amplitudes(this->m_layers, index, k).m_reflected;
