@@ -1,5 +1,6 @@
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 
+#include <cmath>
 #include <locale>
 #include <ostream>
 #include <utility>
@@ -110,11 +111,16 @@ void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const
 }
 
 std::string format_gpu_float(float value) {
+    if (!std::isfinite(value)) return gpu_non_finite(value);
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.setf(std::ios::showpoint);
     text << value << 'f';
     return text.str();
+}
+
+std::string gpu_non_finite(double value) {
+    return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "NAN" : "INFINITY");
 }
 
 std::string make_gpu_local_name(const char* name, const std::string& suffix) {

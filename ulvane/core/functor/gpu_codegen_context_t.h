@@ -106,8 +106,10 @@ void emit_gpu_variable(std::ostream& out, gpu_codegen_context_t& context, const 
 // The bound text of the parameter; an expression over a bound parameter as its formula with each
 // operand written this way; anything else "(float)params[" index "]".
 void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const parameter_t& parameter);
-// The C literal "%#.6g" of the value followed by "f".
+// The C literal "%#.6g" of the value followed by "f"; an infinity or a NaN as gpu_non_finite.
 std::string format_gpu_float(float value);
+// CUDA's spelling of a value that has no literal: INFINITY or NAN, with its sign.
+std::string gpu_non_finite(double value);
 // "_" name "_" suffix.
 std::string make_gpu_local_name(const char* name, const std::string& suffix);
 
