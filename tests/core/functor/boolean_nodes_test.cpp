@@ -113,6 +113,13 @@ TEST(boolean_nodes, texts) {
     EXPECT_EQ(emitted(near, context),
               "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=2+0.001*fabsf(_l); }()");
     EXPECT_EQ(near.getp()->get_formula(), "close_to(x, y)");
+    // No literal spells an infinite or NaN tolerance.
+    const setting_t nan_tol(
+        std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>("rel", nan, "", false));
+    const B unbounded =
+        node<fn::bool_functor_close_to_h<B, R, R>>(identity(x), identity(y), tolerance("abs", inf), nan_tol);
+    EXPECT_EQ(emitted(unbounded, context),
+              "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=INFINITY+NAN*fabsf(_l); }()");
 }
 
 TEST(boolean_nodes, comparisons_of_complex_values_refuse_gpu_text) {

@@ -107,7 +107,9 @@ TEST(gpu_codegen_context, names_rules_and_literals) {
     };
     for (const row& r :
          {row{0.5f, "0.500000f"}, row{1.0f, "1.00000f"}, row{100.0f, "100.000f"}, row{1e-10f, "1.00000e-10f"},
-          row{0.001f, "0.00100000f"}, row{1e6f, "1.00000e+06f"}, row{-2.5f, "-2.50000f"}, row{0.0f, "0.00000f"}})
+          row{0.001f, "0.00100000f"}, row{1e6f, "1.00000e+06f"}, row{-2.5f, "-2.50000f"}, row{0.0f, "0.00000f"},
+          // No literal spells these.
+          row{HUGE_VALF, "INFINITY"}, row{-HUGE_VALF, "-INFINITY"}, row{std::nanf(""), "NAN"}})
         EXPECT_EQ(format_gpu_float(r.value), r.text) << r.value;
 }
 

@@ -17,9 +17,9 @@ inline std::string c_float(double value) {
 }
 
 // prefix_xgk_full, prefix_wgk_full and prefix_wg_full of the N-point rule: the nodes ascending,
-// the Gauss weights at the odd indices.
+// the Gauss weights at the odd indices; each array declared as `storage` (its qualifiers and type).
 template <std::size_t N>
-std::string gk_tables() {
+std::string gk_tables(const std::string& storage = "static const float") {
     using rule = ulvane::core::integration::gk_storage<N>;
     const std::size_t centre = (N - 1) / 2;
     std::string x, wk, wg;
@@ -32,13 +32,14 @@ std::string gk_tables() {
     }
     const std::string prefix = "gk" + std::to_string(N);
     const std::string size = "[" + std::to_string(N) + "] = {";
-    return "static const float " + prefix + "_xgk_full" + size + x + "};\n" + "static const float " + prefix +
-           "_wgk_full" + size + wk + "};\n" + "static const float " + prefix + "_wg_full" + size + wg + "};\n";
+    return storage + " " + prefix + "_xgk_full" + size + x + "};\n" + storage + " " + prefix + "_wgk_full" + size + wk +
+           "};\n" + storage + " " + prefix + "_wg_full" + size + wg + "};\n";
 }
 
 // The tables of every rule size.
-inline std::string all_tables() {
-    return gk_tables<7>() + gk_tables<15>() + gk_tables<21>() + gk_tables<31>() + gk_tables<51>() + gk_tables<61>();
+inline std::string all_tables(const std::string& storage = "static const float") {
+    return gk_tables<7>(storage) + gk_tables<15>(storage) + gk_tables<21>(storage) + gk_tables<31>(storage) +
+           gk_tables<51>(storage) + gk_tables<61>(storage);
 }
 
 }  // namespace gpu_rule_tables

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/functor/host_program.h"
@@ -104,6 +106,41 @@ TEST(gpu_text_run, the_compiled_text_agrees_with_evaluate) {
     ASSERT_EQ(ran.size(), points.size()) << source;
     for (std::size_t i = 0; i < points.size(); ++i)
         EXPECT_NEAR(ran[i], evaluated[i], 1e-5 * std::max(1.0, std::fabs(evaluated[i]))) << "x = " << points[i].x;
+}
+
+// Values without a literal keep their meaning in the kernel: an infinite tolerance accepts any
+// pair of finite values, and an infinite or NaN constant is what evaluate gives.
+TEST(gpu_text_run, infinities_and_nans_are_what_evaluate_gives) {
+    if (!host_program::compiler_available()) GTEST_SKIP() << "no host compiler";
+    const double inf = std::numeric_limits<double>::infinity();
+    variable_t vx("x"), vy("y");
+    const R x = identity(vx), y = identity(vy);
+    const B near = node<fn::bool_functor_close_to_h<B, R, R>>(x, y, tolerance("abs", inf), tolerance("rel", 0.0));
+    const R f = node<fn::conditional_functor_h<R, B, R, R>>(near, node<fn::plus_functor_h<R, R, R>>(x, constant(-inf)),
+                                                            constant(std::nan("")));
+    fn::gpu_codegen_context_t context;
+    context.map_variable(vx, 0);
+    context.map_variable(vy, 1);
+    const std::string result = emitted(f, context);
+    const std::vector<std::pair<double, double>> points{{1.0, 2e30}, {std::nan(""), 0.0}};
+    std::vector<std::string> calls;
+    for (const auto& [xv, yv] : points)
+        calls.push_back("printf(\"%g\\n\", kernel((float)" + std::string(std::isnan(xv) ? "NAN" : "1.0") + ", (float)" +
+                        std::to_string(yv) + ", 0));");
+    const auto run = host_program::build_and_run(
+        {{"gpu_stub.h", stub_header}, {"kernel.cpp", kernel_program(context.body(), result, calls)}}, "kernel.cpp",
+        "-std=c++17");
+    ASSERT_TRUE(run.ran) << run.output;
+    std::istringstream printed(run.output);
+    for (const auto& [xv, yv] : points) {
+        vx.set_value(xv);
+        vy.set_value(yv);
+        const double expected = ulvane::core::operand_value(f);
+        std::string text;
+        printed >> text;
+        EXPECT_EQ(text, std::isnan(expected) ? "nan" : "-inf") << "x = " << xv;
+        EXPECT_EQ(std::isnan(expected), std::isnan(xv)) << "x = " << xv;
+    }
 }
 
 }  // namespace

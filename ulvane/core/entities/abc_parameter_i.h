@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "ulvane/core/entities/entities_fwd.h"
 #include "ulvane/core/entities/entity_i.h"
@@ -55,6 +56,11 @@ public:
     // Writes the expression as a C expression, the operands through `writer`; answers whether a
     // complete text was written. The default writes nothing.
     virtual bool write_formula(std::ostream&, formula_writer_t) const { return false; }
+    // The same as CUDA source: the formula, but CUDA's name where it spells a function otherwise;
+    // answers false, having written nothing of its own, where CUDA has no equivalent.
+    virtual bool write_gpu_formula(std::ostream& out, formula_writer_t writer) const {
+        return write_formula(out, std::move(writer));
+    }
 
     // The interface's own content: the visible flag (one byte).
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;

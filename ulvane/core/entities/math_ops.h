@@ -124,6 +124,30 @@ struct cyl_bessel_j_op : value_op<cyl_bessel_j_op> {
     static double apply(double x, double nu) { return cyl_bessel_j_value(nu, x); }
 };
 
+// The text of a parameter formula in a CUDA kernel: the formula itself where CUDA knows its
+// names, CUDA's own name where it spells the function otherwise (j1 for J1), and no text ("")
+// where CUDA has no equivalent: the parts of a complex value, Boost's incomplete gamma functions
+// and the Bessel function of any order (CUDA's jn takes an integer order).
+template <class Op>
+inline constexpr const char* cuda_formula = Op::formula;
+#define ULVANE_CUDA_FORMULAS(X)                                         \
+    X(arg, "")                                                          \
+    X(imag, "")                                                         \
+    X(real, "")                                                         \
+    X(norm, "")                                                         \
+    X(j1_over_x, "(fabs($0)<1e-6?0.5*(1.0-($0)*($0)/8.0):j1($0)/($0))") \
+    X(gamma_p, "")                                                      \
+    X(gamma_q, "")                                                      \
+    X(tgamma_lower, "")                                                 \
+    X(tgamma_upper, "")                                                 \
+    X(cyl_bessel_j, "")
+#define ULVANE_CUDA_FORMULA(kind, text) \
+    template <>                         \
+    inline constexpr const char* cuda_formula<kind##_op> = text;
+ULVANE_CUDA_FORMULAS(ULVANE_CUDA_FORMULA)
+#undef ULVANE_CUDA_FORMULA
+#undef ULVANE_CUDA_FORMULAS
+
 // The complex conjugate, a kind of functors only; their nodes compute it on complex values.
 struct conj_op {
     static constexpr const char* formula = "conj($0)";

@@ -3,6 +3,7 @@
 // Save and load bodies of the operand layer; included by the .cpp files that instantiate nodes.
 #include <cstddef>
 #include <ostream>
+#include <string_view>
 #include <tuple>
 
 #include "ulvane/core/entities/formula_pattern.h"
@@ -53,11 +54,12 @@ void load_node(serialization::input_archive_t& ar, Kernel& node) {
     node.load_content(ar);
 }
 
-// The formula text of a node: its kind's pattern, each operand written by its handle type's
-// `write_operand` (found by argument-dependent lookup).
+// The formula text of a node: a pattern of its kind (its formula unless another is named), each
+// operand written by its handle type's `write_operand` (found by argument-dependent lookup).
 template <class Kernel, class Writer>
-bool write_node_formula(std::ostream& out, const Kernel& node, const Writer& writer) {
-    return write_formula_pattern(out, Kernel::op_type::formula, [&](std::size_t index) {
+bool write_node_formula(std::ostream& out, const Kernel& node, const Writer& writer,
+                        std::string_view pattern = Kernel::op_type::formula) {
+    return write_formula_pattern(out, pattern, [&](std::size_t index) {
         return node.with_operand(index, [&](const auto& operand) { return write_operand(out, operand, writer); });
     });
 }

@@ -15,6 +15,11 @@ bool parameter_node_h<Kernel>::write_formula(std::ostream& out, formula_writer_t
 }
 
 template <class Kernel>
+bool parameter_node_h<Kernel>::write_gpu_formula(std::ostream& out, formula_writer_t writer) const {
+    return write_node_formula<Kernel>(out, *this, writer, cuda_formula<typename Kernel::op_type>);
+}
+
+template <class Kernel>
 void parameter_node_h<Kernel>::save(serialization::output_archive_t& ar, std::uint32_t) const {
     save_node<Kernel>(ar, *this);
 }

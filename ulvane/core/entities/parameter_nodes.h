@@ -12,8 +12,8 @@
 namespace ulvane::core::entities {
 
 // A parameter node of a kernel over abc_math_parameter_h<parameter_t>: its value is the
-// kernel's, its text the kind's formula, its clone a copy of its own class (operands copied by
-// their copy rules).
+// kernel's, its text the kind's formula (in a CUDA kernel its cuda_formula), its clone a copy of
+// its own class (operands copied by their copy rules).
 template <class Kernel>
 class parameter_node_h final : public Kernel {
 public:
@@ -23,6 +23,7 @@ public:
     parameter_node_h* clone() const override { return new parameter_node_h(*this); }
     double get_value() const override { return this->value(); }
     bool write_formula(std::ostream& out, formula_writer_t writer) const override;
+    bool write_gpu_formula(std::ostream& out, formula_writer_t writer) const override;
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 };

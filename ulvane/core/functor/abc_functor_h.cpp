@@ -11,6 +11,7 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/functor_thread_pool.h"
 #include "ulvane/core/functor/interpreter_lock.h"
+#include "ulvane/core/functor/node_text.h"
 #include "ulvane/core/functor/piece_split.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
@@ -540,7 +541,7 @@ void abc_functor_h<F>::set_device(std::string device) {
 
 template <class F>
 void abc_functor_h<F>::emit_gpu_code(std::ostream&, gpu_codegen_context_t&) const {
-    throw_ulvane_exc("GPU JIT: this functor type does not support CUDA codegen yet");
+    throw_no_gpu_code();
 }
 
 // A device is remembered as applied only once it has passed the check.

@@ -1,10 +1,17 @@
 #include "ulvane/core/functor/gpu_codegen_context_t.h"
 
+#include <cmath>
 #include <locale>
 #include <ostream>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
+#include "ulvane/core/entities/abc_parameter_i.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/node_text.h"
+#include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/handlers.h"
 
 namespace ulvane::core::functor {
 
@@ -83,6 +90,14 @@ void emit_gpu_variable(std::ostream& out, gpu_codegen_context_t& context, const 
 
 namespace {
 
+// The registered name of an expression's class, else its type's name.
+std::string expression_kind(const entities::abc_parameter_i<parameter_t>& expression) {
+    const auto& names = serialization::handlers().hashToName;
+    const auto found = names.find(std::type_index(typeid(expression)).hash_code());
+    if (found != names.end()) return found->second;
+    return serialization::readable_type_name(typeid(expression));
+}
+
 // Whether the parameter is, or its expression reaches, a bound parameter.
 bool reaches_binding(const gpu_codegen_context_t& context, const parameter_t& parameter) {
     bool found = false;
@@ -104,17 +119,26 @@ void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const
         const auto writer = [&context](std::ostream& operand_out, const parameter_t& operand) {
             emit_gpu_parameter(operand_out, context, operand);
         };
-        if (implementation->write_formula(out, writer)) return;
+        std::ostringstream formula;
+        if (!implementation->write_gpu_formula(formula, writer))
+            throw_no_gpu_code("parameter expression " + expression_kind(*implementation));
+        out << formula.str();
+        return;
     }
     out << "(float)params[" << std::to_string(context.get_parameter_index(parameter)) << "]";
 }
 
 std::string format_gpu_float(float value) {
+    if (!std::isfinite(value)) return gpu_non_finite(value);
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.setf(std::ios::showpoint);
     text << value << 'f';
     return text.str();
+}
+
+std::string gpu_non_finite(double value) {
+    return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "NAN" : "INFINITY");
 }
 
 std::string make_gpu_local_name(const char* name, const std::string& suffix) {

@@ -103,11 +103,16 @@ private:
 
 // The bound text of the variable, or "var_" and its kernel argument index.
 void emit_gpu_variable(std::ostream& out, gpu_codegen_context_t& context, const variable_t& variable);
-// The bound text of the parameter; an expression over a bound parameter as its formula with each
-// operand written this way; anything else "(float)params[" index "]".
+// The bound text of the parameter; an expression over a bound parameter as its CUDA formula with
+// each operand written this way; anything else "(float)params[" index "]". An expression over a
+// bound parameter that has no CUDA formula is refused with the functor base's error naming its
+// kind, and nothing of it is written (the parameter array would carry its value at the bound
+// parameter's host value, not at the kernel's).
 void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const parameter_t& parameter);
-// The C literal "%#.6g" of the value followed by "f".
+// The C literal "%#.6g" of the value followed by "f"; an infinity or a NaN as gpu_non_finite.
 std::string format_gpu_float(float value);
+// CUDA's spelling of a value that has no literal: INFINITY or NAN, with its sign.
+std::string gpu_non_finite(double value);
 // "_" name "_" suffix.
 std::string make_gpu_local_name(const char* name, const std::string& suffix);
 

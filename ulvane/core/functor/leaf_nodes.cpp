@@ -32,11 +32,13 @@ std::string formula_text(double value) {
     return std::string(buffer, write_17_digits(buffer, value));
 }
 
-// A double literal: "%.17g", with ".0" after a finite value written without '.', 'e' or 'E'.
+// A double literal: "%.17g", with ".0" after a value written without '.', 'e' or 'E'; an
+// infinity or a NaN, which have no literal, as CUDA spells them.
 std::string gpu_literal(double value) {
+    if (!std::isfinite(value)) return gpu_non_finite(value);
     char buffer[64];
     std::string text(buffer, write_17_digits(buffer, value));
-    if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
+    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
     return text;
 }
 

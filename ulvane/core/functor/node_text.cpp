@@ -22,6 +22,12 @@ void emit_gpu_operand(std::ostream& out, gpu_codegen_context_t& context, const p
     emit_gpu_parameter(out, context, operand);
 }
 
+void throw_no_gpu_code(std::string_view kind) {
+    std::string message = "GPU JIT: this functor type does not support CUDA codegen yet";
+    if (!kind.empty()) message.append(": ").append(kind);
+    throw_ulvane_exc(message);
+}
+
 void throw_complex_gpu_code(const char* kind) {
     throw_ulvane_exc(std::string("GPU JIT: complex ") + kind +
                      " node does not support CUDA codegen (the kernel text is real single precision)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string_view>
 
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -20,6 +21,10 @@ template <class T>
 void emit_gpu_operand(std::ostream& out, gpu_codegen_context_t& context, const functor_t<T>& operand) {
     operand.getp()->emit_gpu_code(out, context);
 }
+
+// The functor base's refusal of a kind without GPU text: "GPU JIT: this functor type does not
+// support CUDA codegen yet", followed by ": " and the kind where one is named.
+[[noreturn]] void throw_no_gpu_code(std::string_view kind = {});
 
 // The GPU text is single-precision real code, which cannot carry complex values: a node with a
 // complex value or operand refuses with "GPU JIT: complex <kind> node does not support CUDA
