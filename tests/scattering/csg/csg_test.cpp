@@ -279,6 +279,30 @@ TEST(csg_boolean, union_chains) {
     EXPECT_NEAR(signed_volume(balls), 20 * signed_volume(ball(0)) - 19 * lens, 1e-12);
 }
 
+// A sphere crossing three faces of a box, at three scales: the part inside the box and the part
+// outside it make up the sphere, and each is a closed surface (its area vectors sum to 0).
+TEST(csg_boolean, sphere_across_box_faces_splits_into_closed_parts) {
+    for (double scale : {1e-3, 1.0, 1e4}) {
+        SCOPED_TRACE(scale);
+        const csg_t block = box({-1.30568 * scale, -0.76632 * scale, -1.22061 * scale},
+                                {0.16559 * scale, 0.32532 * scale, 0.74739 * scale});
+        const csg_t ball = sphere(0.854935 * scale, 8, 7, {-0.83365 * scale, -0.66289 * scale, -0.75102 * scale});
+        const csg_t inside = block.intersect(ball), outside = ball.subtract(block);
+        const double cube = scale * scale * scale;
+        EXPECT_NEAR((signed_volume(inside) + signed_volume(outside)) / cube, signed_volume(ball) / cube, 1e-12);
+        for (const csg_t* part : {&inside, &outside}) {
+            vector_t sum{};
+            for (const polygon_t& p : part->polygons)
+                for (std::size_t k = 1; k + 1 < p.vertices.size(); ++k) {
+                    const vector_t &a = p.vertices[0].pos, &b = p.vertices[k].pos, &c = p.vertices[k + 1].pos;
+                    const vector_t u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+                    sum = {sum.x + u.y * v.z - u.z * v.y, sum.y + u.z * v.x - u.x * v.z, sum.z + u.x * v.y - u.y * v.x};
+                }
+            EXPECT_LT(std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z), 1e-12 * scale * scale);
+        }
+    }
+}
+
 TEST(csg_translate, moves_vertices_and_planes) {
     csg_t solid = cube(0, 0, 0, 1);
     const csg_t before = solid;

@@ -9,17 +9,29 @@ namespace ulvane::scattering::csg {
 
 namespace {
 
-// The parts of the polygons inside the box, cut at its six walls.
-std::vector<polygon_t> cut_to(std::vector<polygon_t> polygons, const bounding_box_t& box) {
+// The parts of the polygons inside the box, cut at its six walls. A piece keeps the plane of
+// its polygon: a thin piece's own vertices would give its plane less exactly.
+std::vector<polygon_t> cut_to(const std::vector<polygon_t>& polygons, const bounding_box_t& box) {
     const plane_t walls[] = {{{1, 0, 0}, box.lo.x},   {{-1, 0, 0}, -box.hi.x}, {{0, 1, 0}, box.lo.y},
                              {{0, -1, 0}, -box.hi.y}, {{0, 0, 1}, box.lo.z},   {{0, 0, -1}, -box.hi.z}};
-    for (const plane_t& wall : walls) {
-        std::vector<polygon_t> inside;
-        std::vector<polygon_t> outside;
-        for (polygon_t& p : polygons) wall.split_polygon(std::move(p), inside, inside, inside, outside);
-        polygons = std::move(inside);
+    std::vector<polygon_t> result;
+    std::vector<polygon_t> pieces;
+    std::vector<polygon_t> inside;
+    std::vector<polygon_t> outside;
+    for (const polygon_t& polygon : polygons) {
+        pieces.assign(1, polygon);
+        for (const plane_t& wall : walls) {
+            inside.clear();
+            for (polygon_t& p : pieces) wall.split_polygon(std::move(p), inside, inside, inside, outside);
+            std::swap(pieces, inside);
+        }
+        for (polygon_t& p : pieces) {
+            p.plane = polygon.plane;
+            result.push_back(std::move(p));
+        }
+        outside.clear();
     }
-    return polygons;
+    return result;
 }
 
 // The surface polygons whose boxes meet the box.
