@@ -3,8 +3,12 @@
 #include <vector>
 
 #include "tests/scattering/csg/solids.h"
+#include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/scattering/csg/bsp_node_t.h"
 #include "ulvane/scattering/csg/csg_t.h"
+#include "ulvane/scattering/geometry/abc_geometry_i.h"
+#include "ulvane/scattering/geometry/geometry_builders.h"
+#include "ulvane/scattering/geometry/vertex_t.h"
 
 namespace {
 
@@ -37,6 +41,32 @@ void bm_union_of_two_spheres(benchmark::State& state) {
     state.counters["result polygons"] = static_cast<double>(count);
 }
 BENCHMARK(bm_union_of_two_spheres)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The union of a chain of overlapping spheres (radius 0.5, 12 x 10, centres 0.8 apart on the
+// x axis), one sphere at a time: each union meets only the last sphere of the accumulated mesh.
+void bm_union_chain_of_spheres(benchmark::State& state) {
+    using ulvane::core::parameter_t;
+    const int count = static_cast<int>(state.range(0));
+    std::vector<csg_t> balls;
+    for (int k = 0; k < count; ++k) {
+        const ulvane::scattering::vertex_t centre(parameter_t::make_from_value(0.8 * k),
+                                                  parameter_t::make_from_value(0), parameter_t::make_from_value(0));
+        balls.push_back(ulvane::scattering::geometry::make_sphere_geometry(parameter_t::make_from_value(0.5), 12, 10,
+                                                                           "FF0000", "Sphere", "", centre)
+                            .getp()
+                            ->build_mesh());
+    }
+    std::size_t result = 0;
+    for (auto _ : state) {
+        csg_t chain = balls.front();
+        for (std::size_t k = 1; k < balls.size(); ++k) chain = chain.unite(balls[k]);
+        result = chain.polygons.size();
+        benchmark::DoNotOptimize(chain.polygons.data());
+    }
+    state.counters["input polygons"] = static_cast<double>(balls.size() * balls.front().polygons.size());
+    state.counters["result polygons"] = static_cast<double>(result);
+}
+BENCHMARK(bm_union_chain_of_spheres)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void bm_orient_union_of_two_spheres(benchmark::State& state) {
     const int slices = static_cast<int>(state.range(0));

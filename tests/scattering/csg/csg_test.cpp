@@ -1,11 +1,14 @@
 #include "ulvane/scattering/csg/csg_t.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "scattering/csg/test_solids.h"
+#include "support/error_of.h"
+#include "ulvane/core/entities/ulvane_exc.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ constexpr operation_t intersect = &csg_t::intersect;
 
 csg_t l_shape() { return box({0, 0, 0}, {2, 1, 1}).unite(box({0, 0, 0}, {1, 2, 1})); }
 bool in_l_shape(const vector_t& p) { return in_box(p, {0, 0, 0}, {2, 1, 1}) || in_box(p, {0, 0, 0}, {1, 2, 1}); }
+csg_t notch_cube() { return cube(1.4, 1.4, 0.4, 0.2); }
+bool in_notch_cube(const vector_t& p) { return in_box(p, {1.4, 1.4, 0.4}, {1.6, 1.6, 0.6}); }
 csg_t hollow_cube() { return cube(0, 0, 0, 2).subtract(cube(0.5, 0.5, 0.5, 1)); }
 
 struct boolean_case {
@@ -61,6 +66,19 @@ std::vector<boolean_case> boolean_cases() {
         {"contained difference", cube(1, 1, 1, 1), cube(0, 0, 0, 3), subtract, 0,
          [](const vector_t&) { return false; }},
         {"disjoint intersection", cube(0, 0, 0, 1), cube(3, 0, 0, 1), intersect, 0,
+         [](const vector_t&) { return false; }},
+        // Boxes that overlap while the surfaces stay apart: the cube lies in the notch of the L
+        // or deep inside the other cube.
+        {"cube in the notch of an L", l_shape(), notch_cube(), unite, 3 + 0.008,
+         [](const vector_t& p) { return in_l_shape(p) || in_notch_cube(p); }},
+        {"cube in the notch of an L, intersected", l_shape(), notch_cube(), intersect, 0,
+         [](const vector_t&) { return false; }},
+        {"L less a cube in its notch", l_shape(), notch_cube(), subtract, 3, in_l_shape},
+        {"cube deep inside, intersected", cube(0, 0, 0, 2), cube(0.9, 0.9, 0.9, 0.2), intersect, 0.008,
+         [](const vector_t& p) {
+             return in_box(p, {0.9, 0.9, 0.9}, {1.1, 1.1, 1.1});
+         }},
+        {"cube deep inside, subtracted from", cube(0.9, 0.9, 0.9, 0.2), cube(0, 0, 0, 2), subtract, 0,
          [](const vector_t&) { return false; }},
     };
 }
@@ -179,6 +197,110 @@ TEST(csg_boolean, polygons_without_area_are_left_out) {
     const csg_t result = a.unite(cube(1, 1, 1, 2));
     EXPECT_NEAR(signed_volume(result), 15, 1e-12);
     for (const polygon_t& p : result.polygons) EXPECT_TRUE(p.plane.has_direction());
+}
+
+// The complement of the empty solid is all of space, not the empty solid again; only a surface
+// could tell them apart, and it has none.
+TEST(csg_boolean, complement_of_the_empty_solid_is_all_of_space) {
+    const csg_t nothing = cube(0, 0, 0, 1).intersect(cube(3, 0, 0, 1));
+    ASSERT_TRUE(nothing.polygons.empty());
+    ASSERT_FALSE(nothing.is_whole_space());
+    const csg_t space = nothing.inverse();
+    EXPECT_TRUE(space.is_whole_space());
+    EXPECT_TRUE(space.polygons.empty());
+    // The complement of the union of the complements of two disjoint cubes: the complement of
+    // their empty intersection.
+    const csg_t also_space = cube(0, 0, 0, 1).inverse().unite(cube(3, 0, 0, 1).inverse());
+    EXPECT_TRUE(also_space.is_whole_space());
+    // A surface that encloses no volume is the empty solid; its complement all of space.
+    EXPECT_TRUE(csg_t({polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})}).inverse().is_whole_space());
+
+    const csg_t a = cube(0, 0, 0, 1);
+    const struct {
+        const char* name;
+        csg_t result;
+        bool whole_space;
+        double volume;  // signed: the complement of a cube has its volume negated
+        std::size_t polygons;
+    } cases[] = {
+        {"cube minus space", a.subtract(space), false, 0, 0},
+        {"cube minus the other space", a.subtract(also_space), false, 0, 0},
+        {"cube and space", a.intersect(space), false, 1, 6},
+        {"space and cube", space.intersect(a), false, 1, 6},
+        {"space minus cube", space.subtract(a), false, -1, 6},
+        {"cube or space", a.unite(space), true, 0, 0},
+        {"space or cube", space.unite(a), true, 0, 0},
+        {"space and space", space.intersect(also_space), true, 0, 0},
+        {"space minus space", space.subtract(space), false, 0, 0},
+        {"complement of space", space.inverse(), false, 0, 0},
+        {"cube minus its complement", a.subtract(a.inverse()), false, 1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.is_whole_space(), c.whole_space);
+        EXPECT_EQ(c.result.polygons.size(), c.polygons);
+        EXPECT_NEAR(signed_volume(c.result), c.volume, 1e-15);
+    }
+}
+
+TEST(csg_boolean, all_of_space_has_no_mesh) {
+    const csg_t space = cube(0, 0, 0, 1).unite(csg_t::whole_space());
+    std::vector<vector_t> vertices, normals;
+    std::vector<std::vector<std::size_t>> faces;
+    EXPECT_EQ(error_of<ulvane::ulvane_exc>([&] { space.build_indexed_mesh(vertices, faces, normals); }),
+              "indexed mesh: the solid is all of space (the complement of an empty solid), which has no surface");
+    EXPECT_EQ(csg_t().build_indexed_mesh(vertices, faces, normals), 0);
+}
+
+// Chains of overlapping solids, one at a time: each union meets only the end of the chain, and
+// the polygons beyond it pass through whole.
+TEST(csg_boolean, union_chains) {
+    // Unit cubes 0.8 apart in x, stepping in y: each overlaps the next in a box 0.2 wide.
+    const auto step = [](int k) { return 0.1 * (k % 3); };
+    csg_t cubes = cube(0, 0, 0, 1);
+    double volume = 1;
+    for (int k = 1; k < 40; ++k) {
+        cubes = cubes.unite(cube(0.8 * k, step(k), 0, 1));
+        volume += 1 - 0.2 * (1 - std::abs(step(k) - step(k - 1)));
+    }
+    EXPECT_NEAR(signed_volume(cubes), volume, 1e-12);
+    expect_bounds(cubes, [&](const vector_t& p) {
+        for (int k = 0; k < 40; ++k)
+            if (in_box(p, {0.8 * k, step(k), 0}, {0.8 * k + 1, step(k) + 1, 1})) return true;
+        return false;
+    });
+    // Spheres 0.8 apart with radius 0.5 overlap their neighbours only, so the chain of n has the
+    // volume n·V − (n − 1)·L of n spheres less n − 1 lenses, the lens being an intersection.
+    const auto ball = [](int k) { return sphere(0.5, 12, 10, {0.8 * k, 0, 0}); };
+    const double lens = signed_volume(ball(0).intersect(ball(1)));
+    csg_t balls = ball(0);
+    for (int k = 1; k < 20; ++k) balls = balls.unite(ball(k));
+    EXPECT_GT(lens, 0.0);
+    EXPECT_NEAR(signed_volume(balls), 20 * signed_volume(ball(0)) - 19 * lens, 1e-12);
+}
+
+// A sphere crossing three faces of a box, at three scales: the part inside the box and the part
+// outside it make up the sphere, and each is a closed surface (its area vectors sum to 0).
+TEST(csg_boolean, sphere_across_box_faces_splits_into_closed_parts) {
+    for (double scale : {1e-3, 1.0, 1e4}) {
+        SCOPED_TRACE(scale);
+        const csg_t block = box({-1.30568 * scale, -0.76632 * scale, -1.22061 * scale},
+                                {0.16559 * scale, 0.32532 * scale, 0.74739 * scale});
+        const csg_t ball = sphere(0.854935 * scale, 8, 7, {-0.83365 * scale, -0.66289 * scale, -0.75102 * scale});
+        const csg_t inside = block.intersect(ball), outside = ball.subtract(block);
+        const double cube = scale * scale * scale;
+        EXPECT_NEAR((signed_volume(inside) + signed_volume(outside)) / cube, signed_volume(ball) / cube, 1e-12);
+        for (const csg_t* part : {&inside, &outside}) {
+            vector_t sum{};
+            for (const polygon_t& p : part->polygons)
+                for (std::size_t k = 1; k + 1 < p.vertices.size(); ++k) {
+                    const vector_t &a = p.vertices[0].pos, &b = p.vertices[k].pos, &c = p.vertices[k + 1].pos;
+                    const vector_t u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+                    sum = {sum.x + u.y * v.z - u.z * v.y, sum.y + u.z * v.x - u.x * v.z, sum.z + u.x * v.y - u.y * v.x};
+                }
+            EXPECT_LT(std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z), 1e-12 * scale * scale);
+        }
+    }
 }
 
 TEST(csg_translate, moves_vertices_and_planes) {

@@ -128,6 +128,25 @@ TEST(boolean_geometry, operand_without_faces_is_the_empty_solid) {
     EXPECT_TRUE(mesh(sum(no_faces(), no_faces())).polygons.empty());
 }
 
+// The complement of an empty solid is all of space: removing it leaves nothing, intersecting
+// with it leaves the other operand; alone or united with a solid it has no mesh.
+TEST(boolean_geometry, complement_of_an_empty_solid_is_all_of_space) {
+    const geometry_t space = inverse(intersect(cube(0, 1), cube(3, 1)));
+    EXPECT_TRUE(mesh(diff(cube(0, 1), space)).polygons.empty());
+    EXPECT_NEAR(signed_volume(mesh(intersect(cube(0, 1), space))), 1.0, 1e-15);
+    EXPECT_NEAR(signed_volume(mesh(intersect(space, box(1, 2, 3)))), 6.0, 1e-14);
+    EXPECT_TRUE(mesh(inverse(space)).polygons.empty());
+    EXPECT_FALSE(mesh(inverse(space)).is_whole_space());
+    for (const geometry_t& unbounded : {space, inverse(no_faces()), sum(cube(0, 1), space), sum(space, cube(0, 1))}) {
+        const csg_t solid = mesh(unbounded);
+        EXPECT_TRUE(solid.is_whole_space());
+        std::vector<vector_t> vertices, normals;
+        std::vector<std::vector<std::size_t>> faces;
+        EXPECT_NE(error_of([&] { solid.build_indexed_mesh(vertices, faces, normals); }).find("all of space"),
+                  std::string::npos);
+    }
+}
+
 TEST(boolean_geometry, operand_handle_without_implementation_is_a_clear_error) {
     const geometry_t empty;
     expect_empty_handle_error([&] { mesh(sum(empty, cube(0, 1))); });

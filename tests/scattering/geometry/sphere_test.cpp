@@ -112,6 +112,52 @@ TEST(sphere_geometry, volume_is_the_inscribed_polyhedron_within_the_discretisati
     }
 }
 
+// Where the stacks far outnumber the slices (above about 0.64·slices²), band cells are far
+// wider than tall, and a cell centre midway in polar angle lies beyond the great circle through
+// a sagging edge chord: its triangle would face the centre. Every triangle spans, with the
+// sphere's centre, a tetrahedron of positive volume, and the volume lies within the bounds of
+// the inscribed polyhedron, whose edges (a cell's diagonals included) span at most 2π/n + π/m.
+TEST(sphere_geometry, every_face_faces_outward_when_stacks_far_outnumber_slices) {
+    for (const auto [n, m] : {std::pair{5, 15}, std::pair{6, 22}, std::pair{8, 40}, std::pair{12, 91},
+                              std::pair{5, 400}, std::pair{40, 5}}) {
+        SCOPED_TRACE(testing::Message() << n << " x " << m);
+        const vector_t centre{0.5, -1, 2};
+        const double r = 2;
+        const csg_t solid = mesh(sphere(r, n, m, centre));
+        ASSERT_EQ(solid.polygons.size(), static_cast<std::size_t>(2 * n + 4 * n * (m - 2)));
+        std::size_t inward = 0;
+        for (const polygon_t& p : solid.polygons) {
+            const auto d = [&](std::size_t k) {
+                const vector_t& v = p.vertices[k].pos;
+                return vector_t{v.x - centre.x, v.y - centre.y, v.z - centre.z};
+            };
+            const vector_t a = d(0), b = d(1), c = d(2);
+            const double six_volume =
+                a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
+            const vector_t& u = p.plane.normal;
+            if (!(six_volume > 0) || !(u.x * a.x + u.y * a.y + u.z * a.z > 0)) ++inward;
+        }
+        EXPECT_EQ(inward, 0u);
+        const double volume = signed_volume(solid);
+        const double chord = 2 * r * std::sin((2 * pi / n + pi / m) / 2);
+        const double rho = std::sqrt(r * r - chord * chord / 3);
+        EXPECT_LT(volume, 4.0 / 3 * pi * r * r * r);
+        EXPECT_GT(volume, 4.0 / 3 * pi * rho * rho * rho);
+    }
+}
+
+// Bands whose midway centre faces all four triangles outward keep it, next to bands whose
+// centre moves.
+TEST(sphere_geometry, bands_that_face_outward_keep_the_midway_centre) {
+    const int n = 5, m = 15;
+    const csg_t solid = mesh(sphere(1, n, m));
+    const double f = pi / m;
+    for (int j : {1, 2, 7, 13}) {
+        const vector_t& centre = solid.polygons[2 * n + 4 * n * (j - 1)].vertices[0].pos;
+        EXPECT_NEAR(centre.y, std::cos((j + 0.5) * f), 1e-15) << j;
+    }
+}
+
 TEST(sphere_geometry, counts_radius_and_position_are_read_at_each_build) {
     const parameter_t radius = free_parameter(1, "r");
     const parameter_t y = free_parameter(0, "y");

@@ -10,22 +10,32 @@
 namespace ulvane::scattering::csg {
 
 // A solid given by its closed surface, as polygons whose planes face out of it. No
-// polygons is the empty solid.
+// polygons is the empty solid, or all of space when made by `whole_space`.
 struct csg_t {
     std::vector<polygon_t> polygons;
 
     csg_t() = default;
     explicit csg_t(std::vector<polygon_t> polygons);
 
+    // All of space, the complement of the empty solid. It has no surface: the boolean
+    // operations take it in, the indexed mesh refuses it.
+    static csg_t whole_space();
+    bool is_whole_space() const { return m_whole_space && polygons.empty(); }
+
     // The boolean operations leave both operands unchanged. Their results face the way
     // the partition trees leave them, which is outward for outward operands; polygons
     // keep their colours. An operand that encloses no volume (no polygons, polygons
-    // without area, or a flat surface: thinner than EPSILON) is the empty solid: the union
-    // is then the other operand, the difference this one or the empty solid, the
-    // intersection the empty solid.
+    // without area, or a flat surface: thinner than EPSILON) is the empty solid, or the
+    // whole space if it is that: the result is then the other operand, its complement, the
+    // empty solid or the whole space, as the operation has it.
     csg_t unite(const csg_t& other) const;
     csg_t subtract(const csg_t& other) const;
     csg_t intersect(const csg_t& other) const;
+
+    // The complement: every polygon turned over, so that the surface faces into the solid
+    // it leaves out. The complement of a solid that encloses no volume is the whole space,
+    // and that of the whole space the empty solid.
+    csg_t inverse() const;
 
     // Moves every vertex; vertex normals stay, planes follow the vertices.
     void translate(double dx, double dy, double dz);
@@ -39,9 +49,13 @@ struct csg_t {
 
     // Unique vertices (coordinates merged and rounded to 10 decimals), one index list and
     // one unit normal per polygon, in polygon order. Returns the number of vertex
-    // references. A polygon whose plane has no direction gets the normal (0, 0, 0).
+    // references. A polygon whose plane has no direction gets the normal (0, 0, 0). The
+    // whole space has no surface to index: throws ulvane_exc.
     std::int64_t build_indexed_mesh(std::vector<vector_t>& vertices, std::vector<std::vector<std::size_t>>& faces,
                                     std::vector<vector_t>& normals) const;
+
+private:
+    bool m_whole_space = false;
 };
 
 }  // namespace ulvane::scattering::csg

@@ -20,9 +20,7 @@ geometry_inverse_h<G>* geometry_inverse_h<G>::clone() const {
 
 template <class G>
 csg::csg_t geometry_inverse_h<G>::build_mesh() const {
-    csg::csg_t mesh = m_operand.getp()->build_mesh();
-    for (csg::polygon_t& p : mesh.polygons) p.flip();
-    return mesh;
+    return m_operand.getp()->build_mesh().inverse();
 }
 
 template class geometry_inverse_h<geometry_t>;

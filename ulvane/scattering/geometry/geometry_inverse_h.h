@@ -9,7 +9,8 @@
 namespace ulvane::scattering::geometry {
 
 // The complement of a geometry: the operand's mesh with every polygon turned over, so that
-// it faces into the operand. It is meant as an operand of the boolean geometries.
+// it faces into the operand; the complement of an empty solid is the whole space. It is meant
+// as an operand of the boolean geometries.
 template <class G>
 class geometry_inverse_h : public core::member_visits_h<geometry_inverse_h<G>, abc_geometry_i> {
     using base_type = core::member_visits_h<geometry_inverse_h<G>, abc_geometry_i>;

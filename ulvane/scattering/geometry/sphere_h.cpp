@@ -15,6 +15,30 @@ void append_sphere_vertex(std::vector<csg::vertex_t>& vertices, double azimuth, 
     vertices.push_back({centre + radius * u, u, true});
 }
 
+namespace {
+
+// The polar angle at which the great circle through two points at polar angle `polar`, an
+// azimuth step apart (`half_step_cos` the cosine of half that step), crosses the azimuth
+// midway between them.
+double chord_polar(double polar, double half_step_cos) {
+    return std::atan2(half_step_cos * std::sin(polar), std::cos(polar));
+}
+
+// The polar angle of the centre of the band cell between polar angles j·f and (j + 1)·f.
+// Seen from the sphere's centre, the four triangles about a centre on the sphere face outward
+// exactly when it lies inside the great circles through the cell's edges. The midway angle
+// does, unless the cell is far wider than tall (stacks above about 0.64·slices²), where the
+// chords of its upper and lower edges sag past it; the cell's corners then lie in one plane,
+// and the centre goes to the direction of their mean, which lies inside.
+double cell_centre_polar(int j, double f, double g) {
+    const double middle = (j + 0.5) * f;
+    const double half_step_cos = std::cos(g / 2);
+    if (chord_polar(j * f, half_step_cos) < middle && middle < chord_polar((j + 1) * f, half_step_cos)) return middle;
+    return chord_polar(middle, half_step_cos);
+}
+
+}  // namespace
+
 template <class G>
 sphere_h<G>::sphere_h(core::parameter_t radius, int slices, int stacks, vertex_t position, std::string color)
     : m_radius(std::move(radius)),
@@ -46,23 +70,25 @@ csg::csg_t sphere_h<G>::build_mesh() const {
     std::vector<csg::polygon_t> polygons;
     const auto slices = static_cast<std::size_t>(n);
     polygons.reserve(2 * slices + (m > 2 ? 4 * slices * static_cast<std::size_t>(m - 2) : 0));
-    // Each corner is (azimuth step, polar step); the last slice ends at azimuth n·g = 2π.
+    // Each corner is (azimuth, polar angle); the last slice ends at azimuth n·g = 2π.
     using corner = std::pair<double, double>;
+    auto at = [g, f](int i, int j) { return corner{i * g, j * f}; };
     auto triangle = [&](corner a, corner b, corner d) {
         std::vector<csg::vertex_t> vertices;
         vertices.reserve(3);
-        for (const corner& k : {a, b, d}) append_sphere_vertex(vertices, k.first * g, k.second * f, r, c);
+        for (const corner& k : {a, b, d}) append_sphere_vertex(vertices, k.first, k.second, r, c);
         polygons.emplace_back(std::move(vertices), color);
     };
-    for (int i = 0; i < n; ++i) triangle({i, 0}, {i + 1, 1}, {i, 1});
-    for (int i = 0; i < n; ++i) triangle({i, m - 1}, {i + 1, m - 1}, {i, m});
+    for (int i = 0; i < n; ++i) triangle(at(i, 0), at(i + 1, 1), at(i, 1));
+    for (int i = 0; i < n; ++i) triangle(at(i, m - 1), at(i + 1, m - 1), at(i, m));
     for (int j = 1; j <= m - 2; ++j) {
+        const double centre_polar = cell_centre_polar(j, f, g);
         for (int i = 0; i < n; ++i) {
-            const corner centre{i + 0.5, j + 0.5};
-            triangle(centre, {i + 1, j + 1}, {i, j + 1});
-            triangle(centre, {i, j}, {i + 1, j});
-            triangle(centre, {i, j + 1}, {i, j});
-            triangle(centre, {i + 1, j}, {i + 1, j + 1});
+            const corner centre{(i + 0.5) * g, centre_polar};
+            triangle(centre, at(i + 1, j + 1), at(i, j + 1));
+            triangle(centre, at(i, j), at(i + 1, j));
+            triangle(centre, at(i, j + 1), at(i, j));
+            triangle(centre, at(i + 1, j), at(i + 1, j + 1));
         }
     }
     return csg::csg_t(std::move(polygons));
