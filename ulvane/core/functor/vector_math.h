@@ -13,8 +13,8 @@
 // array's length, the element's position or neighbours in it, or the thread count. For this the
 // sine, cosine and tangent reduce each lane by its own argument (SLEEF's plain ones reduce a
 // whole vector by Payne-Hanek once one lane is 1e14 or beyond, inf or NaN), and the exponential
-// above 709.78, asinh and acosh beyond 2^511 and the tangent of subnormals are computed where
-// SLEEF's overflow or flush too early. (SLEEF's sinh and cosh overflow before the values do, so
+// above 709.78, asinh and acosh beyond 2^511 and the tangent and asinh of subnormals are computed
+// otherwise, where SLEEF's overflow or flush too early. (SLEEF's sinh and cosh overflow before the values do, so
 // they are not among them.)
 namespace ulvane::core::functor::vector_math {
 
