@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,9 +22,11 @@
 #include "support/error_of.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/functor_thread_pool.h"
 #include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/core/functor/piece_split.h"
+#include "ulvane/core/functor/special_nodes.h"
 
 namespace {
 
@@ -188,6 +191,59 @@ TEST(array_evaluation, parallel_results_are_the_serial_ones_bit_for_bit) {
                     << points << " points, " << threads << " threads, call " << call;
             }
             EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads != 1 && std::thread::hardware_concurrency() > 1);
+        }
+    }
+}
+
+namespace fn = ulvane::core::functor;
+
+// Node over x through a leaf whose points are dear enough for a few thousand to go to the pool.
+template <template <class, class> class Node>
+real_t of_dear_leaf(const variable_t& x) {
+    return real_t(std::make_unique<Node<real_t, real_t>>(probe(x, [](double) { spend(50ns); })));
+}
+
+// The functions of one argument whose blocks go through the vector code, over points that mix
+// every magnitude class (0, subnormal, 1, the middle and far ranges of the trigonometric
+// reductions, 1e300, the infinities, NaN) and the arguments of SLEEF's edges with ordinary ones: the pieces of other
+// thread counts cut the array elsewhere into vectors, and still give the serial values bit for bit.
+TEST(array_evaluation, vector_functions_over_mixed_magnitudes_give_the_serial_bits_on_any_thread_count) {
+    const std::size_t points = 10003;
+    array_t<double> coordinates(points);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> ordinary(-20.0, 20.0);
+    // The classes, then the edges of exp and arguments whose cosine, tangent and sine a reduction by
+    // a neighbour's method changes.
+    std::vector<double> special = {0.0, -0.0, 5e-324, 1.0, 300.0, 1e15, -1e15, 1e300, -1e300, HUGE_VAL, -HUGE_VAL, NAN};
+    special.insert(special.end(), {709.7827128, 6.4133626968177324e-08, -18.104191162145391, -132000624.0});
+    for (std::size_t k = 0; k < points; ++k)
+        coordinates[k] = random() % 4 == 0 ? special[random() % special.size()] : ordinary(random);
+    const variable_t x("x");
+    const std::vector<real_t> functions = {
+        of_dear_leaf<fn::sin_functor_h>(x),   of_dear_leaf<fn::cos_functor_h>(x),
+        of_dear_leaf<fn::tan_functor_h>(x),   of_dear_leaf<fn::tanh_functor_h>(x),
+        of_dear_leaf<fn::exp_functor_h>(x),   of_dear_leaf<fn::log_functor_h>(x),
+        of_dear_leaf<fn::log10_functor_h>(x), of_dear_leaf<fn::log2_functor_h>(x),
+        of_dear_leaf<fn::asin_functor_h>(x),  of_dear_leaf<fn::acos_functor_h>(x),
+        of_dear_leaf<fn::atan_functor_h>(x),  of_dear_leaf<fn::asinh_functor_h>(x),
+        of_dear_leaf<fn::acosh_functor_h>(x), of_dear_leaf<fn::atanh_functor_h>(x),
+        of_dear_leaf<fn::erf_functor_h>(x),   of_dear_leaf<fn::erfc_functor_h>(x),
+        of_dear_leaf<fn::sinc_functor_h>(x),
+    };
+    for (real_t f : functions) {
+        const std::string formula = f.getp()->get_formula();
+        f.getp()->set_num_threads(1);
+        array_t<double> serial(points);
+        f.getp()->evaluate_array(coordinates, serial, false);
+        for (int threads : {3, 0}) {
+            f.getp()->set_num_threads(threads);
+            for (int call = 0; call < 2; ++call) {
+                array_t<double> out(points);
+                f.getp()->evaluate_array(coordinates, out, false);
+                EXPECT_EQ(std::memcmp(out.data(), serial.data(), points * sizeof(double)), 0)
+                    << formula << ", " << threads << " threads, call " << call;
+            }
+            EXPECT_EQ(base_of(f).thread_pool() != nullptr, std::thread::hardware_concurrency() > 1) << formula;
         }
     }
 }

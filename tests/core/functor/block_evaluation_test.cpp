@@ -3,15 +3,18 @@
 // element sits in its array.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/functor/block_contract.h"
 #include "core/functor/node_test_support.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/functor/special_nodes.h"
@@ -27,14 +30,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double tolerance = 8 * 0x1p-52;
 
-// Within the contract: NaN where the point path gives NaN, the same infinity, else within
-// 8 x 2^-52 of the point value's magnitude.
-::testing::AssertionResult agrees(double block, double point) {
-    if (std::isnan(point) ? std::isnan(block)
-                          : (block == point || std::abs(block - point) <= tolerance * std::abs(point)))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "block " << block << " vs point " << point;
-}
+// Within the contract of the block path.
+::testing::AssertionResult agrees(double block, double point) { return block_contract::within_contract(block, point); }
 
 ::testing::AssertionResult agrees(complex block, complex point) {
     const bool nans = std::isnan(point.real()) || std::isnan(point.imag());
@@ -144,6 +141,56 @@ TEST(block_evaluation, a_vector_function_gives_each_element_the_same_bits_wherev
         vm::sincos(1, &x[k], &s1, &c1);
         EXPECT_TRUE(std::isnan(s1) ? std::isnan(s[k]) : s1 == s[k]) << x[k];
         EXPECT_TRUE(std::isnan(c1) ? std::isnan(c[k]) : c1 == c[k]) << x[k];
+    }
+}
+
+// Where SLEEF's own functions overflow early (exp up to ln(DBL_MAX), asinh and acosh beyond
+// sqrt(DBL_MAX)) or reduce a lane by its neighbours' method (cos and tan beside 1e15, 1e300 or
+// NaN): through the nodes, each argument alone meets the point path, and beside neighbours of
+// every magnitude class, in every place of an array, gives the bits it has alone.
+TEST(block_evaluation, edge_arguments_meet_the_point_path_beside_any_neighbours) {
+    const variable_t x("x");
+    const R exp = node<fn::exp_functor_h<R, R>>(identity(x));
+    const R asinh = node<fn::asinh_functor_h<R, R>>(identity(x));
+    const R acosh = node<fn::acosh_functor_h<R, R>>(identity(x));
+    const R cos = node<fn::cos_functor_h<R, R>>(identity(x));
+    const R tan = node<fn::tan_functor_h<R, R>>(identity(x));
+    struct {
+        R f;
+        double x, point;
+    } cases[] = {
+        {exp, 709.7827128, 1.797692966986577e308},
+        {exp, std::log(DBL_MAX), std::exp(std::log(DBL_MAX))},
+        {exp, std::nextafter(std::log(DBL_MAX), inf), inf},
+        {asinh, 1e300, 691.46867507877357},
+        {asinh, -1e300, -691.46867507877357},
+        {asinh, DBL_MAX, std::asinh(DBL_MAX)},
+        {acosh, 1e300, std::acosh(1e300)},
+        {acosh, -1e300, nan},
+        {cos, 6.4133626968177324e-08, 0.99999999999999789},
+        {tan, -18.104191162145391, 0.92297558864656593},
+    };
+    const auto block_values = [](R f, const std::vector<double>& points) {
+        array_t<double> out(points.size());
+        f.getp()->set_num_threads(1);
+        f.getp()->evaluate_array(array_t<double>::make_from_vector(points), out, false);
+        return out;
+    };
+    for (auto& c : cases) {
+        const std::string where = c.f.getp()->get_formula() + " at " + std::to_string(c.x);
+        const double point = c.f.getp()->evaluate_with({c.x});
+        EXPECT_TRUE(agrees(point, c.point)) << where;
+        const double alone = block_values(c.f, {c.x})[0];
+        EXPECT_TRUE(agrees(alone, point)) << where;
+        for (const double neighbour : {0.0, 5e-324, 1.0, 1e15, 1e300, -1e300, inf, nan}) {
+            for (std::size_t k = 0; k < 17; k += 4) {
+                std::vector<double> points(17, neighbour);
+                points[k] = c.x;
+                const double beside = block_values(c.f, points)[k];
+                EXPECT_EQ(std::memcmp(&beside, &alone, sizeof alone), 0)
+                    << where << " beside " << neighbour << " in place " << k << ": " << beside << " vs " << alone;
+            }
+        }
     }
 }
 

@@ -32,6 +32,7 @@ using tgamma_lower_node = fn::tgamma_lower_functor_h<R, R>;
 using tgamma_upper_node = fn::tgamma_upper_functor_h<R, R>;
 using cyl_bessel_j_node = fn::cyl_bessel_j_functor_h<R, R>;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double pi = std::numbers::pi;
 
 class special_nodes_test : public ::testing::Test {
@@ -93,13 +94,58 @@ TEST_F(special_nodes_test, incomplete_gamma_kinds_are_nan_outside_their_domain) 
     }
 }
 
-TEST_F(special_nodes_test, upper_incomplete_gamma_overflow_raises_the_math_library_error) {
+// Beyond the largest double, whether Boost's double functions overflow there themselves or in a
+// long double intermediate (a from about 1755 on): the overflow error under the function's name.
+TEST_F(special_nodes_test, incomplete_gamma_overflow_raises_the_math_library_error_under_the_functions_name) {
+    const R lower = node<tgamma_lower_node>(x(), y());
     const R upper = node<tgamma_upper_node>(x(), y());
-    try {
-        at(upper, 1.0, 200.0);
-        FAIL() << "no overflow error";
-    } catch (const std::overflow_error& error) {
-        EXPECT_STREQ(error.what(), "Error in function boost::math::tgamma<double>(double, double): numeric overflow");
+    const std::string lower_text = "Error in function tgamma_lower<double>(double, double): numeric overflow";
+    const std::string upper_text = "Error in function boost::math::tgamma<double>(double, double): numeric overflow";
+    const struct {
+        const R* f;
+        double x, a;
+        const std::string& text;
+    } cases[] = {
+        {&upper, 1.0, 200.0, upper_text}, {&upper, 0.0, 172.0, upper_text}, {&lower, inf, 200.0, lower_text},
+        {&lower, 1e4, 1e4, lower_text},   {&upper, 1e4, 1e4, upper_text},   {&upper, 1.0, 1e10, upper_text},
+        {&lower, 2.0, 1e4, lower_text},   {&lower, inf, 1e10, lower_text},
+    };
+    for (const auto& c : cases) {
+        const std::string where =
+            c.f->getp()->get_formula() + " at x = " + std::to_string(c.x) + ", a = " + std::to_string(c.a);
+        try {
+            at(*c.f, c.x, c.a);
+            ADD_FAILURE() << where << ": no overflow error";
+        } catch (const std::overflow_error& error) {
+            EXPECT_EQ(error.what(), c.text) << where;
+        }
+    }
+}
+
+// Gamma(a, inf) = 0 and Q(a, inf) = 0, P(a, inf) = 1 and gamma(a, inf) = Gamma(a), for a beyond
+// the point (about 170) where Gamma(a) Q(a, x) is inf times 0 in Boost too; and the regularised
+// functions, which lie in [0, 1], at an a whose gamma function is beyond long double.
+TEST_F(special_nodes_test, incomplete_gamma_kinds_at_infinite_x_and_the_regularised_ones_at_any_a) {
+    const R p = node<gamma_p_node>(x(), y());
+    const R q = node<gamma_q_node>(x(), y());
+    const R lower = node<tgamma_lower_node>(x(), y());
+    const R upper = node<tgamma_upper_node>(x(), y());
+    for (const double a : {0.5, 1.0, 168.0, 170.5, 171.5, 200.0, 1e4, 1e10}) {
+        const std::string where = "a = " + std::to_string(a);
+        EXPECT_EQ(at(upper, inf, a), 0.0) << where;
+        EXPECT_FALSE(std::signbit(at(upper, inf, a))) << where;
+        EXPECT_EQ(at(q, inf, a), 0.0) << where;
+        EXPECT_EQ(at(p, inf, a), 1.0) << where;
+        if (a < 171) expect_close(at(lower, inf, a), std::tgamma(a), 1e-14, "lower at inf, " + where);
+    }
+    EXPECT_TRUE(std::isnan(at(upper, inf, -1.0)));
+    EXPECT_TRUE(std::isnan(at(upper, inf, nan)));
+    for (const double a : {1e4, 1e10}) {
+        const std::string where = "a = " + std::to_string(a);
+        for (const double small : {0.0, 5e-324, 1e-20, 3e-10}) {
+            EXPECT_EQ(at(p, small, a), 0.0) << where << ", x = " << small;
+            EXPECT_EQ(at(q, small, a), 1.0) << where << ", x = " << small;
+        }
     }
 }
 

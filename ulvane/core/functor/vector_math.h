@@ -4,10 +4,18 @@
 
 // Element-wise double-precision functions over arrays, for block evaluation: SLEEF's 1-ulp
 // functions on AVX-512 where the processor has it, on AVX2 with FMA where it has that, and SLEEF's
-// scalar functions otherwise. The choice is made once per process, so every element of every call
-// goes through the same code and a result never depends on where in an array its argument sits.
-// y may alias x. No function sets errno; NaN arguments give NaN. (SLEEF's sinh and cosh overflow
-// before the values do, so they are not among them.)
+// scalar functions otherwise, the choice made once per process. y may alias x. No function sets
+// errno.
+//
+// What the block path promises: each value is within 8 ulp of the point path's (the standard
+// function's; relative, or of the smallest normal number where that is larger), with the same
+// NaN, infinity and signed-zero class, and it depends on its own argument alone, not on the
+// array's length, the element's position or neighbours in it, or the thread count. For this the
+// sine, cosine and tangent reduce each lane by its own argument (SLEEF's plain ones reduce a
+// whole vector by Payne-Hanek once one lane is 1e14 or beyond, inf or NaN), and the exponential
+// above 709.78, asinh and acosh beyond 2^511 and the tangent and asinh of subnormals are computed
+// otherwise, where SLEEF's overflow or flush too early. (SLEEF's sinh and cosh overflow before the values do, so
+// they are not among them.)
 namespace ulvane::core::functor::vector_math {
 
 // The functions of one argument: name, SLEEF's name stem, its accuracy suffix.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "ulvane/core/functor/vector_math.h"
 
@@ -18,17 +19,95 @@ struct function_table {
     void (*complex_sqrt)(std::size_t, const double*, const double*, double*, double*);
     void (*complex_divide)(std::size_t, const double*, const double*, const double*, const double*, double*, double*);
     const char* instruction_set;
+    // Whether this processor has the instruction set.
+    bool (*runs_here)();
 };
 
 extern const function_table avx512_functions;
 extern const function_table avx2_functions;
 extern const function_table scalar_functions;
 
-// The loops over one instruction set's lanes: Lanes gives `width`, `type`, `load`, `store`, the
-// functions by name and `sincos`. A tail shorter than the width goes through the same code,
-// padded with copies of its first element, so every element takes the same path.
+// The functions run the first of these tables that runs here.
+inline constexpr const function_table* tables_by_preference[] = {&avx512_functions, &avx2_functions, &scalar_functions};
+
+// The functions of one instruction set as its lanes give them, with what SLEEF's own leave out:
+// each lane's value its own argument's, and no overflow or flush before the value's. Lanes gives
+// `vector`, `broadcast`, `abs`, `less` (a mask), `any` and `all` of a mask, `select` (mask, the
+// lanes where set, the others), SLEEF's plain functions by name and `sincos`, and the variants
+// `lanewise_sin`, `lanewise_cos`, `lanewise_tan` and `lanewise_sincos` that reduce each lane by
+// its own argument.
+template <class Lanes>
+struct lane_functions : Lanes {
+    using vector = typename Lanes::vector;
+
+    static vector sin(vector x) { return own_reduction<&Lanes::sin, &Lanes::lanewise_sin>(x); }
+    static vector cos(vector x) { return own_reduction<&Lanes::cos, &Lanes::lanewise_cos>(x); }
+    static auto sincos(vector x) { return own_reduction<&Lanes::sincos, &Lanes::lanewise_sincos>(x); }
+
+    static vector tan(vector x) { return subnormals_kept(x, own_reduction<&Lanes::tan, &Lanes::lanewise_tan>); }
+
+    // SLEEF's exponential is inf from 709.782711149557 on, short of ln(DBL_MAX) = 709.782712893384:
+    // there the square of exp(x/2), within 2.5 ulp.
+    static vector exp(vector x) {
+        return mended(Lanes::exp(x), Lanes::less(Lanes::broadcast(709.78), x), [x] {
+            const vector root = Lanes::exp(x * Lanes::broadcast(0.5));
+            return root * root;
+        });
+    }
+
+    // SLEEF's asinh and acosh are infinite beyond sqrt(DBL_MAX), about 2^512; from 2^511 on both
+    // are ln|x| + ln 2 to within 2^-1000 relative.
+    static vector asinh(vector x) {
+        const vector a = Lanes::abs(x);
+        return subnormals_kept(x, [&](vector x) {
+            return mended(Lanes::asinh(x), Lanes::less(Lanes::broadcast(0x1p511), a), [&] {
+                const vector y = log_of_twice(a);
+                return Lanes::select(Lanes::less(x, Lanes::broadcast(0.0)), -y, y);
+            });
+        });
+    }
+    static vector acosh(vector x) {
+        return mended(Lanes::acosh(x), Lanes::less(Lanes::broadcast(0x1p511), x), [x] { return log_of_twice(x); });
+    }
+
+private:
+    // SLEEF's plain sine, cosine and tangent reduce all lanes of a vector one way, and once one
+    // lane is 1e14 or beyond (or inf, or NaN) by Payne-Hanek's method, which gives the others
+    // other bits than their own reduction. The lanewise variants reduce each lane by its own
+    // argument, after the shortest reduction for all; a vector whose lanes all lie in [16, 2^46),
+    // where every lane alone takes the middle one, skips that.
+    template <auto Plain, auto Lanewise>
+    static auto own_reduction(vector x) {
+        const vector a = Lanes::abs(x);
+        const bool middle =
+            Lanes::all(Lanes::less(a, Lanes::broadcast(0x1p46))) && !Lanes::any(Lanes::less(a, Lanes::broadcast(16.0)));
+        return middle ? Plain(x) : Lanewise(x);
+    }
+
+    // SLEEF's tangent and asinh are 0 at the smallest subnormal; below the smallest normal number
+    // both round to x, as they do far above. The lanes are known before f runs.
+    template <class F>
+    static vector subnormals_kept(vector x, F f) {
+        const auto subnormal = Lanes::less(Lanes::abs(x), Lanes::broadcast(0x1p-1022));
+        return mended(f(x), subnormal, [x] { return x; });
+    }
+
+    static vector log_of_twice(vector a) { return Lanes::log(a) + Lanes::broadcast(std::numbers::ln2); }
+
+    // y with the lanes of the mask taken from fix(), which runs only when there are any.
+    template <class Mask, class Fix>
+    static vector mended(vector y, Mask lanes, Fix fix) {
+        return Lanes::any(lanes) ? Lanes::select(lanes, fix(), y) : y;
+    }
+};
+
+// The loops over one instruction set's lanes: Lanes gives `width`, `load`, `store` and what
+// lane_functions needs. A tail shorter than the width goes through the same code, padded with
+// copies of its first element.
 template <class Lanes>
 struct lane_loops {
+    using functions = lane_functions<Lanes>;
+
     template <auto Function>
     static void apply(std::size_t n, const double* x, double* y) {
         std::size_t i = 0;
@@ -44,7 +123,7 @@ struct lane_loops {
     static void sincos(std::size_t n, const double* x, double* s, double* c) {
         std::size_t i = 0;
         for (; i + Lanes::width <= n; i += Lanes::width) {
-            const auto r = Lanes::sincos(Lanes::load(x + i));
+            const auto r = functions::sincos(Lanes::load(x + i));
             Lanes::store(s + i, r.x);
             Lanes::store(c + i, r.y);
         }
@@ -53,7 +132,7 @@ struct lane_loops {
         double out_s[Lanes::width];
         double out_c[Lanes::width];
         for (std::size_t k = 0; k < Lanes::width; ++k) in[k] = x[i + (i + k < n ? k : 0)];
-        const auto r = Lanes::sincos(Lanes::load(in));
+        const auto r = functions::sincos(Lanes::load(in));
         Lanes::store(out_s, r.x);
         Lanes::store(out_c, r.y);
         for (std::size_t k = 0; i + k < n; ++k) {
@@ -68,7 +147,7 @@ struct lane_loops {
         double s[step];
         for (std::size_t first = 0; first < n; first += step) {
             const std::size_t m = n - first < step ? n - first : step;
-            apply<&Lanes::sin>(m, x + first, s);
+            apply<&functions::sin>(m, x + first, s);
             for (std::size_t i = 0; i < m; ++i) {
                 const double t = x[first + i];
                 y[first + i] = (t < 0 ? -t : t) <= 0x1p-52 ? 1.0 : s[i] / t;
@@ -86,7 +165,7 @@ struct lane_loops {
         double c[step];
         for (std::size_t first = 0; first < n; first += step) {
             const std::size_t m = n - first < step ? n - first : step;
-            apply<&Lanes::exp>(m, x + first, e);
+            apply<&functions::exp>(m, x + first, e);
             sincos(m, y + first, s, c);
             for (std::size_t i = 0; i < m; ++i) {
                 const double v = y[first + i];
@@ -129,9 +208,9 @@ struct lane_loops {
         }
     }
 
-    static constexpr function_table table(const char* name) {
+    static constexpr function_table table(const char* name, bool (*runs_here)()) {
         return {
-#define ULVANE_VECTOR_TABLE_VALUE(f, sleef, accuracy) &apply<&Lanes::f>,
+#define ULVANE_VECTOR_TABLE_VALUE(f, sleef, accuracy) &apply<&functions::f>,
             ULVANE_VECTOR_FUNCTIONS(ULVANE_VECTOR_TABLE_VALUE)
 #undef ULVANE_VECTOR_TABLE_VALUE
                 & sincos,
@@ -139,7 +218,8 @@ struct lane_loops {
             &complex_exp,
             &complex_sqrt,
             &complex_divide,
-            name};
+            name,
+            runs_here};
     }
 };
 
