@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "ulvane/scattering/csg/bounding_box_t.h"
 #include "ulvane/scattering/csg/bsp_node_t.h"
 
 namespace ulvane::scattering::csg {
@@ -73,11 +75,32 @@ void join(bsp_node_t& a, bsp_node_t& b) {
     a.build(b.all_polygons());
 }
 
+// The operation run on copies of both operands moved by minus the reference point of their
+// joint bounding box, and its result moved back: cut points and planes are then computed on
+// coordinates of the solids' own size, so that a translation does not change the result.
+// Nullopt where the operands lie near the origin; the operation then runs as it is.
+std::optional<csg_t> in_relative_coordinates(const csg_t& first, const csg_t& second,
+                                             csg_t (csg_t::*operation)(const csg_t&) const) {
+    bounding_box_t box;
+    box.add(first.polygons);
+    box.add(second.polygons);
+    const std::optional<vector_t> about = reference_point(box);
+    if (!about) return std::nullopt;
+    csg_t a = first;
+    csg_t b = second;
+    a.translate(-about->x, -about->y, -about->z);
+    b.translate(-about->x, -about->y, -about->z);
+    csg_t result = (a.*operation)(b);
+    result.translate(about->x, about->y, about->z);
+    return result;
+}
+
 }  // namespace
 
 csg_t::csg_t(std::vector<polygon_t> polygons) : polygons(std::move(polygons)) {}
 
 csg_t csg_t::unite(const csg_t& other) const {
+    if (auto relative = in_relative_coordinates(*this, other, &csg_t::unite)) return std::move(*relative);
     if (!bounds_volume(polygons)) return other;
     if (!bounds_volume(other.polygons)) return *this;
     bsp_node_t a(polygons);
@@ -88,6 +111,7 @@ csg_t csg_t::unite(const csg_t& other) const {
 
 // This minus other is the complement of the union of this one's complement and other.
 csg_t csg_t::subtract(const csg_t& other) const {
+    if (auto relative = in_relative_coordinates(*this, other, &csg_t::subtract)) return std::move(*relative);
     if (!bounds_volume(polygons)) return {};
     if (!bounds_volume(other.polygons)) return *this;
     bsp_node_t a(polygons);
@@ -99,6 +123,7 @@ csg_t csg_t::subtract(const csg_t& other) const {
 }
 
 csg_t csg_t::intersect(const csg_t& other) const {
+    if (auto relative = in_relative_coordinates(*this, other, &csg_t::intersect)) return std::move(*relative);
     if (!bounds_volume(polygons) || !bounds_volume(other.polygons)) return {};
     bsp_node_t a(polygons);
     bsp_node_t b(other.polygons);
