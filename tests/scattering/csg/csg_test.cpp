@@ -303,6 +303,46 @@ TEST(csg_boolean, sphere_across_box_faces_splits_into_closed_parts) {
     }
 }
 
+// The slabs where two boxes overlap a little: their four side faces, far thinner than they are
+// long, keep their planes and bound the slab.
+TEST(csg_boolean, thin_faces_bound_the_solid) {
+    const struct { double side, overlap; } cases[] = {{1e4, 3e-6}, {1e4, 1e-9}, {1, 3e-10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " " + std::to_string(c.overlap));
+        const double x0 = c.side - c.overlap;
+        const csg_t slab = cube(0, 0, 0, c.side).intersect(box({x0, 0, 0}, {2 * c.side, c.side, c.side}));
+        EXPECT_EQ(slab.polygons.size(), 6u);
+        const double volume = (c.side - x0) * c.side * c.side;
+        EXPECT_NEAR(signed_volume(slab, {x0, 0, 0}), volume, 1e-6 * volume);
+        EXPECT_EQ(open_edges(slab), 0u);
+    }
+}
+
+// The unit box less a ball, both placed far from the origin along a direction that is no axis:
+// the volume and the closed surface do not depend on where.
+TEST(csg_boolean, a_solid_far_from_the_origin_keeps_its_volume) {
+    const double volume = 1 - signed_volume(sphere(0.4, 12, 8));
+    for (const double distance : {0.0, 1e3, 1e4, 1e5, 1e6, 1e7}) {
+        SCOPED_TRACE(distance);
+        const vector_t place = distance * vector_t{0.6, -0.48, 0.64};
+        const csg_t result = box_less_ball(place);
+        EXPECT_NEAR(signed_volume(result, place), volume, 1e-9 * volume);
+        EXPECT_EQ(open_edges(result), 0u);
+    }
+}
+
+// Operands far apart cannot be moved together close to the origin; the planes of the one far
+// away count the rounding of its coordinates as in them, so its surface stays closed.
+TEST(csg_boolean, operands_far_apart_keep_their_surfaces) {
+    const vector_t place = 1e6 * vector_t{0.6, -0.48, 0.64};
+    const csg_t result = cube(0, 0, 0, 1).unite(box_less_ball(place));
+    EXPECT_EQ(open_edges(result), 0u);
+    csg_t near, far;
+    for (const polygon_t& p : result.polygons) (p.vertices[0].pos.x < 2 ? near : far).polygons.push_back(p);
+    EXPECT_NEAR(signed_volume(near), 1, 1e-12);
+    EXPECT_NEAR(signed_volume(far, place), 1 - signed_volume(sphere(0.4, 12, 8)), 1e-9);
+}
+
 TEST(csg_translate, moves_vertices_and_planes) {
     csg_t solid = cube(0, 0, 0, 1);
     const csg_t before = solid;

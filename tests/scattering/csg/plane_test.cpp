@@ -45,6 +45,45 @@ TEST(plane, classification_tolerance_is_1e_10) {
     for (const auto& c : cases) EXPECT_EQ(z0.classify({0.3, -7.0, c.z}), c.expected) << c.z;
 }
 
+// Beyond some 3e4 from the origin, coordinates are spaced nearly as widely as 1e-10; a plane of
+// points there counts 16 of their roundings as in it, so that the rounding of positions moved
+// there puts no vertex off its neighbours' planes.
+TEST(plane, far_from_the_origin_the_tolerance_follows_the_spacing_of_coordinates) {
+    const double eps = 2.220446049250313e-16;
+    for (const double scale : {0.0, 1.0, 2.8e4}) EXPECT_EQ(coplanar_distance(scale), EPSILON) << scale;
+    for (const double scale : {2.9e4, 1e6, 1e9}) EXPECT_EQ(coplanar_distance(scale), 16 * eps * scale) << scale;
+
+    const vector_t far{6e5, -4.8e5, 6.4e5};
+    const plane_t p = plane_t::from_points(far, far + vector_t{1, 0, 0}, far + vector_t{0, 1, 0});
+    EXPECT_EQ(p.tolerance, coplanar_distance(6.4e5));
+    EXPECT_EQ(p.classify(far + vector_t{0.3, 0.2, 1.5e-9}), COPLANAR);
+    EXPECT_EQ(p.classify(far + vector_t{0.3, 0.2, 4e-9}), FRONT);
+    EXPECT_EQ(plane_t::from_points({0, 0, 0}, {1, 0, 0}, {0, 1, 0}).tolerance, EPSILON);
+}
+
+// The pieces of a polygon cut near the origin keep the tolerance of its coordinates, and so does a
+// polygon moved there from afar: their vertices are no more precise than they were.
+TEST(plane, pieces_and_moved_polygons_keep_the_tolerance_of_their_vertices) {
+    const vector_t far{6e5, -4.8e5, 6.4e5};
+    polygon_t p = polygon({far, far + vector_t{1, 0, 0}, far + vector_t{1, 1, 0}, far + vector_t{0, 1, 0}});
+    const double tolerance = p.plane.tolerance;
+    ASSERT_GT(tolerance, EPSILON);
+    for (vertex_t& v : p.vertices) v.pos = v.pos - far;
+    p.update_plane();
+    EXPECT_EQ(p.plane.tolerance, tolerance);
+    const split_t s(x_half, p);
+    ASSERT_EQ(s.sizes(), (std::vector<std::size_t>{0, 0, 1, 1}));
+    EXPECT_EQ(s.front[0].plane.tolerance, tolerance);
+    EXPECT_EQ(s.back[0].plane.tolerance, tolerance);
+    // A vertex is in a plane within the larger of the plane's tolerance and its polygon's.
+    polygon_t lifted = p;
+    for (vertex_t& v : lifted.vertices) v.pos.z += 1e-9;
+    lifted.update_plane();
+    EXPECT_EQ(split_t(z0, lifted).sizes(), (std::vector<std::size_t>{1, 0, 0, 0}));
+    EXPECT_EQ(split_t(z0, polygon({{0, 0, 1e-9}, {1, 0, 1e-9}, {0, 1, 1e-9}})).sizes(),
+              (std::vector<std::size_t>{0, 0, 1, 0}));
+}
+
 TEST(plane, from_points_faces_the_side_where_they_turn_counter_clockwise) {
     const plane_t p = plane_t::from_points({0, 0, 2}, {3, 0, 2}, {0, 5, 2});
     EXPECT_DOUBLE_EQ(p.normal.x, 0);

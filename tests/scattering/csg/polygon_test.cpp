@@ -1,5 +1,6 @@
 #include "ulvane/scattering/csg/polygon_t.h"
 
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,39 @@ TEST(polygon, collinear_first_vertices_take_the_plane_of_the_whole_polygon) {
     EXPECT_DOUBLE_EQ(p.plane.normal.y, 0.0);
     EXPECT_DOUBLE_EQ(p.plane.normal.z, 1.0);
     EXPECT_DOUBLE_EQ(p.plane.w, 3.0);
+}
+
+// A cut point lies off its edge by rounding only; the plane through it and the edge's ends would
+// turn at random, so the polygon takes the plane of its area: here the plane x + y + z = 1.
+TEST(polygon, first_vertices_collinear_to_rounding_take_the_plane_of_the_whole_polygon) {
+    const vector_t a{1, 0, 0}, b{0, 1, 0}, c{0, 0, 1};
+    for (const double s : {0.1, 0.3, 0.7, 1 - 1e-7}) {
+        const polygon_t p = polygon({a, a + s * (b - a), b, c});
+        const double third = 1 / std::sqrt(3.0);
+        EXPECT_NEAR(p.plane.normal.x, third, 1e-15) << s;
+        EXPECT_NEAR(p.plane.normal.y, third, 1e-15) << s;
+        EXPECT_NEAR(p.plane.normal.z, third, 1e-15) << s;
+        EXPECT_NEAR(p.plane.w, third, 1e-15) << s;
+    }
+}
+
+// Long thin faces, down to a few hundred roundings of their coordinates thick, keep the plane
+// through their first three vertices.
+TEST(polygon, thin_faces_keep_the_plane_of_their_first_vertices) {
+    const struct {
+        double length, thickness;
+    } cases[] = {{1, 3e-10}, {1e4, 3e-6}, {1e4, 1e-9}, {1, 1e-13}, {1e-3, 1e-15}};
+    for (const auto& c : cases) {
+        const std::vector<vector_t> points{
+            {0, 0, 0}, {c.length, 0, 0}, {c.length, 0, c.thickness}, {0, 0, c.thickness}};
+        const polygon_t p = polygon(points);
+        const plane_t expected = plane_t::from_points(points[0], points[1], points[2]);
+        ASSERT_TRUE(p.plane.has_direction()) << c.length << " " << c.thickness;
+        EXPECT_EQ(p.plane.normal.y, -1.0);
+        EXPECT_EQ(p.plane.normal.x, expected.normal.x);
+        EXPECT_EQ(p.plane.normal.z, expected.normal.z);
+        EXPECT_EQ(p.plane.w, expected.w);
+    }
 }
 
 TEST(polygon, polygon_without_area_has_a_plane_without_direction) {

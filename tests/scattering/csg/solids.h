@@ -37,14 +37,15 @@ inline csg_t cube(double x0, double y0, double z0, double side) {
     return box({x0, y0, z0}, {x0 + side, y0 + side, z0 + side});
 }
 
-// Sum over the polygons' fan triangles of the tetrahedra they span with the origin.
-inline double signed_volume(const csg_t& solid) {
+// Sum over the polygons' fan triangles of the tetrahedra they span with the point `about`; a
+// point of the solid keeps the terms of a solid far from the origin free of cancellation.
+inline double signed_volume(const csg_t& solid, vector_t about = {}) {
     double six_v = 0.0;
     for (const polygon_t& p : solid.polygons) {
-        const vector_t& a = p.vertices[0].pos;
+        const vector_t a = p.vertices[0].pos - about;
         for (std::size_t k = 1; k + 1 < p.vertices.size(); ++k) {
-            const vector_t& b = p.vertices[k].pos;
-            const vector_t& c = p.vertices[k + 1].pos;
+            const vector_t b = p.vertices[k].pos - about;
+            const vector_t c = p.vertices[k + 1].pos - about;
             six_v += a.x * (b.y * c.z - b.z * c.y) + a.y * (b.z * c.x - b.x * c.z) + a.z * (b.x * c.y - b.y * c.x);
         }
     }
@@ -80,6 +81,16 @@ inline csg_t sphere(double radius, int slices, int stacks, vector_t centre = {})
         }
     }
     return csg_t(std::move(polygons));
+}
+
+// The box [−0.5, 0.5]³ less the ball sphere(0.4, 12, 8), both moved to `place` before the
+// difference is taken; its volume is 1 less the ball's own.
+inline csg_t box_less_ball(vector_t place) {
+    csg_t box_at = box({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5});
+    csg_t ball_at = sphere(0.4, 12, 8);
+    box_at.translate(place.x, place.y, place.z);
+    ball_at.translate(place.x, place.y, place.z);
+    return box_at.subtract(ball_at);
 }
 
 }  // namespace csg_test

@@ -332,21 +332,47 @@ TEST(shape3d_ff, rotated_placed_mesh_matches_its_exact_transform) {
                                                       {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
     const shape3d_ff_cache_t cache = cache_of(make_polyhedron_mesh(corners, faces, {}));
     ASSERT_EQ(cache.faces().size(), 8u);
+    // The stored vertices, placed back: the vertices are held relative to the cache's origin.
+    std::vector<vector_t> stored;
+    for (const vector_t& p : cache.vertices()) stored.push_back(p + cache.origin());
     vector_t middle;
-    for (const vector_t& p : cache.vertices()) middle = middle + p / 6.0;
+    for (const vector_t& p : stored) middle = middle + p / 6.0;
     const double volume = 4 * 1.5 * 1.5 * 1.5 / 3;
     EXPECT_NEAR(cache.volume(), volume, 1e-9 * volume);
     for (const vector_t& direction : {vector_t{1, -2, 3}, vector_t{0.3, -0.5, 0.8}, vector_t{-0.7, 0.2, -0.1}}) {
         for (const double reach : {3.0, 17.0, 45.0}) {
             const vector_t q = along(direction, reach / cache.size());
             cplx_l exact = 0;
-            for (const std::vector<std::size_t>& face : cache.faces()) {
-                const auto& v = cache.vertices();
-                exact += tetrahedron_exact(q, {middle, v[face[0]], v[face[1]], v[face[2]]});
-            }
+            for (const std::vector<std::size_t>& face : cache.faces())
+                exact += tetrahedron_exact(q, {middle, stored[face[0]], stored[face[1]], stored[face[2]]});
             EXPECT_LT(error_over_volume(cache.evaluate(q.x, q.y, q.z, 0, 0, 0), exact, volume), 1e-12)
                 << "|q| size " << reach << " along (" << direction.x << ", " << direction.y << ", " << direction.z
                 << ")";
+        }
+    }
+}
+
+// The unit box less a ball, moved along a direction that is no axis, is the same solid wherever
+// it lies: its surface stays closed, its volume (the box's 1 less the ball's own) and |F(q)| (the
+// move adds a phase only) stay those of the solid at the origin. At 1e4 it lies at
+// (6000, −4800, 6400).
+TEST(shape3d_ff, a_moved_solid_keeps_its_volume_and_form_factor) {
+    const double volume = 1 - csg_test::signed_volume(csg_test::sphere(0.4, 12, 8));
+    const auto solid_at = [](double distance) {
+        return csg_test::box_less_ball(distance * vector_t{0.6, -0.48, 0.64});
+    };
+    const shape3d_ff_cache_t at_origin = cache_of(solid_at(0));
+    const std::vector<vector_t> qs{{0.3, 0.1, 0.2}, {1, 2, 3}, {-4, 0.5, 7}, {12, -3, 1}};
+    for (const double distance : {0.0, 1e2, 1e3, 1e4, 1e5, 1e6}) {
+        SCOPED_TRACE(distance);
+        const csg_t solid = solid_at(distance);
+        EXPECT_EQ(csg_test::open_edges(solid), 0u);
+        const shape3d_ff_cache_t cache = cache_of(solid);
+        EXPECT_NEAR(cache.evaluate(0, 0, 0, 0, 0, 0).real(), volume, 1e-9 * volume);
+        for (const vector_t& q : qs) {
+            const double expected = std::abs(at_origin.evaluate(q.x, q.y, q.z, 0, 0, 0));
+            EXPECT_NEAR(std::abs(cache.evaluate(q.x, q.y, q.z, 0, 0, 0)), expected, 1e-9 * expected)
+                << "q = (" << q.x << ", " << q.y << ", " << q.z << ")";
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ulvane/scattering/csg/bounding_box_t.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ulvane/scattering/csg/polygon_t.h"
 
@@ -10,6 +11,13 @@ namespace {
 
 // The gap between the intervals [a0, a1] and [b0, b1]; 0 where they overlap.
 double gap(double a0, double a1, double b0, double b1) { return std::max({b0 - a1, a0 - b1, 0.0}); }
+
+// The centre of [lo, hi] where it lies more than twice the width from the origin, else 0. NaN
+// (an empty or non-finite box) fails the comparison.
+double reference_coordinate(double lo, double hi) {
+    const double centre = lo / 2 + hi / 2;
+    return std::abs(centre) > 2 * (hi - lo) ? centre : 0.0;
+}
 
 }  // namespace
 
@@ -45,6 +53,13 @@ bounding_box_t bounding_box_t::widened(double margin) const {
 double bounding_box_t::distance(const bounding_box_t& other) const {
     return length({gap(lo.x, hi.x, other.lo.x, other.hi.x), gap(lo.y, hi.y, other.lo.y, other.hi.y),
                    gap(lo.z, hi.z, other.lo.z, other.hi.z)});
+}
+
+std::optional<vector_t> reference_point(const bounding_box_t& box) {
+    const vector_t point{reference_coordinate(box.lo.x, box.hi.x), reference_coordinate(box.lo.y, box.hi.y),
+                         reference_coordinate(box.lo.z, box.hi.z)};
+    if (point.x == 0.0 && point.y == 0.0 && point.z == 0.0) return std::nullopt;
+    return point;
 }
 
 }  // namespace ulvane::scattering::csg

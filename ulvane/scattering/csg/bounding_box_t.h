@@ -1,6 +1,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "ulvane/scattering/csg/csg_fwd.h"
@@ -9,7 +10,7 @@
 namespace ulvane::scattering::csg {
 
 // The smallest axis-aligned box holding a set of points; empty (lo above hi) until a point is
-// added.
+// added. Infinite coordinates make it infinite; NaN ones are passed over.
 struct bounding_box_t {
     vector_t lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                 std::numeric_limits<double>::infinity()};
@@ -36,5 +37,13 @@ struct bounding_box_t {
     // The distance between the closest points of the boxes; 0 where they overlap.
     double distance(const bounding_box_t& other) const;
 };
+
+// The point about which to take the coordinates of what the box holds, where that gains
+// precision: per axis, the box's centre where it lies more than twice the box's width from the
+// origin, else 0. A coordinate and such a centre lie within a factor 2 of each other, so their
+// difference is exact, and moving there and back changes no coordinate. Nullopt where every
+// axis gives 0 (the box lies near the origin, is empty or is not finite): the coordinates are
+// then best taken as they are.
+std::optional<vector_t> reference_point(const bounding_box_t& box);
 
 }  // namespace ulvane::scattering::csg

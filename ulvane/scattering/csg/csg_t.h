@@ -24,7 +24,9 @@ struct csg_t {
 
     // The boolean operations leave both operands unchanged. Their results face the way
     // the partition trees leave them, which is outward for outward operands; polygons
-    // keep their colours. An operand that encloses no volume (no polygons, polygons
+    // keep their colours. Operands far from the origin for their size are combined in
+    // coordinates relative to a point near them, so that moving both moves the result and
+    // changes nothing else. An operand that encloses no volume (no polygons, polygons
     // without area, or a flat surface: thinner than EPSILON) is the empty solid, or the
     // whole space if it is that: the result is then the other operand, its complement, the
     // empty solid or the whole space, as the operation has it.

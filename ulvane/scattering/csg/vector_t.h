@@ -27,4 +27,9 @@ inline vector_t cross(const vector_t& a, const vector_t& b) {
 
 inline double length(const vector_t& a) { return std::sqrt(dot(a, a)); }
 
+// The largest absolute coordinate: the scale that sets the spacing of the coordinates as doubles.
+inline double largest_coordinate(const vector_t& a) {
+    return std::fmax(std::fmax(std::abs(a.x), std::abs(a.y)), std::abs(a.z));
+}
+
 }  // namespace ulvane::scattering::csg

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
+#include "ulvane/scattering/csg/bounding_box_t.h"
 #include "ulvane/scattering/csg/csg_t.h"
 #include "ulvane/scattering/ff/form_factor_math.h"
+#include "ulvane/scattering/ff/phase_factor.h"
 
 namespace ulvane::scattering::ff {
 
@@ -68,6 +71,12 @@ void shape3d_ff_cache_t::rebuild_mesh(csg::csg_t solid) {
     solid.orient_polygons_outward();
     shape3d_ff_cache_t fresh;
     solid.build_indexed_mesh(fresh.m_vertices, fresh.m_faces, fresh.m_normals);
+    csg::bounding_box_t box;
+    for (const vector_t& v : fresh.m_vertices) box.add(v);
+    if (const std::optional<vector_t> origin = csg::reference_point(box)) {
+        fresh.m_origin = *origin;
+        for (vector_t& v : fresh.m_vertices) v = v - *origin;
+    }
     for (const vector_t& v : fresh.m_vertices) fresh.m_size = std::max(length(v), fresh.m_size);
     fresh.m_face_sizes.assign(fresh.m_faces.size(), 0.0);
     for (std::size_t i = 0; i < fresh.m_faces.size(); ++i) {
@@ -97,6 +106,11 @@ double shape3d_ff_cache_t::volume() const {
         });
     }
     return std::abs(sum) / 6;
+}
+
+std::complex<double> shape3d_ff_cache_t::placed(const std::complex<double>& f, const vector_t& q) const {
+    if (m_origin.x == 0.0 && m_origin.y == 0.0 && m_origin.z == 0.0) return f;
+    return f * phase_factor(q.x, q.y, q.z, m_origin.x, m_origin.y, m_origin.z);
 }
 
 void shape3d_ff_cache_t::gather_series_sums(const vector_t& q, std::size_t orders, double* sums) const {
@@ -142,10 +156,10 @@ std::complex<double> shape3d_ff_cache_t::evaluate_series(const vector_t& q, doub
             const double t = sums[j] / factorial;
             re += p_re * t;
             im += p_im * t;
-            if (j % 2 == 0 && std::abs(t) < 1e-15 * volume) return {re, im};
+            if (j % 2 == 0 && std::abs(t) < 1e-15 * volume) return placed({re, im}, q);
             turn_by_minus_i(p_re, p_im);
         }
-        if (orders == series_orders) return {re, im};
+        if (orders == series_orders) return placed({re, im}, q);
         orders = std::min(series_orders, 2 * orders);
     }
 }
@@ -163,7 +177,7 @@ std::complex<double> shape3d_ff_cache_t::evaluate_face_sum(const vector_t& q, do
             g * m_face_sizes[i] < 0.1 ? evaluate_face_series(face, q, n) : evaluate_face_edges(face, q_par, q, n);
         sum += f * a;
     }
-    return sum * (-1.0 / (q_norm * q_norm));
+    return placed(sum * (-1.0 / (q_norm * q_norm)), q);
 }
 
 std::complex<double> shape3d_ff_cache_t::evaluate_face_edges(const std::vector<std::size_t>& face,
