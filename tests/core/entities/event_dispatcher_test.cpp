@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,6 +116,135 @@ TEST(event_dispatcher, disconnect_all_and_unbind_all_silence_own_reactions) {
     e.dispatch(101);
     EXPECT_EQ(e.state_changes, 0);
     EXPECT_EQ(e.value_changes, 1);
+}
+
+// Which of the own reactions still run, and whether the object still counts as subscribed to
+// itself, after each way of dropping subscriptions, before and after a listener has bound.
+TEST(event_dispatcher, dropping_subscriptions_reaches_own_reactions) {
+    struct drop_case {
+        const char* name;
+        void (*drop)(counting_dispatcher&);
+        int state_changes;
+        int value_changes;
+        bool connected_to_itself;
+        int heard_by_listeners;
+    };
+    const drop_case cases[] = {
+        {"nothing", [](counting_dispatcher&) {}, 1, 1, true, 2},
+        {"unbind_all(100)", [](counting_dispatcher& d) { d.unbind_all(100); }, 0, 1, true, 1},
+        {"unbind_all(101)", [](counting_dispatcher& d) { d.unbind_all(101); }, 1, 0, true, 1},
+        {"unbind_all(100), unbind_all(101)",
+         [](counting_dispatcher& d) {
+             d.unbind_all(100);
+             d.unbind_all(101);
+         },
+         0, 0, false, 0},
+        {"disconnect_all", [](counting_dispatcher& d) { d.disconnect_all(); }, 0, 0, false, 2},
+        {"disconnect_from(identity)", [](counting_dispatcher& d) { d.disconnect_from(d.identity()); }, 0, 0, false, 2},
+        {"disconnect_from(other)", [](counting_dispatcher& d) { d.disconnect_from(d.identity() + 8); }, 1, 1, true, 2},
+        {"remove_disconnected", [](counting_dispatcher& d) { d.remove_disconnected(); }, 1, 1, true, 2},
+    };
+    for (const bool listened : {false, true}) {
+        for (const drop_case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (listened ? " after a bind" : ""));
+            counting_dispatcher d;
+            int heard = 0;
+            boost::signals2::scoped_connection state, value;
+            if (listened) {
+                state = d.bind(100, [&] { ++heard; });
+                value = d.bind(101, [&] { ++heard; });
+            }
+            c.drop(d);
+            EXPECT_EQ(d.is_connected_to(d.identity()), c.connected_to_itself);
+            d.dispatch(100);
+            d.dispatch(101);
+            EXPECT_EQ(d.state_changes, c.state_changes);
+            EXPECT_EQ(d.value_changes, c.value_changes);
+            EXPECT_EQ(heard, listened ? c.heard_by_listeners : 0);
+            // A copy reacts again; it starts from the original's counts.
+            const std::unique_ptr<counting_dispatcher> copy(d.clone());
+            copy->dispatch(100);
+            copy->dispatch(101);
+            EXPECT_EQ(copy->state_changes, c.state_changes + 1);
+            EXPECT_EQ(copy->value_changes, c.value_changes + 1);
+        }
+    }
+}
+
+TEST(event_dispatcher, a_listener_bound_after_unbind_all_hears_while_the_own_reaction_stays_silent) {
+    counting_dispatcher d;
+    d.unbind_all(100);
+    int heard = 0;
+    const auto connection = d.bind(100, [&] { ++heard; });
+    d.dispatch(100);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(d.state_changes, 0);
+}
+
+// A dispatcher whose own reaction to 101 throws, or binds a listener to its own 101.
+struct reacting_dispatcher : event_dispatcher_i {
+    std::function<void()> reaction;
+    void on_value_changed() override { reaction(); }
+    reacting_dispatcher* clone() const override { return new reacting_dispatcher(*this); }
+};
+
+TEST(event_dispatcher, own_reaction_runs_before_every_listener) {
+    reacting_dispatcher d;
+    std::vector<int> order;
+    d.reaction = [&] { order.push_back(0); };
+    const auto first = d.bind(101, [&] { order.push_back(1); });
+    const auto second = d.bind(101, [&] { order.push_back(2); });
+    d.dispatch(101);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(event_dispatcher, own_reaction_error_stops_the_listeners) {
+    for (const bool out_of_range : {false, true}) {
+        SCOPED_TRACE(out_of_range);
+        reacting_dispatcher d;
+        d.reaction = [out_of_range] {
+            if (out_of_range) throw std::out_of_range("own");
+            throw std::logic_error("own");
+        };
+        int heard = 0;
+        const auto listener = d.bind(101, [&] { ++heard; });
+        if (out_of_range)
+            EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 101 own");
+        else
+            EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "own");
+        EXPECT_EQ(heard, 0);
+    }
+}
+
+// A listener that the own reaction binds hears the next event, not the one on its way, whether or
+// not anything listened before.
+TEST(event_dispatcher, listener_bound_by_the_own_reaction_hears_the_next_event) {
+    for (const bool listened : {false, true}) {
+        SCOPED_TRACE(listened);
+        reacting_dispatcher d;
+        int earlier = 0, later = 0;
+        boost::signals2::scoped_connection before, bound;
+        if (listened) before = d.bind(101, [&] { ++earlier; });
+        d.reaction = [&] {
+            if (!bound.connected()) bound = d.bind(101, [&] { ++later; });
+        };
+        d.dispatch(101);
+        EXPECT_EQ(later, 0);
+        d.dispatch(101);
+        EXPECT_EQ(later, 1);
+        EXPECT_EQ(earlier, listened ? 2 : 0);
+    }
+}
+
+TEST(event_dispatcher, held_back_error_of_an_own_reaction_follows_the_listeners) {
+    reacting_dispatcher d;
+    d.reaction = [] {
+        event_dispatcher_i::hold_back_reaction_error(std::make_exception_ptr(std::logic_error("late")));
+    };
+    int heard = 0;
+    const auto listener = d.bind(101, [&] { ++heard; });
+    EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "late");
+    EXPECT_EQ(heard, 1);
 }
 
 TEST(event_dispatcher, forwarded_value_change_reaches_own_reaction_and_listeners) {

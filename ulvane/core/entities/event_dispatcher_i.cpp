@@ -45,10 +45,33 @@ public:
 
 }  // namespace
 
+// Runs the object's own reaction before the slots, from within the signal's call: the slots it
+// calls are those connected when the event set out, as when the reaction was the first slot.
+class event_dispatcher_i::own_reaction_first {
+public:
+    using result_type = void;
+
+    // A null owner calls the slots alone, for the events registered later.
+    explicit own_reaction_first(event_dispatcher_i* owner = nullptr, int id = 0) : m_owner(owner), m_id(id) {}
+
+    template <class SlotIterator>
+    void operator()(SlotIterator first, SlotIterator last) const {
+        if (m_owner) m_owner->react(m_id);
+        for (; first != last; ++first) *first;
+    }
+
+private:
+    event_dispatcher_i* m_owner;
+    int m_id;
+};
+
 // The slots hold the callbacks as the std::function they arrive as: a boost::function around
 // it would put every callback on the heap, twice over while the slot is copied in.
-class event_dispatcher_i::signal_t : public boost::signals2::signal<void(), boost::signals2::optional_last_value<void>,
-                                                                    int, std::less<int>, std::function<void()>> {};
+class event_dispatcher_i::signal_t
+    : public boost::signals2::signal<void(), own_reaction_first, int, std::less<int>, std::function<void()>> {
+public:
+    using signal::signal;
+};
 
 // One engine per thread, seeded once: opening a random device for every key made each
 // subscription cost more than everything else in building a large model.
@@ -63,21 +86,37 @@ event_dispatcher_i::key_source_t event_dispatcher_i::set_key_source(key_source_t
     return previous;
 }
 
-event_dispatcher_i::event_dispatcher_i() { register_own_reactions(); }
+event_dispatcher_i::event_dispatcher_i() = default;
 
-event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) { register_own_reactions(); }
+event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) {}
 
 event_dispatcher_i::~event_dispatcher_i() = default;
 
-void event_dispatcher_i::register_own_reactions() {
-    register_event_type(state_changed_event, [this] { on_state_changed(); });
-    register_event_type(value_changed_event, [this] { on_value_changed(); });
+void event_dispatcher_i::react(int id) {
+    if (!own(id).reacts) return;
+    if (id == state_changed_event)
+        on_state_changed();
+    else
+        on_value_changed();
+}
+
+void event_dispatcher_i::silence_own_reactions() {
+    for (own_event& event : m_own) event.reacts = false;
 }
 
 event_dispatcher_i::signal_t& event_dispatcher_i::signal_of(int id) {
+    if (has_own_reaction(id)) {
+        std::unique_ptr<signal_t>& signal = own(id).signal;
+        if (!signal) signal = std::make_unique<signal_t>(own_reaction_first(this, id));
+        return *signal;
+    }
     auto it = m_signals.find(id);
     if (it == m_signals.end()) throw_unknown_event(id, failed_lookup);
     return *it->second;
+}
+
+event_dispatcher_i::signal_t* event_dispatcher_i::made_signal_of(int id) {
+    return has_own_reaction(id) ? own(id).signal.get() : &signal_of(id);
 }
 
 std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection) {
@@ -100,7 +139,8 @@ void event_dispatcher_i::erase_connection(std::size_t position) {
 }
 
 void event_dispatcher_i::register_event_type(int id) {
-    if (m_signals.contains(id)) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
+    if (has_own_reaction(id) || m_signals.contains(id))
+        throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
     m_signals.emplace(id, std::make_unique<signal_t>());
 }
 
@@ -141,9 +181,14 @@ std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_i
 }
 
 void event_dispatcher_i::unbind_all(int id) {
-    auto it = m_signals.find(id);
-    if (it == m_signals.end()) throw std::out_of_range(failed_lookup);
-    it->second->disconnect_all_slots();
+    if (has_own_reaction(id)) {
+        own(id).reacts = false;
+        if (signal_t* signal = own(id).signal.get()) signal->disconnect_all_slots();
+    } else {
+        auto it = m_signals.find(id);
+        if (it == m_signals.end()) throw std::out_of_range(failed_lookup);
+        it->second->disconnect_all_slots();
+    }
     remove_disconnected();
 }
 
@@ -165,16 +210,19 @@ void event_dispatcher_i::disconnect(std::uint64_t key) {
 
 // The records leave the tables before they close their connections.
 void event_dispatcher_i::disconnect_all() {
+    silence_own_reactions();
     decltype(m_connections) dropped;
     std::swap(dropped, m_connections);
     m_keys.clear();
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
+    if (owner == identity()) silence_own_reactions();
     for (std::size_t i; (i = m_connections.find(owner)) != m_connections.npos;) erase_connection(i);
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
+    if (owner == identity() && (m_own[0].reacts || m_own[1].reacts)) return true;
     const std::size_t found =
         m_connections.find(owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
     return found != m_connections.npos;
@@ -189,7 +237,10 @@ void event_dispatcher_i::dispatch(int id) {
     dispatch_level level;
     // An out_of_range escaping a slot is reported like an unknown id.
     try {
-        signal_of(id)();
+        if (signal_t* signal = made_signal_of(id))
+            (*signal)();
+        else
+            react(id);
     } catch (const std::out_of_range& error) {
         throw_unknown_event(id, error.what());
     }

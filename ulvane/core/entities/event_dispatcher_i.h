@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -26,6 +27,12 @@ std::uint64_t random_connection_id();
 // The registry of an implementation object's integer events and of the subscriptions it
 // has made. First base of every implementation class, so its address is the entity's
 // identity. Used by one thread at a time; each signal guards its own slot list.
+//
+// Events 100 and 101 are known from the start, but their signals are made only when something
+// binds to them, and the object's own reactions to them are no slots: a model makes hundreds of
+// thousands of parameters, most of which nobody but their parent ever hears. An own reaction
+// still runs before every slot, is silenced by unbind_all of its event, by disconnect_all and
+// by disconnect_from(identity()), and counts as a subscription to the object itself.
 class event_dispatcher_i {
 public:
     event_dispatcher_i();
@@ -72,6 +79,14 @@ public:
 
 private:
     class signal_t;
+    class own_reaction_first;
+
+    // An event with an own reaction: its signal once something has bound to it, and whether the
+    // reaction is still subscribed.
+    struct own_event {
+        std::unique_ptr<signal_t> signal;
+        bool reacts = true;
+    };
 
     // A record as stored, with its key; owner 0 marks a vacant slot (identities are addresses).
     struct connection_entry {
@@ -92,14 +107,20 @@ private:
         std::uint64_t operator()(const key_entry& entry) const { return entry.key; }
     };
 
-    void register_own_reactions();
+    static bool has_own_reaction(int id) { return id == state_changed_event || id == value_changed_event; }
+    own_event& own(int id) { return m_own[static_cast<std::size_t>(id - state_changed_event)]; }
+    void react(int id);
+    void silence_own_reactions();
     std::uint64_t store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection);
     signal_t& signal_of(int id);
+    // The signal of a known event, or null while nothing has bound to it; throws for an unknown one.
+    signal_t* made_signal_of(int id);
     std::size_t position_of(std::uint64_t owner, std::uint64_t key) const;
     // Forgets the key first, so that the tables agree while the record's connection closes.
     void erase_connection(std::size_t position);
 
     // Declared in this order so that the subscriptions die before the signals.
+    std::array<own_event, 2> m_own;
     std::map<int, std::unique_ptr<signal_t>> m_signals;
     // The records by the identity they are attached to, since the operations that a model with
     // many members repeats (is it subscribed to this member, drop its subscriptions to that one)
