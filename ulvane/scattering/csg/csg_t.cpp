@@ -144,22 +144,21 @@ csg_t combine(const csg_t& first, const csg_t& second, const operation_t& operat
     return csg_t(std::move(result));
 }
 
-// The operation run on copies of both operands moved by minus the reference point of their
-// joint bounding box, and its result moved back: cut points and planes are then computed on
-// coordinates of the solids' own size, so that a translation does not change the result.
-// Nullopt where the operands lie near the origin; the operation then runs as it is.
-std::optional<csg_t> in_relative_coordinates(const csg_t& first, const csg_t& second,
-                                             csg_t (csg_t::*operation)(const csg_t&) const) {
+// The operation, on copies of both operands moved by minus the reference point of their joint
+// bounding box where they lie far from the origin for their size, and its result moved back:
+// cut points and planes are then computed on coordinates of the solids' own size, so that a
+// translation does not change the result.
+csg_t combine_in_own_coordinates(const csg_t& first, const csg_t& second, const operation_t& operation) {
     bounding_box_t box;
     box.add(first.polygons);
     box.add(second.polygons);
     const std::optional<vector_t> about = reference_point(box);
-    if (!about) return std::nullopt;
+    if (!about) return combine(first, second, operation);
     csg_t a = first;
     csg_t b = second;
     a.translate(-about->x, -about->y, -about->z);
     b.translate(-about->x, -about->y, -about->z);
-    csg_t result = (a.*operation)(b);
+    csg_t result = combine(a, b, operation);
     result.translate(about->x, about->y, about->z);
     return result;
 }
@@ -174,19 +173,14 @@ csg_t csg_t::whole_space() {
     return space;
 }
 
-csg_t csg_t::unite(const csg_t& other) const {
-    if (auto relative = in_relative_coordinates(*this, other, &csg_t::unite)) return std::move(*relative);
-    return combine(*this, other, union_operation);
-}
+csg_t csg_t::unite(const csg_t& other) const { return combine_in_own_coordinates(*this, other, union_operation); }
 
 csg_t csg_t::subtract(const csg_t& other) const {
-    if (auto relative = in_relative_coordinates(*this, other, &csg_t::subtract)) return std::move(*relative);
-    return combine(*this, other, difference_operation);
+    return combine_in_own_coordinates(*this, other, difference_operation);
 }
 
 csg_t csg_t::intersect(const csg_t& other) const {
-    if (auto relative = in_relative_coordinates(*this, other, &csg_t::intersect)) return std::move(*relative);
-    return combine(*this, other, intersection_operation);
+    return combine_in_own_coordinates(*this, other, intersection_operation);
 }
 
 csg_t csg_t::inverse() const {
