@@ -30,11 +30,11 @@ else()
   find_program(ULVANE_HEADER_CHECK_CXX NAMES clang++ ${CMAKE_CXX_COMPILER} DOC "Compiler of ulvane_header_check")
 endif()
 
-# What most headers cost to parse is a few headers they include: Boost.Signals2's connection, and
-# the entity and functor bases built on it. Each is precompiled once; check_header.cmake parses a
-# header with the first of them, in this order, that it includes anyway.
+# What most headers cost to parse is a few headers they include: the entity and functor bases.
+# Each is precompiled once; check_header.cmake parses a header with the first of them, in this
+# order, that it includes anyway.
 set(_pch_includes ulvane/core/functor/functor_t.h ulvane/core/entities/abc_constraint_i.h
-                  ulvane/core/entities/abc_parameter_i.h boost/signals2/connection.hpp)
+                  ulvane/core/entities/abc_parameter_i.h)
 execute_process(COMMAND ${ULVANE_HEADER_CHECK_CXX} --version OUTPUT_VARIABLE _checker_version)
 if(_checker_version MATCHES "clang")
   # Templates the precompiled header uses are instantiated in it, not again in every parse.

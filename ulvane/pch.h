@@ -18,6 +18,5 @@
 #include <unordered_set>
 #include <vector>
 
-#include <boost/signals2.hpp>
 #include <cereal/archives/binary.hpp>
 #include <cereal/types/string.hpp>

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "support/round_trip.h"
 #include "ulvane/core/data/data_t.h"
+#include "ulvane/core/entities/scoped_connection_t.h"
 #include "ulvane/core/entities/setting_value.h"
 
 namespace data_fixture {
@@ -52,7 +51,7 @@ data_t load_text_data(const text_settings_t& settings, bool raise_errors = false
 struct state_changes_t {
     explicit state_changes_t(const ulvane::core::event_dispatcher_interface_t& handle);
     int count = 0;
-    boost::signals2::scoped_connection connection;
+    ulvane::core::scoped_connection_t connection;
 };
 
 using archive_bytes::loaded;

@@ -32,9 +32,7 @@ struct test_handle : event_dispatcher_interface_t {
     void dispatch_value_changed() const override { impl->dispatch_value_changed(); }
     void register_event_type(int id, std::function<void()> c) const override { impl->register_event_type(id, c); }
     void register_event_type(int id) const override { impl->register_event_type(id); }
-    boost::signals2::scoped_connection bind(int id, std::function<void()> c) const override {
-        return impl->bind(id, c);
-    }
+    ulvane::core::scoped_connection_t bind(int id, std::function<void()> c) const override { return impl->bind(id, c); }
     std::uint64_t bind_to(const event_dispatcher_interface_t& o, int id, std::function<void()> c) const override {
         return impl->bind_to(o, id, c);
     }
@@ -149,7 +147,7 @@ TEST(event_dispatcher, dropping_subscriptions_reaches_own_reactions) {
             SCOPED_TRACE(std::string(c.name) + (listened ? " after a bind" : ""));
             counting_dispatcher d;
             int heard = 0;
-            boost::signals2::scoped_connection state, value;
+            ulvane::core::scoped_connection_t state, value;
             if (listened) {
                 state = d.bind(100, [&] { ++heard; });
                 value = d.bind(101, [&] { ++heard; });
@@ -223,7 +221,7 @@ TEST(event_dispatcher, listener_bound_by_the_own_reaction_hears_the_next_event) 
         SCOPED_TRACE(listened);
         reacting_dispatcher d;
         int earlier = 0, later = 0;
-        boost::signals2::scoped_connection before, bound;
+        ulvane::core::scoped_connection_t before, bound;
         if (listened) before = d.bind(101, [&] { ++earlier; });
         d.reaction = [&] {
             if (!bound.connected()) bound = d.bind(101, [&] { ++later; });

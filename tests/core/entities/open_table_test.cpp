@@ -67,7 +67,7 @@ TEST(open_table, follows_a_multimap_through_insertions_and_erasures) {
             if (step % 97 == 0) expect_same(table, model);
         }
         expect_same(table, model);
-        EXPECT_LE(2 * table.size(), table.capacity());
+        EXPECT_LE(4 * table.size(), 3 * table.capacity());
     }
 }
 

@@ -37,7 +37,7 @@ struct event_log {
         : state(handle.bind(ulvane::core::state_changed_event, [this] { events.push_back(100); })),
           value(handle.bind(ulvane::core::value_changed_event, [this] { events.push_back(101); })) {}
     std::vector<int> events;
-    boost::signals2::scoped_connection state, value;
+    ulvane::core::scoped_connection_t state, value;
 };
 
 // A free parameter constructed with this value (and so with the initial limits of that value).

@@ -128,7 +128,7 @@ TEST_F(reduce_functor_test, the_parameter_and_the_inner_functor_are_members) {
     EXPECT_TRUE(f.has_parameter(p));
     ulvane::core::event_dispatcher_interface_t& handle = f;
     int events = 0;
-    const boost::signals2::scoped_connection c = handle.bind(ulvane::core::value_changed_event, [&] { ++events; });
+    const ulvane::core::scoped_connection_t c = handle.bind(ulvane::core::value_changed_event, [&] { ++events; });
     p.getp()->set_value(2.5, false, false);
     EXPECT_EQ(events, 1);
 }

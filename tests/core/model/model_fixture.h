@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "support/error_of.h"
 #include "support/fit_models.h"
 #include "support/round_trip.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/scoped_connection_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
@@ -36,7 +35,7 @@ using ulvane::core::modelstack_t;
 struct event_count_t {
     event_count_t(const ulvane::core::event_dispatcher_interface_t& handle, int event);
     int count = 0;
-    boost::signals2::scoped_connection connection;
+    ulvane::core::scoped_connection_t connection;
 };
 
 using archive_bytes::saved;

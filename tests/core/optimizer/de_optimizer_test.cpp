@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "core/optimizer/de_sa_fixture.h"
+#include "ulvane/core/entities/scoped_connection_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/optimizer/de_strategies.h"
 
@@ -213,7 +212,7 @@ struct rosenbrock_5d_run {
     real_t minimizer = op::make_de_minimizer(f.target);
     op::de_functor_optimizer_h& de = implementation_of<op::de_functor_optimizer_h>(minimizer);
     std::vector<double> bests;
-    boost::signals2::scoped_connection reports =
+    ulvane::core::scoped_connection_t reports =
         de.bind(op::iteration_event, [this] { bests.push_back(de.get_cost()); });
     bool succeeded = false;
 };

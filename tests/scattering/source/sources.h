@@ -7,13 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "core/functor/test_functors.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 #include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/scoped_connection_t.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/functor/functor_registration.h"
@@ -103,7 +102,7 @@ struct event_log {
         : state(handle.bind(ulvane::core::state_changed_event, [this] { events.push_back(100); })),
           value(handle.bind(ulvane::core::value_changed_event, [this] { events.push_back(101); })) {}
     std::vector<int> events;
-    boost::signals2::scoped_connection state, value;
+    ulvane::core::scoped_connection_t state, value;
 };
 
 }  // namespace test_sources

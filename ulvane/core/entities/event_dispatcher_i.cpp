@@ -1,12 +1,14 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <boost/signals2/signal.hpp>
+#include "ulvane/core/entities/open_table.h"
+#include "ulvane/core/entities/signal_t.h"
 
 namespace ulvane::core::entities {
 
@@ -43,34 +45,40 @@ public:
     }
 };
 
-}  // namespace
-
-// Runs the object's own reaction before the slots, from within the signal's call: the slots it
-// calls are those connected when the event set out, as when the reaction was the first slot.
-class event_dispatcher_i::own_reaction_first {
-public:
-    using result_type = void;
-
-    // A null owner calls the slots alone, for the events registered later.
-    explicit own_reaction_first(event_dispatcher_i* owner = nullptr, int id = 0) : m_owner(owner), m_id(id) {}
-
-    template <class SlotIterator>
-    void operator()(SlotIterator first, SlotIterator last) const {
-        if (m_owner) m_owner->react(m_id);
-        for (; first != last; ++first) *first;
-    }
-
-private:
-    event_dispatcher_i* m_owner;
-    int m_id;
+// A subscription this object made: the identity of the entity whose signal it is attached to,
+// and the connection (erasing the record disconnects it).
+struct connection_record {
+    std::uint64_t owner;
+    scoped_connection_t connection;
 };
 
-// The slots hold the callbacks as the std::function they arrive as: a boost::function around
-// it would put every callback on the heap, twice over while the slot is copied in.
-class event_dispatcher_i::signal_t
-    : public boost::signals2::signal<void(), own_reaction_first, int, std::less<int>, std::function<void()>> {
-public:
-    using signal::signal;
+// A record as stored, with its key; owner 0 marks a vacant slot (identities are addresses).
+struct connection_entry {
+    std::uint64_t key = 0;
+    connection_record record{0, {}};
+    bool vacant() const { return record.owner == 0; }
+};
+struct owner_of_entry {
+    std::uint64_t operator()(const connection_entry& entry) const { return entry.record.owner; }
+};
+// A key in use and the identity its record is attached to.
+struct key_entry {
+    std::uint64_t key = 0;
+    std::uint64_t owner = 0;
+    bool vacant() const { return owner == 0; }
+};
+struct key_of_entry {
+    std::uint64_t operator()(const key_entry& entry) const { return entry.key; }
+};
+
+}  // namespace
+
+// The records by the identity they are attached to, since the operations that a model with many
+// members repeats (is it subscribed to this member, drop its subscriptions to that one) ask by
+// identity; the keys apart, for the look-ups by key and the uniqueness of a new one.
+struct event_dispatcher_i::subscriptions {
+    open_table<connection_entry, owner_of_entry> connections;
+    open_table<key_entry, key_of_entry> keys;
 };
 
 // One engine per thread, seeded once: opening a random device for every key made each
@@ -93,55 +101,47 @@ event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) {}
 event_dispatcher_i::~event_dispatcher_i() = default;
 
 void event_dispatcher_i::react(int id) {
-    if (!own(id).reacts) return;
+    if (!m_reacts[own_index(id)]) return;
     if (id == state_changed_event)
         on_state_changed();
     else
         on_value_changed();
 }
 
-void event_dispatcher_i::silence_own_reactions() {
-    for (own_event& event : m_own) event.reacts = false;
+void event_dispatcher_i::silence_own_reactions() { m_reacts = {false, false}; }
+
+signal_t& event_dispatcher_i::signal_of(int id) {
+    if (has_own_reaction(id)) return m_own_signals[own_index(id)];
+    for (registered_event& event : m_registered)
+        if (event.id == id) return *event.signal;
+    throw_unknown_event(id, failed_lookup);
 }
 
-event_dispatcher_i::signal_t& event_dispatcher_i::signal_of(int id) {
-    if (has_own_reaction(id)) {
-        std::unique_ptr<signal_t>& signal = own(id).signal;
-        if (!signal) signal = std::make_unique<signal_t>(own_reaction_first(this, id));
-        return *signal;
-    }
-    auto it = m_signals.find(id);
-    if (it == m_signals.end()) throw_unknown_event(id, failed_lookup);
-    return *it->second;
-}
-
-event_dispatcher_i::signal_t* event_dispatcher_i::made_signal_of(int id) {
-    return has_own_reaction(id) ? own(id).signal.get() : &signal_of(id);
-}
-
-std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, boost::signals2::scoped_connection connection) {
+std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_connection_t connection) {
+    if (!m_subscriptions) m_subscriptions = std::make_unique<subscriptions>();
     // A key already in use would replace a live subscription, so draw again.
     std::uint64_t key = key_source();
-    while (m_keys.find(key) != m_keys.npos) key = key_source();
-    m_keys.insert({key, owner});
-    m_connections.insert({key, {owner, std::move(connection)}});
+    while (m_subscriptions->keys.find(key) != m_subscriptions->keys.npos) key = key_source();
+    m_subscriptions->keys.insert({key, owner});
+    m_subscriptions->connections.insert({key, {owner, std::move(connection)}});
     return key;
 }
 
 std::size_t event_dispatcher_i::position_of(std::uint64_t owner, std::uint64_t key) const {
-    return m_connections.find(owner, [key](const connection_entry& entry) { return entry.key == key; });
+    return m_subscriptions->connections.find(owner, [key](const connection_entry& entry) { return entry.key == key; });
 }
 
 void event_dispatcher_i::erase_connection(std::size_t position) {
-    const connection_entry& entry = m_connections.at(position);
-    m_keys.erase_at(m_keys.find(entry.key));
-    m_connections.erase_at(position);
+    const connection_entry& entry = m_subscriptions->connections.at(position);
+    m_subscriptions->keys.erase_at(m_subscriptions->keys.find(entry.key));
+    m_subscriptions->connections.erase_at(position);
 }
 
 void event_dispatcher_i::register_event_type(int id) {
-    if (has_own_reaction(id) || m_signals.contains(id))
-        throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
-    m_signals.emplace(id, std::make_unique<signal_t>());
+    const bool known = has_own_reaction(id) || std::any_of(m_registered.begin(), m_registered.end(),
+                                                           [id](const registered_event& e) { return e.id == id; });
+    if (known) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
+    m_registered.push_back({id, std::make_unique<signal_t>()});
 }
 
 void event_dispatcher_i::register_event_type(int id, std::function<void()> callback) {
@@ -149,8 +149,8 @@ void event_dispatcher_i::register_event_type(int id, std::function<void()> callb
     store_connection(identity(), bind(id, std::move(callback)));
 }
 
-boost::signals2::scoped_connection event_dispatcher_i::bind(int id, std::function<void()> callback) {
-    boost::signals2::scoped_connection connection(signal_of(id).connect(std::move(callback)));
+scoped_connection_t event_dispatcher_i::bind(int id, std::function<void()> callback) {
+    scoped_connection_t connection = signal_of(id).connect(std::move(callback));
     if (!connection.connected()) throw std::runtime_error("Failed to bind signal");
     return connection;
 }
@@ -182,50 +182,56 @@ std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_i
 
 void event_dispatcher_i::unbind_all(int id) {
     if (has_own_reaction(id)) {
-        own(id).reacts = false;
-        if (signal_t* signal = own(id).signal.get()) signal->disconnect_all_slots();
+        m_reacts[own_index(id)] = false;
+        m_own_signals[own_index(id)].disconnect_all_slots();
     } else {
-        auto it = m_signals.find(id);
-        if (it == m_signals.end()) throw std::out_of_range(failed_lookup);
-        it->second->disconnect_all_slots();
+        auto it = std::find_if(m_registered.begin(), m_registered.end(),
+                               [id](const registered_event& e) { return e.id == id; });
+        if (it == m_registered.end()) throw std::out_of_range(failed_lookup);
+        it->signal->disconnect_all_slots();
     }
     remove_disconnected();
 }
 
 void event_dispatcher_i::remove_disconnected() {
+    if (!m_subscriptions) return;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> dead;
-    m_connections.for_each([&dead](const connection_entry& entry) {
+    m_subscriptions->connections.for_each([&dead](const connection_entry& entry) {
         if (!entry.record.connection.connected()) dead.emplace_back(entry.record.owner, entry.key);
     });
     for (const auto& [owner, key] : dead)
-        if (const std::size_t i = position_of(owner, key); i != m_connections.npos) erase_connection(i);
+        if (const std::size_t i = position_of(owner, key); i != m_subscriptions->connections.npos) erase_connection(i);
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
-    const std::size_t found = m_keys.find(key);
-    if (found == m_keys.npos) throw std::out_of_range(failed_lookup);
-    m_connections.at(position_of(m_keys.at(found).owner, key)).record.connection.disconnect();
+    if (!m_subscriptions) throw std::out_of_range(failed_lookup);
+    const auto& keys = m_subscriptions->keys;
+    const std::size_t found = keys.find(key);
+    if (found == keys.npos) throw std::out_of_range(failed_lookup);
+    const std::uint64_t owner = keys.at(found).owner;
+    m_subscriptions->connections.at(position_of(owner, key)).record.connection.disconnect();
     remove_disconnected();
 }
 
-// The records leave the tables before they close their connections.
+// The records leave this object before they close their connections.
 void event_dispatcher_i::disconnect_all() {
     silence_own_reactions();
-    decltype(m_connections) dropped;
-    std::swap(dropped, m_connections);
-    m_keys.clear();
+    const std::unique_ptr<subscriptions> dropped = std::move(m_subscriptions);
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
     if (owner == identity()) silence_own_reactions();
-    for (std::size_t i; (i = m_connections.find(owner)) != m_connections.npos;) erase_connection(i);
+    if (!m_subscriptions) return;
+    for (std::size_t i; (i = m_subscriptions->connections.find(owner)) != m_subscriptions->connections.npos;)
+        erase_connection(i);
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
-    if (owner == identity() && (m_own[0].reacts || m_own[1].reacts)) return true;
-    const std::size_t found =
-        m_connections.find(owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
-    return found != m_connections.npos;
+    if (owner == identity() && (m_reacts[0] || m_reacts[1])) return true;
+    if (!m_subscriptions) return false;
+    const std::size_t found = m_subscriptions->connections.find(
+        owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
+    return found != m_subscriptions->connections.npos;
 }
 
 void event_dispatcher_i::hold_back_reaction_error(std::exception_ptr error) {
@@ -233,14 +239,19 @@ void event_dispatcher_i::hold_back_reaction_error(std::exception_ptr error) {
     if (!held_back.first) held_back.first = std::move(error);
 }
 
+// The own reaction runs first, but the slots called are those connected when the event set out:
+// a listener that the reaction binds hears the next event.
+void event_dispatcher_i::emit(int id) {
+    signal_t::emission emission(signal_of(id));
+    if (has_own_reaction(id)) react(id);
+    emission.call_slots();
+}
+
 void event_dispatcher_i::dispatch(int id) {
     dispatch_level level;
     // An out_of_range escaping a slot is reported like an unknown id.
     try {
-        if (signal_t* signal = made_signal_of(id))
-            (*signal)();
-        else
-            react(id);
+        emit(id);
     } catch (const std::out_of_range& error) {
         throw_unknown_event(id, error.what());
     }

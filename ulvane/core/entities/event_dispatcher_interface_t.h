@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include <boost/signals2/connection.hpp>
+#include "ulvane/core/entities/scoped_connection_t.h"
 
 namespace ulvane::core {
 
@@ -20,7 +20,7 @@ public:
     virtual void dispatch_value_changed() const = 0;
     virtual void register_event_type(int id, std::function<void()> callback) const = 0;
     virtual void register_event_type(int id) const = 0;
-    virtual boost::signals2::scoped_connection bind(int id, std::function<void()> callback) const = 0;
+    virtual scoped_connection_t bind(int id, std::function<void()> callback) const = 0;
     virtual std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                                   std::function<void()> callback) const = 0;
     virtual std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,

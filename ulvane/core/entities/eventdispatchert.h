@@ -5,8 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include <boost/signals2/connection.hpp>
-
 #include "ulvane/core/entities/event_dispatcher_interface_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
@@ -39,7 +37,7 @@ public:
     void dispatch_value_changed() const override;
     void register_event_type(int id, std::function<void()> callback) const override;
     void register_event_type(int id) const override;
-    boost::signals2::scoped_connection bind(int id, std::function<void()> callback) const override;
+    scoped_connection_t bind(int id, std::function<void()> callback) const override;
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                           std::function<void()> callback) const override;
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -106,7 +104,7 @@ void event_dispatcher_t<I, Ptr>::register_event_type(int id, std::function<void(
 }
 
 template <class I, template <class> class Ptr>
-boost::signals2::scoped_connection event_dispatcher_t<I, Ptr>::bind(int id, std::function<void()> callback) const {
+scoped_connection_t event_dispatcher_t<I, Ptr>::bind(int id, std::function<void()> callback) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind");
     return m_impl->bind(id, std::move(callback));
 }

@@ -5,10 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include <boost/signals2/connection.hpp>
-
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/scoped_connection_t.h"
 #include "ulvane/core/entities/setting_t.h"
 
 // The setting classes. Each is instantiated once, over setting_t, in setting_h.cpp:
@@ -60,7 +59,7 @@ private:
     std::string m_description;
     bool m_readonly = true;
     S m_linked_setting;
-    boost::signals2::scoped_connection m_link_connection;
+    scoped_connection_t m_link_connection;
     // Set while following the linked setting, so that a chain of links leading back stops here.
     bool m_following = false;
 };

@@ -107,6 +107,7 @@ bool positions_of(PyObject* pos, std::vector<vertex_t>& out) {
             return false;
         }
     }
+    out.reserve(static_cast<std::size_t>(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* point = PyTuple_GET_ITEM(points.object, i);
         vertex_t position;
