@@ -1,6 +1,5 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
-#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -110,11 +109,17 @@ void event_dispatcher_i::react(int id) {
 
 void event_dispatcher_i::silence_own_reactions() { m_reacts = {false, false}; }
 
-signal_t& event_dispatcher_i::signal_of(int id) {
-    if (has_own_reaction(id)) return m_own_signals[own_index(id)];
+signal_t* event_dispatcher_i::find_signal(int id) {
+    if (has_own_reaction(id)) return &m_own_signals[own_index(id)];
     for (registered_event& event : m_registered)
-        if (event.id == id) return *event.signal;
-    throw_unknown_event(id, failed_lookup);
+        if (event.id == id) return event.signal.get();
+    return nullptr;
+}
+
+signal_t& event_dispatcher_i::signal_of(int id) {
+    signal_t* signal = find_signal(id);
+    if (!signal) throw_unknown_event(id, failed_lookup);
+    return *signal;
 }
 
 std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_connection_t connection) {
@@ -138,9 +143,7 @@ void event_dispatcher_i::erase_connection(std::size_t position) {
 }
 
 void event_dispatcher_i::register_event_type(int id) {
-    const bool known = has_own_reaction(id) || std::any_of(m_registered.begin(), m_registered.end(),
-                                                           [id](const registered_event& e) { return e.id == id; });
-    if (known) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
+    if (find_signal(id)) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
     m_registered.push_back({id, std::make_unique<signal_t>()});
 }
 
@@ -181,15 +184,10 @@ std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_i
 }
 
 void event_dispatcher_i::unbind_all(int id) {
-    if (has_own_reaction(id)) {
-        m_reacts[own_index(id)] = false;
-        m_own_signals[own_index(id)].disconnect_all_slots();
-    } else {
-        auto it = std::find_if(m_registered.begin(), m_registered.end(),
-                               [id](const registered_event& e) { return e.id == id; });
-        if (it == m_registered.end()) throw std::out_of_range(failed_lookup);
-        it->signal->disconnect_all_slots();
-    }
+    signal_t* signal = find_signal(id);
+    if (!signal) throw std::out_of_range(failed_lookup);
+    if (has_own_reaction(id)) m_reacts[own_index(id)] = false;
+    signal->disconnect_all_slots();
     remove_disconnected();
 }
 

@@ -85,6 +85,8 @@ private:
     void emit(int id);
     void silence_own_reactions();
     std::uint64_t store_connection(std::uint64_t owner, scoped_connection_t connection);
+    // The signal of a known event, or null for an unknown one.
+    signal_t* find_signal(int id);
     // The signal of a known event; throws for an unknown one.
     signal_t& signal_of(int id);
     std::size_t position_of(std::uint64_t owner, std::uint64_t key) const;
