@@ -48,9 +48,8 @@ template <class M>
 bisection bisect(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
                  int depth) {
     bisection out;
-    const double whole = rule<M>(f, a, b, omega);
-    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, a, b, omega, tolerance, whole, depth,
-                                                                out.not_converged, out.error_sum);
+    out.result = integrate_filon_interval<M::kernel, M::points>(f, a, b, omega, tolerance, depth, out.not_converged,
+                                                                out.error_sum);
     return out;
 }
 
@@ -81,8 +80,8 @@ TYPED_TEST(filon_family, empty_interval_samples_nothing) {
     const std::function<double(double)> f = [&](double x) { return ++calls, x; };
     EXPECT_EQ(rule<M>(f, 0.75, 0.75, 3.0), 0.0);
     bisection out{0.0, false, 0.5};
-    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 0.0, 1000, out.not_converged,
-                                                                out.error_sum);
+    out.result =
+        integrate_filon_interval<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 1000, out.not_converged, out.error_sum);
     EXPECT_EQ(out.result, 0.0);
     EXPECT_FALSE(out.not_converged);
     EXPECT_EQ(out.error_sum, 0.5);
@@ -157,8 +156,7 @@ TEST(filon_rule, flag_and_error_sum_accumulate_across_calls) {
     bool not_converged = false;
     double error_sum = 0.0;
     for (int call = 0; call < 2; ++call) {
-        integrate_filon_adaptive<M::kernel, M::points>(f, 0.0, 1.0, 2.0, 0.0, rule<M>(f, 0.0, 1.0, 2.0), 0,
-                                                       not_converged, error_sum);
+        integrate_filon_interval<M::kernel, M::points>(f, 0.0, 1.0, 2.0, 0.0, 0, not_converged, error_sum);
     }
     const bisection once = bisect<M>(f, 0.0, 1.0, 2.0, 0.0, 0);
     EXPECT_TRUE(not_converged);
@@ -178,14 +176,12 @@ TEST(filon_rule, samples_in_ascending_order_right_half_descended_first) {
     using M = member<filon_kernel::sine, 7>;
     std::vector<double> calls;
     const std::function<double(double)> recorded = [&](double x) { return calls.push_back(x), 1.0 + x * x * x; };
-    const double whole = rule<M>(recorded, 0.0, 8.0, 1.0);
-    calls.clear();
     bool not_converged = false;
     double error_sum = 0.0;
-    integrate_filon_adaptive<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, whole, 2, not_converged, error_sum);
-    // The halves, the quarters; then the right half's quarters before the left half's.
+    integrate_filon_interval<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, 2, not_converged, error_sum);
+    // The whole, the halves, the quarters; then the right half's quarters before the left half's.
     std::vector<double> expected;
-    const double intervals[][2] = {{0, 4}, {4, 8}, {0, 2}, {2, 4}, {4, 6}, {6, 8}, {4, 5},
+    const double intervals[][2] = {{0, 8}, {0, 4}, {4, 8}, {0, 2}, {2, 4}, {4, 6}, {6, 8}, {4, 5},
                                    {5, 6}, {6, 7}, {7, 8}, {0, 1}, {1, 2}, {2, 3}, {3, 4}};
     for (const auto& [a, b] : intervals) {
         for (int i = 0; i < 7; ++i) expected.push_back(i * ((b - a) / 6.0) + a);
@@ -321,7 +317,9 @@ TEST(integrate_filon, smooth_amplitudes_are_easy_at_every_frequency) {
         EXPECT_TRUE(ok) << "e^-" << k << "x" << name << " N " << N << " omega " << omega << ": " << message;
         EXPECT_TRUE(ulvane::test::keeps_its_promises(value, abserr, ok, reference, tolerance / 2.0))
             << "e^-" << k << "x" << name << " N " << N << " omega " << omega << " tolerance " << tolerance;
-        if (omega >= 1e5) EXPECT_LE(calls, static_cast<long>(7 * N)) << name << " N " << N << " omega " << omega;
+        if (omega >= 1e5) {
+            EXPECT_LE(calls, static_cast<long>(7 * N)) << name << " N " << N << " omega " << omega;
+        }
     };
     for (const double omega : {1e-3, 0.1, 10.0, 300.0, 1e4, 1e6, 1e8, 1e10, 1e12}) {
         for (const double k : {1.0, 2.0}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "ulvane/core/integration/integration_messages.h"
 
@@ -10,7 +11,7 @@ namespace ulvane::core::integration {
 
 namespace {
 
-constexpr double epsilon = 2.220446049250313e-16;
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
 
 template <filon_kernel Kernel>
 double apply_kernel(double x) {
@@ -60,7 +61,6 @@ struct filon_estimate {
     double bound = 0.0;
     double lower_third = 0.0;
     double upper_third = 0.0;
-    bool sampled = true;  // whether the samples behind it are known, or only its value
 };
 
 // The estimate of the rule over [a, b] from the samples fx at x[i] = i h + a, h = (b - a)/(N - 1).
@@ -179,19 +179,18 @@ filon_estimate join(const filon_estimate& l, const filon_estimate& r) {
     return {l.value + r.value, l.magnitude + r.magnitude,
             l.terms + r.terms, l.roughness + r.roughness,
             l.bound + r.bound, l.lower_third,
-            r.upper_third,     l.sampled && r.sampled};
+            r.upper_third};
 }
 
 // Whether a level at half the spacing of another (finer, coarser) shows the integrand smooth up
 // to the ends of the range that its interval holds: the third differences at each such end
-// shrink as h^3 (a level whose samples are not known says nothing). What the integrand does
-// within 1 / omega of an end, a square root for one, leaves the same error at every level of a
-// kernel faster than the samples, and shrinks the differences between levels too slowly for a
-// ratio of them to be trusted.
+// shrink as h^3. What the integrand does within 1 / omega of an end, a square root for one,
+// leaves the same error at every level of a kernel faster than the samples, and shrinks the
+// differences between levels too slowly for a ratio of them to be trusted.
 bool smooth_at_ends(const filon_estimate& coarser, const filon_estimate& finer, filon_range_ends ends, double width) {
     const double mean_size = finer.magnitude / width;
-    return !coarser.sampled || ((!ends.lower || shrinks_as_smooth(finer.lower_third, coarser.lower_third, mean_size)) &&
-                                (!ends.upper || shrinks_as_smooth(finer.upper_third, coarser.upper_third, mean_size)));
+    return (!ends.lower || shrinks_as_smooth(finer.lower_third, coarser.lower_third, mean_size)) &&
+           (!ends.upper || shrinks_as_smooth(finer.upper_third, coarser.upper_third, mean_size));
 }
 
 // The error of the finer of two levels, both coarser than the kernel, corrected by correction:
@@ -199,7 +198,7 @@ bool smooth_at_ends(const filon_estimate& coarser, const filon_estimate& finer, 
 // be trusted (their roughness shrinks as a smooth integrand's, and they differ by no more than
 // their bounds allow); infinity otherwise.
 double coarse_error(const filon_estimate& coarser, const filon_estimate& finer, double correction, double rounding) {
-    const bool resolved = coarser.sampled && shrinks_as_smooth(finer.roughness, coarser.roughness, finer.magnitude) &&
+    const bool resolved = shrinks_as_smooth(finer.roughness, coarser.roughness, finer.magnitude) &&
                           std::fabs(finer.value - coarser.value) <= (coarser.bound + finer.bound) + rounding;
     return resolved ? finer.bound + std::fabs(correction) + rounding : HUGE_VAL;
 }
@@ -297,15 +296,6 @@ double evaluate_filon_rule(const block_integrand_t& f, double a, double b, doubl
 }
 
 template <filon_kernel Kernel, std::size_t N>
-double integrate_filon_adaptive(const block_integrand_t& f, double a, double b, double omega, double tolerance,
-                                double whole, int depth, bool& not_converged, double& error_sum,
-                                filon_range_ends ends) {
-    // The caller's samples over [a, b] are not known.
-    const filon_estimate top{.value = whole, .sampled = false};
-    return bisect<Kernel, N>(f, a, b, omega, tolerance, top, depth, not_converged, error_sum, ends);
-}
-
-template <filon_kernel Kernel, std::size_t N>
 double integrate_filon_interval(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                                 int depth, bool& not_converged, double& error_sum, filon_range_ends ends) {
     const filon_estimate whole = apply_filon_rules<Kernel, N, 1>(f, {a, b}, omega)[0];
@@ -327,8 +317,6 @@ double integrate_filon(const block_integrand_t& f, double a, double b, double om
 
 #define ULVANE_FILON_DEFINITIONS(N, kernel, name)                                                                      \
     template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);                  \
-    template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double, double,      \
-                                                        double, int, bool&, double&, filon_range_ends);                \
     template double integrate_filon_interval<kernel, N>(const block_integrand_t&, double, double, double, double, int, \
                                                         bool&, double&, filon_range_ends);                             \
     template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int, double&, \
