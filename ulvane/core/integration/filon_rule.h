@@ -43,8 +43,9 @@ double evaluate_filon_rule(const block_integrand_t& f, double a, double b, doubl
 // of an interval sample the kernel at least once a radian, it is accepted when its estimates by
 // the rule over the whole, the halves and the quarters converge and the error bound that their
 // shrinking differences give is within the tolerance (the differences taken unscaled next to a
-// range end, ends, up to which the samples do not show the integrand smooth). Where the kernel
-// is faster than the samples, the
+// range end, ends, up to which the samples do not show the integrand smooth); where they shrink
+// faster than the rule's order, the bound is also at least the quarters' error as a rule of
+// higher degree on their samples shows it. Where the kernel is faster than the samples, the
 // bound is what the samples' third differences bound the rule's error by, the integral of
 // (f - q) K (q the rule's parabolas), and it is trusted only where those differences shrink as a
 // smooth integrand's from level to level, at the range ends too: a square root at an end keeps
