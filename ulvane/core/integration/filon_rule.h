@@ -102,7 +102,10 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
     extern template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int,   \
                                                       double&, bool&, std::string&);                                   \
     inline constexpr double (&evaluate_filon_##name##_rule_s##N)(const std::function<double(double)>&, double, double, \
-                                                                 double) = evaluate_filon_rule<kernel, N>;
+                                                                 double) = evaluate_filon_rule<kernel, N>;             \
+    inline constexpr double (&integrate_filon_##name##_adaptive_s##N)(                                                 \
+        const std::function<double(double)>&, double, double, double, double, int, bool&, double&, filon_range_ends) = \
+        integrate_filon_interval<kernel, N>;
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DECLARATIONS)
 #undef ULVANE_FILON_DECLARATIONS
 
