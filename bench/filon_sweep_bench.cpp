@@ -8,6 +8,8 @@
 //
 // finite: the integral of e^(-kx) K(wx) over [0.3, 4], k = 1, 2, K = cos, sin, the six rules,
 // tolerances 1e-6 and 1e-10 (48 cases a frequency), w = 10^(arg / 2).
+// finite_gaussian: the same for e^(-x^2) over [0, 3] (24 cases a frequency), against composite
+// Gauss-Legendre sums in long double.
 // half_line: the integral of f(x) K(wx) over [0, inf), f = e^-x, 1/(1 + x^2), x e^-x, the six
 // rules, epsabs 1e-6 and 1e-10 (72 cases a frequency), w = 10^(arg / 2).
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/core/integration/gauss_legendre.h"
 #include "ulvane/core/integration/filon_rule.h"
 #include "ulvane/core/integration/integrate_filon_fourier.h"
 
@@ -102,16 +105,34 @@ real exp_kernel_integral(filon_kernel kernel, real k, real w, real a, real b) {
 
 real exp_minus_x(real x) { return std::exp(-x); }
 real exp_minus_2x(real x) { return std::exp(-2.0L * x); }
+real gaussian(real x) { return std::exp(-x * x); }
 real lorentzian(real x) { return 1.0L / (1.0L + x * x); }
 real x_exp_minus_x(real x) { return x * std::exp(-x); }
 
-// e^(-kx), by name.
+// The integral of e^(-x^2) cos(wx) (or sin) over [a, b]: 30-point Gauss-Legendre on panels over
+// which the kernel turns at most a third of a radian.
+real gaussian_integral(filon_kernel kernel, real w, real a, real b) {
+    static const ulvane::test::gauss_legendre_rule rule = ulvane::test::golub_welsch(30);
+    const auto g = [&](real x) {
+        return gaussian(x) * (kernel == filon_kernel::cosine ? std::cos(w * x) : std::sin(w * x));
+    };
+    const auto panels = static_cast<std::size_t>(40.0L + 3.0L * (b - a) * w);
+    return ulvane::test::gauss_legendre_integral(g, a, b, panels, rule);
+}
+
+// An amplitude over [a, b], by name, with its integral against either kernel.
 struct finite_row {
     const char* name;
     real (*f)(real);
-    real k;
+    double a, b;
+    real (*exact)(filon_kernel, real w, real a, real b);
 };
-constexpr finite_row finite_rows[] = {{"exp(-x)", exp_minus_x, 1.0L}, {"exp(-2x)", exp_minus_2x, 2.0L}};
+constexpr finite_row finite_rows[] = {
+    {"exp(-x)", exp_minus_x, 0.3, 4.0,
+     [](filon_kernel k, real w, real a, real b) { return exp_kernel_integral(k, 1.0L, w, a, b); }},
+    {"exp(-2x)", exp_minus_2x, 0.3, 4.0,
+     [](filon_kernel k, real w, real a, real b) { return exp_kernel_integral(k, 2.0L, w, a, b); }}};
+constexpr finite_row gaussian_rows[] = {{"exp(-x^2)", gaussian, 0.0, 3.0, gaussian_integral}};
 
 std::string case_label(const char* sweep, double omega, const char* amplitude, filon_kernel kernel, std::size_t n) {
     char text[128];
@@ -122,18 +143,27 @@ std::string case_label(const char* sweep, double omega, const char* amplitude, f
 
 double omega_of(const benchmark::State& state) { return std::pow(10.0, static_cast<double>(state.range(0)) / 2.0); }
 
-void finite(benchmark::State& state) {
-    const double omega = omega_of(state), a = 0.3, b = 4.0;
+template <std::size_t Rows>
+void finite_sweep(benchmark::State& state, const finite_row (&rows)[Rows]) {
+    const double omega = omega_of(state);
+    const auto column = [](filon_kernel kernel) { return kernel == filon_kernel::cosine ? 0 : 1; };
+    double exact[Rows][2];
+    for (std::size_t r = 0; r < Rows; ++r) {
+        for (const filon_kernel kernel : {filon_kernel::cosine, filon_kernel::sine})
+            exact[r][column(kernel)] = static_cast<double>(rows[r].exact(kernel, omega, rows[r].a, rows[r].b));
+    }
     tally_t tally;
     for (auto _ : state) {
         tally = {};
-        for (const finite_row& row : finite_rows) {
+        for (std::size_t r = 0; r < Rows; ++r) {
+            const finite_row& row = rows[r];
+            const double a = row.a, b = row.b;
             for (const filon_kernel kernel : {filon_kernel::cosine, filon_kernel::sine}) {
-                const double exact = static_cast<double>(exp_kernel_integral(kernel, row.k, omega, a, b));
+                const double value = exact[r][column(kernel)];
                 for (const double tolerance : tolerances) {
                     for_each_rule([&]<std::size_t N>() {
                         const std::string label = case_label("finite", omega, row.name, kernel, N);
-                        run_case(tally, label, row.f, exact, tolerance,
+                        run_case(tally, label, row.f, value, tolerance,
                                  [&](const auto& g, double& e, bool& ok, std::string& m) {
                                      return kernel == filon_kernel::cosine
                                                 ? integrate_filon<filon_kernel::cosine, N>(g, a, b, omega, tolerance,
@@ -148,6 +178,9 @@ void finite(benchmark::State& state) {
     }
     tally.report(state, omega);
 }
+
+void finite(benchmark::State& state) { finite_sweep(state, finite_rows); }
+void finite_gaussian(benchmark::State& state) { finite_sweep(state, gaussian_rows); }
 
 // The integral of sin(wx) / (1 + x^2) over [0, inf): (e^-w Ei(w) - e^w Ei(-w)) / 2, past w = 40
 // by its asymptotic series, the sum of k! / w^(k + 1) over even k, whose smallest term is below
@@ -205,6 +238,7 @@ void half_line(benchmark::State& state) {
 }
 
 BENCHMARK(finite)->DenseRange(-6, 24)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(finite_gaussian)->DenseRange(-6, 8)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(half_line)->DenseRange(-6, 12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

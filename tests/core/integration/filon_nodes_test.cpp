@@ -192,6 +192,37 @@ TEST_F(filon_nodes_test, square_roots_and_fast_kernels_keep_the_promises_of_the_
     check.template operator()<cos_limp<15>>(decay, 0.3, 4.0, 100.0, 1e-10, exact);
 }
 
+// A Gaussian amplitude at omega 10 over parameter limits [0, 3], tolerance 1e-10: the 15-point
+// cosine node once reported ok 5.5 tolerances off with an estimate 120 times below its error.
+// Every rule and kernel, against composite Gauss-Legendre sums in long double (checked against
+// the cosine's closed form, sqrt(pi)/2 e^(-25) Re erf(3 + 5i), as an arbitrary-precision
+// evaluation gives it).
+TEST_F(filon_nodes_test, a_gaussian_amplitude_is_within_the_tolerance_of_the_status) {
+    const auto gauss = ulvane::test::golub_welsch(30);
+    const double w = 10.0, b = 3.0, tolerance = 1e-10;
+    const auto reference = [&](bool cosine) {
+        const auto g = [&](long double t) { return std::exp(-t * t) * (cosine ? std::cos(w * t) : std::sin(w * t)); };
+        return static_cast<double>(ulvane::test::gauss_legendre_integral(g, 0.0L, b, 100, gauss));
+    };
+    const double cosine = reference(true), sine = reference(false);
+    EXPECT_NEAR(cosine, -9.815554565225241377e-06, 1e-18);
+    const variable_t x("x");
+    const R gaussian = exp(constant(-1.0) * identity(x) * identity(x));
+    const auto check = [&]<class Node>(double exact, const char* what) {
+        R n = filon<Node>(gaussian, x, P::make_from_value(0.0), P::make_from_value(b), P::make_from_value(w),
+                          filon_settings(tolerance));
+        const double value = n.getp()->evaluate();
+        EXPECT_TRUE(status(n).ok()) << what << " rule " << Node::samples << ": " << status(n).message();
+        EXPECT_LE(std::fabs(value - exact), tolerance) << what << " rule " << Node::samples;
+        EXPECT_TRUE(ulvane::test::keeps_its_promises(value, status(n).abserr(), status(n).ok(), exact, tolerance))
+            << what << " rule " << Node::samples;
+    };
+    for_each_rule([&]<std::size_t N>() {
+        check.template operator()<cos_limp<N>>(cosine, "cos");
+        check.template operator()<sin_limp<N>>(sine, "sin");
+    });
+}
+
 // At depth 0 a constant part passes its one test and e^x fails it; the joined error is the root
 // of the sum of the parts' squared errors, each as a real node of the same part reports it.
 TEST_F(filon_nodes_test, a_complex_node_labels_each_failed_part_and_joins_the_errors) {

@@ -48,13 +48,51 @@ template <class M>
 bisection bisect(const std::function<double(double)>& f, double a, double b, double omega, double tolerance,
                  int depth) {
     bisection out;
-    const double whole = rule<M>(f, a, b, omega);
-    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, a, b, omega, tolerance, whole, depth,
-                                                                out.not_converged, out.error_sum);
+    out.result = integrate_filon_interval<M::kernel, M::points>(f, a, b, omega, tolerance, depth, out.not_converged,
+                                                                out.error_sum);
     return out;
 }
 
 long double kernel_value(filon_kernel k, long double x) { return k == filon_kernel::sine ? std::sin(x) : std::cos(x); }
+
+// The integral of f(x) K(omega x) over [a, b] for a smooth f: composite 30-point Gauss-Legendre
+// sums in long double, on panels over which the kernel turns at most a radian.
+double smooth_reference(long double (*f)(long double), filon_kernel k, double omega, double a, double b) {
+    static const auto gauss = ulvane::test::golub_welsch(30);
+    const auto g = [&](long double x) { return f(x) * kernel_value(k, omega * x); };
+    const auto panels = static_cast<std::size_t>(40.0 + std::fabs(omega) * (b - a));
+    return static_cast<double>(ulvane::test::gauss_legendre_integral(g, a, b, panels, gauss));
+}
+
+struct outcome {
+    double value = 0.0;
+    double abserr = 0.0;
+    bool ok = false;
+};
+
+// integrate_filon (depth 1000) by the member of the given kernel and sample count.
+outcome integrate_member(filon_kernel kernel, std::size_t n, long double (*f)(long double), double a, double b,
+                         double omega, double tolerance) {
+    const std::function<double(double)> g = [f](double x) { return static_cast<double>(f(x)); };
+    outcome out;
+    std::string message;
+#define ULVANE_RUN_MEMBER(N, K, name) \
+    if (kernel == K && n == N)        \
+        out.value = integrate_filon<K, N>(g, a, b, omega, tolerance, 1000, out.abserr, out.ok, message);
+    ULVANE_FILON_MEMBERS(ULVANE_RUN_MEMBER)
+#undef ULVANE_RUN_MEMBER
+    return out;
+}
+
+// A success lies within its tolerance itself, and the outcome keeps the promises of its status.
+::testing::AssertionResult succeeds_only_within(const outcome& o, double exact, double tolerance) {
+    const double error = std::fabs(o.value - exact);
+    if (o.ok && !(error <= tolerance))
+        return ::testing::AssertionFailure() << "ok with error " << error << " against tolerance " << tolerance;
+    return ulvane::test::keeps_its_promises(o.value, o.abserr, o.ok, exact, tolerance);
+}
+
+long double gaussian(long double x) { return std::exp(-x * x); }
 
 TYPED_TEST(filon_family, quadratics_are_integrated_exactly_at_every_frequency) {
     using M = TypeParam;
@@ -81,8 +119,8 @@ TYPED_TEST(filon_family, empty_interval_samples_nothing) {
     const std::function<double(double)> f = [&](double x) { return ++calls, x; };
     EXPECT_EQ(rule<M>(f, 0.75, 0.75, 3.0), 0.0);
     bisection out{0.0, false, 0.5};
-    out.result = integrate_filon_adaptive<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 0.0, 1000, out.not_converged,
-                                                                out.error_sum);
+    out.result =
+        integrate_filon_interval<M::kernel, M::points>(f, 0.75, 0.75, 3.0, 0.0, 1000, out.not_converged, out.error_sum);
     EXPECT_EQ(out.result, 0.0);
     EXPECT_FALSE(out.not_converged);
     EXPECT_EQ(out.error_sum, 0.5);
@@ -157,8 +195,7 @@ TEST(filon_rule, flag_and_error_sum_accumulate_across_calls) {
     bool not_converged = false;
     double error_sum = 0.0;
     for (int call = 0; call < 2; ++call) {
-        integrate_filon_adaptive<M::kernel, M::points>(f, 0.0, 1.0, 2.0, 0.0, rule<M>(f, 0.0, 1.0, 2.0), 0,
-                                                       not_converged, error_sum);
+        integrate_filon_interval<M::kernel, M::points>(f, 0.0, 1.0, 2.0, 0.0, 0, not_converged, error_sum);
     }
     const bisection once = bisect<M>(f, 0.0, 1.0, 2.0, 0.0, 0);
     EXPECT_TRUE(not_converged);
@@ -178,14 +215,12 @@ TEST(filon_rule, samples_in_ascending_order_right_half_descended_first) {
     using M = member<filon_kernel::sine, 7>;
     std::vector<double> calls;
     const std::function<double(double)> recorded = [&](double x) { return calls.push_back(x), 1.0 + x * x * x; };
-    const double whole = rule<M>(recorded, 0.0, 8.0, 1.0);
-    calls.clear();
     bool not_converged = false;
     double error_sum = 0.0;
-    integrate_filon_adaptive<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, whole, 2, not_converged, error_sum);
-    // The halves, the quarters; then the right half's quarters before the left half's.
+    integrate_filon_interval<M::kernel, M::points>(recorded, 0.0, 8.0, 1.0, 0.0, 2, not_converged, error_sum);
+    // The whole, the halves, the quarters; then the right half's quarters before the left half's.
     std::vector<double> expected;
-    const double intervals[][2] = {{0, 4}, {4, 8}, {0, 2}, {2, 4}, {4, 6}, {6, 8}, {4, 5},
+    const double intervals[][2] = {{0, 8}, {0, 4}, {4, 8}, {0, 2}, {2, 4}, {4, 6}, {6, 8}, {4, 5},
                                    {5, 6}, {6, 7}, {7, 8}, {0, 1}, {1, 2}, {2, 3}, {3, 4}};
     for (const auto& [a, b] : intervals) {
         for (int i = 0; i < 7; ++i) expected.push_back(i * ((b - a) / 6.0) + a);
@@ -321,7 +356,9 @@ TEST(integrate_filon, smooth_amplitudes_are_easy_at_every_frequency) {
         EXPECT_TRUE(ok) << "e^-" << k << "x" << name << " N " << N << " omega " << omega << ": " << message;
         EXPECT_TRUE(ulvane::test::keeps_its_promises(value, abserr, ok, reference, tolerance / 2.0))
             << "e^-" << k << "x" << name << " N " << N << " omega " << omega << " tolerance " << tolerance;
-        if (omega >= 1e5) EXPECT_LE(calls, static_cast<long>(7 * N)) << name << " N " << N << " omega " << omega;
+        if (omega >= 1e5) {
+            EXPECT_LE(calls, static_cast<long>(7 * N)) << name << " N " << N << " omega " << omega;
+        }
     };
     for (const double omega : {1e-3, 0.1, 10.0, 300.0, 1e4, 1e6, 1e8, 1e10, 1e12}) {
         for (const double k : {1.0, 2.0}) {
@@ -331,6 +368,63 @@ TEST(integrate_filon, smooth_amplitudes_are_easy_at_every_frequency) {
 #undef ULVANE_CHECK_MEMBER
             }
         }
+    }
+}
+
+// A Gaussian amplitude over [0, 3] at every rule, kernel and tolerance from omega 1e-3 to 1e4 is
+// integrable, and within the tolerance. Its rule's error passes through zero as h shrinks
+// where the kernel turns about a radian a sample; at omega 10 that left the halves of [0, 3] as
+// far off as the quarters, and the three levels once made the 15-point cosine ok 5.5 tolerances
+// off with an estimate 120 times below its error.
+TEST(integrate_filon, a_gaussian_amplitude_is_within_the_tolerance_at_every_frequency) {
+    for (int j = -6; j <= 8; ++j) {
+        const double omega = std::pow(10.0, j / 2.0);
+        for (const filon_kernel kernel : {filon_kernel::cosine, filon_kernel::sine}) {
+            const double exact = smooth_reference(gaussian, kernel, omega, 0.0, 3.0);
+            for (const std::size_t n : {61, 51, 31, 21, 15, 7}) {
+                for (const double tolerance : {1e-6, 1e-10}) {
+                    const outcome o = integrate_member(kernel, n, gaussian, 0.0, 3.0, omega, tolerance);
+                    const char* name = kernel == filon_kernel::sine ? " sin" : " cos";
+                    EXPECT_TRUE(o.ok) << name << " N " << n << " omega " << omega << " tolerance " << tolerance;
+                    EXPECT_TRUE(succeeds_only_within(o, exact, tolerance))
+                        << name << " N " << n << " omega " << omega << " tolerance " << tolerance;
+                }
+            }
+        }
+    }
+}
+
+// Integrals whose three levels once agreed by chance, the whole far off and the halves, coarser
+// than a radian a sample, nearly as far off as the quarters: each was called converged one to
+// six tolerances off.
+TEST(integrate_filon, levels_that_agree_by_chance_are_no_success) {
+    struct row {
+        const char* name;
+        long double (*f)(long double);
+        double a, b, log_omega;
+        filon_kernel kernel;
+        std::size_t n;
+        double tolerance;
+    };
+    constexpr auto cosine = filon_kernel::cosine, sine = filon_kernel::sine;
+    const auto decay = [](long double x) { return std::exp(-x); };
+    const auto lorentzian = [](long double x) { return 1.0L / (1.0L + x * x); };
+    const row rows[] = {
+        {"e^-x", decay, 0.3, 4.0, 0.6875, cosine, 7, 1e-6},
+        {"e^-x^2", gaussian, 0.0, 3.0, 1.0, cosine, 15, 1e-10},
+        {"e^-x^2", gaussian, 0.0, 3.0, 1.625, sine, 51, 1e-10},
+        {"e^-x^2", gaussian, 0.0, 3.0, 1.6875, sine, 51, 1e-10},
+        {"1/(1 + x^2)", lorentzian, 0.0, 1.0, 1.625, cosine, 15, 1e-10},
+        {"1/(1 + x^2)", lorentzian, 0.0, 1.0, 1.6875, cosine, 15, 1e-10},
+        {"1/(1 + x^2)", lorentzian, 0.0, 1.0, 1.6875, sine, 21, 1e-10},
+        {"1/(1 + x^2)", lorentzian, 0.0, 1.0, 1.75, sine, 21, 1e-10},
+        {"1/(1 + x^2)", lorentzian, 0.0, 1.0, 1.8125, sine, 21, 1e-10},
+    };
+    for (const row& r : rows) {
+        const double omega = std::pow(10.0, r.log_omega);
+        const outcome o = integrate_member(r.kernel, r.n, r.f, r.a, r.b, omega, r.tolerance);
+        EXPECT_TRUE(succeeds_only_within(o, smooth_reference(r.f, r.kernel, omega, r.a, r.b), r.tolerance))
+            << r.name << (r.kernel == sine ? " sin" : " cos") << " N " << r.n << " omega " << omega;
     }
 }
 

@@ -39,32 +39,23 @@ struct filon_range_ends {
 template <filon_kernel Kernel, std::size_t N>
 double evaluate_filon_rule(const block_integrand_t& f, double a, double b, double omega);
 
-// Adaptive bisection of [a, b] with the same rule, given the caller's rule estimate whole
-// over [a, b]. Where the quarters of an interval sample the kernel at least once a radian, it
-// is accepted when its estimates by the rule over the whole, the halves and the quarters
-// converge and the error bound that their shrinking differences give is within the tolerance
-// (the differences taken unscaled next to a range end, ends, up to which the samples do not
-// show the integrand smooth). Where the kernel is faster than the samples, the bound is what
-// the samples' third differences bound the rule's error by, the integral of (f - q) K (q the
-// rule's parabolas), and it is trusted only where those differences shrink as a smooth
-// integrand's from level to level, at the range ends too: a square root at an end keeps the
-// bisection there until the samples follow the kernel. Such an interval is accepted on its
-// whole and halves where the whole's samples are known and the halves are coarser than the
-// kernel. Its value is the finest estimate, corrected by a fifteenth of its difference from the
-// one before. Otherwise both halves are bisected (the right one first) with half the tolerance
-// and one level less depth. An interval accepted without passing (depth or budget spent) sets
-// not_converged; every accepted interval adds its error bound to error_sum. Neither is reset
-// here. The samples of both halves, and then of all four quarters, of an interval are taken as
-// one block.
-template <filon_kernel Kernel, std::size_t N>
-double integrate_filon_adaptive(const block_integrand_t& f, double a, double b, double omega, double tolerance,
-                                double whole, int depth, bool& not_converged, double& error_sum,
-                                filon_range_ends ends = {});
-
-// The rule over [a, b] followed by the bisection below it, with the samples taken in the same
-// order as by evaluate_filon_rule and integrate_filon_adaptive: the bisection knows the rule's
-// samples over [a, b] besides its estimate, and may accept [a, b] on them and its halves
-// where the kernel is faster than the samples.
+// The rule over [a, b] followed by an adaptive bisection with the same rule. Where the quarters
+// of an interval sample the kernel at least once a radian, it is accepted when its estimates by
+// the rule over the whole, the halves and the quarters converge and the error bound that their
+// shrinking differences give is within the tolerance (the differences taken unscaled next to a
+// range end, ends, up to which the samples do not show the integrand smooth); where they shrink
+// faster than the rule's order, the bound is also at least the quarters' error as a rule of
+// higher degree on their samples shows it. Where the kernel is faster than the samples, the
+// bound is what the samples' third differences bound the rule's error by, the integral of
+// (f - q) K (q the rule's parabolas), and it is trusted only where those differences shrink as a
+// smooth integrand's from level to level, at the range ends too: a square root at an end keeps
+// the bisection there until the samples follow the kernel. Such an interval is accepted on its
+// whole and halves where the halves are coarser than the kernel. Its value is the finest
+// estimate, corrected by a fifteenth of its difference from the one before. Otherwise both halves
+// are bisected (the right one first) with half the tolerance and one level less depth. An
+// interval accepted without passing (depth or budget spent) sets not_converged; every accepted
+// interval adds its error bound to error_sum. Neither is reset here. f is sampled over [a, b],
+// then over both halves, and then over all four quarters, of an interval, each as one block.
 template <filon_kernel Kernel, std::size_t N>
 double integrate_filon_interval(const block_integrand_t& f, double a, double b, double omega, double tolerance,
                                 int depth, bool& not_converged, double& error_sum, filon_range_ends ends = {});
@@ -83,10 +74,10 @@ double evaluate_filon_rule(const std::function<double(double)>& f, double a, dou
     return evaluate_filon_rule<Kernel, N>(point_by_point(f), a, b, omega);
 }
 template <filon_kernel Kernel, std::size_t N>
-double integrate_filon_adaptive(const std::function<double(double)>& f, double a, double b, double omega,
-                                double tolerance, double whole, int depth, bool& not_converged, double& error_sum,
+double integrate_filon_interval(const std::function<double(double)>& f, double a, double b, double omega,
+                                double tolerance, int depth, bool& not_converged, double& error_sum,
                                 filon_range_ends ends = {}) {
-    return integrate_filon_adaptive<Kernel, N>(point_by_point(f), a, b, omega, tolerance, whole, depth, not_converged,
+    return integrate_filon_interval<Kernel, N>(point_by_point(f), a, b, omega, tolerance, depth, not_converged,
                                                error_sum, ends);
 }
 template <filon_kernel Kernel, std::size_t N>
@@ -106,8 +97,6 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
 
 #define ULVANE_FILON_DECLARATIONS(N, kernel, name)                                                                     \
     extern template double evaluate_filon_rule<kernel, N>(const block_integrand_t&, double, double, double);           \
-    extern template double integrate_filon_adaptive<kernel, N>(const block_integrand_t&, double, double, double,       \
-                                                               double, double, int, bool&, double&, filon_range_ends); \
     extern template double integrate_filon_interval<kernel, N>(const block_integrand_t&, double, double, double,       \
                                                                double, int, bool&, double&, filon_range_ends);         \
     extern template double integrate_filon<kernel, N>(const block_integrand_t&, double, double, double, double, int,   \
@@ -115,8 +104,8 @@ double integrate_filon(const std::function<double(double)>& f, double a, double 
     inline constexpr double (&evaluate_filon_##name##_rule_s##N)(const std::function<double(double)>&, double, double, \
                                                                  double) = evaluate_filon_rule<kernel, N>;             \
     inline constexpr double (&integrate_filon_##name##_adaptive_s##N)(                                                 \
-        const std::function<double(double)>&, double, double, double, double, double, int, bool&, double&,             \
-        filon_range_ends) = integrate_filon_adaptive<kernel, N>;
+        const std::function<double(double)>&, double, double, double, double, int, bool&, double&, filon_range_ends) = \
+        integrate_filon_interval<kernel, N>;
 ULVANE_FILON_MEMBERS(ULVANE_FILON_DECLARATIONS)
 #undef ULVANE_FILON_DECLARATIONS
 
