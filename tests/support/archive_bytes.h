@@ -3,8 +3,10 @@
 // Helpers of the archive tests: writing and reading through the system's archives, and building
 // the expected bytes of a record.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,11 @@ inline bytes_t u64(std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
     return out;
 }
+inline bytes_t f64(double v) {
+    bytes_t out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
 inline bytes_t text(const std::string& s) {
     bytes_t out = u64(s.size());
     out.insert(out.end(), s.begin(), s.end());
@@ -63,6 +70,17 @@ inline bytes_t cat(std::initializer_list<bytes_t> parts) {
     bytes_t out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+// `bytes` with the value record that follows the first record of the setting named `name` changed
+// from `from` to `to` (u32 for an int, f64 for a double, text for a string), as a hostile or
+// damaged archive holds it.
+inline std::string with_setting_value(const std::string& bytes, const std::string& name, const bytes_t& from,
+                                      const bytes_t& to) {
+    const std::string before = as_string(cat({text(name), from}));
+    const std::size_t at = bytes.find(before);
+    if (at == std::string::npos) throw std::invalid_argument("no setting " + name + " holding that value");
+    return bytes.substr(0, at) + as_string(cat({text(name), to})) + bytes.substr(at + before.size());
 }
 
 }  // namespace archive_bytes

@@ -20,6 +20,12 @@ namespace {
 using namespace data_fixture;
 namespace fs = std::filesystem;
 
+std::string repeated(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
 class text_data_test : public data_files_test {
 protected:
     text_settings_t settings_for(const std::string& contents) const {
@@ -63,6 +69,11 @@ TEST_F(text_data_test, a_failed_read_keeps_the_previous_numbers_and_leaves_its_m
         std::string message;
     } cases[] = {
         {"Coord Columns", std::string("x"), "Coord Columns must specify at least one column index."},
+        // A column named again would copy its numbers into every point once more: 10^5 repeats
+        // made 10^5 copies of the file's column.
+        {"Coord Columns", std::string("0,0"), "Coord Columns lists column index 0 more than once."},
+        {"Coord Columns", std::string("1, 2,0 ,2"), "Coord Columns lists column index 2 more than once."},
+        {"Coord Columns", repeated("0,", 100000), "Coord Columns lists column index 0 more than once."},
         {"File Path", std::string(""), "File path is empty."},
         {"File Path", missing.string(), "File does not exist: " + missing.string()},
         {"File Path", directory, "Path is not a regular file: " + directory},
@@ -183,6 +194,31 @@ TEST_F(text_data_test, an_archive_whose_file_is_gone_loads_empty_with_the_messag
     EXPECT_EQ(gone.get_mask().size(), 2u);
     EXPECT_EQ(gone.get_domain_size(), 1u);
     EXPECT_EQ(saved(gone), bytes);
+}
+
+// Distinct coordinate columns in any order give the file's numbers in that order; an archive
+// whose list names a column twice loads empty with the message.
+TEST_F(text_data_test, coordinate_columns_are_read_in_list_order_and_a_repeated_one_is_refused) {
+    const auto settings = settings_for("1 2 3\n4 5 6\n");
+    data_t data = load_text_data(settings);
+    set_setting(data, "Coord Columns", std::string("2, 0"));
+    EXPECT_EQ(data.get_error_message(), "");
+    EXPECT_EQ(as_vector(data.get_coordinates()), (std::vector<double>{3, 1, 6, 4}));
+    EXPECT_EQ(data.get_domain_size(), 2u);
+    EXPECT_EQ(data.count_points(), 2u);
+
+    const std::string bytes = saved(data);
+    const data_t back = loaded<data_t>(bytes);
+    EXPECT_EQ(as_vector(back.get_coordinates()), (std::vector<double>{3, 1, 6, 4}));
+    using archive_bytes::text;
+    const data_t twice =
+        loaded<data_t>(archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text("2,0,2")));
+    EXPECT_EQ(twice.get_error_message(), "Coord Columns lists column index 2 more than once.");
+    EXPECT_EQ(twice.count_points(), 0u);
+    const data_t many = loaded<data_t>(
+        archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text(repeated("1,", 100000))));
+    EXPECT_EQ(many.get_error_message(), "Coord Columns lists column index 1 more than once.");
+    EXPECT_EQ(many.get_coordinates().size(), 0u);
 }
 
 TEST_F(text_data_test, a_version_0_record_gets_coord_scale_1) {

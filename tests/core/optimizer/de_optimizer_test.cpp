@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -63,6 +64,43 @@ TEST(de_optimizer, no_fit_parameters_cannot_form_a_population) {
     EXPECT_EQ(optimizer.get_status(), 2);
     EXPECT_EQ(optimizer.get_message(),
               "exception during optimization: Population and parameter numbers must be positive");
+}
+
+std::string population_refusal(int factor) {
+    return "exception during optimization: \"Population Factor\" " + std::to_string(factor) +
+           " x 2 fit parameters asks for a population above the limit of 10000 individuals";
+}
+
+// NP = factor x n beyond 10^4 individuals is refused before anything is made (2 x 10^7 took 1.5 GB
+// and more than 20 s, 10^8 and 2^31 - 1 ended in std::bad_alloc); the limit itself holds.
+TEST(de_optimizer, a_population_beyond_its_limit_is_refused_before_it_is_made) {
+    for (const int factor : {5001, 20000000, 100000000, INT_MAX}) {
+        rosenbrock f;
+        optimizer_t optimizer = op::make_de_optimizer(f.stack);
+        set_settings(optimizer, {{"Population Factor", factor}});
+        EXPECT_FALSE(optimizer.minimize());
+        EXPECT_EQ(optimizer.get_status(), 2);
+        EXPECT_EQ(optimizer.get_message(), population_refusal(factor));
+        EXPECT_EQ(implementation_of<de_t>(optimizer).get_population().individuals(), 0u);
+        EXPECT_EQ(value_of(f.x), -1.2);
+    }
+    rosenbrock f;
+    optimizer_t optimizer = make_de(f.stack, {.max_iterations = 0, .population_factor = 5000, .polish_iterations = 0});
+    optimizer.minimize();
+    EXPECT_EQ(optimizer.get_message(), "maximum number of iterations reached");
+    EXPECT_EQ(implementation_of<test_de>(optimizer).get_population().individuals(), 10000u);
+    EXPECT_LE(optimizer.get_cost(), 24.2);
+}
+
+// A population of 100 individuals for one parameter finds the minimum 1 at p = 0.5 of
+// (p - 0.5)^2 + 1.
+TEST(de_functor_minimizer, a_large_honest_population_finds_the_minimum) {
+    shifted_square f;
+    real_t minimizer(std::make_unique<test_de_functor>(
+        f.target, de_settings{.max_iterations = 200, .population_factor = 100, .polish_iterations = 0}));
+    EXPECT_NEAR(minimizer.getp()->evaluate_with({0.5}), 1.0, 1e-10);
+    EXPECT_NEAR(value_of(f.p), 0.5, 1e-5);
+    EXPECT_EQ(implementation_of<test_de_functor>(minimizer).get_population().individuals(), 100u);
 }
 
 // The value 0 p at u = 0 against 1: the cost is 1 wherever p is.
@@ -257,6 +295,32 @@ class de_optimizer_records : public registered_test {};
 TEST_F(de_optimizer_records, a_round_trip_keeps_the_settings_and_reseeds_the_engine) {
     rosenbrock f;
     expect_round_trip_reseeds<de_t>(op::make_de_optimizer(f.stack));
+}
+
+// A population factor an archive carries beyond the limit is refused as set through the API; the
+// archive as saved still reaches the Rosenbrock minimum.
+TEST_F(de_optimizer_records, a_population_factor_patched_beyond_the_limit_is_refused) {
+    namespace sz = ulvane::core::serialization;
+    rosenbrock f;
+    const std::string bytes =
+        archive_bytes::write([&](auto& ar) { sz::save_optimizer_t(ar, op::make_de_optimizer(f.stack)); });
+    const auto loaded = [](const std::string& record) {
+        optimizer_t back;
+        archive_bytes::read(record, [&](auto& ar) { sz::load_optimizer_t(ar, back); });
+        return back;
+    };
+    for (const int factor : {100000000, INT_MAX}) {
+        using archive_bytes::u32;
+        optimizer_t back = loaded(archive_bytes::with_setting_value(bytes, "Population Factor", u32(10),
+                                                                    u32(static_cast<std::uint32_t>(factor))));
+        EXPECT_FALSE(back.minimize());
+        EXPECT_EQ(back.get_status(), 2);
+        EXPECT_EQ(back.get_message(), population_refusal(factor));
+    }
+    optimizer_t back = loaded(bytes);
+    back.minimize();
+    EXPECT_LT(back.get_status(), 2) << back.get_message();
+    EXPECT_LT(back.get_cost(), 1e-12);
 }
 
 // A line over 64 points evaluated on four threads, then on one.

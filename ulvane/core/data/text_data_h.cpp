@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -33,6 +34,18 @@ public:
 private:
     bool& m_flag;
 };
+
+// The coordinate columns of the text, each at most once: a column named again would copy its
+// numbers into every point once more, and a short setting could multiply a file many times over.
+std::vector<int> coord_columns_of(const std::string& text) {
+    std::vector<int> columns = parse_column_indices(text);
+    if (columns.empty()) throw_ulvane_exc("Coord Columns must specify at least one column index.");
+    std::set<int> seen;
+    for (const int column : columns)
+        if (!seen.insert(column).second)
+            throw_ulvane_exc("Coord Columns lists column index " + std::to_string(column) + " more than once.");
+    return columns;
+}
 
 class file_descriptor {
 public:
@@ -161,8 +174,7 @@ void text_data_h<D>::load_text_data(bool raise) {
         format.intensity_column = m_intensity_column.get_int_value();
         format.errors_column = m_errors_column.get_int_value();
         format.max_rows = m_max_rows.get_int_value();
-        format.coord_columns = parse_column_indices(m_coord_columns.get_string_value());
-        if (format.coord_columns.empty()) throw_ulvane_exc("Coord Columns must specify at least one column index.");
+        format.coord_columns = coord_columns_of(m_coord_columns.get_string_value());
         text_columns_t columns = read_text_file(absolute_file_path(path_text), format);
         const double scale = m_coord_scale.get_double_value();
         if (scale != 1.0)

@@ -76,6 +76,8 @@ public:
     const std::vector<parameter_t>& all_parameters() const { return m_all_parameters; }
     void set_outcome(std::uint64_t status, std::string message);
     std::size_t read_count_setting(const setting_t& setting) const;
+    // The setting's name in double quotes, then the value as a message shows it.
+    static std::string setting_text(const setting_t& setting, const std::string& value);
 
 protected:
     T m_target;

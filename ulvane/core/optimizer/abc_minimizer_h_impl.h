@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/abc_minimizer_h.h"
@@ -172,6 +173,13 @@ template <class B, class T>
 std::size_t abc_minimizer_h<B, T>::read_count_setting(const setting_t& setting) const {
     // A negative limit widens to a practically unbounded count.
     return static_cast<std::size_t>(static_cast<std::int64_t>(setting.get_int_value()));
+}
+
+template <class B, class T>
+std::string abc_minimizer_h<B, T>::setting_text(const setting_t& setting, const std::string& value) {
+    std::string text = "\"";
+    text.append(setting.getp()->get_name()).append("\" ").append(value);
+    return text;
 }
 
 }  // namespace ulvane::core::optimizer

@@ -150,9 +150,13 @@ bool de_optimizer_h<T, Base>::initialize() {
 
 template <class T, class Base>
 std::size_t de_optimizer_h<T, Base>::population_size() const {
-    const std::int64_t product =
-        static_cast<std::int64_t>(m_population_factor.get_int_value()) * static_cast<std::int64_t>(m_factors.size());
-    return static_cast<std::size_t>(std::max<std::int64_t>(6, product));
+    const std::int64_t factor = m_population_factor.get_int_value();
+    const auto n = static_cast<std::int64_t>(m_factors.size());
+    if (n > 0 && factor > static_cast<std::int64_t>(max_population_size) / n)
+        throw_ulvane_exc(this->setting_text(m_population_factor, std::to_string(factor)) + " x " + std::to_string(n) +
+                         " fit parameters asks for a population above the limit of " +
+                         std::to_string(max_population_size) + " individuals");
+    return static_cast<std::size_t>(std::max<std::int64_t>(6, factor * n));
 }
 
 template <class T, class Base>
@@ -409,7 +413,7 @@ template class de_optimizer_h<functor_t<double>, abc_functor_minimizer_h<functor
 
 namespace {
 
-setting_t int_setting(const char* name, int value, int min, const char* description) {
+setting_t int_setting(const char* name, int value, int min, const std::string& description) {
     return setting_t::make_bound_int(name, value, min, INT_MAX, description, false);
 }
 
@@ -425,7 +429,9 @@ std::unique_ptr<H> with_defaults(typename H::target_type target) {
         int_setting("Report Interval", 0, INT_MIN, "Generations between progress reports; 0 for none"),
         setting_t(std::make_unique<entities::setting_h<setting_t, bool>>(
             "Raise on Failure", false, "Throw when the run ends with a failure status")),
-        int_setting("Population Factor", 10, 1, "Individuals per fit parameter (at least 6 in all)"),
+        int_setting("Population Factor", 10, 1,
+                    "Individuals per fit parameter (at least 6 and at most " + std::to_string(max_population_size) +
+                        " in all)"),
         setting_t::make_from_strings("Strategy", "best1bin", "Trial-vector strategy"),
         setting_t::make_from_strings("Initialization", "lhs",
                                      "\"random\", \"lhs\" (Latin hypercube), or any other to keep the population"),

@@ -19,6 +19,14 @@
 
 namespace ulvane::core::optimizer {
 
+// The most individuals a population may hold: NP = max(6, population factor x fit parameters)
+// beyond it is refused before anything is made. Every trial draws its partners as a shuffle of
+// all other individuals, so a generation costs NP^2 draws besides its NP evaluations (a generation
+// of this size over a trivial cost of two parameters takes about 1.6 s, of ten times as many
+// 240 s), and the population holds NP x n coordinates. Ten thousand still gives a thousand fit
+// parameters a population factor of 10.
+inline constexpr std::size_t max_population_size = 10000;
+
 // Why the generations of a differential-evolution run ended.
 enum class de_stop { max_evaluations, max_iterations, converged, infinite_cost, cancelled };
 
@@ -85,6 +93,7 @@ private:
     // Evaluates individual i of the population for the initialisations.
     void evaluate_individual(std::size_t i);
     void reset_individual_arrays(std::size_t np);
+    // NP for the fit parameters; a population beyond max_population_size is refused.
     std::size_t population_size() const;
     double draw_mutation_factor();
     // The least-squares refinement of x (model variant); the functor variant leaves x alone.

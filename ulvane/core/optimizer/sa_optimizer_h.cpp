@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ulvane/core/entities/member_handler_impl.h"
+#include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/optimizer/de_sa_least_squares.h"
@@ -15,6 +16,8 @@
 namespace ulvane::core::optimizer {
 
 namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 struct stop_text {
     std::uint64_t status;
@@ -120,7 +123,41 @@ bool sa_optimizer_h<T, Base>::initialize() {
         m_temperature = std::max(10.0 * std::abs(m_current_cost), 1.0);
         if (!std::isfinite(m_temperature)) m_temperature = 1000.0;
     }
-    return true;
+    const std::string endless = endless_run_reason();
+    if (!endless.empty()) this->set_outcome(status_failed, endless);
+    return endless.empty();
+}
+
+template <class T, class Base>
+std::string sa_optimizer_h<T, Base>::endless_run_reason() const {
+    // A negative level limit reads as a count no run reaches.
+    if (this->m_max_iterations.get_int_value() >= 0) return {};
+    const double Tmin = m_min_temperature.get_double_value();
+    const double b = m_cooling_factor.get_double_value();
+    const std::string schedule = m_schedule.get_string_value();
+    const int steps = m_steps_per_temperature.get_int_value();
+    const double fitness = m_fitness_tolerance.get_double_value();
+    const std::uint64_t kmax = this->read_count_setting(this->m_max_iterations);
+    if (!temperature_stays_above(schedule, m_temperature, b, Tmin, kmax, steps > 0)) return {};
+    // Without trials the start point stays the best; a model stack's cost is a sum of squares.
+    double lowest_cost = model_variant ? 0.0 : -infinity;
+    if (steps <= 0) lowest_cost = m_best_feasible ? m_best_cost : infinity;
+    if (fitness > lowest_cost) return {};
+    const auto named = &Base::setting_text;
+    const bool uses_cooling = schedule != "linear" && schedule != "logarithmic";
+    const double T0 = m_initial_temperature.get_double_value();
+    std::string reason = "The annealing would never end: " +
+                         named(this->m_max_iterations, std::to_string(this->m_max_iterations.get_int_value())) +
+                         " sets no level limit, the \"" + schedule + "\" schedule";
+    if (uses_cooling) reason += " with " + named(m_cooling_factor, shortest_text(b));
+    reason += " never takes the temperature from " +
+              (T0 > 0.0 ? named(m_initial_temperature, shortest_text(T0)) : shortest_text(m_temperature)) +
+              " down to " + named(m_min_temperature, shortest_text(Tmin)) + ", and ";
+    if (steps <= 0)
+        return reason + "with " + named(m_steps_per_temperature, std::to_string(steps)) +
+               " no trial lowers the start cost " + shortest_text(m_best_cost) + " below " +
+               named(m_fitness_tolerance, shortest_text(fitness));
+    return reason + "no cost can fall below " + named(m_fitness_tolerance, shortest_text(fitness));
 }
 
 template <class T, class Base>

@@ -70,6 +70,9 @@ public:
 private:
     static constexpr bool model_variant = std::is_same_v<T, optimizer_t>;
 
+    // Why the settings can never end the annealing (no level limit, a temperature that never
+    // falls to its minimum, a fitness tolerance no cost can meet); empty when they can end it.
+    std::string endless_run_reason() const;
     void make_trial_point(double scale);
     bool accepts(bool feasible, double cost, double violation);
     void polish_current(int iterations);

@@ -12,4 +12,11 @@ namespace ulvane::core::optimizer {
 double next_temperature(const std::string& schedule, double T0, double b, std::uint64_t k, std::uint64_t kmax,
                         double Tmin, std::uint64_t accepted, std::uint64_t rejected, double current);
 
+// Whether the temperature from T0 stays above Tmin after every level, in floating point, when no
+// level limit ends the annealing (kmax is then the count that limit reads as, never reached).
+// "adaptive" stays above only if it does for whatever acceptance ratios the levels have; without
+// `moves` (no trial in a level) that schedule always takes b.
+bool temperature_stays_above(const std::string& schedule, double T0, double b, double Tmin, std::uint64_t kmax,
+                             bool moves);
+
 }  // namespace ulvane::core::optimizer
