@@ -114,7 +114,7 @@ TEST_F(layer_records_test, a_sample_over_the_record_limit_is_refused_before_any_
          "stack 0 of the sample ('Mirror') repeated 1073741824 times takes it past the limit of 100000 layer "
          "records (1 record a repetition)"},
     };
-    for (const row& r : rows) EXPECT_EQ(rf::layer_record_refusal(r.sample), r.refusal);
+    for (const row& r : rows) EXPECT_EQ(rf::count_layer_records(r.sample).refusal, r.refusal);
 }
 
 TEST_F(layer_records_test, copies_share_the_layer_and_start_with_fresh_caches) {
