@@ -48,17 +48,20 @@ protected:
     // records and is refused by the evaluations instead, so that it can be mended first: a change,
     // a copy or a load does not fail on it.
     void rebuild_layerinfo();
-    // Every evaluation starts with one of the next three, which flatten a sample that was over the
-    // record limit at the last rebuild again first, ulvane_exc naming what takes it past the limit
-    // while it still is. Then ulvane_exc when there are fewer than two records (no multilayer, or
-    // its last rebuild failed).
+    // Every evaluation starts with one of the next three, the one place where the record limit is
+    // checked: each first flattens again a sample that was over the limit at the last rebuild (the
+    // count may have come down without an event), ulvane_exc naming what takes it past the limit
+    // while it still is.
+    //
+    // Then ulvane_exc when there are fewer than two records (no multilayer, or its last rebuild
+    // failed).
     void require_records();
     // require_records, then the records' inputs refreshed when stale, by the
     // `refresh_layerinfo(records, source)` of the record kind: the shared one of layer_records.h,
     // or one declared beside a kind of its own (found by argument-dependent lookup).
     void prepare_records();
-    // Then `index` checked against the records: ulvane_exc "layer index is out of range" for an
-    // index at or above their count, a negative one included.
+    // Then `index` (the top medium 0) checked against the records: ulvane_exc "layer index is out
+    // of range" for an index at or above their count, a negative one included.
     std::size_t checked_record_index(int index);
 
     multilayer_t m_multilayer;
