@@ -200,7 +200,8 @@ TEST(gradient_material, the_slices_of_a_visit_share_one_copy_and_read_their_own_
         return x;
     };
     for (const material_t& material : materials) {
-        const std::string name = typeid(*material.getp()).name();
+        const auto& h = *material.getp();
+        const std::string name = typeid(h).name();
         const std::vector<material_t> slices = visited_slices(material);
         ASSERT_EQ(slices.size(), 4u) << name;
         const std::set<const double*> shared = cells_of(slices[0]);

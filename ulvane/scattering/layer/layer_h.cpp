@@ -103,7 +103,8 @@ void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
         return;
     }
     // The slices differ in their material's depth only: one copy of the angles and of the
-    // roughness serves them all, each slice with a roughness and a thickness quotient of its own.
+    // roughness parameters serves them all; each slice has a roughness object and a thickness
+    // quotient of its own.
     const auto n = static_cast<double>(slices);
     const core::parameter_t theta(core::deep_copy, m_theta), phi(core::deep_copy, m_phi),
         gamma(core::deep_copy, m_gamma);

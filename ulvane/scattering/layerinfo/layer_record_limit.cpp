@@ -64,7 +64,7 @@ layer_record_count_t count_sample(const multilayer::abc_multilayer_i& sample) {
     std::uint64_t left = max_layer_records;
     for (const auto& [part, layer] : {std::pair{"the top medium of the sample", sample.get_top_layer()},
                                       std::pair{"the substrate of the sample", sample.get_substrate()}}) {
-        const std::uint64_t n = counted([&] { return records_of(layer); }).value_or(0);
+        const std::uint64_t n = counted([&end = layer] { return records_of(end); }).value_or(0);
         if (n > left) return {count.records, past_the_limit(named(part, layer.get_name()), records(n))};
         left -= n;
         count.records += n;

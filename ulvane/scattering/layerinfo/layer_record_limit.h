@@ -11,8 +11,10 @@ namespace ulvane::scattering::reflectivity {
 // of a few layers needs some 10^4, graded interfaces in slices a few times that, and every
 // evaluation walks all of them at every point. A repetition or slice count is one setting, four
 // bytes of an archive: the limit keeps what one setting can ask of an evaluation near a tenth of a
-// second a point, where 10^8 repetitions ran for minutes into 5.5 GB without an answer. What the
-// records hold follows the sample's distinct layers, not the count (rebuild_layerinfo.h).
+// second a point for Parratt's recursion (the polarised calculators take several times that),
+// where 10^8 repetitions ran for minutes into 5.5 GB without an answer. What the records hold
+// follows the sample's distinct layers, not the counts (rebuild_layerinfo.h): a record that repeats
+// a layer is a few hundred bytes, a slice of a graded layer some 8 KB.
 inline constexpr std::uint64_t max_layer_records = 100'000;
 
 // What flattening a sample makes, counted from counts alone before any record is made.
