@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,7 +118,72 @@ TEST_F(layer_records_test, a_sample_over_the_record_limit_is_refused_before_any_
          "stack 0 of the sample ('Mirror') repeated 1073741824 times takes it past the limit of 100000 layer "
          "records (1 record a repetition)"},
     };
-    for (const row& r : rows) EXPECT_EQ(rf::layer_record_refusal(r.sample), r.refusal);
+    for (const row& r : rows) EXPECT_EQ(rf::count_layer_records(r.sample).refusal, r.refusal);
+}
+
+template <class R>
+std::vector<std::uint64_t> layer_identities(const std::vector<R>& records) {
+    std::vector<std::uint64_t> identities;
+    for (const R& record : records) identities.push_back(record.get_hash_int());
+    return identities;
+}
+
+TEST_F(layer_records_test, further_positions_and_repetitions_of_a_layer_share_the_layers_of_its_first_visit) {
+    // Memory and work follow the distinct layers: a repeated 64-term SLD or a graded layer is
+    // copied once, however often it repeats.
+    const layer_t a = make_layer(1), b = make_layer(2);
+    const graded_materials g(3);
+    const layer_t graded = make_layer(g.make<m::gradient_amorphous_material_h<material_t>>(
+                                          constant(1.0) + g.position(), constant(0.0), real_t(), false),
+                                      free_parameter(30.0), free_parameter(0.0));
+    const multilayer_t m = make_sample(
+        make_layer(100), {make_stack(3, {a, b, a}), make_stack(2, {b, graded}), make_stack(0, {a})}, make_layer(200));
+    std::vector<rf::layerinfo_parratt_t> records;
+    rf::rebuild_layerinfo(m, records);
+    EXPECT_EQ(thicknesses(records),
+              (std::vector<double>{100, 1, 2, 1, 1, 2, 1, 1, 2, 1, 2, 10, 10, 10, 2, 10, 10, 10, 200}));
+    const std::vector<std::uint64_t> id = layer_identities(records);
+    // Positions of a: 1, 3, 4, 6, 7, 9; of b: 2, 5, 8, 10, 14; the slices 11-13 again as 15-17.
+    for (std::size_t i : {3, 4, 6, 7, 9}) EXPECT_EQ(id[i], id[1]) << i;
+    for (std::size_t i : {5, 8, 10, 14}) EXPECT_EQ(id[i], id[2]) << i;
+    for (std::size_t i : {11, 12, 13}) EXPECT_EQ(id[i + 4], id[i]) << i;
+    const std::set<std::uint64_t> distinct(id.begin(), id.end());
+    EXPECT_EQ(distinct.size(), 7u);
+    for (const layer_t& own : {a, b, graded}) EXPECT_FALSE(distinct.contains(own.get_hash_int()));
+    rf::refresh_layerinfo(records, source_t());
+    std::vector<double> slds;
+    for (std::size_t i = 11; i < 18; ++i) slds.push_back(records[i].m_material.getp()->get_sld(source_t()).real());
+    EXPECT_EQ(slds, (std::vector<double>{1.0, 1.5, 2.0, 1.0, 1.0, 1.5, 2.0}));
+}
+
+TEST_F(layer_records_test, a_stack_of_no_layer_costs_nothing_however_often_it_repeats) {
+    // Each flattening walked all 2^31 - 1 repetitions: 7 to 10 s, 90 s under the fuzz build.
+    const multilayer_t m = make_sample(
+        make_layer(100), {make_stack(2147483647, {}), make_stack(2, {make_layer(1)}), make_stack(2147483647, {})},
+        make_layer(200));
+    std::vector<rf::layerinfo_kinematic_t> records;
+    rf::rebuild_layerinfo(m, records);
+    EXPECT_EQ(thicknesses(records), (std::vector<double>{100, 1, 1, 200}));
+    EXPECT_EQ(rf::count_layer_records(m).records, 4u);
+    EXPECT_EQ(visited_thicknesses([&](auto visitor) { m.visit_stack_layers(visitor); }), (std::vector<double>{1, 1}));
+}
+
+// A material whose slice count runs out of memory.
+class exhausting_material_h : public amorphous_h {
+public:
+    using amorphous_h::amorphous_h;
+    exhausting_material_h* clone() const override { return new exhausting_material_h(*this); }
+    int count_slices() const override { throw std::bad_alloc(); }
+};
+
+TEST_F(layer_records_test, an_error_of_the_count_itself_is_not_taken_for_no_refusal) {
+    // Only an empty handle or a count setting without an int leave a part to the flattening.
+    const layer_t exhausting = make_layer(material_t(std::make_unique<exhausting_material_h>(
+                                              free_parameter(1.0), free_parameter(0.0), parameter_t(), false)),
+                                          free_parameter(1.0), free_parameter(0.0));
+    for (const multilayer_t& m : {make_sample(make_layer(1), {make_stack(1, {exhausting})}, make_layer(2)),
+                                  make_sample(make_layer(1), {}, exhausting)})
+        EXPECT_THROW(rf::count_layer_records(m), std::bad_alloc);
 }
 
 TEST_F(layer_records_test, copies_share_the_layer_and_start_with_fresh_caches) {

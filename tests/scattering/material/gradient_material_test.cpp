@@ -176,4 +176,50 @@ TEST(gradient_material, crystal_slices_carry_cells_of_their_own_depth) {
     }
 }
 
+std::vector<material_t> visited_slices(const material_t& material) {
+    std::vector<material_t> slices;
+    material.getp()->visit_slices(
+        [&](std::unique_ptr<m::abc_material_i> s) { slices.push_back(material_t::make_from_handler(std::move(s))); });
+    return slices;
+}
+
+// The slices of one visit read one copy of the material, each at its own depth whatever the order
+// of the reads, as make_slice's do; a clone of one is that slice again.
+TEST(gradient_material, the_slices_of_a_visit_share_one_copy_and_read_their_own_depths) {
+    const graded_materials g(4);
+    const real_t edge = constant(4.0) + g.position();  // the reciprocal vector's length follows 1 / (4 + z)
+    std::vector<material_t> materials = g.all();
+    materials.push_back(g.make<m::gradient_mdb_crystal_material_h<material_t>>(
+        g.db, crystal_record("Si", 2.329, {{0, 0, 0}}), constant(2.329), constant(1.0), constant(1.0), constant(1.0),
+        constant(1.0), g.position(),
+        unitcell_t(std::make_unique<gradient_cell_h>(edge, edge, edge, constant(90), constant(90), constant(90))),
+        true));
+    const auto gx = [](const material_t& material) {
+        double x, y, z;
+        material.getp()->get_reciprocal_vector(1, 0, 0, &x, &y, &z);
+        return x;
+    };
+    for (const material_t& material : materials) {
+        const auto& h = *material.getp();
+        const std::string name = typeid(h).name();
+        const std::vector<material_t> slices = visited_slices(material);
+        ASSERT_EQ(slices.size(), 4u) << name;
+        const std::set<const double*> shared = cells_of(slices[0]);
+        EXPECT_EQ(shared.size(), 1u) << name;
+        EXPECT_NE(shared, cells_of(material)) << name;
+        for (std::size_t i : {3, 0, 2, 1, 3, 0}) {
+            const material_t own = slice(material, i);
+            EXPECT_EQ(position_of(slices[i]), static_cast<double>(i) / 3.0) << name << " " << i;
+            EXPECT_EQ(slices[i].getp()->get_sld(neutrons()), own.getp()->get_sld(neutrons())) << name << " " << i;
+            EXPECT_EQ(gx(slices[i]), gx(own)) << name << " " << i;
+            EXPECT_EQ(cells_of(slices[i]), shared) << name << " " << i;
+        }
+        const material_t copy(deep_copy, slices[2]);
+        EXPECT_EQ(position_of(slices[1]), 1.0 / 3.0) << name;
+        EXPECT_EQ(position_of(copy), 2.0 / 3.0) << name;
+        EXPECT_EQ(slices[3].getp()->count_slices(), 4) << name;
+    }
+    EXPECT_TRUE(visited_slices(graded_materials(0).amorphous()).empty());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "scattering/layer/samples.h"
 #include "support/archive_bytes.h"
@@ -124,6 +125,27 @@ TEST(profile, records_keep_material_copies_and_any_thickness) {
     expect_close(f.at(0.0), blend(0.0, film_sigma, top_sld, film_sld));
     EXPECT_EQ(f.at(10.0), substrate_sld);
     EXPECT_EQ(film.m_thickness, -5.0);
+}
+
+// The records of a repeated layer share one copy of its material: 20,000 repetitions of a 64-term
+// SLD made 20,000 copies at every refresh.
+TEST(profile, the_records_of_a_repeated_layer_share_one_copy_of_its_material) {
+    register_profile_test_classes();
+    variable_t z("z");
+    const layer_t film = make_layer(sld(film_sld.real(), film_sld.imag()), free_parameter(10.0), free_parameter(0.0));
+    const layer_t other = make_layer(sld(7.0), free_parameter(5.0), free_parameter(0.0));
+    cf_t profile(std::make_unique<profile_h>(
+        test_functors::probe(z), make_sample(make_layer(0.0), {make_stack(3, {film, other})}, make_layer(200.0)),
+        source_t()));
+    const auto& records = dynamic_cast<const profile_h&>(*profile.getp()).records();
+    for (const auto& [depth, expected] : {std::pair{5.0, film_sld}, {12.0, c(7.0)}, {35.0, film_sld}, {44.0, c(7.0)}}) {
+        z.set_value(depth);
+        EXPECT_EQ(profile.getp()->evaluate(), expected) << depth;
+    }
+    ASSERT_EQ(records.size(), 8u);
+    for (std::size_t i : {3, 5}) EXPECT_EQ(records[i].m_material.get_hash_int(), records[1].m_material.get_hash_int());
+    EXPECT_NE(records[2].m_material.get_hash_int(), records[1].m_material.get_hash_int());
+    EXPECT_NE(records[1].m_material.get_hash_int(), film.getp()->get_material().get_hash_int());
 }
 
 TEST(profile, clones_and_loads_evaluate_alike) {

@@ -2,14 +2,17 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scattering/reflectivity/reflectometry.h"
 #include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
@@ -21,6 +24,7 @@ namespace {
 using namespace reflectometry;
 namespace rf = ulvane::scattering::reflectivity;
 namespace sz = ulvane::core::serialization;
+using test_functors::operator*;
 using ulvane::core::array_t;
 using parratt_h = rf::specrefl_parratt_h<real_t>;
 using kinematic_h = rf::specrefl_kinematic_h<real_t>;
@@ -418,6 +422,162 @@ TEST_F(specrefl_test, a_sample_over_the_record_limit_is_refused_at_evaluation_un
     variable_t q("Q");
     q.set_value(0.02);
     EXPECT_NEAR(calculator<parratt_h>(q, sample).getp()->evaluate(), expected, 1e-12 * expected);
+}
+
+// A balanced sum of the terms, as a table of terms is added up by halves.
+template <class T, class Plus>
+T balanced_sum(std::vector<T> terms, Plus plus) {
+    while (terms.size() > 1) {
+        std::vector<T> halves;
+        for (std::size_t i = 0; i + 1 < terms.size(); i += 2) halves.push_back(plus(terms[i], terms[i + 1]));
+        if (terms.size() % 2 == 1) halves.push_back(terms.back());
+        terms = std::move(halves);
+    }
+    return terms.front();
+}
+
+// The 64 SLD terms k·2^-30, k = 1 .. 64: their sum 2080·2^-30 ≈ 1.94e-6 is exact in any order.
+double sld_term(int k) { return k * 0x1p-30; }
+
+// A layer whose SLD is the sum of 64 free parameters: 35 Å, σ 2.
+layer_t parameter_sum_layer() {
+    std::vector<parameter_t> terms;
+    for (int k = 1; k <= 64; ++k) terms.push_back(free_parameter(sld_term(k), "t"));
+    const parameter_t sum = balanced_sum(terms, ulvane::core::make_plus_parameter);
+    return make_layer(amorphous(sum, free_parameter(0.0, "im")), free_parameter(35.0, "d"), free_parameter(2.0, "s"));
+}
+
+// A layer of 5000 Å, σ 1.5, whose SLD is the sum over k of sld_term(k)·z at the depth z of a slice.
+struct graded_sum_layer {
+    graded_materials g;
+    layer_t layer;
+
+    explicit graded_sum_layer(int slices) : g(slices) {
+        std::vector<real_t> terms;
+        const real_t depth(std::make_unique<ulvane::core::functor::identity_functor_h<real_t>>(g.z));
+        for (int k = 1; k <= 64; ++k) terms.push_back(constant(sld_term(k)) * depth);
+        const real_t sum = balanced_sum(terms, [](real_t a, real_t b) { return a + b; });
+        layer = make_layer(g.make<m::gradient_amorphous_material_h<material_t>>(sum, constant(0.0), real_t(), false),
+                           free_parameter(5000.0, "d"), free_parameter(1.5, "s"));
+    }
+
+    // The slabs of n slices, each SLD added up term by term at i / (n − 1).
+    static std::vector<slab> slabs(int n) {
+        std::vector<slab> all;
+        for (int i = 0; i < n; ++i) {
+            const double z = static_cast<double>(i) / (n - 1);
+            double sld = 0.0;
+            for (int k = 1; k <= 64; ++k) sld += sld_term(k) * z;
+            all.push_back({sld, 5000.0 / n, 1.5});
+        }
+        return all;
+    }
+};
+
+const slab rough_silicon{si_sld, 0.0, 3.0};
+
+// R of a Parratt calculator against the Névot-Croce recursion over the slabs.
+void expect_nevot_croce(real_t& node, variable_t& q, const std::vector<slab>& slabs, const std::string& what) {
+    for (double value : {0.01, 0.03, 0.08}) {
+        q.set_value(value);
+        const double expected = std::norm(nevot_croce_amplitude(value / 2.0, 0.0, slabs, rough_silicon));
+        EXPECT_NEAR(node.getp()->evaluate(), expected, 1e-11 * expected) << what << " at " << value;
+    }
+}
+
+TEST_F(specrefl_test, repetitions_and_slices_cost_the_distinct_layers_and_give_their_values) {
+    // Every record held a copy of its material: 20,000 repetitions of a 64-term parameter SLD and
+    // 10^4 slices of a 64-term graded SLD passed 2 GB, 99,998 plain layers took up to 883 MB.
+    const layer_t plain = slab_layer({ni_sld, 70.0, 3.0});
+    const graded_sum_layer graded(10'000);
+    struct row {
+        const char* what;
+        multilayer_t sample;
+        std::vector<slab> slabs;
+    };
+    const row rows[] = {
+        {"64-term parameter SLD",
+         make_sample(slab_layer(vacuum), {make_stack(20'000, {parameter_sum_layer()})}, slab_layer(rough_silicon)),
+         repeated({{2080 * 0x1p-30, 35.0, 2.0}}, 20'000)},
+        {"plain layers at the limit",
+         make_sample(slab_layer(vacuum), {make_stack(99'998, {plain})}, slab_layer(rough_silicon)),
+         repeated({{ni_sld, 70.0, 3.0}}, 99'998)},
+        {"graded 64-term SLD",
+         make_sample(slab_layer(vacuum), {make_stack(1, {graded.layer})}, slab_layer(rough_silicon)),
+         graded_sum_layer::slabs(10'000)},
+    };
+    for (const row& r : rows) {
+        variable_t q("Q");
+        real_t node = calculator<parratt_h>(q, r.sample);
+        expect_nevot_croce(node, q, r.slabs, r.what);
+    }
+}
+
+// The bytes of `bytes` with the int that follows the setting named `name` set to `value`.
+std::string with_setting_value(std::string bytes, const std::string& name, std::int32_t value) {
+    const std::string named = archive_bytes::as_string(archive_bytes::text(name));
+    const std::size_t at = bytes.find(named);
+    EXPECT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(bytes.find(named, at + 1), std::string::npos) << name;
+    return bytes.replace(at + named.size(), 4,
+                         archive_bytes::as_string(archive_bytes::u32(static_cast<std::uint32_t>(value))));
+}
+
+// The functor the bytes hold, and its variable Q.
+struct loaded_t {
+    real_t node;
+    variable_t q;
+
+    explicit loaded_t(const std::string& bytes) {
+        archive_bytes::read(bytes, [&](auto& ar) { sz::load_functor_t(ar, node); });
+        for (const variable_t& v : node.get_variables())
+            if (v.name() == "Q") q = v;
+    }
+};
+
+TEST_F(specrefl_test, a_slice_count_patched_in_an_archive_costs_one_copy_of_the_material) {
+    // Saved with 4 slices and patched to 20,000, it passed 2 GB; past the record limit it is refused.
+    const graded_sum_layer graded(4);
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(1, {graded.layer})}, slab_layer(rough_silicon));
+    variable_t q("Q");
+    const std::string bytes =
+        archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, calculator<parratt_h>(q, sample)); });
+    loaded_t patched(with_setting_value(bytes, "Number of slices", 20'000));
+    expect_nevot_croce(patched.node, patched.q, graded_sum_layer::slabs(20'000), "20,000 slices");
+    loaded_t refused(with_setting_value(bytes, "Number of slices", 2147483647));
+    EXPECT_EQ(error_of([&] { refused.node.getp()->evaluate(); }),
+              "stack 0 of the sample repeated 1 times takes it past the limit of 100000 layer records (2147483647 "
+              "records a repetition)");
+}
+
+TEST_F(specrefl_test, a_stack_of_no_layer_repeated_any_number_of_times_adds_nothing) {
+    // 2^31 − 1 repetitions of an empty stack took 7 to 10 s a flattening (90 s to load a 9 KB
+    // archive of a kinematic calculator under the fuzz build), for no record.
+    const double d = 120.0, s1 = 3.0, s2 = 5.0;
+    const c film(ni_sld, -2e-9), sub(si_sld, -1e-9);
+    setting_t count(std::make_unique<ulvane::core::entities::setting_h<setting_t, int>>("Periods", 7, ""));
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum),
+                    {layerstack_t(std::make_unique<layerstack_h>(count, std::vector<layer_t>{})),
+                     make_stack(1, {slab_layer({film, d, s1})})},
+                    slab_layer({sub, 0.0, s2}));
+    variable_t q("Q");
+    const std::string bytes =
+        archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, calculator<kinematic_h>(q, sample)); });
+    loaded_t loaded(with_setting_value(bytes, "Periods", 2147483647));
+    set(count, 2147483647);
+    real_t direct = calculator<kinematic_h>(q, sample);
+    for (double value : {0.02, 0.1}) {
+        const double k = value / 2.0;
+        const c t1 = four_pi * film / (4.0 * k * k) * std::exp(-2.0 * k * k * s1 * s1);
+        const c t2 = four_pi * (sub - film) / (4.0 * k * k) * std::exp(-2.0 * k * k * s2 * s2);
+        const double expected = std::norm(t1 + t2 * std::exp(c(0.0, value * d)));
+        q.set_value(value);
+        loaded.q.set_value(value);
+        EXPECT_LE(std::abs(direct.getp()->evaluate() - expected), 1e-13 * expected) << value;
+        EXPECT_LE(std::abs(loaded.node.getp()->evaluate() - expected), 1e-13 * expected) << value;
+    }
 }
 
 TEST_F(specrefl_test, without_a_multilayer_it_refuses_to_evaluate) {

@@ -233,6 +233,29 @@ TEST_F(reftrans_test, scatvec_gives_the_normal_wave_numbers) {
     }
 }
 
+// A keyed graded material follows its slice count at once: the records, whose slices share one
+// copy of it, hear the change through that copy while the sample's own change rebuilds them.
+TEST_F(reftrans_test, a_new_slice_count_rebuilds_the_slices_of_a_keyed_graded_material) {
+    const graded_materials g(3);
+    const material_t water = g.make<m::gradient_mdb_amorphous_by_mid_density_material_h<material_t>>(
+        string_setting("Material", "water"), g.db, constant(1.0) + g.position(), constant(1.0), constant(1.0),
+        g.position(), true);
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(2, {make_layer(water, free_parameter(30.0), free_parameter(0.0))})},
+                    slab_layer({si_sld, 0.0}));
+    variable_t k("k");
+    std::vector<cf_t> slices;
+    for (int i = 1; i <= 10; ++i) slices.push_back(amplitude<scatvec_h>(k, sample, i));
+    for (int count : {5, 2, 3}) {
+        set(g.slices, count);
+        EXPECT_EQ(dynamic_cast<const scatvec_h&>(*slices[0].getp()).records().size(), 2u + 2 * count);
+        for (int i = 0; i < 2 * count; ++i) {
+            const c sld = water.getp()->make_slice(static_cast<std::size_t>(i % count))->get_sld(neutrons());
+            EXPECT_LE(relative(at(slices[i], k, 0.01), std::sqrt(c(1e-4) - four_pi * sld)), 1e-14) << count << " " << i;
+        }
+    }
+}
+
 TEST_F(reftrans_test, clones_and_loads_evaluate_alike_and_own_their_sample) {
     const multilayer_t sample = sample_of(vacuum, films, {si_sld, 0.0});
     variable_t k("k"), z("z");

@@ -102,15 +102,21 @@ void layer_h<L>::visit_layers(layer_visitor_t visitor) const {
         visitor(std::unique_ptr<abc_layer_i>(clone()));
         return;
     }
-    const auto n = static_cast<std::size_t>(slices);
-    for (std::size_t i = 0; i < n; ++i) {
+    // The slices differ in their material's depth only: one copy of the angles and of the
+    // roughness parameters serves them all; each slice has a roughness object and a thickness
+    // quotient of its own.
+    const auto n = static_cast<double>(slices);
+    const core::parameter_t theta(core::deep_copy, m_theta), phi(core::deep_copy, m_phi),
+        gamma(core::deep_copy, m_gamma);
+    const roughness_t interface(core::deep_copy, m_roughness);
+    m_material.getp()->visit_slices([&](std::unique_ptr<material::abc_material_i> slice) {
         visitor(std::unique_ptr<abc_layer_i>(new layer_h(
-            unchecked_t{}, material_t::make_from_handler(m_material.getp()->make_slice(i)),
-            core::parameter_t(core::deep_copy, m_theta), core::parameter_t(core::deep_copy, m_phi),
-            core::parameter_t(core::deep_copy, m_gamma),
-            core::make_divide_parameter(m_thickness, core::parameter_t::make_from_value(static_cast<double>(n))),
-            roughness_t(core::deep_copy, m_roughness))));
-    }
+            unchecked_t{}, material_t::make_from_handler(std::move(slice)), theta, phi, gamma,
+            core::make_divide_parameter(m_thickness, core::parameter_t::make_from_value(n)),
+            interface.empty()
+                ? roughness_t()
+                : roughness_t(std::unique_ptr<roughness::abc_roughness_i>(interface.getp()->make_sharing_copy())))));
+    });
 }
 
 template class layer_h<layer_t>;

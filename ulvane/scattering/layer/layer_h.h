@@ -46,7 +46,8 @@ public:
     void get_magnetization_direction(double& x, double& y, double& z) const override;
     double get_gamma() const override;
     // One copy for a material of at most one slice; otherwise one layer per slice, in slice order,
-    // each of thickness (this layer's thickness) / n, following later changes of it.
+    // each of thickness (this layer's thickness) / n, following later changes of it, with the
+    // slice materials of the material's visit_slices (which share one copy of a graded material).
     void visit_layers(layer_visitor_t visitor) const override;
 
 private:

@@ -41,7 +41,9 @@ double layerstack_h<S>::get_min_thickness() const {
 
 template <class S>
 void layerstack_h<S>::visit_layers(layer_visitor_t visitor) const {
-    for (int pass = 0; pass < m_repetitions.get_int_value(); ++pass)
+    // The count is read (and checked) before the first pass even when there is nothing to repeat,
+    // and a stack of no layer stops there, however often it repeats.
+    for (int pass = 0; pass < m_repetitions.get_int_value() && !m_layers.empty(); ++pass)
         for (const layer_t& layer : m_layers) layer.visit_layers(visitor);
 }
 

@@ -41,7 +41,8 @@ public:
     // std::bad_variant_access when the repetition setting does not hold an int.
     double get_thickness() const override;
     double get_min_thickness() const override;
-    // The count is read again before every pass; a count of 0 or below visits nothing.
+    // The count is read again before every pass; a count of 0 or below visits nothing, and so
+    // does a stack of no layer after reading it once.
     void visit_layers(layer_visitor_t visitor) const override;
     int get_repetitions() const override { return m_repetitions.get_int_value(); }
 

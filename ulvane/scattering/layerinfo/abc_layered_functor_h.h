@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "ulvane/core/functor/abc_functor_h.h"
@@ -44,24 +45,33 @@ public:
 protected:
     // Rebuilds the records from the multilayer (no records without one); a failing rebuild leaves
     // the previous records and throws. A sample of more than max_layer_records records leaves no
-    // records and is refused by the evaluations instead (require_flattened), so that it can be
-    // mended first: a change, a copy or a load does not fail on it.
+    // records and is refused by the evaluations instead, so that it can be mended first: a change,
+    // a copy or a load does not fail on it.
     void rebuild_layerinfo();
-    // The first step of every evaluation: a sample over the record limit at the last rebuild is
-    // flattened again, ulvane_exc naming what takes it past the limit while it still is.
-    void require_flattened();
-    // require_flattened, then ulvane_exc when there are fewer than two records (no multilayer, or
-    // its last rebuild failed).
+    // Every evaluation starts with one of the next three, the one place where the record limit is
+    // checked: each first flattens again a sample that was over the limit at the last rebuild (the
+    // count may have come down without an event), ulvane_exc naming what takes it past the limit
+    // while it still is.
+    //
+    // Then ulvane_exc when there are fewer than two records (no multilayer, or its last rebuild
+    // failed).
     void require_records();
     // require_records, then the records' inputs refreshed when stale, by the
     // `refresh_layerinfo(records, source)` of the record kind: the shared one of layer_records.h,
     // or one declared beside a kind of its own (found by argument-dependent lookup).
     void prepare_records();
+    // Then `index` (the top medium 0) checked against the records: ulvane_exc "layer index is out
+    // of range" for an index at or above their count, a negative one included.
+    std::size_t checked_record_index(int index);
 
     multilayer_t m_multilayer;
     source_t m_source;
     std::vector<R> m_layers;
     bool m_dirty = true;
+
+private:
+    void require_flattened();
+
     bool m_over_record_limit = false;
 };
 

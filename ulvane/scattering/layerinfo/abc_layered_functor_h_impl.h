@@ -2,6 +2,7 @@
 
 // Member definitions of abc_layered_functor_h; included by the files that instantiate it for a
 // record kind.
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -22,12 +23,13 @@ abc_layered_functor_h<F, R>::~abc_layered_functor_h() = default;
 
 template <class F, class R>
 void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
-    m_over_record_limit = !layer_record_refusal(m_multilayer).empty();
-    if (m_multilayer.empty() || m_over_record_limit) {
+    m_over_record_limit = false;
+    if (m_multilayer.empty()) {
         m_layers.clear();
         return;
     }
-    reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
+    m_over_record_limit = !rebuild_within_record_limit(m_multilayer, m_layers).empty();
+    if (m_over_record_limit) m_layers.clear();
 }
 
 template <class F, class R>
@@ -43,6 +45,12 @@ template <class F, class R>
 void abc_layered_functor_h<F, R>::require_records() {
     require_flattened();
     require_two_layer_records(m_layers.size());
+}
+
+template <class F, class R>
+std::size_t abc_layered_functor_h<F, R>::checked_record_index(int index) {
+    require_flattened();
+    return checked_layer_index(index, m_layers.size());
 }
 
 template <class F, class R>

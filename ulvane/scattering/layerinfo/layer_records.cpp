@@ -1,6 +1,7 @@
 #include "ulvane/scattering/layerinfo/layer_records.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "ulvane/core/entities/number_text.h"
@@ -38,6 +39,13 @@ double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& r
                          "the top medium is 0) has a negative thickness: " + core::fixed_text(thickness));
     }
     return thickness;
+}
+
+std::size_t checked_layer_index(int index, std::size_t count) {
+    // Compared as unsigned 64-bit: a negative index is far out of range.
+    const auto unsigned_index = static_cast<std::uint64_t>(static_cast<std::int64_t>(index));
+    if (unsigned_index >= count) throw_ulvane_exc("layer index is out of range");
+    return static_cast<std::size_t>(unsigned_index);
 }
 
 void require_two_layer_records(std::size_t count) {

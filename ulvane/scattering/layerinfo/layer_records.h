@@ -126,6 +126,10 @@ void refresh_layerinfo(Records& records, const source_t& source) {
     }
 }
 
+// A layer index checked against the record count: ulvane_exc "layer index is out of range" for
+// an index at or above `count`, a negative one included.
+std::size_t checked_layer_index(int index, std::size_t count);
+
 // ulvane_exc naming the count unless there are at least two records: the top medium and the
 // substrate, which every evaluation reads.
 void require_two_layer_records(std::size_t count);

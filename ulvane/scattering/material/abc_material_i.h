@@ -2,12 +2,18 @@
 
 #include <complex>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "ulvane/core/entities/constrained_entity_i.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::scattering::material {
+
+class abc_material_i;
+
+// Receives, one at a time, the new materials that a slice visit makes.
+using material_visitor_t = std::function<void(std::unique_ptr<abc_material_i>)>;
 
 // A material: the complex scattering length density of a substance for a radiation source, and
 // for crystals the reciprocal-lattice vector and the structure factor of a reflection (h, k, l).
@@ -34,6 +40,10 @@ public:
     // A new material for slice `index`; a non-graded material has the one slice 0, a copy made as
     // `clone` makes it. Any other index throws "Index is out of range" and makes nothing.
     virtual std::unique_ptr<abc_material_i> make_slice(std::size_t index) const = 0;
+    // Hands the visitor a new material for each slice in slice order, each computing what
+    // make_slice gives for its index: here make_slice itself; a graded material cut into many
+    // slices lets them share one copy of its members.
+    virtual void visit_slices(material_visitor_t visitor) const;
 };
 
 // ulvane_exc "Index is out of range": a slice index the material does not have.

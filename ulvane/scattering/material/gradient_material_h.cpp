@@ -2,6 +2,7 @@
 
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
+#include "ulvane/scattering/material/graded_slice_h.h"
 
 namespace ulvane::scattering::material {
 
@@ -45,6 +46,17 @@ std::unique_ptr<abc_material_i> gradient_material_h<Family, Layout>::make_slice(
     std::unique_ptr<gradient_material_h> slice(clone());
     slice->place(index);
     return slice;
+}
+
+template <class Family, gradient_layout_t Layout>
+void gradient_material_h<Family, Layout>::visit_slices(material_visitor_t visitor) const {
+    const int slices = count_slices();
+    if (slices <= 0) return;
+    std::unique_ptr<gradient_material_h> copy(clone());
+    gradient_material_h& placed = *copy;
+    const material_t shared = material_t::make_from_handler(std::move(copy));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(slices); ++i)
+        visitor(std::make_unique<graded_slice_h<gradient_material_h>>(shared, placed, i));
 }
 
 template <class Family, gradient_layout_t Layout>

@@ -70,6 +70,8 @@ public:
     int count_slices() const override;
     // A copy placed at slice `index`; "Index is out of range" unless index < count_slices().
     std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override;
+    // One copy, and a slice standing on it for each index (graded_slice_h).
+    void visit_slices(material_visitor_t visitor) const override;
     // The family's reaction, then the position from the current slice count.
     void on_state_changed() override;
     // The family's record under the version of its base (for a keyed family: its base's, then its
@@ -83,6 +85,9 @@ protected:
     void write_position() const;
 
 private:
+    template <class G>
+    friend class graded_slice_h;
+
     void place(std::size_t index);
 
     core::variable_t m_position_variable;

@@ -22,8 +22,9 @@ public:
 };
 
 // The refresh of the profile's records, which the layered-functor base finds for this record kind:
-// each record takes a deep copy of its layer's material (empty for none), the σ of its layer's
-// roughness and its layer's thickness. The records keep no source.
+// each record takes a deep copy of its layer's material (empty for none; one copy for the records
+// that share a layer), the σ of its layer's roughness and its layer's thickness. The records keep
+// no source.
 void refresh_layerinfo(std::vector<layerinfo_profile_t>& records, const source_t& source);
 
 }  // namespace ulvane::scattering::profile

@@ -8,7 +8,6 @@
 #include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/pnr_reflection_matrix.h"
-#include "ulvane/scattering/reftrans/stack_amplitudes.h"
 
 namespace ulvane::scattering::reftrans {
 
@@ -90,8 +89,7 @@ double abc_polreftrans_h<F, R>::wave_number() const {
 
 template <class F, class R>
 std::size_t abc_polreftrans_h<F, R>::checked_layer_index() {
-    this->require_flattened();
-    return reftrans::checked_layer_index(std::get<int>(m_layer_index.getp()->get_value()), this->m_layers.size());
+    return this->checked_record_index(std::get<int>(m_layer_index.getp()->get_value()));
 }
 
 template <class F, class R>

@@ -64,8 +64,8 @@ protected:
     reflectivity::spin_vector_t read_polarisation();
     // max(|k|, 2.220446049250313e-15) of the k functor's value.
     double wave_number() const;
-    // The layer index checked against the records, the sample flattened first where it was over
-    // the record limit (require_flattened): ulvane_exc "layer index is out of range".
+    // The layer index checked against the records (checked_record_index): ulvane_exc "layer index
+    // is out of range".
     std::size_t checked_layer_index();
     // P1 and P2 at the current variables: the selectors of a matrix element (row, column).
     double polariser() const;

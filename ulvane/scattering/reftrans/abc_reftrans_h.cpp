@@ -7,7 +7,6 @@
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
-#include "ulvane/scattering/reftrans/stack_amplitudes.h"
 
 namespace ulvane::scattering::reftrans {
 
@@ -37,8 +36,7 @@ int abc_reftrans_h<F, R>::layer_index() const {
 
 template <class F, class R>
 std::size_t abc_reftrans_h<F, R>::checked_layer_index() {
-    this->require_flattened();
-    return reftrans::checked_layer_index(layer_index(), this->m_layers.size());
+    return this->checked_record_index(layer_index());
 }
 
 template <class F, class R>

@@ -49,8 +49,8 @@ protected:
     double wave_number() const;
     // The value of the layer-index setting (std::bad_variant_access unless it holds an integer).
     int layer_index() const;
-    // That index checked against the records, the sample flattened first where it was over the
-    // record limit (require_flattened): ulvane_exc "layer index is out of range".
+    // That index checked against the records (checked_record_index): ulvane_exc "layer index is
+    // out of range".
     std::size_t checked_layer_index();
 
     core::functor_t<double> m_k;

@@ -1,8 +1,5 @@
 #include "ulvane/scattering/reftrans/stack_amplitudes.h"
 
-#include <cstdint>
-
-#include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/scattering/reflectivity/stack_matrix.h"
 
 namespace ulvane::scattering::reftrans {
@@ -50,13 +47,6 @@ std::complex<double> wave_field_at(records_t& records, double z) {
     }
     // Only a NaN depth falls through every layer.
     return {};
-}
-
-std::size_t checked_layer_index(int index, std::size_t count) {
-    // Compared as unsigned 64-bit: a negative index is far out of range.
-    const auto unsigned_index = static_cast<std::uint64_t>(static_cast<std::int64_t>(index));
-    if (unsigned_index >= count) throw_ulvane_exc("layer index is out of range");
-    return static_cast<std::size_t>(unsigned_index);
 }
 
 }  // namespace ulvane::scattering::reftrans

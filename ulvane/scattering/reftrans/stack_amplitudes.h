@@ -35,8 +35,4 @@ std::complex<double> wave_field(const reflectivity::layerinfo_matrix_t& record, 
 // the bottom up as far as that layer. 0 for a NaN depth.
 std::complex<double> wave_field_at(records_t& records, double z);
 
-// A layer index checked against the record count: ulvane_exc "layer index is out of range" for
-// an index at or above `count`, a negative one included.
-std::size_t checked_layer_index(int index, std::size_t count);
-
 }  // namespace ulvane::scattering::reftrans

@@ -15,11 +15,24 @@ roughness_h<R>::roughness_h(core::parameter_t sigma, core::parameter_t param2, c
       m_setting(std::move(setting)) {}
 
 template <class R>
+roughness_h<R>::roughness_h(sharing_t, const roughness_h& other)
+    : base_type(other),
+      m_sigma(other.m_sigma),
+      m_param2(other.m_param2),
+      m_param3(other.m_param3),
+      m_setting(other.m_setting) {}
+
+template <class R>
 roughness_h<R>::~roughness_h() = default;
 
 template <class R>
 roughness_h<R>* roughness_h<R>::clone() const {
     return new roughness_h(*this);
+}
+
+template <class R>
+roughness_h<R>* roughness_h<R>::make_sharing_copy() const {
+    return new roughness_h(sharing_t{}, *this);
 }
 
 template <class R>

@@ -30,12 +30,16 @@ public:
     ~roughness_h() override;
 
     roughness_h* clone() const override;
+    roughness_h* make_sharing_copy() const override;
     // The values of σ, the second and the third parameter; the parameter must be set.
     double get_sigma() const override;
     double get_param2() const override;
     double get_param3() const override;
 
 private:
+    struct sharing_t {};
+    roughness_h(sharing_t, const roughness_h& other);
+
     core::parameter_t m_sigma;
     core::parameter_t m_param2;
     core::parameter_t m_param3;
