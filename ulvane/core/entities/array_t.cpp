@@ -129,14 +129,23 @@ void save_elements(output_archive_t& ar, const array_t<std::string>& array) {
     for (const auto& text : array) save_string(ar, text);
 }
 
+// Reads the elements [first, last) of the array.
 template <class T>
-void load_elements(input_archive_t& ar, array_t<T>& array) {
-    ar.loadBinary(array.data(), array.size() * sizeof(T));
-    if constexpr (std::is_same_v<T, bool>) check_flag_bytes(array.data(), array.size());
+void load_elements(input_archive_t& ar, array_t<T>& array, std::size_t first, std::size_t last) {
+    ar.loadBinary(array.data() + first, (last - first) * sizeof(T));
+    if constexpr (std::is_same_v<T, bool>) check_flag_bytes(array.data() + first, last - first);
 }
 
-void load_elements(input_archive_t& ar, array_t<std::string>& array) {
-    for (auto& text : array) load_string(ar, text);
+void load_elements(input_archive_t& ar, array_t<std::string>& array, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) load_string(ar, array.data()[i]);
+}
+
+// Makes the array hold `size` elements, its first `kept` moved over.
+template <class T>
+void grow(array_t<T>& array, std::size_t kept, std::size_t size) {
+    array_t<T> bigger(size);
+    if (kept > 0) std::move(array.data(), array.data() + kept, bigger.data());
+    array = std::move(bigger);
 }
 
 template <class T>
@@ -186,9 +195,12 @@ void load_array_t(input_archive_t& ar, array_t<T>& array) {
         throw std::runtime_error("archive array of " + std::to_string(header.size) +
                                  " elements exceeds what the remaining " + std::to_string(remaining) +
                                  " bytes can hold");
-    array_t<T> loaded(header.size);
+    array_t<T> loaded(0);
+    load_in_runs(ar, header.size, sizeof(T), [&](std::uint64_t first, std::uint64_t last) {
+        grow(loaded, first, last);
+        load_elements(ar, loaded, first, last);
+    });
     loaded.set_shape(header.rows, header.cols);
-    if (header.size > 0) load_elements(ar, loaded);
     array = std::move(loaded);
 }
 
