@@ -195,7 +195,7 @@ void load_array_t(input_archive_t& ar, array_t<T>& array) {
         throw std::runtime_error("archive array of " + std::to_string(header.size) +
                                  " elements exceeds what the remaining " + std::to_string(remaining) +
                                  " bytes can hold");
-    array_t<T> loaded(0);
+    array_t<T> loaded;
     load_in_runs(ar, header.size, sizeof(T), [&](std::uint64_t first, std::uint64_t last) {
         grow(loaded, first, last);
         load_elements(ar, loaded, first, last);

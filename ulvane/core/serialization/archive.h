@@ -133,8 +133,9 @@ inline constexpr std::uint64_t read_ahead_bytes = std::uint64_t{1} << 16;
 std::uint64_t elements_ahead(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes);
 
 // Reads `count` elements in runs, each making room for as many elements as were read before it
-// (the first, elements_ahead), so that the memory made ready stays within twice what has been
-// read: load_run(first, last) makes room for and reads the elements [first, last).
+// (the first, elements_ahead), so that the memory made ready ahead of the bytes stays within
+// read_ahead_bytes or what has been read: load_run(first, last) makes room for and reads the
+// elements [first, last).
 template <class LoadRun>
 void load_in_runs(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes, LoadRun load_run) {
     std::uint64_t done = 0;

@@ -19,9 +19,9 @@ struct tessellation_count_t {
     int value;
 };
 
-// Refuses, before anything of the mesh is made, a tessellation of `slices` (at least 1) slices of
-// `per_slice` polygons each (counted without overflow) beyond max_mesh_polygons: ulvane_exc naming the shape,
-// its counts, the polygons they make and the limit.
+// Refuses, before anything of the mesh is made, a tessellation of `slices` (at least 1) slices
+// of `per_slice` polygons each (counted without overflow) beyond max_mesh_polygons: ulvane_exc
+// naming the shape, its counts, the polygons they make and the limit.
 void check_tessellation(const char* shape, std::initializer_list<tessellation_count_t> counts, std::uint64_t per_slice,
                         int slices);
 
