@@ -82,7 +82,7 @@ void save_string(output_archive_t& ar, const std::string& text) {
 
 void load_string(input_archive_t& ar, std::string& text) {
     std::string read;
-    load_raw_elements(ar, load_count(ar, 1), read);
+    load_raw_sequence(ar, load_count(ar, 1), read);
     text = std::move(read);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <cereal/archives/binary.hpp>
@@ -135,7 +137,7 @@ std::uint64_t elements_ahead(input_archive_t& ar, std::uint64_t count, std::uint
 // Reads `count` elements in runs, each making room for as many elements as were read before it
 // (the first, elements_ahead), so that the memory made ready ahead of the bytes stays within
 // read_ahead_bytes or what has been read: load_run(first, last) makes room for and reads the
-// elements [first, last).
+// elements [first, last), moving the first ones over where it needs a larger store.
 template <class LoadRun>
 void load_in_runs(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes, LoadRun load_run) {
     std::uint64_t done = 0;
@@ -147,14 +149,35 @@ void load_in_runs(input_archive_t& ar, std::uint64_t count, std::uint64_t elemen
     }
 }
 
-// Reads `count` raw elements of a std::vector or std::string of arithmetic values, in runs.
+// Reads `count` raw values of T into the storage that make(count) returns. The storage is made
+// at once when elements_ahead allows all of them, else once half of them have arrived: until then
+// they are kept in runs, each at most as long as all before it, so that the memory made ready
+// ahead of the bytes stays within read_ahead_bytes or what has arrived, and half the values at
+// most are copied once more.
+template <class T, class Make>
+void load_raw_elements(input_archive_t& ar, std::uint64_t count, Make make) {
+    static_assert(std::is_arithmetic_v<T>);
+    std::vector<std::pair<std::unique_ptr<T[]>, std::uint64_t>> runs;
+    std::uint64_t arrived = 0;
+    const std::uint64_t half = count - count / 2;
+    for (std::uint64_t run = elements_ahead(ar, count, sizeof(T)); run < count;
+         run = std::min(arrived, half - arrived)) {
+        const auto& [values, length] = runs.emplace_back(std::make_unique_for_overwrite<T[]>(run), run);
+        ar.loadBinary(values.get(), length * sizeof(T));
+        arrived += length;
+        if (arrived >= half) break;
+    }
+    T* out = make(count);
+    for (const auto& [values, length] : runs) out = std::copy_n(values.get(), length, out);
+    ar.loadBinary(out, (count - arrived) * sizeof(T));
+}
+
+// The same into a std::vector or std::string of arithmetic values, which it sizes.
 template <class Contiguous>
-void load_raw_elements(input_archive_t& ar, std::uint64_t count, Contiguous& values) {
-    using value_type = typename Contiguous::value_type;
-    load_in_runs(ar, count, sizeof(value_type), [&](std::uint64_t first, std::uint64_t last) {
-        values.reserve(last);
-        values.resize(last);
-        ar.loadBinary(values.data() + first, (last - first) * sizeof(value_type));
+void load_raw_sequence(input_archive_t& ar, std::uint64_t count, Contiguous& values) {
+    load_raw_elements<typename Contiguous::value_type>(ar, count, [&](std::uint64_t n) {
+        values.resize(n);
+        return values.data();
     });
 }
 

@@ -11,7 +11,7 @@ void save_vector(output_archive_t& ar, const std::vector<double>& values) {
 
 void load_vector(input_archive_t& ar, std::vector<double>& values) {
     std::vector<double> loaded;
-    load_raw_elements(ar, load_count(ar, sizeof(double)), loaded);
+    load_raw_sequence(ar, load_count(ar, sizeof(double)), loaded);
     values = std::move(loaded);
 }
 

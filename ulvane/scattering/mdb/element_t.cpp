@@ -32,7 +32,7 @@ void save_floats(output_archive_t& ar, const std::vector<float>& values) {
 
 void load_floats(input_archive_t& ar, std::vector<float>& values) {
     std::vector<float> loaded;
-    load_raw_elements(ar, load_count(ar, sizeof(float)), loaded);
+    load_raw_sequence(ar, load_count(ar, sizeof(float)), loaded);
     values = std::move(loaded);
 }
 
