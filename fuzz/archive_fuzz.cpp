@@ -1,6 +1,7 @@
 // The archive loader over arbitrary bytes. The first byte picks what is loaded (its value modulo
 // the number of kinds): a handle of a kind of support/handle_kinds.h by its position there, or,
-// one past them, the object graph of support/object_graph.h. The rest is the archive.
+// one past them, the object graph of support/object_graph.h. The rest is the archive, read through
+// a seekable stream and through one that cannot seek (fuzz_support.h).
 #include <array>
 #include <cstdio>
 #include <cstdlib>

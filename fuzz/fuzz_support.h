@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -35,24 +36,48 @@ inline bool same_bytes_in_any_order(std::string a, std::string b) {
     return a == b;
 }
 
-// Loads a T from the bytes; refusing them with an exception is fine. What loaded must save, and
-// its record must load again into an object that saves the same record. Unordered tables (an
-// entity's constraints, an element's isotopes) save in their iteration order, which a load in
-// record order may change (libstdc++ lists a map by bucket, newest entry first): such a record
-// may move its entries, which keeps its size. Entries of plain values keep its bytes, in another
-// order that may take many reloads to come back; entries that hold handles may renumber their
-// pointer ids, and such a record must come back after two more reloads. The first load has an
-// allocation budget (a fuzzed repetition count may ask for up to 10^5 layer records); a record
-// that loaded within it needs about as much again to reload.
-template <class T>
-void check_archive(std::string_view bytes) {
-    T object;
+enum class load_outcome_t { loaded, refused, over_budget };
+
+// How `load` ends within the allocation budget: any exception but the budget's is a refusal.
+template <class F>
+load_outcome_t load_within_budget(F&& load) {
     try {
         const allocation_budget_t budget(load_allocations);
-        object = archive_bytes::loaded<T>(std::string(bytes));
+        load();
+        return load_outcome_t::loaded;
+    } catch (const std::bad_alloc&) {
+        return load_outcome_t::over_budget;
     } catch (const std::exception&) {
-        return;
+        return load_outcome_t::refused;
     }
+}
+
+// Loads a T from the bytes, through a seekable stream and through one that cannot seek, as a
+// pipe serves them; refusing them with an exception is fine, but both must refuse, or both load
+// objects that save the same record (unless one ran out of its allocation budget: a pipe makes a
+// long list in growing runs, a few allocations more). What loaded must save, and its record must
+// load again into an object that saves the same record. Unordered tables (an entity's
+// constraints, an element's isotopes) save in their iteration order, which a load in record order
+// may change (libstdc++ lists a map by bucket, newest entry first): such a record may move its
+// entries, which keeps its size. Entries of plain values keep its bytes, in another order that
+// may take many reloads to come back; entries that hold handles may renumber their pointer ids,
+// and such a record must come back after two more reloads. The first loads have an allocation
+// budget (a fuzzed repetition count may ask for up to 10^5 layer records); a record that loaded
+// within it needs about as much again to reload.
+template <class T>
+void check_archive(std::string_view bytes) {
+    const std::string input(bytes);
+    T object;
+    T piped;
+    const load_outcome_t outcome = load_within_budget([&] { object = archive_bytes::loaded<T>(input); });
+    const load_outcome_t piped_outcome =
+        load_within_budget([&] { piped = archive_bytes::loaded_through_pipe<T>(input); });
+    using enum load_outcome_t;
+    if (outcome != over_budget && piped_outcome != over_budget && outcome != piped_outcome)
+        fault(outcome == loaded ? "a pipe refuses what a seekable stream loads"
+                                : "a pipe loads what a seekable stream refuses",
+              std::to_string(input.size()) + " bytes");
+    if (outcome != loaded) return;
     std::string first;
     try {
         first = archive_bytes::saved(object);
@@ -61,6 +86,8 @@ void check_archive(std::string_view bytes) {
         return;
     }
     try {
+        if (piped_outcome == loaded && archive_bytes::saved(piped) != first)
+            fault("a pipe loads another object than a seekable stream", std::to_string(first.size()) + " bytes");
         const auto reload = [](const std::string& record) {
             return archive_bytes::saved(archive_bytes::loaded<T>(record));
         };

@@ -2,11 +2,15 @@
 
 // Helpers of the archive tests: writing and reading through the system's archives, and building
 // the expected bytes of a record.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <istream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -27,13 +31,51 @@ std::string write(F&& body) {
     return stream.str();
 }
 
-// Runs `body` on a fresh input archive over `bytes`.
+// Runs `body` on a fresh input archive over the stream buffer.
 template <class F>
-void read(const std::string& bytes, F&& body) {
-    std::istringstream stream(bytes);
+void read_from(std::streambuf& buffer, F&& body) {
+    std::istream stream(&buffer);
     ulvane::core::serialization::input_archive_t ar(stream);
     body(ar);
 }
+
+// Runs `body` on a fresh input archive over `bytes`.
+template <class F>
+void read(const std::string& bytes, F&& body) {
+    std::stringbuf buffer(bytes, std::ios::in);
+    read_from(buffer, body);
+}
+
+// The bytes as a pipe or a socket serves them: the buffer cannot seek, so it tells no position or
+// length. It keeps the most bytes asked of it in one read, and the bytes it has served.
+class pipe_buf_t : public std::streambuf {
+public:
+    explicit pipe_buf_t(const std::string& bytes) : m_bytes(bytes) {}
+    std::size_t largest_read() const { return m_largest_read; }
+    std::size_t served() const { return m_next; }
+
+protected:
+    int_type underflow() override {
+        return m_next < m_bytes.size() ? traits_type::to_int_type(m_bytes[m_next]) : traits_type::eof();
+    }
+    int_type uflow() override {
+        const int_type next = underflow();
+        if (next != traits_type::eof()) ++m_next;
+        return next;
+    }
+    std::streamsize xsgetn(char* out, std::streamsize count) override {
+        m_largest_read = std::max(m_largest_read, static_cast<std::size_t>(count));
+        const std::size_t served = std::min(static_cast<std::size_t>(count), m_bytes.size() - m_next);
+        std::copy_n(m_bytes.data() + m_next, served, out);
+        m_next += served;
+        return static_cast<std::streamsize>(served);
+    }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_next = 0;
+    std::size_t m_largest_read = 0;
+};
 
 inline std::string hex(const std::string& s) {
     static const char* digits = "0123456789abcdef";

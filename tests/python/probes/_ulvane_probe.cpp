@@ -17,6 +17,8 @@
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/scattering/geometry/geometry_abi.h"
+#include "ulvane/scattering/geometry/geometry_builders.h"
 #include "ulvane/sibling_abi.h"
 
 namespace ulvane::python {
@@ -49,6 +51,7 @@ imported_t<core::array_t<double>> double_array_type{"double_array_obj"};
 imported_t<core::array_t<bool>> mask_array_type{"mask_array_obj"};
 imported_t<core::array_t<std::complex<double>>> cplx_array_type{"cplx_array_obj"};
 imported_t<core::functor_t<std::complex<double>>> cplx_functor_type{"cplx_functor_obj"};
+imported_t<scattering::geometry_t> geometry_type{"geometry_obj"};
 
 // import_type(module, name, size, vtable=True): the shared type import; True on success.
 PyObject* probe_import_type(PyObject*, PyObject* args) {
@@ -144,6 +147,21 @@ PyObject* probe_parameter_names(PyObject*, PyObject* functor) {
         nullptr);
 }
 
+// sphere_geometry(slices, stacks): a unit sphere geometry at the origin with these counts, which
+// the Python side cannot set.
+PyObject* probe_sphere_geometry(PyObject*, PyObject* args) {
+    int slices = 0, stacks = 0;
+    if (!PyArg_ParseTuple(args, "ii", &slices, &stacks)) return nullptr;
+    return guarded(
+        [&] {
+            const auto constant = [](double value) { return core::parameter_t::make_from_value(value); };
+            return geometry_type.table->wrap(scattering::geometry::make_sphere_geometry(
+                constant(1), slices, stacks, "FF0000", "Sphere", "",
+                scattering::vertex_t(constant(0), constant(0), constant(0))));
+        },
+        nullptr);
+}
+
 struct thrower_t {
     const char* kind;
     void (*raise)();
@@ -194,6 +212,7 @@ PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullpt
                          {"adopt_double_array", probe_adopt_double_array, METH_VARARGS, nullptr},
                          {"dispatch", probe_dispatch, METH_VARARGS, nullptr},
                          {"parameter_names", probe_parameter_names, METH_O, nullptr},
+                         {"sphere_geometry", probe_sphere_geometry, METH_VARARGS, nullptr},
                          {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
                          {nullptr, nullptr, 0, nullptr}};
 
@@ -204,7 +223,7 @@ int exec(PyObject*) {
     if (double_array_type.import(array_module) < 0 || mask_array_type.import(array_module) < 0 ||
         cplx_array_type.import(array_module) < 0)
         return -1;
-    return 0;
+    return geometry_type.import(geometry_module);
 }
 
 PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_ulvane_probe", nullptr, 0,      methods,

@@ -15,6 +15,7 @@
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/scattering/ff/analytic_ff_h.h"
 #include "ulvane/scattering/ff/shape3d_ff_h.h"
+#include "ulvane/scattering/geometry/cylinder_h.h"
 
 namespace {
 
@@ -282,6 +283,29 @@ TEST_F(FormFactorNodes, RotationReachesTheCache) {
     EXPECT_NEAR(q(f, 6.1, 3.2, 2.3).real(), box_value(6.1, 3.2, 2.3, 2, 1, 3), 1e-12);
     const auto& node = dynamic_cast<const ulvane::scattering::ff::shape3d_ff_h<C>&>(*f.getp());
     EXPECT_EQ(node.cache().normals().size(), 6u);
+}
+
+// The node builds its geometry's mesh at its first evaluation: a cylinder beyond the polygon limit
+// is refused there, at a point and on worker threads, and the same node evaluates once the count
+// is lowered: at q = 0 the volume of the prism over the inscribed 12-gon, 6·r²·sin(π/6)·h, to the
+// rounding of the indexed mesh's coordinates to 10 decimals.
+TEST_F(FormFactorNodes, PolyhedralMeshBeyondThePolygonLimitIsRefusedAtEvaluation) {
+    const geometry_t cylinder = ulvane::scattering::geometry::make_cylinder_geometry(
+        constant(1.5), constant(2), 100000000, "FF0000", "Cylinder", "", at(0, 0, 0), constant(0), constant(0),
+        constant(0));
+    C f = make_shape3d_ff(q.qx, q.qy, q.qz, cylinder, constant(0), constant(0), constant(0), "FF Shape3D", "");
+    const std::string refusal =
+        "cylinder mesh refused: \"Number of slices\" 100000000 make 300000000 polygons, more than the limit of 1048576";
+    EXPECT_EQ(error_of([&] { q(f, 0, 0, 0); }), refusal);
+    ulvane::core::array_t<double> coordinates(3 * 4);
+    for (std::size_t i = 0; i < coordinates.size(); ++i) coordinates.data()[i] = 0.1 * static_cast<double>(i);
+    ulvane::core::array_t<complex> out(4);
+    f.getp()->set_num_threads(2);
+    EXPECT_EQ(error_of([&] { f.getp()->evaluate_array(coordinates, out, false); }), refusal);
+    const auto& handler = dynamic_cast<const ulvane::scattering::geometry::cylinder_h<geometry_t>&>(*cylinder.getp());
+    ulvane::core::setting_t slices = handler.slices();
+    slices.getp()->set_value(12, false);
+    EXPECT_NEAR(q(f, 0, 0, 0).real(), 6 * 1.5 * 1.5 * 0.5 * 2, 1e-8);
 }
 
 // A geometry cannot be archived; a node without one reads back dirty and with its widths.

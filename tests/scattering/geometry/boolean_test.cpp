@@ -180,4 +180,17 @@ TEST(boolean_geometry, operands_keep_their_colours) {
     EXPECT_EQ(green + blue, static_cast<int>(solid.polygons.size()));
 }
 
+// A combination builds its operands' meshes first: a sphere beyond the polygon limit refuses it
+// with the sphere's message, before any boolean work, in either place and under the inverse.
+TEST(boolean_geometry, an_operand_beyond_the_polygon_limit_refuses_the_combination) {
+    const geometry_t huge = ulvane::scattering::geometry::make_sphere_geometry(constant(1), 100000000, 15, "FF0000",
+                                                                               "Sphere", "", at(0, 0, 0));
+    const std::string refusal =
+        "sphere mesh refused: \"Number of slices\" 100000000 and \"Number of stacks\" 15 "
+        "make 5400000000 polygons, more than the limit of 1048576";
+    for (const geometry_t& combined : {sum(cube(0, 1), huge), diff(huge, cube(0, 1)), intersect(cube(0, 1), huge),
+                                       inverse(huge), sum(inverse(huge), cube(0, 1))})
+        EXPECT_EQ(error_of([&] { mesh(combined); }), refusal);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,25 @@ TEST(cylinder_geometry, parameters_and_slices_are_read_at_each_build) {
     EXPECT_NEAR(e.hi.x, 3.0, 1e-15);
     EXPECT_NEAR(e.lo.x, -3.0, 1e-15);
     EXPECT_NEAR(e.hi.y, 2 * std::sin(2 * pi / 7 * 2), 1e-15);
+}
+
+// The count allows up to 2^31 - 1 slices; the mesh, three polygons a slice, is bounded instead at
+// 2^20 polygons. The largest allowed mesh is built whole, as its volume shows; one slice more is
+// refused before anything of it is made.
+TEST(cylinder_geometry, a_mesh_beyond_the_polygon_limit_is_refused_before_it_is_built) {
+    const double r = 1.5, h = 2;
+    const int largest = 349525;  // 1048575 polygons
+    const csg_t solid = mesh(cylinder(r, h, largest));
+    EXPECT_EQ(solid.polygons.size(), 1048575u);
+    const double prism = h * largest / 2.0 * r * r * std::sin(2 * pi / largest);
+    EXPECT_NEAR(signed_volume(solid), prism, 1e-11 * prism);
+    for (const auto& [slices, polygons] :
+         {std::pair{largest + 1, "1048578"}, std::pair{100000000, "300000000"}, std::pair{2147483647, "6442450941"}}) {
+        const geometry_t geometry = cylinder(r, h, slices);
+        EXPECT_EQ(error_of([&] { mesh(geometry); }), "cylinder mesh refused: \"Number of slices\" " +
+                                                         std::to_string(slices) + " make " + polygons +
+                                                         " polygons, more than the limit of 1048576");
+    }
 }
 
 }  // namespace

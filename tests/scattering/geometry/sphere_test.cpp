@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +181,27 @@ TEST(sphere_geometry, counts_below_five_are_refused) {
     const geometry_t geometry = sphere(1, 5, 5);
     EXPECT_THROW(set_setting(handler(geometry).slices(), 4), ulvane::ulvane_exc);
     EXPECT_EQ(mesh(geometry).polygons.size(), 70u);
+}
+
+// The counts allow up to 2^31 - 1 each; the mesh, 2n + 4n(m - 2) triangles, is bounded instead
+// at 2^20. Each refusal comes before anything of the mesh is made, and the same geometry builds
+// once its counts are lowered.
+TEST(sphere_geometry, a_mesh_beyond_the_polygon_limit_is_refused_before_it_is_built) {
+    struct refused_t {
+        int slices, stacks;
+        const char* polygons;
+    };
+    for (const auto& [n, m, polygons] :
+         {refused_t{100000000, 15, "5400000000"}, refused_t{4000, 1000, "15976000"}, refused_t{1024, 258, "1050624"},
+          refused_t{2147483647, 2147483647, "18446744043644780554"}}) {
+        const geometry_t geometry = sphere(1, n, m);
+        EXPECT_EQ(error_of([&] { mesh(geometry); }), "sphere mesh refused: \"Number of slices\" " + std::to_string(n) +
+                                                         " and \"Number of stacks\" " + std::to_string(m) + " make " +
+                                                         polygons + " polygons, more than the limit of 1048576");
+        set_setting(handler(geometry).slices(), 12);
+        set_setting(handler(geometry).stacks(), 7);
+        EXPECT_NEAR(signed_volume(mesh(geometry)), inscribed_volume(1, 12, 7), 1e-14);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "scattering/shape/shapes.h"
 #include "ulvane/core/entities/abc_setting_i.h"
+#include "ulvane/scattering/shape/combined_shape_h.h"
 #include "ulvane/scattering/shape/shape3d_shape_h.h"
 
 namespace {
@@ -88,6 +89,34 @@ TEST_F(PrimitiveShapes, SliceCountsAreBounded) {
     EXPECT_EQ(settings[2].get_int_value(), 5);
     EXPECT_NE(error_of([] { sh::sphere_shape_h<shape_t>(constant(1), constant(0), 4, 15, "FF0000", at(0, 0, 0)); }),
               "<no exception>");
+}
+
+// A shape's counts allow up to 2^31 - 1; its mesh beyond the polygon limit is refused with the
+// geometry's message, also for a shape read back from an archive (whose record holds no counts:
+// it loads with the factory's 15) and for a sum over it. The form factor needs no mesh and keeps
+// its value, the ball's volume at q = 0.
+TEST_F(PrimitiveShapes, MeshBeyondThePolygonLimitIsRefused) {
+    shape_t sphere = loaded<shape_t>(saved(make_sphere_shape(constant(1), constant(0), "FF0000", at(0, 0, 0), "", "")));
+    shape_t cylinder =
+        make_cylinder_shape(constant(1), constant(2), constant(0), constant(0), "FF0000", at(0, 0, 0), "", "");
+    EXPECT_EQ(sphere.getp()->build_geometry().polygons.size(), 810u);
+    for (shape_t* shape : {&sphere, &cylinder})
+        shape->visit_settings(
+            [](ulvane::core::setting_t& s) {
+                if (s.getp()->get_name() == "Number of slices") s.getp()->set_value(100000000, false);
+            },
+            0);
+    EXPECT_EQ(error_of([&] { sphere.getp()->build_geometry(); }),
+              "sphere mesh refused: \"Number of slices\" 100000000 and \"Number of stacks\" 15 make 5400000000 "
+              "polygons, more than the limit of 1048576");
+    const std::string cylinder_refusal =
+        "cylinder mesh refused: \"Number of slices\" 100000000 make 300000000 polygons, more than the limit of 1048576";
+    EXPECT_EQ(error_of([&] { cylinder.getp()->build_geometry(); }), cylinder_refusal);
+    shape_t sum = shape_t::make_from_handler(
+        std::make_unique<sh::shape_sum_h<shape_t>>(box_at(at(0, 0, 0)), cylinder, at(0, 0, 0)));
+    EXPECT_EQ(error_of([&] { sum.getp()->build_geometry(); }), cylinder_refusal);
+    C f = sphere.build_form_factor(q.qx, q.qy, q.qz);
+    EXPECT_NEAR(q(f, 0, 0, 0).real(), 4 * pi / 3, 1e-14);
 }
 
 // The record holds the nine parameters only: "Name" is dropped, and the loaded shape has the

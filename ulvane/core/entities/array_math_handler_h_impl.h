@@ -23,9 +23,7 @@ void abc_base_array_math_handler_h<Base, A>::load_record(serialization::input_ar
     serialization::load_class_version<abc_base_array_math_handler_h>(ar);
     serialization::load_base_part<Base>(ar, *this);
     // A handle record is at least a pointer id.
-    std::vector<A> args(serialization::load_count(ar, 4));
-    for (A& arg : args) serialization::load_entity_handle(ar, arg);
-    m_args = std::move(args);
+    m_args = serialization::load_each<A>(ar, serialization::load_count(ar, 4), serialization::load_entity_handle<A>);
 }
 
 }  // namespace ulvane::core::entities

@@ -129,14 +129,26 @@ void save_elements(output_archive_t& ar, const array_t<std::string>& array) {
     for (const auto& text : array) save_string(ar, text);
 }
 
+// The `count` elements of an array record: numbers and flags as raw bytes, strings one by one
+// into an array that grows as they arrive.
 template <class T>
-void load_elements(input_archive_t& ar, array_t<T>& array) {
-    ar.loadBinary(array.data(), array.size() * sizeof(T));
-    if constexpr (std::is_same_v<T, bool>) check_flag_bytes(array.data(), array.size());
-}
-
-void load_elements(input_archive_t& ar, array_t<std::string>& array) {
-    for (auto& text : array) load_string(ar, text);
+array_t<T> load_elements(input_archive_t& ar, std::uint64_t count) {
+    array_t<T> loaded;
+    if constexpr (std::is_same_v<T, std::string>) {
+        load_in_runs(ar, count, sizeof(T), [&](std::uint64_t first, std::uint64_t last) {
+            array_t<T> larger(last);
+            std::move(loaded.begin(), loaded.end(), larger.begin());
+            loaded = std::move(larger);
+            for (std::uint64_t i = first; i < last; ++i) load_string(ar, loaded[i]);
+        });
+    } else {
+        load_raw_elements<T>(ar, count, [&](std::uint64_t n) {
+            loaded = array_t<T>(n);
+            return loaded.data();
+        });
+        if constexpr (std::is_same_v<T, bool>) check_flag_bytes(loaded.data(), loaded.size());
+    }
+    return loaded;
 }
 
 template <class T>
@@ -186,9 +198,8 @@ void load_array_t(input_archive_t& ar, array_t<T>& array) {
         throw std::runtime_error("archive array of " + std::to_string(header.size) +
                                  " elements exceeds what the remaining " + std::to_string(remaining) +
                                  " bytes can hold");
-    array_t<T> loaded(header.size);
+    array_t<T> loaded = load_elements<T>(ar, header.size);
     loaded.set_shape(header.rows, header.cols);
-    if (header.size > 0) load_elements(ar, loaded);
     array = std::move(loaded);
 }
 

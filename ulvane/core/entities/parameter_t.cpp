@@ -86,8 +86,7 @@ void save_parameter_vector(output_archive_t& ar, const std::vector<parameter_t>&
 
 void load_parameter_vector(input_archive_t& ar, std::vector<parameter_t>& parameters) {
     // A handle record is at least a pointer id.
-    parameters.resize(load_count(ar, 4));
-    for (auto& parameter : parameters) load_parameter_t(ar, parameter);
+    parameters = load_each<parameter_t>(ar, load_count(ar, 4), load_parameter_t);
 }
 
 }  // namespace ulvane::core::serialization

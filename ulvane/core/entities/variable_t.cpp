@@ -39,10 +39,7 @@ void save_vector(output_archive_t& ar, const std::vector<variable_t>& variables)
 
 void load_vector(input_archive_t& ar, std::vector<variable_t>& variables) {
     // A variable record is at least a string length, a flag and a cell id.
-    const auto count = load_count(ar, 8 + 1 + 4);
-    std::vector<variable_t> loaded(count);
-    for (auto& variable : loaded) load_variable_t(ar, variable);
-    variables = std::move(loaded);
+    variables = load_each<variable_t>(ar, load_count(ar, 8 + 1 + 4), load_variable_t);
 }
 
 }  // namespace ulvane::core::serialization

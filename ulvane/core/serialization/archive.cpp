@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -60,6 +61,13 @@ std::uint64_t load_count(input_archive_t& ar, std::uint64_t min_element_bytes) {
     return count;
 }
 
+std::uint64_t elements_ahead(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes) {
+    const std::uint64_t share =
+        std::max<std::uint64_t>(read_ahead_bytes / std::max<std::uint64_t>(element_bytes, 1), 1);
+    if (count <= share) return count;
+    return ar.remaining_bytes() == std::numeric_limits<std::uint64_t>::max() ? share : count;
+}
+
 void check_flag_bytes(const void* bytes, std::size_t count) {
     const auto* flags = static_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < count; ++i)
@@ -73,9 +81,8 @@ void save_string(output_archive_t& ar, const std::string& text) {
 }
 
 void load_string(input_archive_t& ar, std::string& text) {
-    const auto length = load_count(ar, 1);
-    std::string read(length, '\0');
-    ar.loadBinary(read.data(), length);
+    std::string read;
+    load_raw_sequence(ar, load_count(ar, 1), read);
     text = std::move(read);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <cereal/archives/binary.hpp>
 
@@ -118,8 +121,74 @@ T load_value(input_archive_t& ar) {
 }
 
 // A u64 count read from an archive, refused when the stream cannot hold that many elements
-// of at least min_element_bytes each (a crafted count must not make us allocate).
+// of at least min_element_bytes each (a crafted count must not make us allocate). A stream that
+// cannot tell its length (a pipe, a socket) cannot vouch for a count: the loads below then make
+// the elements as their bytes arrive.
 std::uint64_t load_count(input_archive_t& ar, std::uint64_t min_element_bytes);
+
+// The memory that a load makes ready for elements of a count whose bytes have not arrived yet.
+inline constexpr std::uint64_t read_ahead_bytes = std::uint64_t{1} << 16;
+
+// How many elements of a count from load_count, each taking element_bytes of memory, may be made
+// before their bytes arrive: all of them when they take at most read_ahead_bytes or the stream's
+// length vouched for them, else read_ahead_bytes' worth (at least one).
+std::uint64_t elements_ahead(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes);
+
+// Reads `count` elements in runs, each making room for as many elements as were read before it
+// (the first, elements_ahead), so that the memory made ready ahead of the bytes stays within
+// read_ahead_bytes or what has been read: load_run(first, last) makes room for and reads the
+// elements [first, last), moving the first ones over where it needs a larger store.
+template <class LoadRun>
+void load_in_runs(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes, LoadRun load_run) {
+    std::uint64_t done = 0;
+    std::uint64_t end = elements_ahead(ar, count, element_bytes);
+    while (done < count) {
+        load_run(done, end);
+        done = end;
+        end = count - done > done ? 2 * done : count;
+    }
+}
+
+// Reads `count` raw values of T into the storage that make(count) returns. The storage is made
+// at once when elements_ahead allows all of them, else once half of them have arrived: until then
+// they are kept in runs, each at most as long as all before it, so that the memory made ready
+// ahead of the bytes stays within read_ahead_bytes or what has arrived, and half the values at
+// most are copied once more.
+template <class T, class Make>
+void load_raw_elements(input_archive_t& ar, std::uint64_t count, Make make) {
+    static_assert(std::is_arithmetic_v<T>);
+    std::vector<std::pair<std::unique_ptr<T[]>, std::uint64_t>> runs;
+    std::uint64_t arrived = 0;
+    const std::uint64_t half = count - count / 2;
+    for (std::uint64_t run = elements_ahead(ar, count, sizeof(T)); run < count;
+         run = std::min(arrived, half - arrived)) {
+        const auto& [values, length] = runs.emplace_back(std::make_unique_for_overwrite<T[]>(run), run);
+        ar.loadBinary(values.get(), length * sizeof(T));
+        arrived += length;
+        if (arrived >= half) break;
+    }
+    T* out = make(count);
+    for (const auto& [values, length] : runs) out = std::copy_n(values.get(), length, out);
+    ar.loadBinary(out, (count - arrived) * sizeof(T));
+}
+
+// The same into a std::vector or std::string of arithmetic values, which it sizes.
+template <class Contiguous>
+void load_raw_sequence(input_archive_t& ar, std::uint64_t count, Contiguous& values) {
+    load_raw_elements<typename Contiguous::value_type>(ar, count, [&](std::uint64_t n) {
+        values.resize(n);
+        return values.data();
+    });
+}
+
+// Reads `count` records with load_item(ar, element) into a new vector, which grows as they arrive.
+template <class T, class LoadItem>
+std::vector<T> load_each(input_archive_t& ar, std::uint64_t count, LoadItem load_item) {
+    std::vector<T> loaded;
+    loaded.reserve(elements_ahead(ar, count, sizeof(T)));
+    for (std::uint64_t i = 0; i < count; ++i) load_item(ar, loaded.emplace_back());
+    return loaded;
+}
 
 void save_string(output_archive_t& ar, const std::string& text);
 void load_string(input_archive_t& ar, std::string& text);

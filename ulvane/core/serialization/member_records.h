@@ -61,9 +61,7 @@ void save_record(output_archive_t& ar, const std::vector<T>& values) {
 }
 template <has_record T>
 void load_record(input_archive_t& ar, std::vector<T>& values) {
-    std::vector<T> loaded(load_count(ar, record_of<T>::min_bytes));
-    for (T& value : loaded) record_of<T>::load(ar, value);
-    values = std::move(loaded);
+    values = load_each<T>(ar, load_count(ar, record_of<T>::min_bytes), record_of<T>::load);
 }
 
 // An array of such records: each record in order, no count (the size is the type's).

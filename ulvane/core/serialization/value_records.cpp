@@ -10,9 +10,8 @@ void save_vector(output_archive_t& ar, const std::vector<double>& values) {
 }
 
 void load_vector(input_archive_t& ar, std::vector<double>& values) {
-    const auto count = load_count(ar, sizeof(double));
-    std::vector<double> loaded(count);
-    ar.loadBinary(loaded.data(), count * sizeof(double));
+    std::vector<double> loaded;
+    load_raw_sequence(ar, load_count(ar, sizeof(double)), loaded);
     values = std::move(loaded);
 }
 

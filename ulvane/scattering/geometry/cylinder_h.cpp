@@ -8,6 +8,7 @@
 #include "ulvane/scattering/csg/color_t.h"
 #include "ulvane/scattering/geometry/geometry_settings.h"
 #include "ulvane/scattering/geometry/placement_t.h"
+#include "ulvane/scattering/geometry/tessellation_limit.h"
 
 namespace ulvane::scattering::geometry {
 
@@ -39,6 +40,7 @@ csg::csg_t cylinder_h<G>::build_mesh() const {
     const double h = core::operand_value(m_height);
     const placement_t placement = make_placement(m_position, m_alpha, m_beta, m_gamma);
     if (n <= 0) return {};
+    check_tessellation("cylinder", {{"Number of slices", n}}, 3, n);
     const csg::color_t color = csg::parse_color(m_color.get_string_value());
 
     const csg::vector_t bottom_centre{0.0, 0.0, -h / 2};

@@ -14,7 +14,8 @@ namespace ulvane::scattering::geometry {
 
 // A cylinder centred on its position, its axis the local z axis turned by the angles
 // (degrees), tessellated with "Number of slices" (at least 5) angular steps: per slice a
-// bottom cap triangle, a side quadrilateral and a top cap triangle, each facing outward.
+// bottom cap triangle, a side quadrilateral and a top cap triangle, each facing outward. A
+// mesh of more than max_mesh_polygons (tessellation_limit.h) is refused before it is built.
 template <class G>
 class cylinder_h : public core::member_visits_h<cylinder_h<G>, abc_geometry_i> {
     using base_type = core::member_visits_h<cylinder_h<G>, abc_geometry_i>;

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "ulvane/scattering/csg/color_t.h"
 #include "ulvane/scattering/geometry/geometry_settings.h"
+#include "ulvane/scattering/geometry/tessellation_limit.h"
 
 namespace ulvane::scattering::geometry {
 
@@ -63,6 +65,9 @@ csg::csg_t sphere_h<G>::build_mesh() const {
     const csg::vector_t c{core::operand_value(m_position.x), core::operand_value(m_position.y),
                           core::operand_value(m_position.z)};
     if (n <= 0) return {};
+    // Two cap triangles a slice, and four triangles a slice in each of the m - 2 bands.
+    check_tessellation("sphere", {{"Number of slices", n}, {"Number of stacks", m}},
+                       m > 2 ? 4 * static_cast<std::uint64_t>(m) - 6 : 2, n);
     const csg::color_t color = csg::parse_color(m_color.get_string_value());
 
     const double g = 6.283185307179586 / n;

@@ -23,7 +23,8 @@ void append_sphere_vertex(std::vector<csg::vertex_t>& vertices, double azimuth, 
 
 // A sphere about a position, tessellated with "Number of slices" azimuth steps and "Number of
 // stacks" polar steps (each at least 5): per slice a top and a bottom cap triangle, and four
-// triangles around the centre of each band cell. Every triangle faces outward.
+// triangles around the centre of each band cell. Every triangle faces outward. A mesh of more
+// than max_mesh_polygons (tessellation_limit.h) is refused before it is built.
 template <class G>
 class sphere_h : public core::member_visits_h<sphere_h<G>, abc_geometry_i> {
     using base_type = core::member_visits_h<sphere_h<G>, abc_geometry_i>;

@@ -31,9 +31,8 @@ void save_floats(output_archive_t& ar, const std::vector<float>& values) {
 }
 
 void load_floats(input_archive_t& ar, std::vector<float>& values) {
-    const auto count = load_count(ar, sizeof(float));
-    std::vector<float> loaded(count);
-    ar.loadBinary(loaded.data(), count * sizeof(float));
+    std::vector<float> loaded;
+    load_raw_sequence(ar, load_count(ar, sizeof(float)), loaded);
     values = std::move(loaded);
 }
 

@@ -21,9 +21,7 @@ void save_sequence(core::serialization::output_archive_t& ar, const std::vector<
 template <class T, class LoadItem>
 void load_sequence(core::serialization::input_archive_t& ar, std::vector<T>& items, std::uint64_t min_item_bytes,
                    LoadItem load_item) {
-    std::vector<T> loaded(core::serialization::load_count(ar, min_item_bytes));
-    for (T& item : loaded) load_item(ar, item);
-    items = std::move(loaded);
+    items = core::serialization::load_each<T>(ar, core::serialization::load_count(ar, min_item_bytes), load_item);
 }
 
 }  // namespace ulvane::scattering::mdb
