@@ -11,6 +11,7 @@
 
 #include "core/entities/test_entities.h"
 #include "support/round_trip.h"
+#include "support/thread_stack.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/parameter_nodes.h"
 
@@ -59,42 +60,44 @@ int occurrences(parameter_t p) {
 }
 
 TEST_F(deep_expression_test, a_chain_of_additions_in_every_walk) {
-    for (int additions : {1, 40, 10000}) {
-        SCOPED_TRACE(additions);
-        const parameter_t t = make_parameter("t", 1.0), u = make_parameter("u", 1.0);
-        set_silently(t, 0.25);
-        parameter_t sum = chain_of_sums(t, additions);
-        const double expected = 0.25 * (additions + 1);
-        EXPECT_EQ(sum.getp()->get_value(), expected);
-        EXPECT_TRUE(sum.get_variables().empty());
-        EXPECT_FALSE(sum.has_variable(variable_t("x")));
-        EXPECT_EQ(occurrences(sum), additions + 1);
-        ASSERT_EQ(sum.get_parameters().size(), 1u);
-        EXPECT_EQ(sum.get_parameters()[0].get_hash_int(), t.get_hash_int());
-        EXPECT_TRUE(sum.has_parameter(t));
-        EXPECT_FALSE(sum.has_parameter(u));
-        std::string text(additions, '(');
-        text += "t";
-        for (int i = 0; i < additions; ++i) text += " + t)";
-        EXPECT_EQ(text_of(sum), text);
+    thread_stack::on_stack_of(thread_stack::deep_walk_stack, [&] {
+        for (int additions : {1, 40, 10000}) {
+            SCOPED_TRACE(additions);
+            const parameter_t t = make_parameter("t", 1.0), u = make_parameter("u", 1.0);
+            set_silently(t, 0.25);
+            parameter_t sum = chain_of_sums(t, additions);
+            const double expected = 0.25 * (additions + 1);
+            EXPECT_EQ(sum.getp()->get_value(), expected);
+            EXPECT_TRUE(sum.get_variables().empty());
+            EXPECT_FALSE(sum.has_variable(variable_t("x")));
+            EXPECT_EQ(occurrences(sum), additions + 1);
+            ASSERT_EQ(sum.get_parameters().size(), 1u);
+            EXPECT_EQ(sum.get_parameters()[0].get_hash_int(), t.get_hash_int());
+            EXPECT_TRUE(sum.has_parameter(t));
+            EXPECT_FALSE(sum.has_parameter(u));
+            std::string text(additions, '(');
+            text += "t";
+            for (int i = 0; i < additions; ++i) text += " + t)";
+            EXPECT_EQ(text_of(sum), text);
 
-        // A copy shares the free parameter; a loaded chain has one of its own, shared by all its nodes.
-        const parameter_t copy(deep_copy, sum);
-        const parameter_t back = round_trip(sum);
-        set_silently(t, 0.5);
-        EXPECT_EQ(copy.getp()->get_value(), 2 * expected);
-        ASSERT_EQ(back.get_parameters().size(), 1u);
-        EXPECT_NE(back.get_parameters()[0].get_hash_int(), t.get_hash_int());
-        EXPECT_EQ(back.getp()->get_value(), expected);
-        EXPECT_EQ(occurrences(back), additions + 1);
+            // A copy shares the free parameter; a loaded chain has one of its own, shared by all its nodes.
+            const parameter_t copy(deep_copy, sum);
+            const parameter_t back = round_trip(sum);
+            set_silently(t, 0.5);
+            EXPECT_EQ(copy.getp()->get_value(), 2 * expected);
+            ASSERT_EQ(back.get_parameters().size(), 1u);
+            EXPECT_NE(back.get_parameters()[0].get_hash_int(), t.get_hash_int());
+            EXPECT_EQ(back.getp()->get_value(), expected);
+            EXPECT_EQ(occurrences(back), additions + 1);
 
-        sum.replace_parameter(t, u);
-        set_silently(u, 0.75);
-        EXPECT_EQ(sum.getp()->get_value(), 0.75 * (additions + 1));
-        ASSERT_EQ(sum.get_parameters().size(), 1u);
-        EXPECT_EQ(sum.get_parameters()[0].get_hash_int(), u.get_hash_int());
-        EXPECT_EQ(copy.getp()->get_value(), 2 * expected);
-    }
+            sum.replace_parameter(t, u);
+            set_silently(u, 0.75);
+            EXPECT_EQ(sum.getp()->get_value(), 0.75 * (additions + 1));
+            ASSERT_EQ(sum.get_parameters().size(), 1u);
+            EXPECT_EQ(sum.get_parameters()[0].get_hash_int(), u.get_hash_int());
+            EXPECT_EQ(copy.getp()->get_value(), 2 * expected);
+        }
+    });
 }
 
 // Node k of the chain is subscribed to the parameter once and to node k - 1: the top hears a
