@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/functor/node_test_support.h"
+#include "support/thread_stack.h"
 #include "ulvane/core/entities/constraint_t.h"
 
 namespace {
@@ -68,6 +70,39 @@ TEST_F(deep_graph_test, a_chain_of_products_with_a_parameter) {
     EXPECT_TRUE(f.has_parameter(p));
     x.set_value(3.0);
     EXPECT_EQ(operand_value(f), 3.0);
+    // Every node holds p: each is reached by the replacement once, not once per path.
+    P q = P::make_from_name("q");
+    q.getp()->set_value(2.0, true, false);
+    f.replace_parameter(p, q);
+    ASSERT_EQ(f.get_parameters().size(), 1u);
+    EXPECT_EQ(f.get_parameters()[0].get_hash_int(), q.get_hash_int());
+    EXPECT_FALSE(f.has_parameter(p));
+    EXPECT_EQ(operand_value(f), 3.0 * 0x1p60);
+}
+
+// A parameter expression has no variables: a functor over one 10^4 additions deep has only its
+// own, and reaches the expression's one free parameter once.
+TEST_F(deep_graph_test, a_product_with_a_parameter_expression_ten_thousand_additions_deep) {
+    thread_stack::on_stack_of(thread_stack::deep_walk_stack, [&] {
+        constexpr int additions = 10000;
+        p.getp()->set_value(0.25, true, false);
+        P sum = p;
+        for (int i = 0; i < additions; ++i) sum = ulvane::core::make_plus_parameter(sum, p);
+        EXPECT_TRUE(of_parameter(sum).get_variables().empty());
+        const R f = node<fn::multiply_functor_h<R, R, P>>(identity(x), sum);
+        const std::vector<variable_t> variables = f.get_variables();
+        ASSERT_EQ(variables.size(), 1u);
+        EXPECT_TRUE(variables[0].same_as(x));
+        ASSERT_EQ(f.get_parameters().size(), 1u);
+        EXPECT_EQ(f.get_parameters()[0].get_hash_int(), p.get_hash_int());
+        const double total = 0.25 * (additions + 1);
+        x.set_value(2.0);
+        EXPECT_EQ(operand_value(f), 2.0 * total);
+        R copy(ulvane::core::deep_copy, f);
+        EXPECT_EQ(copy.getp()->evaluate_with({3.0}), 3.0 * total);
+        R back = loaded<R>(saved(f));
+        EXPECT_EQ(back.getp()->evaluate_with({4.0}), 4.0 * total);
+    });
 }
 
 TEST_F(deep_graph_test, a_chain_reaches_a_constraint_at_its_bottom_once) {

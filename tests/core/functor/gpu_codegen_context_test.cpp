@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/error_of.h"
+#include "support/thread_stack.h"
 #include "ulvane/core/entities/parameter_t.h"
 
 namespace {
@@ -62,6 +63,32 @@ TEST(gpu_codegen_context, an_expression_over_a_bound_parameter_is_written_as_its
         "((float)params[0] + ((float)params[1] * _tau_0))");
     EXPECT_EQ(parameter_text(context, make_plus_parameter(p, p)), "(float)params[2]");
     EXPECT_EQ(context.parameters().size(), 3u);
+}
+
+// ((leaf + t) + t) + ... with `additions` nodes.
+parameter_t chain_over(parameter_t leaf, const parameter_t& t, int additions) {
+    for (int i = 0; i < additions; ++i) leaf = make_plus_parameter(leaf, t);
+    return leaf;
+}
+
+// 10^4 additions deep: which nodes reach the bound parameter is found once for the whole
+// expression, and only those are written out.
+TEST(gpu_codegen_context, a_deep_expression_is_written_out_as_far_as_it_reaches_a_bound_parameter) {
+    thread_stack::on_stack_of(thread_stack::deep_walk_stack, [&] {
+        constexpr int additions = 10000;
+        gpu_codegen_context_t context;
+        const parameter_t t = parameter_t::make_from_name("t");
+        const parameter_t b = parameter_t::make_from_name("b");
+        const gpu_codegen_context_t::scoped_binding bound(context, b.getp(), "_b");
+        std::string over_b(additions, '(');
+        over_b += "_b";
+        for (int i = 0; i < additions; ++i) over_b += " + (float)params[0])";
+        EXPECT_EQ(parameter_text(context, chain_over(b, t, additions)), over_b);
+        EXPECT_EQ(parameter_text(context, make_plus_parameter(chain_over(t, t, additions), b)),
+                  "((float)params[1] + _b)");
+        EXPECT_EQ(parameter_text(context, chain_over(t, t, additions)), "(float)params[2]");
+        EXPECT_EQ(context.parameters().size(), 3u);
+    });
 }
 
 TEST(gpu_codegen_context, variables_are_kernel_arguments_or_bound_names) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/archive_bytes.h"
+#include "support/thread_stack.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/entities/parameter_h.h"
@@ -139,6 +140,43 @@ TEST_F(parameter_record_test, an_expression_that_contains_itself_is_refused) {
     EXPECT_EQ(message.rfind("archive entity ", 0), 0u) << message;
     EXPECT_TRUE(message.ends_with(" refers back to itself through its own members")) << message;
     EXPECT_EQ(target.get_hash_int(), kept);
+}
+
+// -(-(...(2)...)) with `depth` nodes, as its archive holds it: after the first node, each node is
+// its id, its name and its visible flag, and its operand the next one.
+std::string minus_chain_record(std::uint32_t depth) {
+    bytes_t record = cat({u32(0), u32(0x80000001), text("unary_minus_parameter_handler"), versions(5), flag(true)});
+    for (std::uint32_t id = 2; id <= depth; ++id) {
+        const bytes_t node = cat({u32(0x80000000 | id), text("unary_minus_parameter_handler"), flag(true)});
+        record.insert(record.end(), node.begin(), node.end());
+    }
+    return as_string(
+        cat({record, u32(0x80000000 | (depth + 1)), text("value_handler"), versions(1), flag(true), f64(2.0)}));
+}
+
+// A record nests a call of the load in another, and the walks over what it makes recurse as
+// deep: past its limit an archive is refused, where it would overflow the stack.
+TEST_F(parameter_record_test, records_nest_as_deep_as_the_limit) {
+    thread_stack::on_stack_of(thread_stack::deep_walk_stack, [&] {
+        const parameter_t three = make_unary_minus_parameter(
+            make_unary_minus_parameter(make_unary_minus_parameter(parameter_t::make_from_value(2.0))));
+        EXPECT_EQ(hex(write([&](output_archive_t& ar) { save_parameter_t(ar, three); })), hex(minus_chain_record(3)));
+        const std::uint32_t limit = serialization::max_record_nesting;
+        // The limit counts the constant at the bottom too.
+        const parameter_t deepest = loaded(minus_chain_record(limit - 1), 1)[0];
+        EXPECT_EQ(deepest.getp()->get_value(), limit % 2 == 0 ? -2.0 : 2.0);
+        parameter_t target = free_parameter("kept", 1.0);
+        const auto kept = target.get_hash_int();
+        std::string message;
+        try {
+            read(minus_chain_record(limit), [&](input_archive_t& ar) { load_parameter_t(ar, target); });
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "serializing failed: records nested " + std::to_string(limit + 1) +
+                               " deep, beyond the limit of " + std::to_string(limit));
+        EXPECT_EQ(target.get_hash_int(), kept);
+    });
 }
 
 TEST_F(parameter_record_test, every_field_but_the_note_comes_back) {

@@ -1,11 +1,10 @@
-#include <pthread.h>
-
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "scattering/csg/test_solids.h"
+#include "support/thread_stack.h"
 #include "ulvane/scattering/csg/csg_t.h"
 
 namespace {
@@ -13,21 +12,9 @@ namespace {
 using namespace ulvane::scattering::csg;
 using namespace csg_test;
 
-// Runs job on a thread with a stack of 256 KiB, far less than a recursion over a tree
-// tens of thousands of nodes deep would need.
-void on_small_stack(const std::function<void()>& job) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
-    pthread_t thread;
-    auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&job)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
+// A stack of 256 KiB is far less than a recursion over a tree tens of thousands of nodes deep
+// would need.
+void on_small_stack(const std::function<void()>& job) { thread_stack::on_stack_of(256 * 1024, job); }
 
 // A convex solid's tree is a chain as long as its polygon list.
 const csg_t ball = sphere(1.0, 160, 64);

@@ -11,6 +11,7 @@
 
 #include "scattering/reflectivity/reflectometry.h"
 #include "support/archive_bytes.h"
+#include "support/thread_stack.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
@@ -270,6 +271,37 @@ TEST_F(specrefl_test, value_changes_refresh_and_structural_changes_rebuild) {
     EXPECT_EQ(impl.records().size(), 5u);
     const std::vector<slab> grown{{ni_sld, 321.0}, {ti_sld, 40.0}, {ti_sld, 40.0}};
     EXPECT_NEAR(parratt.at(0.05), std::norm(abeles_t(0.025, 0.0, grown, si_sld).r), 1e-14);
+}
+
+// A film whose SLD is a sum of equal terms built in a loop, 40 and 10^4 additions deep: a
+// calculator over the sample, and one over the sample read back from its archive, follow the
+// film of the summed SLD (exact: a whole number times a power of two).
+TEST_F(specrefl_test, a_film_whose_sld_is_a_long_sum) {
+    thread_stack::on_stack_of(thread_stack::deep_walk_stack, [&] {
+        struct row {
+            int terms;
+            double term;
+        };
+        for (const row r : {row{41, 0x1p-22}, row{10001, 0x1p-30}}) {
+            SCOPED_TRACE(r.terms);
+            const parameter_t term = free_parameter(r.term, "term");
+            parameter_t sum = term;
+            for (int i = 1; i < r.terms; ++i) sum = ulvane::core::make_plus_parameter(sum, term);
+            const layer_t film =
+                make_layer(amorphous(sum, free_parameter(0.0, "im")), free_parameter(500.0, "d"), free_parameter(0.0));
+            const multilayer_t sample = make_sample(slab_layer(vacuum), {make_stack(1, {film})}, slab_layer(silicon));
+            const std::string bytes = archive_bytes::write([&](auto& ar) { sz::save_multilayer_t(ar, sample); });
+            multilayer_t loaded;
+            archive_bytes::read(bytes, [&](auto& ar) { sz::load_multilayer_t(ar, loaded); });
+            evaluated direct = of<parratt_h>(sample), from_archive = of<parratt_h>(loaded);
+            const std::vector<slab> summed{{r.terms * r.term, 500.0}};
+            for (double q : q_grid(0.005, 0.2, 40)) {
+                const double expected = std::norm(abeles_t(q / 2.0, 0.0, summed, si_sld).r);
+                for (evaluated* e : {&direct, &from_archive})
+                    EXPECT_LE(std::abs(e->at(q) - expected), 1e-10 * expected) << q;
+            }
+        }
+    });
 }
 
 TEST_F(specrefl_test, clones_and_loads_evaluate_alike) {

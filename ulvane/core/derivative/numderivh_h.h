@@ -58,7 +58,6 @@ public:
 
     // The node is never a const object: only this interface slot is const.
     double get_value() const override { return const_cast<Node&>(static_cast<const Node&>(*this)).differentiate(); }
-    void visit_variables(std::function<void(variable_t&)>, bool) override {}
 };
 
 }  // namespace detail

@@ -7,6 +7,10 @@ namespace ulvane::core::entities {
 
 abc_constraint_h::~abc_constraint_h() = default;
 
+void abc_constraint_h::visit_parameters(std::function<void(parameter_t&)> visitor, bool all) {
+    visit_each_member_parameters(visitor, all);
+}
+
 bool abc_constraint_h::write_formula(std::ostream&, formula_writer_t) const { return false; }
 
 std::string abc_constraint_h::get_name() const { return m_name; }

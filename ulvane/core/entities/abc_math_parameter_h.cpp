@@ -7,7 +7,7 @@ namespace ulvane::core::entities {
 
 template <class P>
 void abc_math_parameter_h<P>::visit_parameters(std::function<void(P&)> visitor, bool all) {
-    this->iterate_children([&](auto* operand) { operand->visit_parameters(visitor, all); }, 0);
+    this->visit_each_member_parameters(visitor, all);
 }
 
 template <class P>

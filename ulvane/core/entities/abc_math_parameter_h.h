@@ -21,6 +21,10 @@ public:
     // Each operand's parameters, once per operand: an expression a * a + b reaches a twice and b
     // once (the entity base would reach the operands' operands once more).
     void visit_parameters(std::function<void(P&)> visitor, bool all) override;
+    // A node has no variables: its operands are parameters. The entity base would walk the
+    // operands and their operands again at every level, a cost that grows like the Fibonacci
+    // numbers with the depth of the expression, to find nothing.
+    void visit_variables(std::function<void(variable_t&)>, bool) override {}
     // Its content is the versioned interface part.
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;

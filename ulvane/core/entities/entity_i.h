@@ -69,6 +69,12 @@ public:
 
 protected:
     void invalidate_counts();
+    // The visits of a node whose members are expressions: each member's own visit, once per
+    // member, reaches everything below it. The two-level rule of the base reaches the members'
+    // members again at every level, which for a chain of nodes grows like the Fibonacci numbers
+    // with its depth.
+    void visit_each_member_parameters(const std::function<void(P&)>& visitor, bool all);
+    void visit_each_member_variables(const std::function<void(V&)>& visitor, bool all);
     // The attached object's method `name`; a failure is held back while an event travels.
     void call_python_hook(const char* name) const;
 

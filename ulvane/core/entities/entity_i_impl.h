@@ -56,6 +56,16 @@ void entity_i<P, V, S>::visit_variables(std::function<void(V&)> visitor, bool al
 }
 
 template <class P, class V, class S>
+void entity_i<P, V, S>::visit_each_member_parameters(const std::function<void(P&)>& visitor, bool all) {
+    iterate_children([&visitor, all](entity_interface_type* member) { member->visit_parameters(visitor, all); }, 0);
+}
+
+template <class P, class V, class S>
+void entity_i<P, V, S>::visit_each_member_variables(const std::function<void(V&)>& visitor, bool all) {
+    iterate_children([&visitor, all](entity_interface_type* member) { member->visit_variables(visitor, all); }, 0);
+}
+
+template <class P, class V, class S>
 void entity_i<P, V, S>::visit_settings(std::function<void(S&)> visitor, int depth) {
     if (depth == 0) return;
     iterate_children([&visitor](entity_interface_type* entity) { entity->visit_settings(visitor, 0); },

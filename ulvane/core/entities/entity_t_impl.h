@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ulvane/core/entities/entity_t.h"
+#include "ulvane/core/entities/replacement_walk.h"
 #include "ulvane/core/entities/wiring.h"
 
 namespace ulvane::core {
@@ -109,14 +110,11 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
     const parameter_type old_copy = old_parameter;
     const std::uint64_t old_identity = old_copy.get_hash_int();
     const std::uint64_t new_identity = new_parameter.get_hash_int();
-    bool replaced = false;
-    visit_parameters(
-        [&](parameter_type& visited) {
-            if (visited.get_hash_int() != old_identity) return;
-            visited.assign_implementation(new_parameter);
-            replaced = true;
-        },
-        true);
+    const entities::replacement_walk walk(static_cast<const entity_interface_type*>(this));
+    if (!walk.first_reach()) return;
+    typename entities::replacing_visitor<parameter_type>::call call{entities::replacement_walk::running(), old_identity,
+                                                                    &new_parameter};
+    if (!walk.visited()) visit_parameters(entities::replacing_visitor<parameter_type>(call), true);
     // For a parameter handle that held the old parameter this is already the new one.
     const std::shared_ptr<I> impl = this->m_impl;
     if (!impl) return;
@@ -132,7 +130,10 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
         1);
     // Owners keep lists of their parameters, so a replacement is a change of state for them. A
     // handle that held the old parameter itself now holds the new one, which has not changed.
-    if (replaced && impl->identity() != new_identity) impl->dispatch(state_changed_event);
+    if (call.replaced && impl->identity() != new_identity) {
+        const entities::replacement_walk::pause outside_the_walk;
+        impl->dispatch(state_changed_event);
+    }
 }
 
 template <class I>

@@ -5,6 +5,7 @@
 
 #include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/entities/replacement_walk.h"
 #include "ulvane/core/entities/value_h.h"
 
 namespace ulvane::core {
@@ -48,10 +49,14 @@ bool parameter_t::has_parameter(const parameter_t& parameter) const {
 void parameter_t::visit_parameters(std::function<void(parameter_t&)> visitor, bool all) {
     const std::shared_ptr<implementation_type> impl = m_impl;
     if (!impl) return;
-    if (!impl->is_independent())
-        impl->visit_parameters(std::move(visitor), all);
-    else if (all || impl->is_visible())
-        visitor(*this);
+    if (impl->is_independent()) {
+        if (all || impl->is_visible()) visitor(*this);
+        return;
+    }
+    // An expression's visit reaches the same parameters every time (its nodes keep no lists), so
+    // a replacement that has run through it need not run through it again.
+    entities::note_replacement_visit(static_cast<const entity_interface_type*>(this), visitor, all);
+    impl->visit_parameters(std::move(visitor), all);
 }
 
 void randomize_parameter(parameter_t& parameter, int seed) {

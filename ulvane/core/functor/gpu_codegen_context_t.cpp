@@ -5,6 +5,7 @@
 #include <ostream>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "ulvane/core/entities/abc_parameter_i.h"
@@ -98,34 +99,66 @@ std::string expression_kind(const entities::abc_parameter_i<parameter_t>& expres
     return serialization::readable_type_name(typeid(expression));
 }
 
-// Whether the parameter is, or its expression reaches, a bound parameter.
-bool reaches_binding(const gpu_codegen_context_t& context, const parameter_t& parameter) {
-    bool found = false;
-    parameter_t visited = parameter;
-    visited.visit_parameters(
-        [&](parameter_t& operand) { found = found || context.binding(operand.getp()).has_value(); }, true);
-    return found;
-}
+// Which parameters of an expression reach a bound parameter, each subexpression asked once:
+// asked afresh at every node, the question would walk each subexpression once per node above it.
+// A node's parameters are those of its operands, the parameters below its constraints those that
+// the constraint's visit reaches.
+class binding_reach {
+public:
+    explicit binding_reach(const gpu_codegen_context_t& context) : m_context(context) {}
 
-}  // namespace
+    bool of(const parameter_t& parameter) {
+        if (parameter.empty() || !m_context.has_bindings()) return false;
+        const auto* implementation = parameter.getp();
+        if (implementation->is_independent()) return m_context.binding(implementation).has_value();
+        if (const auto known = m_known.find(implementation); known != m_known.end()) return known->second;
+        bool found = false;
+        parameter_t node = parameter;
+        node.getp()->iterate_children(
+            [&](entity_interface_t<parameter_t, variable_t, setting_t>* member) {
+                if (found) return;
+                if (const auto* operand = dynamic_cast<const parameter_t*>(member))
+                    found = of(*operand);
+                else
+                    member->visit_parameters(
+                        [&](parameter_t& leaf) { found = found || m_context.binding(leaf.getp()).has_value(); }, true);
+            },
+            0);
+        m_known.emplace(implementation, found);
+        return found;
+    }
 
-void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const parameter_t& parameter) {
+private:
+    const gpu_codegen_context_t& m_context;
+    std::unordered_map<const void*, bool> m_known;
+};
+
+void write_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, binding_reach& reach,
+                         const parameter_t& parameter) {
     const auto* implementation = parameter.getp();
     if (const auto bound = context.binding(implementation)) {
         out << *bound;
         return;
     }
-    if (context.has_bindings() && reaches_binding(context, parameter)) {
-        const auto writer = [&context](std::ostream& operand_out, const parameter_t& operand) {
-            emit_gpu_parameter(operand_out, context, operand);
-        };
-        std::ostringstream formula;
-        if (!implementation->write_gpu_formula(formula, writer))
-            throw_no_gpu_code("parameter expression " + expression_kind(*implementation));
-        out << formula.str();
+    if (!reach.of(parameter)) {
+        out << "(float)params[" << std::to_string(context.get_parameter_index(parameter)) << "]";
         return;
     }
-    out << "(float)params[" << std::to_string(context.get_parameter_index(parameter)) << "]";
+    const auto writer = [&](std::ostream& operand_out, const parameter_t& operand) {
+        write_gpu_parameter(operand_out, context, reach, operand);
+    };
+    if (!implementation->write_gpu_formula(out, writer))
+        throw_no_gpu_code("parameter expression " + expression_kind(*implementation));
+}
+
+}  // namespace
+
+void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const parameter_t& parameter) {
+    binding_reach reach(context);
+    // Whole or not at all: a refusal anywhere below leaves nothing of the formula in the stream.
+    std::ostringstream text;
+    write_gpu_parameter(text, context, reach, parameter);
+    out << text.str();
 }
 
 std::string format_gpu_float(float value) {

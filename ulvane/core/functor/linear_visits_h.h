@@ -22,13 +22,13 @@ public:
     using typename Base::entity_interface_type;
 
     void visit_parameters(std::function<void(parameter_t&)> visitor, bool all) override {
-        this->iterate_children([&](entity_interface_type* member) { member->visit_parameters(visitor, all); }, 0);
+        this->visit_each_member_parameters(visitor, all);
     }
 
     // The own variable list first, as the functor base visits it.
     void visit_variables(std::function<void(variable_t&)> visitor, bool all) override {
         this->visit_listed_variables(visitor);
-        this->iterate_children([&](entity_interface_type* member) { member->visit_variables(visitor, all); }, 0);
+        this->visit_each_member_variables(visitor, all);
     }
 
     // The own constraints until the visitor answers false, then those of each member below.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace ulvane::core::serialization {
 
@@ -40,6 +41,13 @@ std::shared_ptr<void> input_archive_t::recorded_pointer(std::uint32_t id, const 
                                  (loaded_as ? readable_type_name(*loaded_as) : std::string("an unknown type")) +
                                  ", not as " + readable_type_name(type));
     return pointer;
+}
+
+void input_archive_t::begin_fields(const void* object) {
+    if (m_reading.size() >= max_record_nesting)
+        throw std::runtime_error("serializing failed: records nested " + std::to_string(m_reading.size() + 1) +
+                                 " deep, beyond the limit of " + std::to_string(max_record_nesting));
+    m_reading.insert(object);
 }
 
 std::uint64_t input_archive_t::remaining_bytes() {

@@ -61,8 +61,10 @@ public:
     std::uint64_t remaining_bytes();
 
     // Objects whose own fields are being read; an entity that refers back to one of them would
-    // close a cycle of owners, which no entity graph has and which would never be freed.
-    void begin_fields(const void* object) { m_reading.insert(object); }
+    // close a cycle of owners, which no entity graph has and which would never be freed. They are
+    // as many as the records nested around the one being read: beyond max_record_nesting the
+    // read is refused.
+    void begin_fields(const void* object);
     void end_fields(const void* object) { m_reading.erase(object); }
     bool fields_being_read(const void* object) const { return m_reading.contains(object); }
 
@@ -89,6 +91,12 @@ private:
 };
 
 inline constexpr std::uint32_t first_occurrence_bit = 0x80000000u;
+
+// The deepest nesting of records that an archive may hold. Each nested record is read by a nested
+// call, and the walks over what it makes (visits, copies, saves) recurse as deep: at a few hundred
+// bytes of stack a level, this many levels take about half of the usual 8 MiB stack, and an
+// expression of 10^4 nodes still loads.
+inline constexpr std::size_t max_record_nesting = 12000;
 
 // Raw values: their in-memory little-endian bytes.
 template <class T>
