@@ -170,13 +170,6 @@ void setting_h<S, T>::follow_linked_setting() {
 }
 
 template <class S, class T>
-void setting_h<S, T>::accept_loaded_value() {
-    std::string message;
-    if (!check(m_value, message)) throw_ulvane_exc(message);
-    m_value = stored_form(m_value);
-}
-
-template <class S, class T>
 void setting_h<S, T>::save_base_part(output_archive_t& ar) const {
     setting_h::save(ar, serialization::save_class_version<setting_h>(ar));
 }
@@ -292,12 +285,6 @@ bool file_path_setting_h<S>::check(const setting_value_t& value, std::string& me
 template <class S>
 std::string file_path_setting_h<S>::stored_form(const std::string& value) const {
     return value.empty() ? value : absolute_path(value).string();
-}
-
-template <class S>
-void file_path_setting_h<S>::load(input_archive_t& ar, std::uint32_t version) {
-    setting_h<S, std::string>::load(ar, version);
-    this->accept_loaded_value();
 }
 
 template class setting_h<setting_t, bool>;
