@@ -10,6 +10,7 @@
 #include "ulvane/core/data/data_h.h"
 #include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/entities/abc_setting_i.h"
+#include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/registry/startup_registration.h"
 
@@ -39,7 +40,9 @@ setting_t int_setting(const std::string& name, int value) {
 
 data_t make_text_data(const text_settings_t& s, bool raise_errors) {
     return data_t(std::make_unique<ulvane::core::data::text_data_h<data_t>>(
-        setting_t::make_from_strings("File Path", s.path, ""),
+        s.checked_path ? setting_t(std::make_unique<ulvane::core::entities::file_path_setting_h<setting_t>>(
+                             "File Path", s.path, "", false))
+                       : setting_t::make_from_strings("File Path", s.path, ""),
         setting_t::make_from_strings("Delimiter", s.delimiter, ""), int_setting("Header Lines", s.header_lines),
         setting_t::make_from_strings("Comment Prefix", s.comment_prefix, ""),
         setting_t::make_from_strings("Coord Columns", s.coord_columns, ""),

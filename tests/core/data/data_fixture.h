@@ -38,6 +38,9 @@ struct text_settings_t {
     int errors_column = 2;
     int max_rows = 0;
     double coord_scale = 1.0;
+    // "File Path" as a file-path setting, which refuses a write naming no readable file, in place
+    // of a plain string setting.
+    bool checked_path = false;
 };
 
 // Built from the settings; nothing is read until a setting changes.

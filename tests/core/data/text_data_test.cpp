@@ -178,22 +178,32 @@ TEST_F(text_data_test, a_clone_shares_the_settings_and_both_reload) {
     EXPECT_EQ(as_vector(data.get_values()), (std::vector<double>{1, 4}));
 }
 
+// Also when "File Path" is a file-path setting: its file test belongs to a write, not to a load.
 TEST_F(text_data_test, an_archive_whose_file_is_gone_loads_empty_with_the_message) {
-    const auto settings = settings_for("1 2 3\n4 5 6\n");
-    data_t data = load_text_data(settings);
-    data.set_mask(flags({false, true}));
-    const std::string bytes = saved(data);
-    const data_t back = loaded<data_t>(bytes);
-    EXPECT_EQ(back.count_points(), 2u);
-    EXPECT_EQ(as_vector(back.get_values()), (std::vector<double>{2, 5}));
+    for (const bool checked_path : {false, true}) {
+        auto settings = settings_for("1 2 3\n4 5 6\n");
+        settings.checked_path = checked_path;
+        data_t data = load_text_data(settings);
+        data.set_mask(flags({false, true}));
+        const std::string bytes = saved(data);
+        const data_t back = loaded<data_t>(bytes);
+        EXPECT_EQ(back.count_points(), 2u) << checked_path;
+        EXPECT_EQ(as_vector(back.get_values()), (std::vector<double>{2, 5})) << checked_path;
 
-    fs::remove(settings.path);
-    const data_t gone = loaded<data_t>(bytes);
-    EXPECT_EQ(gone.count_points(), 0u);
-    EXPECT_EQ(gone.get_error_message(), "File does not exist: " + settings.path);
-    EXPECT_EQ(gone.get_mask().size(), 2u);
-    EXPECT_EQ(gone.get_domain_size(), 1u);
-    EXPECT_EQ(saved(gone), bytes);
+        fs::remove(settings.path);
+        data_t gone = loaded<data_t>(bytes);
+        EXPECT_EQ(gone.count_points(), 0u) << checked_path;
+        EXPECT_EQ(gone.get_error_message(), "File does not exist: " + settings.path) << checked_path;
+        EXPECT_EQ(gone.get_mask().size(), 2u) << checked_path;
+        EXPECT_EQ(gone.get_domain_size(), 1u) << checked_path;
+        EXPECT_EQ(saved(gone), bytes) << checked_path;
+
+        // The file back in place, announcing the path reads it.
+        write_file("data.txt", "7 8 9\n");
+        set_setting(gone, "File Path", settings.path);
+        EXPECT_EQ(gone.get_error_message(), "") << checked_path;
+        EXPECT_EQ(as_vector(gone.get_values()), (std::vector<double>{8})) << checked_path;
+    }
 }
 
 // Distinct coordinate columns in any order give the file's numbers in that order; an archive

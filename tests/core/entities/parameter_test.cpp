@@ -240,13 +240,45 @@ TEST(free_parameter, a_physical_limit_never_reverses_the_user_limits) {
 TEST(free_parameter, a_nan_physical_limit_is_refused) {
     auto p = make_parameter("p", 4.0);
     auto* h = p.getp();
+    const event_log log(p);
     EXPECT_EQ(error_of([&] { h->set_physical_min(nan); }), "Physical minimum limit must not be NaN");
     EXPECT_EQ(error_of([&] { h->set_physical_max(nan); }), "Physical maximum limit must not be NaN");
-    EXPECT_EQ(error_of([&] { h->set_physical_limits(nan, 1.0); }), "Physical minimum limit must not be NaN");
-    EXPECT_EQ(error_of([&] { h->set_physical_limits(0.0, nan); }), "Physical maximum limit must not be NaN");
+    EXPECT_TRUE(log.events.empty());
     EXPECT_FALSE(free_of(p).physical_min().active || free_of(p).physical_max().active);
     h->set_value(5.0, false, false);
     EXPECT_EQ(h->get_raw_value(), 5.0);
+}
+
+// Both limits at once: a pair that is not strictly increasing, a NaN on either side included, is
+// refused with one message naming both numbers as "%f" prints them.
+TEST(free_parameter, physical_limits_not_in_increasing_order_are_refused_with_both_numbers) {
+    const struct {
+        double min, max;
+        const char* message;
+    } cases[] = {
+        {nan, 1.0, "Physical minimum limit nan must be less than physical maximum limit 1.000000"},
+        {0.0, nan, "Physical minimum limit 0.000000 must be less than physical maximum limit nan"},
+        {nan, nan, "Physical minimum limit nan must be less than physical maximum limit nan"},
+        {1.0, 1.0, "Physical minimum limit 1.000000 must be less than physical maximum limit 1.000000"},
+        {2.5, -1.0, "Physical minimum limit 2.500000 must be less than physical maximum limit -1.000000"},
+        {inf, inf, "Physical minimum limit inf must be less than physical maximum limit inf"},
+    };
+    for (const auto& c : cases) {
+        auto p = make_parameter("p", 4.0);
+        auto* h = p.getp();
+        const event_log log(p);
+        EXPECT_EQ(error_of([&] { h->set_physical_limits(c.min, c.max); }), c.message);
+        EXPECT_TRUE(log.events.empty()) << c.message;
+        EXPECT_EQ(physical_limits(p).min, -inf) << c.message;
+        EXPECT_EQ(physical_limits(p).max, inf) << c.message;
+        EXPECT_FALSE(free_of(p).physical_min().active || free_of(p).physical_max().active) << c.message;
+        EXPECT_EQ(user_limits(p).min, 2.0) << c.message;
+        EXPECT_EQ(user_limits(p).max, 6.0) << c.message;
+        EXPECT_EQ(h->get_raw_value(), 4.0) << c.message;
+        // Still usable: a proper pair is taken and pulls the value in.
+        EXPECT_TRUE(h->set_physical_limits(0.0, 3.0)) << c.message;
+        EXPECT_EQ(h->get_raw_value(), 3.0) << c.message;
+    }
 }
 
 TEST(free_parameter, fixing_zeroes_the_error_until_freed) {

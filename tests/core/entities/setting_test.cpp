@@ -234,15 +234,23 @@ TEST(setting, rebuilt_settings_are_independent_copies) {
                  std::bad_variant_access);
 }
 
-TEST(setting, file_paths_store_the_absolute_path_they_checked) {
+// The check resolves a relative path against the current directory; the setting keeps the text
+// it was given, as a string setting would.
+TEST(setting, a_relative_file_path_is_checked_in_the_current_directory_and_stored_as_given) {
     const fs::path directory = fs::temp_directory_path() / "ulvane_setting_test_dir";
-    fs::create_directories(directory);
+    fs::create_directories(directory / "sub");
     std::ofstream(directory / "data.txt") << "1 2 3\n";
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
     setting_t file = file_path_setting();
     file.set_string_value("data.txt");
-    EXPECT_EQ(file.get_string_value(), (directory / "data.txt").string());
+    EXPECT_EQ(file.get_string_value(), "data.txt");
+    file.set_string_value("sub/../data.txt");
+    EXPECT_EQ(file.get_string_value(), "sub/../data.txt");
+    fs::current_path(directory / "sub");
+    EXPECT_EQ(error_of([&] { file.set_string_value("data.txt"); }),
+              "File does not exist: " + (directory / "sub" / "data.txt").string());
+    EXPECT_EQ(file.get_string_value(), "sub/../data.txt");
     file.set_string_value("");
     EXPECT_EQ(file.get_string_value(), "");
     fs::current_path(previous);

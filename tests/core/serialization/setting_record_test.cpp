@@ -7,7 +7,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include <unistd.h>
+
 #include "support/archive_bytes.h"
+#include "support/error_of.h"
+#include "ulvane/core/entities/scoped_connection_t.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
@@ -239,22 +243,43 @@ struct working_directory {
     ~working_directory() { std::filesystem::current_path(previous); }
 };
 
-TEST_F(setting_record_test, a_loaded_file_path_is_checked_and_resolved) {
+// The file test belongs to a write: an archive naming a file that has moved since it was saved
+// still loads, with the path it holds, and the loaded setting still refuses a missing file.
+TEST_F(setting_record_test, a_saved_file_path_loads_after_its_file_is_gone_and_writes_are_still_checked) {
     namespace fs = std::filesystem;
-    const fs::path directory = fs::temp_directory_path() / "ulvane_setting_record_test";
+    const fs::path directory = fs::temp_directory_path() / ("ulvane_setting_record_test_" + std::to_string(::getpid()));
     fs::create_directories(directory);
-    std::ofstream(directory / "data.txt") << "1\n";
-    const std::string present = write([](output_archive_t& ar) { save_setting_t(ar, file_path_setting("data.txt")); });
-    const std::string missing = write([](output_archive_t& ar) { save_setting_t(ar, file_path_setting("gone.txt")); });
+    const std::string path = (directory / "data.txt").string();
+    std::ofstream(path) << "1\n";
+    setting_t saved = file_path_setting("");
+    saved.set_string_value(path);
+    const std::string bytes = write([&](output_archive_t& ar) { save_setting_t(ar, saved); });
+    fs::remove(path);
+
+    setting_t loaded = loaded_setting(bytes);
+    ASSERT_NE(dynamic_cast<const file_path_setting_h<setting_t>*>(loaded.getp()), nullptr);
+    EXPECT_EQ(loaded.get_string_value(), path);
+    EXPECT_EQ(loaded.getp()->get_name(), "File");
+    EXPECT_EQ(loaded.getp()->get_description(), "input");
+    EXPECT_FALSE(loaded.getp()->is_read_only());
+    EXPECT_EQ(write([&](output_archive_t& ar) { save_setting_t(ar, loaded); }), bytes);
+
+    int events = 0;
+    const scoped_connection_t counter = loaded.bind(value_changed_event, [&] { ++events; });
+    EXPECT_EQ(error_of([&] { loaded.set_string_value(path); }), "File does not exist: " + path);
+    EXPECT_EQ(error_of([&] { loaded.set_string_value(directory.string()); }),
+              "Path is not a regular file: " + directory.string());
+    EXPECT_EQ(loaded.get_string_value(), path);
+    EXPECT_EQ(events, 0);
+    std::ofstream(path) << "2\n";
+    loaded.set_string_value(path);
+    EXPECT_EQ(events, 1);
+
+    // A relative path in an archive is read as it stands, not resolved against where it is read.
+    const std::string relative = write([](output_archive_t& ar) { save_setting_t(ar, file_path_setting("gone.txt")); });
     {
         const working_directory inside(directory);
-        EXPECT_EQ(loaded_setting(present).get_string_value(), (directory / "data.txt").string());
-        try {
-            loaded_setting(missing);
-            ADD_FAILURE() << "a missing file was loaded";
-        } catch (const ulvane::ulvane_exc& error) {
-            EXPECT_EQ(std::string(error.what()), "File does not exist: " + (directory / "gone.txt").string());
-        }
+        EXPECT_EQ(loaded_setting(relative).get_string_value(), "gone.txt");
     }
     fs::remove_all(directory);
 }

@@ -17,6 +17,7 @@ constexpr double initial_limits_threshold = 0x1p-52;
 
 bool moved(double before, double after) { return before != after && !(std::isnan(before) && std::isnan(after)); }
 
+// One physical limit alone passes every comparison of its setter when it is NaN, and would be stored.
 void refuse_nan_physical_limit(double x, const char* side) {
     if (std::isnan(x)) throw_ulvane_exc(std::string("Physical ") + side + " limit must not be NaN");
 }
@@ -263,8 +264,7 @@ bool parameter_h<P>::set_physical_max(double x) {
 
 template <class P>
 bool parameter_h<P>::set_physical_limits(double min, double max) {
-    refuse_nan_physical_limit(min, "minimum");
-    refuse_nan_physical_limit(max, "maximum");
+    // A NaN on either side fails this comparison and is refused with the same message.
     if (!(min < max))
         throw_ulvane_exc("Physical minimum limit " + fixed_text(min) + " must be less than physical maximum limit " +
                          fixed_text(max));

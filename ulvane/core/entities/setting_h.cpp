@@ -83,7 +83,7 @@ void setting_h<S, T>::set_value(const setting_value_t& value, bool silent) {
     if (is_read_only()) throw_ulvane_exc("Attempt to set value of a readonly setting.");
     std::string message;
     if (!check(value, message)) throw_ulvane_exc(message);
-    m_value = stored_form(std::get<T>(value));
+    m_value = std::get<T>(value);
     if (!silent) this->dispatch(value_changed_event);
 }
 
@@ -121,11 +121,6 @@ template <class S, class T>
 bool setting_h<S, T>::check(const setting_value_t&, std::string& message) const {
     message.clear();
     return true;
-}
-
-template <class S, class T>
-T setting_h<S, T>::stored_form(const T& value) const {
-    return value;
 }
 
 template <class S, class T>
@@ -167,13 +162,6 @@ void setting_h<S, T>::follow_linked_setting() {
         throw;
     }
     m_following = false;
-}
-
-template <class S, class T>
-void setting_h<S, T>::accept_loaded_value() {
-    std::string message;
-    if (!check(m_value, message)) throw_ulvane_exc(message);
-    m_value = stored_form(m_value);
 }
 
 template <class S, class T>
@@ -287,17 +275,6 @@ bool file_path_setting_h<S>::check(const setting_value_t& value, std::string& me
     else if (!std::ifstream(path).is_open())
         message = "Could not open file: " + path.string();
     return message.empty();
-}
-
-template <class S>
-std::string file_path_setting_h<S>::stored_form(const std::string& value) const {
-    return value.empty() ? value : absolute_path(value).string();
-}
-
-template <class S>
-void file_path_setting_h<S>::load(input_archive_t& ar, std::uint32_t version) {
-    setting_h<S, std::string>::load(ar, version);
-    this->accept_loaded_value();
 }
 
 template class setting_h<setting_t, bool>;

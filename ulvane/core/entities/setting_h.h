@@ -43,10 +43,6 @@ public:
     bool check(const setting_value_t& value, std::string& message) const override;
 
 protected:
-    // The form in which an accepted value is stored.
-    virtual T stored_form(const T& value) const;
-    // Puts the loaded value through `check` and stores its stored form; ulvane_exc when rejected.
-    void accept_loaded_value();
     // The part of this class inside a derived setting: its class version (first time), its fields.
     void save_base_part(serialization::output_archive_t& ar) const;
     void load_base_part(serialization::input_archive_t& ar);
@@ -104,20 +100,17 @@ private:
 };
 
 // A string setting that only accepts the empty string or the path of an existing regular file
-// that can be opened for reading. A relative path is resolved against the current working
-// directory, and the absolute path that was checked is what the setting stores, also for a
-// path read from an archive.
+// that can be opened for reading. A relative path is tested against the current working
+// directory and stored as it was given, so that its reader resolves it where it reads it. The
+// test belongs to a write: a load reads the saved path as it stands, so that an archive still
+// opens after its file has moved.
 template <class S>
 class file_path_setting_h : public setting_h<S, std::string> {
 public:
     using setting_h<S, std::string>::setting_h;
 
     file_path_setting_h* clone() const override;
-    void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     bool check(const setting_value_t& value, std::string& message) const override;
-
-protected:
-    std::string stored_form(const std::string& value) const override;
 };
 
 extern template class setting_h<setting_t, bool>;
