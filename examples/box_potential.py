@@ -1,6 +1,7 @@
-"""A box and a sphere of silicon-like SLD, their scattering potentials evaluated over a
-1000 x 1000 grid of (qx, qy) at qz = 0: the values at a few q, and the time per point on one
-thread and on all cores, of the first evaluation and of the steady ones after it."""
+"""The scattering potentials of a box and of a pair of spheres 100 A apart, of one silicon-like
+SLD, evaluated over a 1000 x 1000 grid of (qx, qy) at qz = 0: the values at a few q, and the
+time per point on one thread and on all cores, of the first evaluation and of the steady ones
+after it."""
 
 import array
 import os
@@ -52,7 +53,8 @@ def main():
     silicon = material_obj.amorphous(2.07e-6, 2.4e-8, name="Si")
     particles = {
         "box 10 x 20 x 30 A": potential.box(qx, qy, qz, silicon, 10, 20, 30),
-        "sphere R = 25 A": potential.sphere(qx, qy, qz, silicon, 25, pos=[(0, 0, 0), (100, 0, 0)]),
+        "spheres R = 25 A at x = 0, 100 A": potential.sphere(qx, qy, qz, silicon, 25,
+                                                             pos=[(0, 0, 0), (100, 0, 0)]),
     }
     coordinates = grid()
     for label, f in particles.items():
