@@ -113,13 +113,35 @@ TEST(boolean_nodes, texts) {
     EXPECT_EQ(emitted(near, context),
               "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=2+0.001*fabsf(_l); }()");
     EXPECT_EQ(near.getp()->get_formula(), "close_to(x, y)");
-    // No literal spells an infinite or NaN tolerance.
-    const setting_t nan_tol(
-        std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>("rel", nan, "", false));
-    const B unbounded =
-        node<fn::bool_functor_close_to_h<B, R, R>>(identity(x), identity(y), tolerance("abs", inf), nan_tol);
-    EXPECT_EQ(emitted(unbounded, context),
-              "[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=INFINITY+NAN*fabsf(_l); }()");
+}
+
+// Six significant digits as the "C" locale writes them, whatever the stream's locale and
+// precision; no literal spells an infinite or NaN tolerance.
+TEST(boolean_nodes, close_to_writes_its_tolerances_with_six_digits_in_any_stream) {
+    variable_t x("x"), y("y");
+    fn::gpu_codegen_context_t context;
+    context.map_variable(x, 0);
+    context.map_variable(y, 1);
+    struct row {
+        double value;
+        const char* text;
+    };
+    for (const row& r : {row{0.0, "0"}, row{-0.0, "-0"}, row{1e-300, "1e-300"},
+                         row{std::numeric_limits<double>::denorm_min(), "4.94066e-324"}, row{0.1, "0.1"},
+                         row{1.0 / 3.0, "0.333333"}, row{1234567.0, "1.23457e+06"}, row{123456.0, "123456"},
+                         row{1e300, "1e+300"}, row{inf, "INFINITY"}, row{-inf, "-INFINITY"}, row{nan, "NAN"}}) {
+        const auto unbounded = [&](const char* name) {
+            return setting_t(
+                std::make_unique<ulvane::core::entities::setting_h<setting_t, double>>(name, r.value, "", false));
+        };
+        const B near =
+            node<fn::bool_functor_close_to_h<B, R, R>>(identity(x), identity(y), unbounded("abs"), unbounded("rel"));
+        const std::string expected =
+            std::string("[&]() -> bool { double _l=var_0; double _r=var_1; return fabsf(_l-_r)<=") + r.text + "+" +
+            r.text + "*fabsf(_l); }()";
+        EXPECT_EQ(emitted(near, context), expected) << r.value;
+        EXPECT_EQ(emitted_in_german(near, context), expected) << r.value;
+    }
 }
 
 TEST(boolean_nodes, comparisons_of_complex_values_refuse_gpu_text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -18,8 +20,9 @@ using ulvane::core::parameter_t;
 using ulvane::core::variable_t;
 using ulvane::core::functor::emit_gpu_parameter;
 using ulvane::core::functor::emit_gpu_variable;
-using ulvane::core::functor::format_gpu_float;
+using ulvane::core::functor::format_gpu_number;
 using ulvane::core::functor::gpu_codegen_context_t;
+using ulvane::core::functor::gpu_number_form;
 using ulvane::core::functor::make_gpu_local_name;
 
 std::string parameter_text(gpu_codegen_context_t& context, const parameter_t& p) {
@@ -128,16 +131,39 @@ TEST(gpu_codegen_context, names_rules_and_literals) {
     context.require_gk_rule(61);
     EXPECT_EQ(context.gk_rules(), (std::set<int>{15, 61}));
     EXPECT_EQ(make_gpu_local_name("stka", "_tau_3"), "_stka__tau_3");
+}
+
+TEST(gpu_codegen_context, numbers_in_each_form) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     struct row {
+        double value;
+        const char* double_literal;
+        const char* six_digits;
+    };
+    for (const row& r :
+         {row{0.0, "0.0", "0"}, row{-0.0, "-0.0", "-0"}, row{3.0, "3.0", "3"}, row{1e-300, "1e-300", "1e-300"},
+          row{std::numeric_limits<double>::denorm_min(), "4.9406564584124654e-324", "4.94066e-324"},
+          row{0.1, "0.10000000000000001", "0.1"}, row{1.0 / 3.0, "0.33333333333333331", "0.333333"},
+          row{1234567.0, "1234567.0", "1.23457e+06"}, row{1e300, "1.0000000000000001e+300", "1e+300"},
+          // No literal spells these.
+          row{inf, "INFINITY", "INFINITY"}, row{-inf, "-INFINITY", "-INFINITY"}, row{std::nan(""), "NAN", "NAN"},
+          row{-std::nan(""), "-NAN", "-NAN"}}) {
+        EXPECT_EQ(format_gpu_number(r.value, gpu_number_form::double_literal), r.double_literal) << r.value;
+        EXPECT_EQ(format_gpu_number(r.value, gpu_number_form::six_digits), r.six_digits) << r.value;
+    }
+    struct float_row {
         float value;
         const char* text;
     };
-    for (const row& r :
-         {row{0.5f, "0.500000f"}, row{1.0f, "1.00000f"}, row{100.0f, "100.000f"}, row{1e-10f, "1.00000e-10f"},
-          row{0.001f, "0.00100000f"}, row{1e6f, "1.00000e+06f"}, row{-2.5f, "-2.50000f"}, row{0.0f, "0.00000f"},
-          // No literal spells these.
-          row{HUGE_VALF, "INFINITY"}, row{-HUGE_VALF, "-INFINITY"}, row{std::nanf(""), "NAN"}})
-        EXPECT_EQ(format_gpu_float(r.value), r.text) << r.value;
+    for (const float_row& r :
+         {float_row{0.5f, "0.500000f"}, float_row{1.0f, "1.00000f"}, float_row{100.0f, "100.000f"},
+          float_row{1e-10f, "1.00000e-10f"}, float_row{0.001f, "0.00100000f"}, float_row{1e6f, "1.00000e+06f"},
+          float_row{-2.5f, "-2.50000f"}, float_row{0.0f, "0.00000f"}, float_row{-0.0f, "-0.00000f"},
+          float_row{0.1f, "0.100000f"}, float_row{1.0f / 3.0f, "0.333333f"},
+          float_row{std::numeric_limits<float>::denorm_min(), "1.40130e-45f"},
+          float_row{std::numeric_limits<float>::max(), "3.40282e+38f"}, float_row{HUGE_VALF, "INFINITY"},
+          float_row{-HUGE_VALF, "-INFINITY"}, float_row{std::nanf(""), "NAN"}})
+        EXPECT_EQ(format_gpu_number(r.value, gpu_number_form::float_literal), r.text) << r.value;
 }
 
 // A failing emitter leaves neither its capture stream nor its binding in the context.

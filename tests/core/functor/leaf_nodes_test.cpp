@@ -32,12 +32,18 @@ TEST(value_functor, a_real_constant_prints_17_digits_and_emits_a_double_literal)
     };
     for (const row& r :
          {row{0.1, "0.10000000000000001", "0.10000000000000001"}, row{3.0, "3", "3.0"}, row{2.0, "2", "2.0"},
-          row{-0.0, "-0", "-0.0"}, row{0.5, "0.5", "0.5"}, row{1e20, "1e+20", "1e+20"},
-          row{-1.5e-7, "-1.4999999999999999e-07", "-1.4999999999999999e-07"}, row{inf, "inf", "INFINITY"},
-          row{-inf, "-inf", "-INFINITY"}, row{std::numeric_limits<double>::quiet_NaN(), "nan", "NAN"}}) {
+          row{0.0, "0", "0.0"}, row{-0.0, "-0", "-0.0"}, row{0.5, "0.5", "0.5"}, row{1e20, "1e+20", "1e+20"},
+          row{-1.5e-7, "-1.4999999999999999e-07", "-1.4999999999999999e-07"},
+          row{1.0 / 3.0, "0.33333333333333331", "0.33333333333333331"}, row{1e-300, "1e-300", "1e-300"},
+          row{1e300, "1.0000000000000001e+300", "1.0000000000000001e+300"},
+          row{std::numeric_limits<double>::denorm_min(), "4.9406564584124654e-324", "4.9406564584124654e-324"},
+          row{inf, "inf", "INFINITY"}, row{-inf, "-inf", "-INFINITY"},
+          row{std::numeric_limits<double>::quiet_NaN(), "nan", "NAN"}}) {
         const R f = constant(r.value);
         EXPECT_EQ(f.getp()->get_formula(), r.formula) << r.value;
         EXPECT_EQ(gpu_text(f), r.gpu) << r.value;
+        fn::gpu_codegen_context_t context;
+        EXPECT_EQ(emitted_in_german(f, context), r.gpu) << r.value;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(ulvane::core::operand_value(f)), std::bit_cast<std::uint64_t>(r.value));
     }
 }

@@ -5,8 +5,10 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +126,32 @@ inline setting_t tolerance(const std::string& name, double value) {
 template <class F>
 std::string emitted(const F& f, fn::gpu_codegen_context_t& context) {
     std::ostringstream out;
+    f.getp()->emit_gpu_code(out, context);
+    return out.str();
+}
+
+// German numbers: a decimal comma and points between groups of three digits.
+struct german_punctuation : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+inline std::locale german_numbers() {
+    try {
+        return std::locale("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        return std::locale(std::locale::classic(), new german_punctuation);
+    }
+}
+
+// What the functor emits into a stream that writes numbers as German does, at three digits: the
+// kernel text must not follow either.
+template <class F>
+std::string emitted_in_german(const F& f, fn::gpu_codegen_context_t& context) {
+    std::ostringstream out;
+    out.imbue(german_numbers());
+    out.precision(3);
     f.getp()->emit_gpu_code(out, context);
     return out.str();
 }

@@ -1,23 +1,10 @@
 #include "ulvane/core/functor/boolean_nodes.h"
 
-#include <cmath>
 #include <ostream>
 
 #include "ulvane/core/functor/functor_node_h_impl.h"
 
 namespace ulvane::core::functor {
-
-namespace {
-
-// A tolerance in the stream's own number format; an infinity or a NaN as CUDA spells them.
-void write_tolerance(std::ostream& out, double value) {
-    if (std::isfinite(value))
-        out << value;
-    else
-        out << gpu_non_finite(value);
-}
-
-}  // namespace
 
 // The tolerances are read before anything is written.
 template <class Node>
@@ -28,11 +15,8 @@ void gpu_writer<close_to_kind>::emit_gpu(std::ostream& out, gpu_codegen_context_
     emit_gpu_operand(out, context, node.template operand<0>());
     out << "; double _r=";
     emit_gpu_operand(out, context, node.template operand<1>());
-    out << "; return fabsf(_l-_r)<=";
-    write_tolerance(out, abs_tol);
-    out << "+";
-    write_tolerance(out, rel_tol);
-    out << "*fabsf(_l); }()";
+    out << "; return fabsf(_l-_r)<=" << format_gpu_number(abs_tol, gpu_number_form::six_digits) << "+"
+        << format_gpu_number(rel_tol, gpu_number_form::six_digits) << "*fabsf(_l); }()";
 }
 
 #define ULVANE_NODE_INSTANCE(...) template class __VA_ARGS__;

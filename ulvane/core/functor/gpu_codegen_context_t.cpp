@@ -161,17 +161,26 @@ void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const
     out << text.str();
 }
 
-std::string format_gpu_float(float value) {
-    if (!std::isfinite(value)) return gpu_non_finite(value);
+std::string format_gpu_number(double value, gpu_number_form form) {
+    if (!std::isfinite(value))
+        return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "NAN" : "INFINITY");
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text.setf(std::ios::showpoint);
-    text << value << 'f';
+    switch (form) {
+        case gpu_number_form::double_literal:
+            text.precision(17);
+            text << value;
+            if (text.str().find_first_of(".e") == std::string::npos) text << ".0";
+            break;
+        case gpu_number_form::float_literal:
+            text.setf(std::ios::showpoint);
+            text << value << 'f';
+            break;
+        case gpu_number_form::six_digits:
+            text << value;
+            break;
+    }
     return text.str();
-}
-
-std::string gpu_non_finite(double value) {
-    return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "NAN" : "INFINITY");
 }
 
 std::string make_gpu_local_name(const char* name, const std::string& suffix) {

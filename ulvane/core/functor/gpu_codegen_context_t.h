@@ -109,10 +109,20 @@ void emit_gpu_variable(std::ostream& out, gpu_codegen_context_t& context, const 
 // kind, and nothing of it is written (the parameter array would carry its value at the bound
 // parameter's host value, not at the kernel's).
 void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const parameter_t& parameter);
-// The C literal "%#.6g" of the value followed by "f"; an infinity or a NaN as gpu_non_finite.
-std::string format_gpu_float(float value);
-// CUDA's spelling of a value that has no literal: INFINITY or NAN, with its sign.
-std::string gpu_non_finite(double value);
+// How a number is spelled in a kernel.
+enum class gpu_number_form {
+    // "%.17g", which reads back as the same double, with ".0" after a value written as an integer
+    // so that it stays a double.
+    double_literal,
+    // "%#.6g" followed by "f", for a float's value.
+    float_literal,
+    // "%g": six significant digits.
+    six_digits,
+};
+// The number in that form, as the "C" locale writes it, whatever the locale and the precision of
+// the stream it goes to; an infinity or a NaN, which have no literal, as CUDA spells them: INFINITY
+// or NAN, with its sign.
+std::string format_gpu_number(double value, gpu_number_form form);
 // "_" name "_" suffix.
 std::string make_gpu_local_name(const char* name, const std::string& suffix);
 

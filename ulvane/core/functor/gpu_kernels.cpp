@@ -193,8 +193,8 @@ std::string emit_gpu_adaptive_gk_loop(std::ostream& out, gpu_codegen_context_t& 
                                       const std::string& lo, const std::string& hi,
                                       const std::function<void(std::ostream&)>& integrand) {
     const gk_loop_names n(tag);
-    const std::string ea = format_gpu_float(epsabs);
-    const std::string er = format_gpu_float(epsrel);
+    const std::string ea = format_gpu_number(epsabs, gpu_number_form::float_literal);
+    const std::string er = format_gpu_number(epsrel, gpu_number_form::float_literal);
     const std::string m = std::to_string(std::max(capacity, 1));
     std::ostream& s = context.current_statements();
 

@@ -20,26 +20,11 @@ namespace ulvane::core::functor {
 
 namespace {
 
-// "%.17g" into a fixed buffer, independent of the process locale.
-template <std::size_t N>
-std::size_t write_17_digits(char (&buffer)[N], double value) {
-    return static_cast<std::size_t>(std::to_chars(buffer, buffer + N, value, std::chars_format::general, 17).ptr -
-                                    buffer);
-}
-
+// "%.17g", independent of the process locale.
 std::string formula_text(double value) {
     char buffer[32];
-    return std::string(buffer, write_17_digits(buffer, value));
-}
-
-// A double literal: "%.17g", with ".0" after a value written without '.', 'e' or 'E'; an
-// infinity or a NaN, which have no literal, as CUDA spells them.
-std::string gpu_literal(double value) {
-    if (!std::isfinite(value)) return gpu_non_finite(value);
-    char buffer[64];
-    std::string text(buffer, write_17_digits(buffer, value));
-    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
-    return text;
+    return std::string(buffer,
+                       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr);
 }
 
 }  // namespace
@@ -55,7 +40,7 @@ std::string value_functor_h<F>::get_formula() const {
 template <class F>
 void value_functor_h<F>::emit_gpu_code(std::ostream& out, gpu_codegen_context_t&) const {
     if constexpr (std::is_same_v<value_type, double>)
-        out << gpu_literal(m_value);
+        out << format_gpu_number(m_value, gpu_number_form::double_literal);
     else
         throw_ulvane_exc("GPU JIT value functor requires double");
 }

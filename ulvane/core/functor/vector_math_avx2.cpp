@@ -31,11 +31,15 @@ struct avx2_lanes {
     static Sleef___m256d_2 lanewise_sincos(__m256d v) { return Sleef_finz_sincosd4_u10avx2(v); }
 };
 
-}  // namespace
-
-const function_table avx2_functions = lane_loops<avx2_lanes>::table("avx2", [] {
+// Internal, as all this file compiles for the set must be (see vector_math_table.h). It runs on
+// every processor: integer code, which the compiler writes without the set's instructions.
+bool avx2_runs_here() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-});
+}
+
+}  // namespace
+
+const function_table avx2_functions = lane_loops<avx2_lanes>::table("avx2", &avx2_runs_here);
 
 }  // namespace ulvane::core::functor::vector_math

@@ -31,11 +31,15 @@ struct avx512_lanes {
     static Sleef___m512d_2 lanewise_sincos(__m512d v) { return Sleef_finz_sincosd8_u10avx512f(v); }
 };
 
-}  // namespace
-
-const function_table avx512_functions = lane_loops<avx512_lanes>::table("avx512f", [] {
+// Internal, as all this file compiles for the set must be (see vector_math_table.h). It runs on
+// every processor: integer code, which the compiler writes without the set's instructions.
+bool avx512_runs_here() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0;
-});
+}
+
+}  // namespace
+
+const function_table avx512_functions = lane_loops<avx512_lanes>::table("avx512f", &avx512_runs_here);
 
 }  // namespace ulvane::core::functor::vector_math

@@ -157,7 +157,9 @@ struct lane_loops {
 
     // The element-wise steps are compiled for the set too, without contraction (see CMakeLists.txt),
     // so that an element's bits do not depend on whether it went through the vector loop or its
-    // remainder.
+    // remainder. They call builtins, not the inline functions of <cmath>: unoptimised, a file
+    // compiled for the set would emit its own weak copy of such a function, with the set's
+    // instructions, and the linker may keep that copy for every caller in the program.
     static void complex_exp(std::size_t n, const double* x, const double* y, double* re, double* im) {
         constexpr std::size_t step = 256;
         double e[step];
@@ -178,18 +180,18 @@ struct lane_loops {
     static void complex_sqrt(std::size_t n, const double* x, const double* y, double* re, double* im) {
         for (std::size_t i = 0; i < n; ++i) {
             const double a = x[i], b = y[i];
-            const double size = std::fabs(a) + std::fabs(b);
+            const double size = __builtin_fabs(a) + __builtin_fabs(b);
             const bool tiny = size<0x1p-500, huge = size> 0x1p500;
             const double scale = tiny ? 0x1p600 : huge ? 0x1p-600 : 1.0;
             const double back = tiny ? 0x1p-300 : huge ? 0x1p300 : 1.0;
             const double as = a * scale, bs = b * scale;
-            const double t = std::sqrt((std::sqrt(as * as + bs * bs) + std::fabs(as)) * 0.5);
-            double r = as >= 0.0 ? t : std::fabs(bs) / (t + t);
-            double j = as >= 0.0 ? bs / (t + t) : std::copysign(t, bs);
+            const double t = __builtin_sqrt((__builtin_sqrt(as * as + bs * bs) + __builtin_fabs(as)) * 0.5);
+            double r = as >= 0.0 ? t : __builtin_fabs(bs) / (t + t);
+            double j = as >= 0.0 ? bs / (t + t) : __builtin_copysign(t, bs);
             r = t == 0.0 ? 0.0 : r;
             j = t == 0.0 ? bs : j;
-            r = std::isinf(b) ? std::fabs(b) : r;
-            j = std::isinf(b) ? bs : j;
+            r = __builtin_isinf(b) ? __builtin_fabs(b) : r;
+            j = __builtin_isinf(b) ? bs : j;
             re[i] = r * back;
             im[i] = j * back;
         }
@@ -198,7 +200,7 @@ struct lane_loops {
     static void complex_divide(std::size_t n, const double* a, const double* b, const double* c, const double* d,
                                double* re, double* im) {
         for (std::size_t i = 0; i < n; ++i) {
-            const bool wide = std::fabs(c[i]) > std::fabs(d[i]);
+            const bool wide = __builtin_fabs(c[i]) > __builtin_fabs(d[i]);
             const double p = wide ? a[i] : b[i], q = wide ? b[i] : -a[i];
             const double u = wide ? c[i] : d[i], v = wide ? d[i] : -c[i];
             const double t = v / u;

@@ -65,28 +65,24 @@ std::vector<math::mpfit_square_sum> column_square_sums(std::size_t m, std::size_
 
 // Householder step j in two passes over rows j to m of the columns from j on. The first divides
 // column j by `norm`, adds one to its diagonal element and takes its dot products with the later
-// columns into dots[k - j - 1]. It multiplies by the inverse norm, since a division per element
-// would cost more than the rest of the column's work and the quotients differ in their last bit
-// at most, unless that inverse overflows: a column of norm below 5.6e-309, that of a parameter
-// with hardly any influence, is divided.
+// columns into dots[k - j - 1]. A norm whose inverse overflows is that of a parameter with hardly
+// any influence.
 void scale_and_dot(std::size_t m, std::size_t n, std::size_t j, double* a, std::size_t lda, double norm, double* dots) {
     double* const aj = a + j * lda + j;
-    const double inverse = 1.0 / norm;
-    const bool invertible = std::isfinite(inverse);
-    math::mpfit_reduce_row_pieces_into(
-        m - j, n - j - 1,
-        [=](std::size_t first, std::size_t count, double* out) {
-            double* const column = aj + first;
-            const double factor = inverse;
-            if (invertible)
-                for (std::size_t i = 0; i < count; ++i) column[i] *= factor;
-            else
-                for (std::size_t i = 0; i < count; ++i) column[i] /= norm;
-            if (first == 0) column[0] += 1.0;
-            for (std::size_t k = j + 1; k < n; ++k)
-                out[k - j - 1] = math::mpfit_piece_dot(count, column, a + k * lda + j + first);
-        },
-        std::plus<>(), dots);
+    mpfit_with_quotient(norm, [&](auto quotient) {
+        math::mpfit_reduce_row_pieces_into(
+            m - j, n - j - 1,
+            [=](std::size_t first, std::size_t count, double* out) {
+                double* const column = aj + first;
+                // A local copy, which the stores into the column cannot alias.
+                const auto divide = quotient;
+                for (std::size_t i = 0; i < count; ++i) column[i] = divide(column[i]);
+                if (first == 0) column[0] += 1.0;
+                for (std::size_t k = j + 1; k < n; ++k)
+                    out[k - j - 1] = math::mpfit_piece_dot(count, column, a + k * lda + j + first);
+            },
+            std::plus<>(), dots);
+    });
 }
 
 // The second takes multiples[k - j - 1] times column j from every later column k.

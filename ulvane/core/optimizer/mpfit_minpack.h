@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 // The linear algebra of the least-squares core, after MINPACK-1: matrices column after column
@@ -9,6 +10,19 @@ namespace ulvane::core::optimizer {
 // The MINPACK machine precision of the core, and the smallest normal double.
 inline constexpr double mpfit_epsilon = 2.220446e-16;
 inline constexpr double mpfit_dwarf = 2.2250739e-308;
+
+// Calls body with a function that gives x / divisor. It multiplies by the inverse of the divisor,
+// since the loops that take it would spend more on a division per element than on the rest of
+// their work and the quotients differ in their last bit at most, unless that inverse overflows (a
+// divisor below 5.6e-309): then it divides.
+template <class Body>
+void mpfit_with_quotient(double divisor, Body&& body) {
+    const double inverse = 1.0 / divisor;
+    if (std::isfinite(inverse))
+        body([inverse](double x) { return x * inverse; });
+    else
+        body([divisor](double x) { return x / divisor; });
+}
 
 // QR factorisation of the m x n matrix a with column pivoting: a receives the Householder vectors
 // and the strict upper triangle of R, rdiag the diagonal of R, acnorm the column norms of a, and

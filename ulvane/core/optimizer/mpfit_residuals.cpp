@@ -36,18 +36,13 @@ double step_size(const mpfit_step_options_t& options, std::size_t j, double x, d
     return h == 0.0 ? eps : h;
 }
 
-// column[i] = (ahead[i] - behind[i]) / step. The differences are multiplied by the inverse step:
-// a division per residual cost more than the rest of the column, and the quotients differ only in
-// their last bit. A step whose inverse overflows, that of a parameter within some 1e-300 of 0
-// where the step is relative to it, divides instead.
+// column[i] = (ahead[i] - behind[i]) / step. A step whose inverse overflows is that of a parameter
+// within some 1e-300 of 0 where the step is relative to it.
 void difference_quotients(std::size_t m, const double* ahead, const double* behind, double step, double* column) {
-    const double inverse = 1.0 / step;
-    if (std::isfinite(inverse))
+    mpfit_with_quotient(step, [=](auto quotient) {
         math::mpfit_for_each_row(
-            0, m, [column, ahead, behind, inverse](std::size_t i) { column[i] = (ahead[i] - behind[i]) * inverse; });
-    else
-        math::mpfit_for_each_row(
-            0, m, [column, ahead, behind, step](std::size_t i) { column[i] = (ahead[i] - behind[i]) / step; });
+            0, m, [column, ahead, behind, quotient](std::size_t i) { column[i] = quotient(ahead[i] - behind[i]); });
+    });
 }
 
 void print_check_rows(std::size_t m, const double* fvec, const double* old_column, const double* new_column,
