@@ -9,11 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "scattering/reflectivity/magnetic_reflectometry.h"
 #include "scattering/reflectivity/reflectometry.h"
 #include "support/archive_bytes.h"
 #include "support/thread_stack.h"
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/functor/leaf_nodes.h"
+#include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
+#include "ulvane/scattering/reflectivity/pnr_specrefl_h.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
 #include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
@@ -566,6 +570,70 @@ struct loaded_t {
             if (v.name() == "Q") q = v;
     }
 };
+
+// A polarised calculator of `sample` at q, in a field off its axis, polariser 0.8, analyser −0.6.
+template <class H>
+real_t polarised(const variable_t& q, const multilayer_t& sample) {
+    return real_t(std::make_unique<H>(
+        test_functors::probe(q), sample, neutrons(), magnetic_reflectometry::field_of(0.01, 0.02, 0.0),
+        free_parameter(0.8, "P1"), free_parameter(-0.6, "P2"),
+        setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("Zeeman", false, ""))));
+}
+
+TEST_F(specrefl_test, graded_slices_sharing_one_material_copy_evaluate_in_parallel_as_in_series) {
+    // The slices of a graded layer read one copy of the material, placed at each slice as it is
+    // read: every worker must stand on a copy of its own. The workers share the sample, which
+    // lists the depth z: a worker given cells of its own moved the sample onto its z, and the
+    // next workers listed three variables for points of two.
+    const graded_sum_layer graded(40);
+    const multilayer_t sample =
+        make_sample(slab_layer(vacuum), {make_stack(3, {graded.layer})}, slab_layer(rough_silicon));
+    const std::vector<double> qs = q_grid(0.005, 0.2, 2001);
+    // Q and the slices' depth z, which each slice sets for itself: the points give z as 0.
+    std::vector<double> points;
+    for (double value : qs) points.insert(points.end(), {value, 0.0});
+    const auto coordinates = array_t<double>::make_from_vector(points);
+    using maker = real_t (*)(const variable_t&, const multilayer_t&);
+    const struct {
+        const char* what;
+        maker make;
+    } rows[] = {
+        {"Parratt", [](const variable_t& q, const multilayer_t& s) { return calculator<parratt_h>(q, s); }},
+        {"kinematic", [](const variable_t& q, const multilayer_t& s) { return calculator<kinematic_h>(q, s); }},
+        {"dynamic", [](const variable_t& q, const multilayer_t& s) { return calculator<dynamic_h>(q, s); }},
+        {"matrix", [](const variable_t& q, const multilayer_t& s) { return calculator<matrix_lr_h>(q, s); }},
+        {"polarised 2x2", polarised<rf::pnr_specrefl_h<real_t>>},
+        {"polarised 4x4", polarised<rf::pnr_maranville_h<real_t>>},
+        // The product's workers reach the calculator's copy through its operand.
+        {"Parratt times 1",
+         [](const variable_t& q, const multilayer_t& s) { return calculator<parratt_h>(q, s) * constant(1.0); }},
+    };
+    for (const auto& row : rows) {
+        variable_t q("Q");
+        real_t node = row.make(q, sample);
+        const auto expect_q_and_z = [&](const char* when) {
+            const std::vector<variable_t> variables = node.get_variables();
+            ASSERT_EQ(variables.size(), 2u) << row.what << when;
+            EXPECT_TRUE(variables[0].same_as(q)) << row.what << when;
+            EXPECT_TRUE(variables[1].same_as(graded.g.z)) << row.what << when;
+        };
+        expect_q_and_z("");
+        node.getp()->set_num_threads(1);
+        array_t<double> serial(qs.size());
+        node.getp()->evaluate_array(coordinates, serial, false);
+        node.getp()->set_num_threads(4);
+        // The second run is on the workers' copies of the first.
+        for (int run = 0; run < 2; ++run) {
+            array_t<double> parallel(qs.size());
+            node.getp()->evaluate_array(coordinates, parallel, false);
+            for (std::size_t i = 0; i < qs.size(); ++i)
+                ASSERT_EQ(parallel[i], serial[i]) << row.what << " at " << qs[i] << ", run " << run;
+        }
+        EXPECT_EQ(dynamic_cast<ulvane::core::functor::abc_functor_h<real_t>&>(*node.getp()).worker_copies().size(), 4u)
+            << row.what;
+        expect_q_and_z(", after the parallel runs");
+    }
+}
 
 TEST_F(specrefl_test, a_slice_count_patched_in_an_archive_costs_one_copy_of_the_material) {
     // Saved with 4 slices and patched to 20,000, it passed 2 GB; past the record limit it is refused.

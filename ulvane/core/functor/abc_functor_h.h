@@ -92,6 +92,8 @@ public:
     void evaluate_block(const evaluation_block& block, value_type* out) override;
     // Builds the list, skipping `exclude`, unless it is built.
     void update_variables(std::vector<variable_t> exclude) override;
+    // Gives every listed variable a new cell of its own (same name, 0.0, visible) through
+    // replace_variable; the list is then the new variables in the same order.
     void detach_variables() override;
     // Sets (clears) the own flag, then that of every worker copy.
     void cancel() override;
@@ -128,6 +130,10 @@ protected:
     // The first part of `visit_variables`: the own list (built first), then its bookkeeping of
     // renamed or replaced entries. Nodes that visit their members in their own way call it first.
     void visit_listed_variables(const std::function<void(variable_t&)>& visitor);
+    // True while this thread runs detach_variables on a copy: a node whose copies share members
+    // with their original (a calculator's sample) leaves those out of the replacing visit, so that
+    // the copy gets cells of its own without moving what the original and its other copies read.
+    static bool detaching_variables();
 
 private:
     void ensure_variables();

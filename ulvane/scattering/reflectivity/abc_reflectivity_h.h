@@ -37,6 +37,10 @@ public:
     ~abc_reflectivity_h() override;
 
     abc_reflectivity_h* clone() const override = 0;
+    // As the functor base, but a copy being given cells of its own (detach_variables) replaces
+    // them in its list and its Q functor only: the sample and the source are its original's, and
+    // replacing theirs would move the original and every other copy onto this copy's cells.
+    void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
     // The record, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
 

@@ -25,6 +25,16 @@ template <class F, class R>
 abc_reflectivity_h<F, R>::~abc_reflectivity_h() = default;
 
 template <class F, class R>
+void abc_reflectivity_h<F, R>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
+    if (!core::functor::abc_functor_h<F>::detaching_variables()) {
+        base_type::visit_variables(std::move(visitor), all);
+        return;
+    }
+    this->visit_listed_variables(visitor);
+    m_q.visit_variables(std::move(visitor), all);
+}
+
+template <class F, class R>
 double abc_reflectivity_h<F, R>::scattering_vector() {
     const double q = core::operand_value(m_q);
     this->prepare_records();
