@@ -85,13 +85,20 @@ TEST(event_dispatcher, error_texts) {
     EXPECT_EQ(message_of<std::out_of_range>([&] { d.disconnect(12345); }), "invalid map<K, T> key");
 }
 
-TEST(event_dispatcher, slot_errors) {
+// What a slot throws passes as it is, an out_of_range included: only an unknown id is reported
+// as one.
+TEST(event_dispatcher, slot_errors_pass_as_they_are) {
     counting_dispatcher d;
     auto out_of_range = d.bind(101, [] { throw std::out_of_range("x"); });
-    EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 101 x");
+    EXPECT_EQ(message_of<std::out_of_range>([&] { d.dispatch(101); }), "x");
     out_of_range.disconnect();
     auto logic = d.bind(101, [] { throw std::logic_error("plain"); });
     EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "plain");
+    logic.disconnect();
+    // A slot that dispatches an unknown id of another dispatcher: that id is the one reported.
+    counting_dispatcher other;
+    const auto nested = d.bind(101, [&] { other.dispatch(7); });
+    EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 7 invalid map<K, T> key");
 }
 
 TEST(event_dispatcher, failed_register_with_callback_keeps_the_signal_only) {
@@ -207,7 +214,7 @@ TEST(event_dispatcher, own_reaction_error_stops_the_listeners) {
         int heard = 0;
         const auto listener = d.bind(101, [&] { ++heard; });
         if (out_of_range)
-            EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 101 own");
+            EXPECT_EQ(message_of<std::out_of_range>([&] { d.dispatch(101); }), "own");
         else
             EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "own");
         EXPECT_EQ(heard, 0);
@@ -283,6 +290,30 @@ TEST(event_dispatcher, disconnect_from_removes_one_owner_for_every_event) {
     parent.impl->disconnect_from(parent.get_hash_int());
     parent.dispatch(100);
     EXPECT_EQ(parent.impl->state_changes, 0);
+}
+
+// A subscription whose callback owns the subscriber: dropping it, whichever way, frees the
+// subscriber, and nothing of it is touched after.
+TEST(event_dispatcher, a_callback_owning_its_subscriber_may_be_dropped) {
+    enum class drop { by_key, by_owner, all };
+    for (const drop way : {drop::by_key, drop::by_owner, drop::all}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        test_handle peer;
+        auto subscriber = std::make_shared<counting_dispatcher>();
+        const auto key = subscriber->bind_to_value_changed(peer, [subscriber] {});
+        subscriber->bind_to_state_changed(peer, [subscriber] {});
+        const std::weak_ptr<counting_dispatcher> watch = subscriber;
+        counting_dispatcher* raw = subscriber.get();
+        subscriber.reset();
+        if (way == drop::by_key) {
+            raw->disconnect(key);
+            EXPECT_FALSE(watch.expired());
+            raw->disconnect_from(peer.get_hash_int());
+        }
+        if (way == drop::by_owner) raw->disconnect_from(peer.get_hash_int());
+        if (way == drop::all) raw->disconnect_all();
+        EXPECT_TRUE(watch.expired());
+    }
 }
 
 TEST(event_dispatcher, records_of_a_destroyed_peer_are_dropped) {
