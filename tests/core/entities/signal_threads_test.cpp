@@ -48,13 +48,14 @@ struct counted_callback {
 };
 
 // Many connections of one signal dropped on three threads (in and against connection order)
-// while a fourth emits without pause, or disconnects them all at once, or destroys the signal.
-// Every callback is released once dropped, and one that was never dropped still hears.
+// while a fourth emits without pause; a fifth meanwhile disconnects them all, or destroys the
+// signal (then nothing emits). Every callback is released once dropped, and one never dropped
+// still hears.
 TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
-    enum class fourth { emits, disconnects_all, destroys_the_signal };
+    enum class fifth { idles, disconnects_all, destroys_the_signal };
     constexpr int count = 300;
     constexpr int rounds = 300;
-    for (const fourth way : {fourth::emits, fourth::disconnects_all, fourth::destroys_the_signal}) {
+    for (const fifth way : {fifth::idles, fifth::disconnects_all, fifth::destroys_the_signal}) {
         SCOPED_TRACE(static_cast<int>(way));
         for (int round = 0; round < rounds; ++round) {
             auto signal = std::make_unique<signal_t>();
@@ -72,25 +73,24 @@ TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
                     for (int i = first; i >= 0 && i < count; i += step) connections[i].disconnect();
                 };
             };
-            std::atomic<bool> dropping = true;
-            std::function<void()> fourth_job = [&] {
-                while (dropping.load()) emit(*signal);
-            };
-            if (way == fourth::disconnects_all) fourth_job = [&] { signal->disconnect_all_slots(); };
-            if (way == fourth::destroys_the_signal) fourth_job = [&] { signal.reset(); };
-            run_together({[&] {
-                              run_together({dropper(0, 3), dropper(count - 2, -3), dropper(2, 3)});
-                              dropping = false;
-                          },
-                          fourth_job});
+            std::vector<std::function<void()>> changes{dropper(0, 3), dropper(count - 2, -3), dropper(2, 3)};
+            if (way == fifth::disconnects_all) changes.emplace_back([&] { signal->disconnect_all_slots(); });
+            if (way == fifth::destroys_the_signal) changes.emplace_back([&] { signal.reset(); });
+            std::atomic<bool> changing = true;
+            std::vector<std::function<void()>> jobs{[&] {
+                run_together(changes);
+                changing = false;
+            }};
+            if (way != fifth::destroys_the_signal)
+                jobs.emplace_back([&] {
+                    while (changing.load()) emit(*signal);
+                });
+            run_together(jobs);
             for (int i = 0; i < count; ++i) ASSERT_TRUE(tokens[i].expired()) << "round " << round << ", slot " << i;
             const long heard = kept.calls.load();
             if (signal) emit(*signal);
-            ASSERT_EQ(survivor.connected(), way == fourth::emits);
-            ASSERT_EQ(kept.calls.load(), heard + (way == fourth::emits ? 1 : 0));
-            if (way != fourth::emits) {
-                for (const counted_callback& c : callbacks) ASSERT_EQ(c.calls.load(), 0);
-            }
+            ASSERT_EQ(survivor.connected(), way == fifth::idles);
+            ASSERT_EQ(kept.calls.load(), heard + (way == fifth::idles ? 1 : 0));
         }
     }
 }

@@ -121,7 +121,8 @@ signal_t::~signal_t() {
         for (emission* e = m_emissions; e; e = e->m_next) e->m_signal = nullptr;
         signal_slot** idle_end = &idle;
         signal_slot** others_end = &others;
-        for (signal_slot* slot = std::exchange(m_first, nullptr); slot;) {
+        signal_slot* slot = first();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
             signal_slot* next = std::exchange(slot->next, nullptr);
             const std::uint64_t was = slot->state.fetch_and(~connected_bit, std::memory_order_acq_rel);
             signal_slot**& end = (was & connected_bit) && !(was & calls_mask) ? idle_end : others_end;
@@ -130,6 +131,7 @@ signal_t::~signal_t() {
             slot = next;
         }
         m_last = nullptr;
+        m_size = 0;
     }
     for (signal_slot* slot = idle; slot; slot = slot->next) release_callback(*slot);
     let_go_all(idle);
@@ -139,7 +141,7 @@ signal_t::~signal_t() {
 scoped_connection_t signal_t::connect(std::function<void()> callback) {
     auto* slot = new signal_slot(std::move(callback), this);
     const std::lock_guard lock(guard_of(this));
-    (m_last ? m_last->next : m_first) = slot;
+    slot->next = m_last ? std::exchange(m_last->next, slot) : slot;
     m_last = slot;
     ++m_size;
     return scoped_connection_t(slot);
@@ -151,7 +153,8 @@ void signal_t::disconnect_all_slots() {
     {
         const std::lock_guard lock(guard_of(this));
         slots.reserve(m_size);
-        for (signal_slot* slot = m_first; slot; slot = slot->next) {
+        signal_slot* slot = first();
+        for (std::uint32_t i = 0; i < m_size; ++i, slot = slot->next) {
             slot->state.fetch_add(one_holder, std::memory_order_relaxed);
             slots.push_back(slot);
         }
@@ -178,25 +181,31 @@ void signal_t::disconnect(signal_slot& slot) noexcept {
 signal_slot* signal_t::unlink_disconnected_if_idle() noexcept {
     if (m_emissions || 2 * std::uint64_t{m_disconnected} < m_size) return nullptr;
     signal_slot* dropped = nullptr;
-    signal_slot** link = &m_first;
-    m_last = nullptr;
-    while (signal_slot* slot = *link) {
+    signal_slot* kept_first = nullptr;
+    signal_slot* kept_last = nullptr;
+    signal_slot* slot = first();
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        signal_slot* next = slot->next;
         if (slot->state.load(std::memory_order_relaxed) & connected_bit) {
-            m_last = slot;
-            link = &slot->next;
-            continue;
+            (kept_last ? kept_last->next : kept_first) = slot;
+            kept_last = slot;
+        } else {
+            slot->next = std::exchange(dropped, slot);
         }
-        *link = slot->next;
-        slot->next = std::exchange(dropped, slot);
+        slot = next;
     }
+    if (kept_last) kept_last->next = kept_first;
+    m_last = kept_last;
     m_size -= m_disconnected;
     m_disconnected = 0;
     return dropped;
 }
 
+signal_slot* signal_t::first() const noexcept { return m_last ? m_last->next : nullptr; }
+
 signal_t::emission::emission(signal_t& signal) : m_guard(guard_of(&signal)), m_signal(&signal) {
     const std::lock_guard lock(m_guard);
-    m_first = signal.m_first;
+    m_first = signal.first();
     m_count = signal.m_size;
     m_next = std::exchange(signal.m_emissions, this);
     if (m_next) m_next->m_previous = this;

@@ -46,8 +46,9 @@ private:
     // Under the guard: unlinks the disconnected slots if no emission runs and enough of them have
     // gathered; returns them, linked, for the caller to let go of once the guard is released.
     signal_slot* unlink_disconnected_if_idle() noexcept;
+    signal_slot* first() const noexcept;
 
-    signal_slot* m_first = nullptr;
+    // The slots form a ring: the last links to the first, so a signal keeps one end only.
     signal_slot* m_last = nullptr;
     // The emissions of this signal running now, on any thread, linked both ways.
     emission* m_emissions = nullptr;
