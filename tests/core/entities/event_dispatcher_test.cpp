@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -356,6 +357,61 @@ TEST(event_dispatcher, dropping_dead_records_keeps_every_live_one) {
     parent.impl->disconnect_from(identities[1]);
     EXPECT_FALSE(parent.impl->is_connected_to(identities[1]));
     EXPECT_TRUE(parent.impl->is_connected_to(identities[2]));
+}
+
+// Many records of two peers, bound in turn and dropped by key in a shuffled order: after each
+// drop every remaining record still fires once per event and answers to its key, and a peer
+// counts as subscribed to until its last record goes.
+TEST(event_dispatcher, many_records_of_one_peer_dropped_in_any_order) {
+    test_handle a, b, parent;
+    constexpr int per_peer = 40;
+    std::vector<std::uint64_t> keys;
+    std::vector<int> calls(2 * per_peer);
+    for (int i = 0; i < 2 * per_peer; ++i)
+        keys.push_back(parent.impl->bind_to_value_changed(i % 2 ? b : a, [&calls, i] { ++calls[i]; }));
+    std::vector<int> order(2 * per_peer);
+    for (int i = 0; i < 2 * per_peer; ++i) order[i] = (i * 37) % (2 * per_peer);
+    std::vector<bool> live(2 * per_peer, true);
+    for (const int dropped : order) {
+        SCOPED_TRACE(dropped);
+        parent.impl->disconnect(keys[dropped]);
+        live[dropped] = false;
+        std::fill(calls.begin(), calls.end(), 0);
+        a.dispatch(101);
+        b.dispatch(101);
+        int live_of_a = 0, live_of_b = 0;
+        for (int i = 0; i < 2 * per_peer; ++i) {
+            ASSERT_EQ(calls[i], live[i] ? 1 : 0) << i;
+            (i % 2 ? live_of_b : live_of_a) += live[i] ? 1 : 0;
+        }
+        EXPECT_EQ(parent.impl->is_connected_to(a.get_hash_int()), live_of_a > 0);
+        EXPECT_EQ(parent.impl->is_connected_to(b.get_hash_int()), live_of_b > 0);
+        EXPECT_THROW(parent.impl->disconnect(keys[dropped]), std::out_of_range);
+    }
+}
+
+// Records of a destroyed peer among live records of another one: the sweep drops exactly the dead.
+TEST(event_dispatcher, records_of_a_destroyed_peer_leave_the_others_whole) {
+    test_handle kept, parent;
+    auto gone = std::make_unique<test_handle>();
+    int heard = 0;
+    std::vector<std::uint64_t> dead, alive;
+    for (int i = 0; i < 10; ++i) {
+        dead.push_back(parent.impl->bind_to_state_changed(*gone, [] {}));
+        alive.push_back(parent.impl->bind_to_state_changed(kept, [&heard] { ++heard; }));
+    }
+    const std::uint64_t gone_identity = gone->get_hash_int();
+    gone.reset();
+    parent.impl->remove_disconnected();
+    EXPECT_FALSE(parent.impl->is_connected_to(gone_identity));
+    for (const std::uint64_t key : dead) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+    kept.dispatch(100);
+    EXPECT_EQ(heard, 10);
+    parent.impl->disconnect(alive[3]);
+    parent.impl->disconnect_from(kept.get_hash_int());
+    for (const std::uint64_t key : alive) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+    kept.dispatch(100);
+    EXPECT_EQ(heard, 10);
 }
 
 TEST(event_dispatcher, discarded_bind_never_fires) {
