@@ -19,15 +19,15 @@ constexpr std::uint64_t one_call = 2;
 constexpr std::uint64_t calls_mask = 0xFFFF'FFFEull;
 constexpr std::uint64_t one_holder = std::uint64_t{1} << 32;
 
-// The guards of every signal's list: a mutex a signal would add 40 bytes to each of the hundreds
-// of thousands a model holds, so the signals share these, each padded to its own cache line.
+// The guards of every signal's list: a mutex of its own would add 40 bytes to each of the hundreds
+// of thousands of signals a model holds, so the signals share these, each on its own cache line.
 struct alignas(64) guard_line {
     std::mutex mutex;
 };
 constexpr std::size_t guard_count = 64;
 std::array<guard_line, guard_count> guards;
 
-// Fibonacci hashing of the address: the two signals of a dispatcher, 32 bytes apart, and those
+// Fibonacci hashing of the address: the two signals of a dispatcher, 24 bytes apart, and those
 // of objects allocated one after another fall on different guards.
 std::mutex& guard_of(const signal_t* signal) {
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(signal));
