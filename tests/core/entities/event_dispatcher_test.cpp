@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -85,13 +86,20 @@ TEST(event_dispatcher, error_texts) {
     EXPECT_EQ(message_of<std::out_of_range>([&] { d.disconnect(12345); }), "invalid map<K, T> key");
 }
 
-TEST(event_dispatcher, slot_errors) {
+// What a slot throws passes as it is, an out_of_range included: only an unknown id is reported
+// as one.
+TEST(event_dispatcher, slot_errors_pass_as_they_are) {
     counting_dispatcher d;
     auto out_of_range = d.bind(101, [] { throw std::out_of_range("x"); });
-    EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 101 x");
+    EXPECT_EQ(message_of<std::out_of_range>([&] { d.dispatch(101); }), "x");
     out_of_range.disconnect();
     auto logic = d.bind(101, [] { throw std::logic_error("plain"); });
     EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "plain");
+    logic.disconnect();
+    // A slot that dispatches an unknown id of another dispatcher: that id is the one reported.
+    counting_dispatcher other;
+    const auto nested = d.bind(101, [&] { other.dispatch(7); });
+    EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 7 invalid map<K, T> key");
 }
 
 TEST(event_dispatcher, failed_register_with_callback_keeps_the_signal_only) {
@@ -207,7 +215,7 @@ TEST(event_dispatcher, own_reaction_error_stops_the_listeners) {
         int heard = 0;
         const auto listener = d.bind(101, [&] { ++heard; });
         if (out_of_range)
-            EXPECT_EQ(message_of<std::runtime_error>([&] { d.dispatch(101); }), "Unknown event id: 101 own");
+            EXPECT_EQ(message_of<std::out_of_range>([&] { d.dispatch(101); }), "own");
         else
             EXPECT_EQ(message_of<std::logic_error>([&] { d.dispatch(101); }), "own");
         EXPECT_EQ(heard, 0);
@@ -285,6 +293,30 @@ TEST(event_dispatcher, disconnect_from_removes_one_owner_for_every_event) {
     EXPECT_EQ(parent.impl->state_changes, 0);
 }
 
+// A subscription whose callback owns the subscriber: dropping it, whichever way, frees the
+// subscriber, and nothing of it is touched after.
+TEST(event_dispatcher, a_callback_owning_its_subscriber_may_be_dropped) {
+    enum class drop { by_key, by_owner, all };
+    for (const drop way : {drop::by_key, drop::by_owner, drop::all}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        test_handle peer;
+        auto subscriber = std::make_shared<counting_dispatcher>();
+        const auto key = subscriber->bind_to_value_changed(peer, [subscriber] {});
+        subscriber->bind_to_state_changed(peer, [subscriber] {});
+        const std::weak_ptr<counting_dispatcher> watch = subscriber;
+        counting_dispatcher* raw = subscriber.get();
+        subscriber.reset();
+        if (way == drop::by_key) {
+            raw->disconnect(key);
+            EXPECT_FALSE(watch.expired());
+            raw->disconnect_from(peer.get_hash_int());
+        }
+        if (way == drop::by_owner) raw->disconnect_from(peer.get_hash_int());
+        if (way == drop::all) raw->disconnect_all();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
 TEST(event_dispatcher, records_of_a_destroyed_peer_are_dropped) {
     test_handle parent;
     std::uint64_t key = 0;
@@ -325,6 +357,61 @@ TEST(event_dispatcher, dropping_dead_records_keeps_every_live_one) {
     parent.impl->disconnect_from(identities[1]);
     EXPECT_FALSE(parent.impl->is_connected_to(identities[1]));
     EXPECT_TRUE(parent.impl->is_connected_to(identities[2]));
+}
+
+// Many records of two peers, bound in turn and dropped by key in a shuffled order: after each
+// drop every remaining record still fires once per event and answers to its key, and a peer
+// counts as subscribed to until its last record goes.
+TEST(event_dispatcher, many_records_of_one_peer_dropped_in_any_order) {
+    test_handle a, b, parent;
+    constexpr int per_peer = 40;
+    std::vector<std::uint64_t> keys;
+    std::vector<int> calls(2 * per_peer);
+    for (int i = 0; i < 2 * per_peer; ++i)
+        keys.push_back(parent.impl->bind_to_value_changed(i % 2 ? b : a, [&calls, i] { ++calls[i]; }));
+    std::vector<int> order(2 * per_peer);
+    for (int i = 0; i < 2 * per_peer; ++i) order[i] = (i * 37) % (2 * per_peer);
+    std::vector<bool> live(2 * per_peer, true);
+    for (const int dropped : order) {
+        SCOPED_TRACE(dropped);
+        parent.impl->disconnect(keys[dropped]);
+        live[dropped] = false;
+        std::fill(calls.begin(), calls.end(), 0);
+        a.dispatch(101);
+        b.dispatch(101);
+        int live_of_a = 0, live_of_b = 0;
+        for (int i = 0; i < 2 * per_peer; ++i) {
+            ASSERT_EQ(calls[i], live[i] ? 1 : 0) << i;
+            (i % 2 ? live_of_b : live_of_a) += live[i] ? 1 : 0;
+        }
+        EXPECT_EQ(parent.impl->is_connected_to(a.get_hash_int()), live_of_a > 0);
+        EXPECT_EQ(parent.impl->is_connected_to(b.get_hash_int()), live_of_b > 0);
+        EXPECT_THROW(parent.impl->disconnect(keys[dropped]), std::out_of_range);
+    }
+}
+
+// Records of a destroyed peer among live records of another one: the sweep drops exactly the dead.
+TEST(event_dispatcher, records_of_a_destroyed_peer_leave_the_others_whole) {
+    test_handle kept, parent;
+    auto gone = std::make_unique<test_handle>();
+    int heard = 0;
+    std::vector<std::uint64_t> dead, alive;
+    for (int i = 0; i < 10; ++i) {
+        dead.push_back(parent.impl->bind_to_state_changed(*gone, [] {}));
+        alive.push_back(parent.impl->bind_to_state_changed(kept, [&heard] { ++heard; }));
+    }
+    const std::uint64_t gone_identity = gone->get_hash_int();
+    gone.reset();
+    parent.impl->remove_disconnected();
+    EXPECT_FALSE(parent.impl->is_connected_to(gone_identity));
+    for (const std::uint64_t key : dead) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+    kept.dispatch(100);
+    EXPECT_EQ(heard, 10);
+    parent.impl->disconnect(alive[3]);
+    parent.impl->disconnect_from(kept.get_hash_int());
+    for (const std::uint64_t key : alive) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+    kept.dispatch(100);
+    EXPECT_EQ(heard, 10);
 }
 
 TEST(event_dispatcher, discarded_bind_never_fires) {

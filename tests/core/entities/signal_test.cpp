@@ -80,6 +80,30 @@ TEST(signal, disconnecting_releases_the_callback_at_once) {
     EXPECT_FALSE(keeper.connected());
 }
 
+// A callback that owns the connection it was made with: detaching it frees the connection's owner
+// from within the detaching, whichever way it comes.
+TEST(signal, a_callback_owning_its_connection_may_be_detached) {
+    struct owner {
+        scoped_connection_t connection;
+    };
+    enum class detach { by_disconnect, by_assignment, by_disconnect_all, by_destruction };
+    for (const detach way :
+         {detach::by_disconnect, detach::by_assignment, detach::by_disconnect_all, detach::by_destruction}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        auto signal = std::make_unique<signal_t>();
+        auto o = std::make_shared<owner>();
+        o->connection = signal->connect([o] {});
+        const std::weak_ptr<owner> watch = o;
+        owner* raw = o.get();
+        o.reset();
+        if (way == detach::by_disconnect) raw->connection.disconnect();
+        if (way == detach::by_assignment) raw->connection = signal->connect([] {});
+        if (way == detach::by_disconnect_all) signal->disconnect_all_slots();
+        if (way == detach::by_destruction) signal.reset();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
 TEST(signal, moving_a_connection_moves_the_subscription) {
     signal_t signal;
     int calls = 0;

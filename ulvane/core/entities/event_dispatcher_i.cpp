@@ -18,8 +18,8 @@ constexpr const char* failed_lookup = "invalid map<K, T> key";
 
 event_dispatcher_i::key_source_t key_source = &random_connection_id;
 
-[[noreturn]] void throw_unknown_event(int id, const char* detail) {
-    throw std::runtime_error("Unknown event id: " + std::to_string(id) + " " + detail);
+[[noreturn]] void throw_unknown_event(int id) {
+    throw std::runtime_error("Unknown event id: " + std::to_string(id) + " " + failed_lookup);
 }
 
 // Reaction errors held back while an event travels; one set per thread, since a change climbs
@@ -44,40 +44,99 @@ public:
     }
 };
 
-// A subscription this object made: the identity of the entity whose signal it is attached to,
-// and the connection (erasing the record disconnects it).
-struct connection_record {
-    std::uint64_t owner;
-    scoped_connection_t connection;
-};
-
-// A record as stored, with its key; owner 0 marks a vacant slot (identities are addresses).
-struct connection_entry {
-    std::uint64_t key = 0;
-    connection_record record{0, {}};
-    bool vacant() const { return record.owner == 0; }
-};
-struct owner_of_entry {
-    std::uint64_t operator()(const connection_entry& entry) const { return entry.record.owner; }
-};
-// A key in use and the identity its record is attached to.
-struct key_entry {
-    std::uint64_t key = 0;
-    std::uint64_t owner = 0;
-    bool vacant() const { return owner == 0; }
-};
-struct key_of_entry {
-    std::uint64_t operator()(const key_entry& entry) const { return entry.key; }
-};
-
 }  // namespace
 
-// The records by the identity they are attached to, since the operations that a model with many
-// members repeats (is it subscribed to this member, drop its subscriptions to that one) ask by
-// identity; the keys apart, for the look-ups by key and the uniqueness of a new one.
+// The records of the subscriptions this object made, each stored under its key. The records of
+// one owner (the entity whose signal they are attached to) form a ring linked by key, entered from
+// the owner's entry: the operations that a model with many members repeats (is it subscribed to
+// this member, drop its subscriptions to that one) ask by owner, and each subscription and each
+// release then costs a constant however many records share an owner. Connections leave the
+// tables before they close, since closing one may release a callback that owns this object.
 struct event_dispatcher_i::subscriptions {
-    open_table<connection_entry, owner_of_entry> connections;
-    open_table<key_entry, key_of_entry> keys;
+    struct record {
+        std::uint64_t key = 0;
+        // Owner 0 marks a vacant slot (identities are addresses).
+        std::uint64_t owner = 0;
+        scoped_connection_t connection;
+        // The keys of the records before and after this one in its owner's ring.
+        std::uint64_t previous = 0;
+        std::uint64_t next = 0;
+        bool vacant() const { return owner == 0; }
+    };
+    struct key_of_record {
+        std::uint64_t operator()(const record& r) const { return r.key; }
+    };
+    struct owner_entry {
+        std::uint64_t owner = 0;
+        std::uint64_t first = 0;
+        bool vacant() const { return owner == 0; }
+    };
+    struct owner_of_entry {
+        std::uint64_t operator()(const owner_entry& entry) const { return entry.owner; }
+    };
+
+    open_table<record, key_of_record> records;
+    open_table<owner_entry, owner_of_entry> owners;
+
+    bool contains(std::uint64_t key) const { return records.find(key) != records.npos; }
+    record& at_key(std::uint64_t key) { return records.at(records.find(key)); }
+
+    // Adds the record at the end of its owner's ring.
+    void add(std::uint64_t key, std::uint64_t owner, scoped_connection_t connection) {
+        const std::size_t found = owners.find(owner);
+        if (found == owners.npos) {
+            owners.insert({owner, key});
+            try {
+                records.insert({key, owner, std::move(connection), key, key});
+            } catch (...) {
+                owners.erase_at(owners.find(owner));
+                throw;
+            }
+            return;
+        }
+        const std::uint64_t first = owners.at(found).first;
+        const std::uint64_t last = at_key(first).previous;
+        records.insert({key, owner, std::move(connection), last, first});
+        at_key(last).next = key;
+        at_key(first).previous = key;
+    }
+
+    // Removes the record under a key in use and hands over its connection, still open.
+    scoped_connection_t take(std::uint64_t key) {
+        const std::size_t position = records.find(key);
+        record& taken = records.at(position);
+        scoped_connection_t connection = std::move(taken.connection);
+        const std::uint64_t owner = taken.owner, previous = taken.previous, next = taken.next;
+        records.erase_at(position);
+        const std::size_t entry = owners.find(owner);
+        if (next == key) {
+            owners.erase_at(entry);
+            return connection;
+        }
+        at_key(previous).next = next;
+        at_key(next).previous = previous;
+        if (owners.at(entry).first == key) owners.at(entry).first = next;
+        return connection;
+    }
+
+    // Removes every record of the owner and hands over their connections.
+    void take_owner(std::uint64_t owner, std::vector<scoped_connection_t>& taken) {
+        for (std::size_t entry; (entry = owners.find(owner)) != owners.npos;)
+            taken.push_back(take(owners.at(entry).first));
+    }
+
+    bool has_connected(std::uint64_t owner) const {
+        const std::size_t entry = owners.find(owner);
+        if (entry == owners.npos) return false;
+        const std::uint64_t first = owners.at(entry).first;
+        std::uint64_t key = first;
+        do {
+            const record& r = records.at(records.find(key));
+            if (r.connection.connected()) return true;
+            key = r.next;
+        } while (key != first);
+        return false;
+    }
 };
 
 // One engine per thread, seeded once: opening a random device for every key made each
@@ -118,7 +177,7 @@ signal_t* event_dispatcher_i::find_signal(int id) {
 
 signal_t& event_dispatcher_i::signal_of(int id) {
     signal_t* signal = find_signal(id);
-    if (!signal) throw_unknown_event(id, failed_lookup);
+    if (!signal) throw_unknown_event(id);
     return *signal;
 }
 
@@ -126,20 +185,9 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_c
     if (!m_subscriptions) m_subscriptions = std::make_unique<subscriptions>();
     // A key already in use would replace a live subscription, so draw again.
     std::uint64_t key = key_source();
-    while (m_subscriptions->keys.find(key) != m_subscriptions->keys.npos) key = key_source();
-    m_subscriptions->keys.insert({key, owner});
-    m_subscriptions->connections.insert({key, {owner, std::move(connection)}});
+    while (m_subscriptions->contains(key)) key = key_source();
+    m_subscriptions->add(key, owner, std::move(connection));
     return key;
-}
-
-std::size_t event_dispatcher_i::position_of(std::uint64_t owner, std::uint64_t key) const {
-    return m_subscriptions->connections.find(owner, [key](const connection_entry& entry) { return entry.key == key; });
-}
-
-void event_dispatcher_i::erase_connection(std::size_t position) {
-    const connection_entry& entry = m_subscriptions->connections.at(position);
-    m_subscriptions->keys.erase_at(m_subscriptions->keys.find(entry.key));
-    m_subscriptions->connections.erase_at(position);
 }
 
 void event_dispatcher_i::register_event_type(int id) {
@@ -153,16 +201,12 @@ void event_dispatcher_i::register_event_type(int id, std::function<void()> callb
 }
 
 scoped_connection_t event_dispatcher_i::bind(int id, std::function<void()> callback) {
-    scoped_connection_t connection = signal_of(id).connect(std::move(callback));
-    if (!connection.connected()) throw std::runtime_error("Failed to bind signal");
-    return connection;
+    return signal_of(id).connect(std::move(callback));
 }
 
 std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
                                           std::function<void()> callback) {
-    auto connection = other.bind(id, std::move(callback));
-    if (!connection.connected()) throw std::runtime_error("Failed to bind signal");
-    return store_connection(other.get_hash_int(), std::move(connection));
+    return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -191,24 +235,23 @@ void event_dispatcher_i::unbind_all(int id) {
     remove_disconnected();
 }
 
+// The connections close once the tables are done with, the last thing each operation does.
 void event_dispatcher_i::remove_disconnected() {
     if (!m_subscriptions) return;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> dead;
-    m_subscriptions->connections.for_each([&dead](const connection_entry& entry) {
-        if (!entry.record.connection.connected()) dead.emplace_back(entry.record.owner, entry.key);
+    std::vector<std::uint64_t> dead;
+    m_subscriptions->records.for_each([&dead](const subscriptions::record& r) {
+        if (!r.connection.connected()) dead.push_back(r.key);
     });
-    for (const auto& [owner, key] : dead)
-        if (const std::size_t i = position_of(owner, key); i != m_subscriptions->connections.npos) erase_connection(i);
+    std::vector<scoped_connection_t> closing;
+    closing.reserve(dead.size());
+    for (const std::uint64_t key : dead) closing.push_back(m_subscriptions->take(key));
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
-    if (!m_subscriptions) throw std::out_of_range(failed_lookup);
-    const auto& keys = m_subscriptions->keys;
-    const std::size_t found = keys.find(key);
-    if (found == keys.npos) throw std::out_of_range(failed_lookup);
-    const std::uint64_t owner = keys.at(found).owner;
-    m_subscriptions->connections.at(position_of(owner, key)).record.connection.disconnect();
+    if (!m_subscriptions || !m_subscriptions->contains(key)) throw std::out_of_range(failed_lookup);
+    scoped_connection_t closing = m_subscriptions->take(key);
     remove_disconnected();
+    closing.disconnect();
 }
 
 // The records leave this object before they close their connections.
@@ -220,16 +263,13 @@ void event_dispatcher_i::disconnect_all() {
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
     if (owner == identity()) silence_own_reactions();
     if (!m_subscriptions) return;
-    for (std::size_t i; (i = m_subscriptions->connections.find(owner)) != m_subscriptions->connections.npos;)
-        erase_connection(i);
+    std::vector<scoped_connection_t> closing;
+    m_subscriptions->take_owner(owner, closing);
 }
 
 bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
     if (owner == identity() && (m_reacts[0] || m_reacts[1])) return true;
-    if (!m_subscriptions) return false;
-    const std::size_t found = m_subscriptions->connections.find(
-        owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
-    return found != m_subscriptions->connections.npos;
+    return m_subscriptions && m_subscriptions->has_connected(owner);
 }
 
 void event_dispatcher_i::hold_back_reaction_error(std::exception_ptr error) {
@@ -238,21 +278,13 @@ void event_dispatcher_i::hold_back_reaction_error(std::exception_ptr error) {
 }
 
 // The own reaction runs first, but the slots called are those connected when the event set out:
-// a listener that the reaction binds hears the next event.
-void event_dispatcher_i::emit(int id) {
+// a listener that the reaction binds hears the next event. Only an unknown id is reported as one;
+// what a reaction or a slot throws passes as it is.
+void event_dispatcher_i::dispatch(int id) {
+    dispatch_level level;
     signal_t::emission emission(signal_of(id));
     if (has_own_reaction(id)) react(id);
     emission.call_slots();
-}
-
-void event_dispatcher_i::dispatch(int id) {
-    dispatch_level level;
-    // An out_of_range escaping a slot is reported like an unknown id.
-    try {
-        emit(id);
-    } catch (const std::out_of_range& error) {
-        throw_unknown_event(id, error.what());
-    }
     level.throw_held_back_if_outermost();
 }
 

@@ -18,7 +18,8 @@ std::uint64_t random_connection_id();
 
 // The registry of an implementation object's integer events and of the subscriptions it
 // has made. First base of every implementation class, so its address is the entity's
-// identity. Used by one thread at a time, with the signals it owns.
+// identity. Used by one thread at a time; its signals may besides be connected to, dropped from
+// and emitted through by subscribers on other threads, as handles that share it are.
 //
 // Events 100 and 101 are known from the start, and the object's own reactions to them are no
 // slots: a model makes hundreds of thousands of parameters, most of which nobody but their parent
@@ -39,7 +40,7 @@ public:
 
     void register_event_type(int id);
     void register_event_type(int id, std::function<void()> callback);
-    scoped_connection_t bind(int id, std::function<void()> callback);
+    [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback);
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other);
@@ -81,17 +82,12 @@ private:
     static bool has_own_reaction(int id) { return id == state_changed_event || id == value_changed_event; }
     static std::size_t own_index(int id) { return static_cast<std::size_t>(id - state_changed_event); }
     void react(int id);
-    // Emits the signal of a known event, the own reaction first; throws for an unknown one.
-    void emit(int id);
     void silence_own_reactions();
     std::uint64_t store_connection(std::uint64_t owner, scoped_connection_t connection);
     // The signal of a known event, or null for an unknown one.
     signal_t* find_signal(int id);
     // The signal of a known event; throws for an unknown one.
     signal_t& signal_of(int id);
-    std::size_t position_of(std::uint64_t owner, std::uint64_t key) const;
-    // Forgets the key first, so that the tables agree while the record's connection closes.
-    void erase_connection(std::size_t position);
 
     // Declared in this order so that the subscriptions die before the signals. A model holds
     // hundreds of thousands of parameters that register nothing and subscribe to nothing, so what

@@ -20,7 +20,7 @@ public:
     virtual void dispatch_value_changed() const = 0;
     virtual void register_event_type(int id, std::function<void()> callback) const = 0;
     virtual void register_event_type(int id) const = 0;
-    virtual scoped_connection_t bind(int id, std::function<void()> callback) const = 0;
+    [[nodiscard]] virtual scoped_connection_t bind(int id, std::function<void()> callback) const = 0;
     virtual std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                                   std::function<void()> callback) const = 0;
     virtual std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,

@@ -37,7 +37,7 @@ public:
     void dispatch_value_changed() const override;
     void register_event_type(int id, std::function<void()> callback) const override;
     void register_event_type(int id) const override;
-    scoped_connection_t bind(int id, std::function<void()> callback) const override;
+    [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback) const override;
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                           std::function<void()> callback) const override;
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,

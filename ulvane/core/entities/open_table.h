@@ -51,10 +51,9 @@ public:
     }
 
     // Erases the entry at `position`; the entries of its probe run move back over the gap, so
-    // that no search stops short of them.
+    // that no search stops short of them. The entry is destroyed once the table is whole again.
     void erase_at(std::size_t position) {
-        E removed = std::move(m_slots[position]);
-        m_slots[position] = E();
+        [[maybe_unused]] const E removed = std::exchange(m_slots[position], E());
         std::size_t gap = position;
         for (std::size_t i = next(gap); !m_slots[i].vacant(); i = next(i)) {
             // The entry at i may fill the gap unless its home lies cyclically in (gap, i].

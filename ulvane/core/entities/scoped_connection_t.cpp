@@ -4,20 +4,19 @@
 
 namespace ulvane::core {
 
+// The subscription taken over is in place before the previous one is detached.
 scoped_connection_t& scoped_connection_t::operator=(scoped_connection_t&& other) noexcept {
-    if (this != &other) {
-        disconnect();
-        m_slot = std::exchange(other.m_slot, nullptr);
-    }
+    const scoped_connection_t previous(std::exchange(m_slot, std::exchange(other.m_slot, nullptr)));
     return *this;
 }
 
-bool scoped_connection_t::connected() const { return m_slot && m_slot->signal; }
+bool scoped_connection_t::connected() const { return m_slot && entities::signal_t::connected(*m_slot); }
 
 void scoped_connection_t::disconnect() noexcept {
-    if (!m_slot) return;
-    entities::signal_t::disconnect(*m_slot);
-    entities::let_go(std::exchange(m_slot, nullptr));
+    entities::signal_slot* slot = std::exchange(m_slot, nullptr);
+    if (!slot) return;
+    entities::signal_t::disconnect(*slot);
+    entities::signal_t::let_go(slot);
 }
 
 }  // namespace ulvane::core

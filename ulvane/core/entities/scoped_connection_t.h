@@ -11,7 +11,8 @@ struct signal_slot;
 
 // A subscription made by `bind`, owned by the caller: destroying it, assigning over it or calling
 // disconnect detaches its callback at once. It stops being connected when it is disconnected or
-// when the signal it was made on is destroyed. Movable, not copyable.
+// when the signal it was made on is destroyed. Movable, not copyable. Detaching releases the
+// callback, which may own this connection: nothing of the connection is touched after that.
 class scoped_connection_t {
 public:
     scoped_connection_t() = default;

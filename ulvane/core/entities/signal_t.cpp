@@ -1,8 +1,54 @@
 #include "ulvane/core/entities/signal_t.h"
 
+#include <array>
+#include <atomic>
+#include <utility>
 #include <vector>
 
 namespace ulvane::core::entities {
+
+namespace {
+
+// A slot's state in one word, so that each change of it is one atomic step: whether it is
+// connected, how many emissions are calling it now, and how many holders it has (the list and
+// the subscriber's connection, and whoever is releasing its callback). Its callback is released
+// by the step that leaves it disconnected with no call running, and the slot is deleted by the
+// step that leaves it with neither holders nor calls.
+constexpr std::uint64_t connected_bit = 1;
+constexpr std::uint64_t one_call = 2;
+constexpr std::uint64_t calls_mask = 0xFFFF'FFFEull;
+constexpr std::uint64_t one_holder = std::uint64_t{1} << 32;
+
+// The guards of every signal's list: a mutex of its own would add 40 bytes to each of the hundreds
+// of thousands of signals a model holds, so the signals share these, each on its own cache line.
+struct alignas(64) guard_line {
+    std::mutex mutex;
+};
+constexpr std::size_t guard_count = 64;
+std::array<guard_line, guard_count> guards;
+
+// Fibonacci hashing of the address: the two signals of a dispatcher, 24 bytes apart, and those
+// of objects allocated one after another fall on different guards.
+std::mutex& guard_of(const signal_t* signal) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(signal));
+    return guards[(address * 0x9E3779B97F4A7C15ull) >> 58].mutex;
+}
+static_assert(guard_count == 64, "the hash keeps the top 6 bits");
+
+}  // namespace
+
+// One callback of a signal's slot list, a link of that list.
+struct signal_slot {
+    signal_slot(std::function<void()> f, signal_t* owner) : callback(std::move(f)), signal(owner) {}
+
+    std::function<void()> callback;
+    // The signal it was made on: read while it is connected, which holds the signal alive, and
+    // otherwise only as the key of the guard.
+    signal_t* const signal;
+    // Written under the guard; the links among the slots an emission calls stay put while it runs.
+    signal_slot* next = nullptr;
+    std::atomic<std::uint64_t> state{connected_bit | 2 * one_holder};
+};
 
 namespace {
 
@@ -13,48 +59,89 @@ void release_callback(signal_slot& slot) noexcept {
     released.swap(slot.callback);
 }
 
-// An emission's hold on the slot it calls, which counts as running meanwhile.
-class running_call {
+void let_go_of(signal_slot* slot) noexcept {
+    if (slot->state.fetch_sub(one_holder, std::memory_order_acq_rel) == one_holder) delete slot;
+}
+
+// Lets go of a chain of slots linked through next.
+void let_go_all(signal_slot* first) noexcept {
+    while (first) let_go_of(std::exchange(first, first->next));
+}
+
+// An emission's call of one slot, if the slot is still connected. Its end releases the callback
+// when it is the last call of a slot disconnected meanwhile, holding the slot while it does.
+class slot_call {
 public:
-    explicit running_call(signal_slot& slot) : m_slot(slot) {
-        ++m_slot.holders;
-        ++m_slot.running;
+    explicit slot_call(signal_slot& slot) : m_slot(slot) {
+        std::uint64_t state = m_slot.state.load(std::memory_order_relaxed);
+        while (state & connected_bit)
+            if (m_slot.state.compare_exchange_weak(state, state + one_call, std::memory_order_acquire,
+                                                   std::memory_order_relaxed)) {
+                m_started = true;
+                return;
+            }
     }
-    running_call(const running_call&) = delete;
-    running_call& operator=(const running_call&) = delete;
-    ~running_call() {
-        if (--m_slot.running == 0 && !m_slot.signal) release_callback(m_slot);
-        let_go(&m_slot);
+    slot_call(const slot_call&) = delete;
+    slot_call& operator=(const slot_call&) = delete;
+    ~slot_call() {
+        if (!m_started) return;
+        std::uint64_t state = m_slot.state.load(std::memory_order_relaxed);
+        bool release = false;
+        do release = (state & calls_mask) == one_call && !(state & connected_bit);
+        while (!m_slot.state.compare_exchange_weak(state, state - one_call + (release ? one_holder : 0),
+                                                   std::memory_order_acq_rel, std::memory_order_relaxed));
+        if (!release) return;
+        release_callback(m_slot);
+        let_go_of(&m_slot);
     }
+
+    bool started() const { return m_started; }
 
 private:
     signal_slot& m_slot;
+    bool m_started = false;
 };
 
 }  // namespace
 
-void let_go(signal_slot* slot) noexcept {
-    if (--slot->holders == 0) delete slot;
+void signal_t::let_go(signal_slot* slot) noexcept { let_go_of(slot); }
+
+bool signal_t::connected(const signal_slot& slot) noexcept {
+    return slot.state.load(std::memory_order_acquire) & connected_bit;
 }
 
-// The list's hold keeps each slot alive while the walk reads its link, even when a released
-// callback drops the connection of a later one.
+// The slots are disconnected under the guard, so that no connection dropped on another thread
+// reaches this signal afterwards; the callbacks of those no call is running are released after,
+// in list order, with the list's hold still keeping each slot alive.
 signal_t::~signal_t() {
-    for (emission* e = m_innermost; e; e = e->m_outer) e->m_signal = nullptr;
-    signal_slot* slot = std::exchange(m_first, nullptr);
-    m_last = nullptr;
-    for (signal_slot* s = slot; s; s = s->next) s->signal = nullptr;
-    while (slot) {
-        signal_slot* next = slot->next;
-        if (slot->running == 0) release_callback(*slot);
-        let_go(slot);
-        slot = next;
+    signal_slot* idle = nullptr;
+    signal_slot* others = nullptr;
+    {
+        const std::lock_guard lock(guard_of(this));
+        for (emission* e = m_emissions; e; e = e->m_next) e->m_signal = nullptr;
+        signal_slot** idle_end = &idle;
+        signal_slot** others_end = &others;
+        signal_slot* slot = first();
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            signal_slot* next = std::exchange(slot->next, nullptr);
+            const std::uint64_t was = slot->state.fetch_and(~connected_bit, std::memory_order_acq_rel);
+            signal_slot**& end = (was & connected_bit) && !(was & calls_mask) ? idle_end : others_end;
+            *end = slot;
+            end = &slot->next;
+            slot = next;
+        }
+        m_last = nullptr;
+        m_size = 0;
     }
+    for (signal_slot* slot = idle; slot; slot = slot->next) release_callback(*slot);
+    let_go_all(idle);
+    let_go_all(others);
 }
 
 scoped_connection_t signal_t::connect(std::function<void()> callback) {
     auto* slot = new signal_slot(std::move(callback), this);
-    (m_last ? m_last->next : m_first) = slot;
+    const std::lock_guard lock(guard_of(this));
+    slot->next = m_last ? std::exchange(m_last->next, slot) : slot;
     m_last = slot;
     ++m_size;
     return scoped_connection_t(slot);
@@ -63,63 +150,88 @@ scoped_connection_t signal_t::connect(std::function<void()> callback) {
 // The slots are held first: disconnecting one may release a callback that disconnects others.
 void signal_t::disconnect_all_slots() {
     std::vector<signal_slot*> slots;
-    slots.reserve(m_size);
-    for (signal_slot* slot = m_first; slot; slot = slot->next) {
-        ++slot->holders;
-        slots.push_back(slot);
+    {
+        const std::lock_guard lock(guard_of(this));
+        slots.reserve(m_size);
+        signal_slot* slot = first();
+        for (std::uint32_t i = 0; i < m_size; ++i, slot = slot->next) {
+            slot->state.fetch_add(one_holder, std::memory_order_relaxed);
+            slots.push_back(slot);
+        }
     }
     for (signal_slot* slot : slots) disconnect(*slot);
-    for (signal_slot* slot : slots) let_go(slot);
+    for (signal_slot* slot : slots) let_go_of(slot);
 }
 
-// The caller holds the slot, so it outlives its leaving the list.
+// Connected under the guard means the signal stands until the guard is released.
 void signal_t::disconnect(signal_slot& slot) noexcept {
-    signal_t* signal = std::exchange(slot.signal, nullptr);
-    if (!signal) return;
-    ++signal->m_disconnected;
-    signal->drop_disconnected_if_idle();
-    if (slot.running == 0) release_callback(slot);
+    std::uint64_t was = 0;
+    signal_slot* dropped = nullptr;
+    {
+        const std::lock_guard lock(guard_of(slot.signal));
+        was = slot.state.fetch_and(~connected_bit, std::memory_order_acq_rel);
+        if (!(was & connected_bit)) return;
+        ++slot.signal->m_disconnected;
+        dropped = slot.signal->unlink_disconnected_if_idle();
+    }
+    let_go_all(dropped);
+    if (!(was & calls_mask)) release_callback(slot);
 }
 
-// Unlinks the disconnected slots first and lets go of them after, with the list whole again.
-void signal_t::drop_disconnected_if_idle() noexcept {
-    if (m_innermost || 2 * m_disconnected < m_size) return;
+signal_slot* signal_t::unlink_disconnected_if_idle() noexcept {
+    if (m_emissions || 2 * std::uint64_t{m_disconnected} < m_size) return nullptr;
     signal_slot* dropped = nullptr;
-    signal_slot** link = &m_first;
-    m_last = nullptr;
-    while (signal_slot* slot = *link) {
-        if (slot->signal) {
-            m_last = slot;
-            link = &slot->next;
-            continue;
+    signal_slot* kept_first = nullptr;
+    signal_slot* kept_last = nullptr;
+    signal_slot* slot = first();
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        signal_slot* next = slot->next;
+        if (slot->state.load(std::memory_order_relaxed) & connected_bit) {
+            (kept_last ? kept_last->next : kept_first) = slot;
+            kept_last = slot;
+        } else {
+            slot->next = std::exchange(dropped, slot);
         }
-        *link = slot->next;
-        slot->next = std::exchange(dropped, slot);
+        slot = next;
     }
+    if (kept_last) kept_last->next = kept_first;
+    m_last = kept_last;
     m_size -= m_disconnected;
     m_disconnected = 0;
-    while (dropped) let_go(std::exchange(dropped, dropped->next));
+    return dropped;
 }
 
-signal_t::emission::emission(signal_t& signal)
-    : m_signal(&signal), m_outer(signal.m_innermost), m_count(signal.m_size) {
-    signal.m_innermost = this;
+signal_slot* signal_t::first() const noexcept { return m_last ? m_last->next : nullptr; }
+
+signal_t::emission::emission(signal_t& signal) : m_guard(guard_of(&signal)), m_signal(&signal) {
+    const std::lock_guard lock(m_guard);
+    m_first = signal.first();
+    m_count = signal.m_size;
+    m_next = std::exchange(signal.m_emissions, this);
+    if (m_next) m_next->m_previous = this;
 }
 
 signal_t::emission::~emission() {
-    if (!m_signal) return;
-    m_signal->m_innermost = m_outer;
-    m_signal->drop_disconnected_if_idle();
+    signal_slot* dropped = nullptr;
+    {
+        const std::lock_guard lock(m_guard);
+        if (!m_signal) return;
+        (m_previous ? m_previous->m_next : m_signal->m_emissions) = m_next;
+        if (m_next) m_next->m_previous = m_previous;
+        dropped = m_signal->unlink_disconnected_if_idle();
+    }
+    let_go_all(dropped);
 }
 
-// No slot leaves the list while an emission runs, so the first m_count are those it began with;
-// the link to the next is read only while the signal stands.
+// No slot leaves the list while an emission runs, so the first m_count are those it began with,
+// and the link from each to the next stays put; the link is read before the call, the signal
+// checked after it (a slot may destroy the signal).
 void signal_t::emission::call_slots() {
-    signal_slot* slot = m_signal ? m_signal->m_first : nullptr;
-    for (std::uint32_t i = 0; slot && i < m_count; ++i) {
-        const running_call running(*slot);
-        if (slot->signal) slot->callback();
-        slot = m_signal ? slot->next : nullptr;
+    signal_slot* slot = m_first;
+    for (std::uint32_t i = 0; i < m_count && m_signal; ++i) {
+        signal_slot* next = i + 1 < m_count ? slot->next : nullptr;
+        if (const slot_call call(*slot); call.started()) slot->callback();
+        slot = next;
     }
 }
 

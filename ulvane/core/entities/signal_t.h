@@ -2,38 +2,26 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
+#include <mutex>
 
 #include "ulvane/core/entities/scoped_connection_t.h"
 
 namespace ulvane::core::entities {
 
-// One callback of a signal's slot list, a link of that list. Its holders are the list, the
-// subscriber's connection and an emission calling it; the last one to let go deletes it.
-struct signal_slot {
-    signal_slot(std::function<void()> f, signal_t* owner) : callback(std::move(f)), signal(owner) {}
-
-    std::function<void()> callback;
-    // The signal holding it while it is connected; null once disconnected or the signal is gone.
-    signal_t* signal;
-    signal_slot* next = nullptr;
-    std::uint32_t holders = 2;
-    // Emissions inside the callback now: a slot disconnected from within its own callback keeps
-    // the callback until it returns.
-    std::uint32_t running = 0;
-};
-
-// Drops one hold on the slot; deletes it with the last.
-void let_go(signal_slot* slot) noexcept;
-
 // The slot list of one event: callbacks called in the order they were connected. A model holds
 // one for each event of each of its members, hundreds of thousands of them, so a signal is a few
-// words and a slot one small allocation, linked to the next. Used by one thread at a time, as
-// the dispatcher that owns it is.
+// words and a slot one small allocation, linked to the next.
 //
 // A disconnected callback is released at once (after it returns, if it is running); its slot
 // leaves the list when no emission is running and at least half the slots are disconnected, so
 // that dropping many subscriptions costs a constant each.
+//
+// Threads: connections to one signal may be made, dropped and emitted through on different
+// threads at once. Each list is guarded by one mutex of a fixed table, picked by the signal's
+// address, so a signal carries no mutex of its own; no callback runs and none is destroyed under
+// the guard. A connection dropped while another thread emits is either called once more or not
+// at all, and its callback is released when its last call returns. A signal is destroyed by no
+// thread while another emits it (its owner's handles keep it alive meanwhile).
 class signal_t {
 public:
     class emission;
@@ -45,18 +33,25 @@ public:
     ~signal_t();
 
     // Connects the callback at the back of the slot list.
-    scoped_connection_t connect(std::function<void()> callback);
+    [[nodiscard]] scoped_connection_t connect(std::function<void()> callback);
     void disconnect_all_slots();
 
 private:
     friend class ulvane::core::scoped_connection_t;
+    // For connections: the slot stays held by the caller throughout.
     static void disconnect(signal_slot& slot) noexcept;
-    void drop_disconnected_if_idle() noexcept;
+    static bool connected(const signal_slot& slot) noexcept;
+    // Drops one hold on the slot; deletes it with the last.
+    static void let_go(signal_slot* slot) noexcept;
+    // Under the guard: unlinks the disconnected slots if no emission runs and enough of them have
+    // gathered; returns them, linked, for the caller to let go of once the guard is released.
+    signal_slot* unlink_disconnected_if_idle() noexcept;
+    signal_slot* first() const noexcept;
 
-    signal_slot* m_first = nullptr;
+    // The slots form a ring: the last links to the first, so a signal keeps one end only.
     signal_slot* m_last = nullptr;
-    // The innermost emission of this signal running now (a slot may emit it again).
-    emission* m_innermost = nullptr;
+    // The emissions of this signal running now, on any thread, linked both ways.
+    emission* m_emissions = nullptr;
     std::uint32_t m_size = 0;
     std::uint32_t m_disconnected = 0;
 };
@@ -76,10 +71,13 @@ public:
 private:
     friend class signal_t;
 
+    std::mutex& m_guard;
     // Null once the signal is destroyed.
     signal_t* m_signal;
-    emission* m_outer;
-    std::uint32_t m_count;
+    emission* m_previous = nullptr;
+    emission* m_next = nullptr;
+    signal_slot* m_first = nullptr;
+    std::uint32_t m_count = 0;
 };
 
 }  // namespace ulvane::core::entities

@@ -1,0 +1,137 @@
+// Connections of one signal, and handles whose implementations subscribe to one free parameter,
+// made, copied, dropped and emitted through on several threads at once. Run under the thread
+// sanitizer too: a race shows there even where it corrupts nothing in an ordinary run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/entities/test_entities.h"
+#include "ulvane/core/entities/signal_t.h"
+#include "ulvane/core/functor/leaf_nodes.h"
+
+namespace {
+
+using ulvane::core::parameter_t;
+using ulvane::core::scoped_connection_t;
+using ulvane::core::entities::signal_t;
+using real_t = ulvane::core::functor_t<double>;
+
+void emit(signal_t& signal) {
+    signal_t::emission emission(signal);
+    emission.call_slots();
+}
+
+// Runs each job on a thread of its own, all released at once, and waits for them.
+void run_together(const std::vector<std::function<void()>>& jobs) {
+    std::atomic<std::size_t> waiting = jobs.size();
+    std::vector<std::jthread> threads;
+    for (const auto& job : jobs)
+        threads.emplace_back([&waiting, &job] {
+            waiting.fetch_sub(1);
+            while (waiting.load() != 0) std::this_thread::yield();
+            job();
+        });
+}
+
+// A callback that counts its calls and holds a token, so that its release shows.
+struct counted_callback {
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+    std::atomic<long> calls = 0;
+    std::function<void()> make() {
+        return [this, held = token] { calls.fetch_add(1, std::memory_order_relaxed); };
+    }
+};
+
+// Many connections of one signal dropped on three threads (in and against connection order)
+// while a fourth emits without pause; a fifth meanwhile disconnects them all, or destroys the
+// signal (then nothing emits). Every callback is released once dropped, and one never dropped
+// still hears.
+TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
+    enum class fifth { idles, disconnects_all, destroys_the_signal };
+    constexpr int count = 300;
+    constexpr int rounds = 300;
+    for (const fifth way : {fifth::idles, fifth::disconnects_all, fifth::destroys_the_signal}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        for (int round = 0; round < rounds; ++round) {
+            auto signal = std::make_unique<signal_t>();
+            counted_callback kept;
+            const scoped_connection_t survivor = signal->connect(kept.make());
+            std::vector<counted_callback> callbacks(count);
+            std::vector<scoped_connection_t> connections;
+            std::vector<std::weak_ptr<int>> tokens;
+            for (counted_callback& c : callbacks) {
+                connections.push_back(signal->connect(c.make()));
+                tokens.push_back(std::exchange(c.token, nullptr));
+            }
+            auto dropper = [&connections](int first, int step) {
+                return [&connections, first, step] {
+                    for (int i = first; i >= 0 && i < count; i += step) connections[i].disconnect();
+                };
+            };
+            std::vector<std::function<void()>> changes{dropper(0, 3), dropper(count - 2, -3), dropper(2, 3)};
+            if (way == fifth::disconnects_all) changes.emplace_back([&] { signal->disconnect_all_slots(); });
+            if (way == fifth::destroys_the_signal) changes.emplace_back([&] { signal.reset(); });
+            std::atomic<bool> changing = true;
+            std::vector<std::function<void()>> jobs{[&] {
+                run_together(changes);
+                changing = false;
+            }};
+            if (way != fifth::destroys_the_signal)
+                jobs.emplace_back([&] {
+                    while (changing.load()) emit(*signal);
+                });
+            run_together(jobs);
+            for (int i = 0; i < count; ++i) ASSERT_TRUE(tokens[i].expired()) << "round " << round << ", slot " << i;
+            const long heard = kept.calls.load();
+            if (signal) emit(*signal);
+            ASSERT_EQ(survivor.connected(), way == fifth::idles);
+            ASSERT_EQ(kept.calls.load(), heard + (way == fifth::idles ? 1 : 0));
+        }
+    }
+}
+
+// Free parameter p shared by the parameter functors of two threads: each builds 400, copies them
+// while a third thread emits p's events through all of them, then drops them as the third copies
+// and drops handles of p. Each round's drops disconnect 1600 slots of p's two signals on two
+// threads at once. Afterwards p's lists hold only its listener and a functor still hears p.
+TEST(signal_threads, handles_sharing_one_free_parameter_dropped_on_two_threads) {
+    constexpr int count = 400;
+    constexpr int rounds = 1000;
+    const parameter_t p = test_entities::make_parameter("p", 1.0);
+    std::atomic<long> heard = 0;
+    const scoped_connection_t listener = p.bind(ulvane::core::value_changed_event, [&heard] { ++heard; });
+    std::vector<real_t> functors[2];
+    auto build = [&p](std::vector<real_t>& made) {
+        return [&made, &p] {
+            for (int i = 0; i < count; ++i)
+                made.emplace_back(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(p));
+        };
+    };
+    auto copy_and_drop = [](const std::vector<real_t>& made) {
+        return [&made] {
+            for (int k = 0; k < 3; ++k) std::vector<real_t> copies(made);
+        };
+    };
+    auto drop = [](std::vector<real_t>& made) { return [&made] { made.clear(); }; };
+    auto copies_of_p = [&p] {
+        for (int k = 0; k < 200; ++k) std::vector<parameter_t> copies(8, p);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        run_together({build(functors[0]), build(functors[1]), copies_of_p});
+        run_together({copy_and_drop(functors[0]), copy_and_drop(functors[1]), [&p] {
+                          p.dispatch_value_changed();
+                          p.dispatch_state_changed();
+                      }});
+        run_together({drop(functors[0]), drop(functors[1]), copies_of_p});
+    }
+    EXPECT_EQ(heard.load(), rounds);
+    p.dispatch_value_changed();
+    EXPECT_EQ(heard.load(), rounds + 1);
+}
+
+}  // namespace
