@@ -44,38 +44,38 @@ public:
     }
 };
 
-// A subscription this object made: the identity of the entity whose signal it is attached to,
-// and the connection (erasing the record disconnects it).
-struct connection_record {
-    std::uint64_t owner;
-    scoped_connection_t connection;
-};
-
-// A record as stored, with its key; owner 0 marks a vacant slot (identities are addresses).
-struct connection_entry {
-    std::uint64_t key = 0;
-    connection_record record{0, {}};
-    bool vacant() const { return record.owner == 0; }
-};
-struct owner_of_entry {
-    std::uint64_t operator()(const connection_entry& entry) const { return entry.record.owner; }
-};
-// A key in use and the identity its record is attached to.
-struct key_entry {
-    std::uint64_t key = 0;
-    std::uint64_t owner = 0;
-    bool vacant() const { return owner == 0; }
-};
-struct key_of_entry {
-    std::uint64_t operator()(const key_entry& entry) const { return entry.key; }
-};
-
 }  // namespace
 
 // The records by the identity they are attached to, since the operations that a model with many
 // members repeats (is it subscribed to this member, drop its subscriptions to that one) ask by
 // identity; the keys apart, for the look-ups by key and the uniqueness of a new one.
 struct event_dispatcher_i::subscriptions {
+    // A subscription this object made: the identity of the entity whose signal it is attached to,
+    // and the connection (erasing the record disconnects it).
+    struct connection_record {
+        std::uint64_t owner;
+        scoped_connection_t connection;
+    };
+
+    // A record as stored, with its key; owner 0 marks a vacant slot (identities are addresses).
+    struct connection_entry {
+        std::uint64_t key = 0;
+        connection_record record{0, {}};
+        bool vacant() const { return record.owner == 0; }
+    };
+    struct owner_of_entry {
+        std::uint64_t operator()(const connection_entry& entry) const { return entry.record.owner; }
+    };
+    // A key in use and the identity its record is attached to.
+    struct key_entry {
+        std::uint64_t key = 0;
+        std::uint64_t owner = 0;
+        bool vacant() const { return owner == 0; }
+    };
+    struct key_of_entry {
+        std::uint64_t operator()(const key_entry& entry) const { return entry.key; }
+    };
+
     open_table<connection_entry, owner_of_entry> connections;
     open_table<key_entry, key_of_entry> keys;
 };
@@ -133,11 +133,12 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_c
 }
 
 std::size_t event_dispatcher_i::position_of(std::uint64_t owner, std::uint64_t key) const {
-    return m_subscriptions->connections.find(owner, [key](const connection_entry& entry) { return entry.key == key; });
+    return m_subscriptions->connections.find(
+        owner, [key](const subscriptions::connection_entry& entry) { return entry.key == key; });
 }
 
 void event_dispatcher_i::erase_connection(std::size_t position) {
-    const connection_entry& entry = m_subscriptions->connections.at(position);
+    const subscriptions::connection_entry& entry = m_subscriptions->connections.at(position);
     m_subscriptions->keys.erase_at(m_subscriptions->keys.find(entry.key));
     m_subscriptions->connections.erase_at(position);
 }
@@ -194,7 +195,7 @@ void event_dispatcher_i::unbind_all(int id) {
 void event_dispatcher_i::remove_disconnected() {
     if (!m_subscriptions) return;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> dead;
-    m_subscriptions->connections.for_each([&dead](const connection_entry& entry) {
+    m_subscriptions->connections.for_each([&dead](const subscriptions::connection_entry& entry) {
         if (!entry.record.connection.connected()) dead.emplace_back(entry.record.owner, entry.key);
     });
     for (const auto& [owner, key] : dead)
@@ -228,7 +229,7 @@ bool event_dispatcher_i::is_connected_to(std::uint64_t owner) const {
     if (owner == identity() && (m_reacts[0] || m_reacts[1])) return true;
     if (!m_subscriptions) return false;
     const std::size_t found = m_subscriptions->connections.find(
-        owner, [](const connection_entry& entry) { return entry.record.connection.connected(); });
+        owner, [](const subscriptions::connection_entry& entry) { return entry.record.connection.connected(); });
     return found != m_subscriptions->connections.npos;
 }
 

@@ -53,7 +53,9 @@ public:
     // Erases the entry at `position`; the entries of its probe run move back over the gap, so
     // that no search stops short of them.
     void erase_at(std::size_t position) {
-        E removed = std::move(m_slots[position]);
+        // Released on return, once the table is whole again (releasing a record disconnects it); an
+        // entry with nothing to release leaves this unused.
+        [[maybe_unused]] E removed = std::move(m_slots[position]);
         m_slots[position] = E();
         std::size_t gap = position;
         for (std::size_t i = next(gap); !m_slots[i].vacant(); i = next(i)) {
