@@ -61,7 +61,7 @@ function(parse)
   execute_process(COMMAND ${COMPILER} ${FLAGS} ${ARGN} -fsyntax-only -MD -MF ${STAMP}.d -MT ${STAMP} ${SOURCE}
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "does not compile on its own: ${header}")
+    message(FATAL_ERROR "does not compile cleanly on its own: ${header}")
   endif()
 endfunction()
 parse(${pch})

@@ -5,7 +5,7 @@
 file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ulvane/*.h)
 list(FILTER _headers EXCLUDE REGEX "/pch\\.h$")
 set(_system_dirs ${Boost_INCLUDE_DIRS} ${CEREAL_INCLUDE_DIR} ${SLEEF_INCLUDE_DIR})
-set(_header_flags -std=c++20 -I${CMAKE_SOURCE_DIR})
+set(_header_flags -std=c++20 ${ULVANE_WARNING_FLAGS} -I${CMAKE_SOURCE_DIR})
 if(ULVANE_BUILD_PYTHON)
   file(GLOB_RECURSE _module_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
   list(APPEND _headers ${_module_headers})

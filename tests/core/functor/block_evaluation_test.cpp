@@ -249,10 +249,13 @@ TEST(block_evaluation, complex_exp_sqrt_and_quotients_agree_with_std_complex) {
             const complex value(re[k], im[k]);
             const bool finite = std::isfinite(std::abs(expected)) && std::isfinite(std::abs(z[k])) &&
                                 std::isfinite(std::abs(w[k])) && expected != complex(0.0);
-            if (finite || !r.finite_only) EXPECT_TRUE(agrees(value, expected)) << r.name << " at " << z[k];
-            if (expected.real() == 0.0 || expected.imag() == 0.0)
+            if (finite || !r.finite_only) {
+                EXPECT_TRUE(agrees(value, expected)) << r.name << " at " << z[k];
+            }
+            if (expected.real() == 0.0 || expected.imag() == 0.0) {
                 EXPECT_TRUE(std::signbit(value.imag()) == std::signbit(expected.imag()) || !finite)
                     << r.name << " at " << z[k] << ": " << value;
+            }
             double one_re, one_im;
             r.f(1, &x[k], &y[k], &one_re, &one_im);
             EXPECT_TRUE((std::isnan(one_re) ? std::isnan(re[k]) : one_re == re[k]) &&

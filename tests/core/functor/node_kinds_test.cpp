@@ -141,11 +141,14 @@ void check_round_trip(const kind_row& row, const any_functor& f,
     }
 }
 
+// The operands' lambda captures by reference, which takes only `this` here (rows() has no locals),
+// and only for the rows whose operands are the fixture's members; the value's lambda reads the
+// point only for the rows whose value depends on it.
 #define STRIP(...) __VA_ARGS__
-#define ROW(name, type, operands, formula, gpu, value, tolerance)                     \
-    kind_row {                                                                        \
-        name, [this] { return any_functor(node<STRIP type> operands); },              \
-            [](const values_t& v) { return value_t(value); }, formula, gpu, tolerance \
+#define ROW(name, type, operands, formula, gpu, value, tolerance)                                      \
+    kind_row {                                                                                         \
+        name, [&] { return any_functor(node<STRIP type> operands); },                                  \
+            []([[maybe_unused]] const values_t& v) { return value_t(value); }, formula, gpu, tolerance \
     }
 
 // The four field operations over the eight operand mixes; complex quotients may differ from the

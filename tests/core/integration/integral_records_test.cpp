@@ -46,8 +46,9 @@ void integral_round_trip(const std::string& name) {
     const auto x = quantity<typename Node::quantity_type>(0.0);
     auto [a, b] = limits<typename Node::limit_type>(y);
     auto h = integral<Node>(expression<typename Node::integrand_type>(x, y, false), x, a, b, tolerances(1e-12, 1e-12));
-    if constexpr (!std::is_same_v<decltype(h), P>)
+    if constexpr (!std::is_same_v<decltype(h), P>) {
         for (const variable_t& v : h.get_variables()) EXPECT_NE(v.name(), "x") << name;
+    }
     check_round_trip(h, name);
 }
 

@@ -89,8 +89,12 @@ TEST(integrate_agk, status_table) {
         } else if (r.within >= 0.0) {
             EXPECT_NEAR(out.result, r.expected, r.within) << r.name;
         }
-        if (r.calls >= 0) EXPECT_EQ(out.calls, r.calls) << r.name;
-        if (r.ok && r.calls < 0) EXPECT_LE(std::fabs(out.result - r.expected), out.abserr) << r.name;
+        if (r.calls >= 0) {
+            EXPECT_EQ(out.calls, r.calls) << r.name;
+        }
+        if (r.ok && r.calls < 0) {
+            EXPECT_LE(std::fabs(out.result - r.expected), out.abserr) << r.name;
+        }
     }
 }
 

@@ -148,8 +148,12 @@ TEST(integrate_filon_fourier, divergent_and_non_finite_integrands_fail) {
             const outcome out = run(e.engine, r.f, 1.0, 1e-10);
             EXPECT_FALSE(out.ok) << e.name << " " << r.name << ": " << out.result;
             EXPECT_EQ(out.message, "bad integrand behavior found in the integration interval") << e.name << r.name;
-            if (r.cycles != 0) EXPECT_EQ(out.intervals, r.cycles) << e.name << " " << r.name;
-            if (r.cycles != 0) EXPECT_FALSE(std::isfinite(out.result)) << e.name << " " << r.name;
+            if (r.cycles != 0) {
+                EXPECT_EQ(out.intervals, r.cycles) << e.name << " " << r.name;
+            }
+            if (r.cycles != 0) {
+                EXPECT_FALSE(std::isfinite(out.result)) << e.name << " " << r.name;
+            }
         }
     }
     // e^x cos x at omega 1 with 61 samples: the partial sum, about -9e142, is still the value, with
@@ -258,7 +262,9 @@ TEST(integrate_filon_fourier, easy_transforms_succeed_at_every_frequency) {
                                         << out.message;
                     EXPECT_TRUE(ulvane::test::keeps_its_promises(out.result, out.abserr, out.ok, exact, epsabs / 2.0))
                         << e.name << " " << r.name << " omega " << w << " epsabs " << epsabs;
-                    if (w >= 1e6) EXPECT_LE(out.calls, 1500) << e.name << " " << r.name << " epsabs " << epsabs;
+                    if (w >= 1e6) {
+                        EXPECT_LE(out.calls, 1500) << e.name << " " << r.name << " epsabs " << epsabs;
+                    }
                 }
             }
         }

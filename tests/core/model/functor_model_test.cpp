@@ -12,6 +12,7 @@
 
 #include "core/model/model_fixture.h"
 #include "support/archive_bytes.h"
+#include "support/dynamic_type.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/model/functor_model_h.h"
@@ -240,7 +241,7 @@ TEST_F(functor_model_records, a_loaded_model_evaluates_as_its_source_and_writes_
         model.evaluate_cost(false, true);
         const std::string bytes = saved(model);
         model_t back = archive_bytes::loaded<model_t>(bytes);
-        EXPECT_EQ(typeid(*back.getp()), typeid(*model.getp()));
+        EXPECT_EQ(ulvane::test::dynamic_type(back.getp()), ulvane::test::dynamic_type(model.getp()));
         EXPECT_EQ(as_vector(back.get_model_values()), as_vector(model.get_model_values()));
         EXPECT_EQ(saved(back), bytes);
         EXPECT_EQ(back.evaluate_cost(false, true), model.evaluate_cost(false, true));

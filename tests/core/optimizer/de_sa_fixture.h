@@ -55,11 +55,20 @@ struct rosenbrock {
     modelstack_t stack = make_stack(rosenbrock_terms(u, t, x, y));
 };
 
+// x0, ..., x{n-1}, each in [-2, 2] from -1.2. The names are appended to "x": g++ 12 at -O3 warns
+// on `"x" + std::to_string(i)` here of a copy of over 2^63 bytes on a branch of the inlined string
+// insert that cannot run; that expression alone in a two-line program warns the same, a false
+// positive of GCC 12's -Wstringop-overflow, -Wrestrict and -Warray-bounds.
+inline std::vector<parameter_t> chain_parameters(std::size_t n) {
+    std::vector<parameter_t> x;
+    for (std::size_t i = 0; i < n; ++i) x.push_back(limited(std::string("x").append(std::to_string(i)), -1.2, -2, 2));
+    return x;
+}
+
 // The n-D chain: the residuals of every pair x_i, x_{i+1}, each x in [-2, 2] from -1.2; minimum 0
 // at x = 1.
 struct rosenbrock_chain {
-    explicit rosenbrock_chain(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
+    explicit rosenbrock_chain(std::size_t n) : x(chain_parameters(n)) {
         std::vector<model_t> models;
         for (std::size_t i = 0; i + 1 < n; ++i)
             for (model_t& m : rosenbrock_terms(u, t, x[i], x[i + 1])) models.push_back(m);
@@ -73,8 +82,7 @@ struct rosenbrock_chain {
 // The same cost as one functor: the sum over i < n - 1 of 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2,
 // each x in [-2, 2] from -1.2.
 struct rosenbrock_sum {
-    explicit rosenbrock_sum(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) x.push_back(limited("x" + std::to_string(i), -1.2, -2, 2));
+    explicit rosenbrock_sum(std::size_t n) : x(chain_parameters(n)) {
         const auto product = [](real_t a, real_t b) {
             return real_t(std::make_unique<fn::multiply_functor_h<real_t, real_t, real_t>>(std::move(a), std::move(b)));
         };

@@ -115,7 +115,9 @@ TEST(de_strategies, crossover_without_probability_takes_only_the_forced_componen
             const std::size_t start = uniform_integer(replay, 0, 3);
             const std::size_t taken = s.exponential ? start : (start + 3) % 4;
             for (std::size_t k = 0; k < 4; ++k)
-                if (k != taken) EXPECT_EQ(trial[k], P(2, k)) << s.name << " component " << k;
+                if (k != taken) {
+                    EXPECT_EQ(trial[k], P(2, k)) << s.name << " component " << k;
+                }
         }
     }
 }

@@ -64,7 +64,8 @@ TEST(population_t, copies_never_share_storage) {
     population_t copy(source);
     population_t assigned = population_t::make_with_size(5, 7);
     assigned = source;
-    assigned = assigned;
+    const population_t& itself = assigned;  // self-assignment, through a reference so it reads as meant
+    assigned = itself;
     ASSERT_EQ(assigned.individuals(), 2u);
     ASSERT_EQ(assigned.parameters(), 2u);
     EXPECT_EQ(assigned(1, 1), 0.4);

@@ -12,6 +12,7 @@
 
 #include "core/serialization/registered_names.h"
 #include "support/archive_bytes.h"
+#include "support/dynamic_type.h"
 #include "support/handle_kinds.h"
 #include "support/round_trip.h"
 #include "ulvane/core/entities/abc_constraint_i.h"
@@ -652,13 +653,17 @@ void check(ulvane::core::functor_t<T>& f, expect e) {
     expect_empty_name_and_notes(f.getp());
     if (e == expect::empty_operand || e == expect::empty_tolerances)
         expect_empty_implementation([&] { f.getp()->evaluate(); });
-    if (e == expect::zero) EXPECT_EQ(f.getp()->evaluate(), T{});
+    if (e == expect::zero) {
+        EXPECT_EQ(f.getp()->evaluate(), T{});
+    }
 }
 
 void check(parameter_t& p, expect e) {
     EXPECT_TRUE(p.getp()->is_visible());
     if (e == expect::empty_operand) expect_empty_implementation([&] { p.getp()->get_value(); });
-    if (e == expect::zero) EXPECT_EQ(p.getp()->get_value(), 0.0);
+    if (e == expect::zero) {
+        EXPECT_EQ(p.getp()->get_value(), 0.0);
+    }
     if (e != expect::free_parameter) return;
     const auto& free = dynamic_cast<const ulvane::core::entities::parameter_h<parameter_t>&>(*p.getp());
     EXPECT_EQ(free.get_value(), 0.0);
@@ -676,7 +681,9 @@ void check(parameter_t& p, expect e) {
 void check(constraint_t& c, expect e) {
     if (e == expect::empty_operand || e == expect::empty_tolerances)
         expect_empty_implementation([&] { c.getp()->evaluate(); });
-    if (e == expect::zero) EXPECT_FALSE(c.getp()->evaluate());
+    if (e == expect::zero) {
+        EXPECT_FALSE(c.getp()->evaluate());
+    }
 }
 
 bool holds_zero(const ulvane::core::setting_value_t& value) {
@@ -700,7 +707,9 @@ void check(setting_t& s, expect e) {
 
 void check(sc::source_t& s, expect e) {
     expect_empty_name_and_notes(s.getp());
-    if (e == expect::x_rays) EXPECT_EQ(s.getp()->get_radiation_type(), 0);
+    if (e == expect::x_rays) {
+        EXPECT_EQ(s.getp()->get_radiation_type(), 0);
+    }
 }
 
 // Every shape starts at the origin, a position of three constants 0.
@@ -711,7 +720,7 @@ void check(sc::shape_t& s, expect) {
     for (const parameter_t* coordinate : {&position.x, &position.y, &position.z}) {
         ASSERT_FALSE(coordinate->empty());
         EXPECT_EQ(coordinate->getp()->get_value(), 0.0);
-        EXPECT_EQ(typeid(*coordinate->getp()), typeid(*constant.getp()));
+        EXPECT_EQ(ulvane::test::dynamic_type(coordinate->getp()), ulvane::test::dynamic_type(constant.getp()));
     }
 }
 

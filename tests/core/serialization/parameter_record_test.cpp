@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/archive_bytes.h"
+#include "support/dynamic_type.h"
 #include "support/thread_stack.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/named_pointer.h"
@@ -373,7 +374,7 @@ TEST_F(parameter_record_test, every_name_resolves_and_registering_again_changes_
     for (const char* name : names) {
         const auto made = registry_default(name);
         ASSERT_NE(made, nullptr) << name;
-        EXPECT_EQ(serialization::registered_name_of(typeid(*made)), name);
+        EXPECT_EQ(serialization::registered_name_of(ulvane::test::dynamic_type(made)), name);
     }
     const std::size_t before = serialization::handlers().nameToHash.size();
     entities::register_parameter_classes();

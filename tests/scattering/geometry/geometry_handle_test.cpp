@@ -8,6 +8,7 @@
 
 #include "scattering/geometry/geometries.h"
 #include "support/archive_bytes.h"
+#include "support/dynamic_type.h"
 #include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/scattering/geometry/cylinder_h.h"
@@ -218,7 +219,7 @@ TEST(geometry_registration, names_factories_and_versions) {
         ASSERT_TRUE(registry.nameToHash.contains(name));
         std::size_t hash = 0;
         const auto created = sz::create_registered(name, hash);
-        EXPECT_EQ(typeid(*created), type);
+        EXPECT_EQ(ulvane::test::dynamic_type(created), type);
         EXPECT_EQ(sz::registered_version(hash, 7), 0u);
     };
     expect_registered("geometry_handler", typeid(g::geometry_h<geometry_t>));

@@ -101,7 +101,7 @@ TEST(sphere_geometry, five_by_five_is_seventy_outward_triangles_in_order) {
 // centre. The surface, winding once about the centre, therefore encloses the ball of radius ρ:
 // 4/3·π·ρ³ < V < 4/3·π·r³.
 TEST(sphere_geometry, volume_is_the_inscribed_polyhedron_within_the_discretisation_error) {
-    for (const auto [n, m] : {std::pair{5, 5}, std::pair{12, 7}, std::pair{64, 32}}) {
+    for (const auto& [n, m] : {std::pair{5, 5}, std::pair{12, 7}, std::pair{64, 32}}) {
         SCOPED_TRACE(testing::Message() << n << " x " << m);
         const double r = 1.5;
         const double volume = signed_volume(mesh(sphere(r, n, m, {0.3, -0.2, 4})));
@@ -119,8 +119,8 @@ TEST(sphere_geometry, volume_is_the_inscribed_polyhedron_within_the_discretisati
 // sphere's centre, a tetrahedron of positive volume, and the volume lies within the bounds of
 // the inscribed polyhedron, whose edges (a cell's diagonals included) span at most 2π/n + π/m.
 TEST(sphere_geometry, every_face_faces_outward_when_stacks_far_outnumber_slices) {
-    for (const auto [n, m] : {std::pair{5, 15}, std::pair{6, 22}, std::pair{8, 40}, std::pair{12, 91},
-                              std::pair{5, 400}, std::pair{40, 5}}) {
+    for (const auto& [n, m] : {std::pair{5, 15}, std::pair{6, 22}, std::pair{8, 40}, std::pair{12, 91},
+                               std::pair{5, 400}, std::pair{40, 5}}) {
         SCOPED_TRACE(testing::Message() << n << " x " << m);
         const vector_t centre{0.5, -1, 2};
         const double r = 2;

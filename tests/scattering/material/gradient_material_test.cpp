@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scattering/material/mdb_materials.h"
+#include "support/dynamic_type.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(gradient_material, every_class_slices_at_i_over_n_minus_one) {
         EXPECT_EQ(position_of(last), 2.0 / 3.0) << name;
         // A clone of a slice is that slice again, with yet another cell.
         const material_t copy(deep_copy, last);
-        EXPECT_EQ(typeid(*copy.getp()), typeid(h)) << name;
+        EXPECT_EQ(ulvane::test::dynamic_type(copy.getp()), typeid(h)) << name;
         EXPECT_EQ(position_of(copy), 2.0 / 3.0) << name;
         const std::set<const double*> own = cells_of(copy);
         ASSERT_EQ(own.size(), 1u) << name;

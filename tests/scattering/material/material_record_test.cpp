@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scattering/material/material_records.h"
+#include "support/dynamic_type.h"
 #include "support/round_trip.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(material_record_test, unit_cells_keep_shared_parameters_shared) {
     const unitcell_t outer = strained(free_parameter(0.01), plain);
     for (const unitcell_t& cell : {plain, outer}) {
         const unitcell_t loaded = round_trip(cell);
-        EXPECT_EQ(typeid(*loaded.getp()), typeid(*cell.getp()));
+        EXPECT_EQ(ulvane::test::dynamic_type(loaded.getp()), ulvane::test::dynamic_type(cell.getp()));
         EXPECT_EQ(loaded.getp()->get_volume(), cell.getp()->get_volume());
         EXPECT_EQ(loaded.getp()->get_c(), cell.getp()->get_c());
         const std::vector<parameter_t> parameters = loaded.get_parameters();
@@ -145,7 +146,7 @@ TEST_F(material_record_test, gradient_cells_round_trip_over_functors) {
     const unitcell_t outer(std::make_unique<gradient_strained_h>(times(x, free_parameter(0.5)), cell));
     for (const unitcell_t& original : {cell, outer}) {
         const unitcell_t loaded = round_trip(original);
-        EXPECT_EQ(typeid(*loaded.getp()), typeid(*original.getp()));
+        EXPECT_EQ(ulvane::test::dynamic_type(loaded.getp()), ulvane::test::dynamic_type(original.getp()));
         EXPECT_EQ(loaded.getp()->get_volume(), original.getp()->get_volume());
         // One variable, and the parameter one, shared by every functor.
         const std::vector<variable_t> variables = loaded.get_variables();
@@ -167,7 +168,7 @@ TEST_F(material_record_test, registered_names_and_default_instances) {
     for (const char* name : names) {
         std::size_t hash = 0;
         const auto created = sz::create_registered(name, hash);
-        EXPECT_EQ(sz::registered_name_of(typeid(*created)), name);
+        EXPECT_EQ(sz::registered_name_of(ulvane::test::dynamic_type(created)), name);
         if (auto* material = dynamic_cast<m::abc_material_i*>(created.get())) {
             EXPECT_EQ(material->count_slices(), 1) << name;
             EXPECT_FALSE(material->is_magnetic()) << name;

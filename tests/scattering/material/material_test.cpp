@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scattering/material/materials.h"
+#include "support/dynamic_type.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST(material, the_only_slice_is_a_copy_sharing_the_free_parameters) {
         EXPECT_EQ(error_of([&] { material.getp()->make_slice(1); }), "Index is out of range");
         const material_t slice = material_t::make_from_handler(material.getp()->make_slice(0));
         EXPECT_NE(identity(slice), identity(material));
-        EXPECT_EQ(typeid(*slice.getp()), typeid(*material.getp()));
+        EXPECT_EQ(ulvane::test::dynamic_type(slice.getp()), ulvane::test::dynamic_type(material.getp()));
         EXPECT_EQ(slice.getp()->get_sld(source_t()), material.getp()->get_sld(source_t()));
     }
     // The expression p + 1 is copied, and still follows p.

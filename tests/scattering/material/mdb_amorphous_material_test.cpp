@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scattering/material/mdb_materials.h"
+#include "support/dynamic_type.h"
 #include "ulvane/scattering/material/composition_sld.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(composition_sld, repeats_and_occupation_weigh_alike) {
 
 TEST(composition_sld, the_scales_act_on_their_own_parts) {
     const std::complex<double> plain = by_formula(make_database(), "SiO2").getp()->get_sld(xrays());
-    for (const auto [a, b] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}, std::pair{2.0, 0.5}}) {
+    for (const auto& [a, b] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}, std::pair{2.0, 0.5}}) {
         mdb_members p;
         p.re_scale = free_parameter(a);
         p.im_scale = free_parameter(b);
@@ -144,7 +145,7 @@ TEST(mdb_amorphous_material, answers_as_an_amorphous_material_with_its_magnetic_
         EXPECT_EQ((std::vector<double>{a, b, c}), (std::vector<double>{0, 0, 0}));
         EXPECT_EQ(error_of([&] { h.make_slice(1); }), "Index is out of range");
         const material_t slice = material_t::make_from_handler(h.make_slice(0));
-        EXPECT_EQ(typeid(*slice.getp()), typeid(h));
+        EXPECT_EQ(ulvane::test::dynamic_type(slice.getp()), typeid(h));
         EXPECT_EQ(slice.getp()->get_sld(neutrons()), h.get_sld(neutrons()));
         EXPECT_EQ(members(slice), members(material));
     }

@@ -12,6 +12,7 @@
 
 #include "scattering/material/material_records.h"
 #include "scattering/material/mdb_materials.h"
+#include "support/dynamic_type.h"
 #include "support/round_trip.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -89,10 +90,10 @@ TEST_F(mdb_material_record_test, every_material_class_round_trips) {
     for (const material_t& graded : g.all()) materials.push_back(slice(graded, 1));
     ASSERT_EQ(materials.size(), 18u);
     for (const material_t& material : materials) {
-        const std::string name = typeid(*material.getp()).name();
+        const std::string name = ulvane::test::dynamic_type(material.getp()).name();
         const material_t back = loaded<material_t>(saved(material), root.string());
         ASSERT_FALSE(back.empty()) << name;
-        EXPECT_EQ(typeid(*back.getp()), typeid(*material.getp())) << name;
+        EXPECT_EQ(ulvane::test::dynamic_type(back.getp()), ulvane::test::dynamic_type(material.getp())) << name;
         EXPECT_EQ(answers(back), answers(material)) << name;
         EXPECT_EQ(members(back).size(), members(material).size()) << name;
     }
@@ -217,7 +218,7 @@ TEST_F(mdb_material_record_test, registered_names_give_empty_default_instances) 
     for (const std::string& name : material_names()) {
         std::size_t hash = 0;
         const auto created = sz::create_registered(name, hash);
-        EXPECT_EQ(sz::registered_name_of(typeid(*created)), name);
+        EXPECT_EQ(sz::registered_name_of(ulvane::test::dynamic_type(created)), name);
         auto* material = dynamic_cast<m::abc_material_i*>(created.get());
         ASSERT_NE(material, nullptr) << name;
         EXPECT_FALSE(material->is_magnetic()) << name;
@@ -242,7 +243,7 @@ TEST_F(mdb_material_record_test, default_instances_load_back_as_they_were_saved)
         const std::string bytes = saved(material);
         material_t back;
         ASSERT_NO_THROW(back = loaded<material_t>(bytes, root.string())) << name;
-        EXPECT_EQ(typeid(*back.getp()), typeid(*material.getp())) << name;
+        EXPECT_EQ(ulvane::test::dynamic_type(back.getp()), ulvane::test::dynamic_type(material.getp())) << name;
         EXPECT_TRUE(fails_on_empty_handle([&] { back.getp()->get_sld(neutrons()); })) << name;
         // "Name" and "Notes", then the empty formula or material id and, graded, the slice count.
         std::vector<setting_t> settings;

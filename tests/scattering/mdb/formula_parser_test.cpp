@@ -48,8 +48,11 @@ std::string message_of(const std::string& text) {
     return "<no error>";
 }
 
+// Strings built by appending: g++ 12 at -O3 warns on a literal + a string temporary here (a string
+// inserted at the front) of a copy out of bounds on a branch that cannot run; `"x" +
+// std::to_string(i)` alone in a two-line program warns the same, a false positive of GCC 12.
 std::string element_or_group_at(std::size_t position) {
-    return "Invalid formula format: expected element or '(' at position " + std::to_string(position);
+    return std::string("Invalid formula format: expected element or '(' at position ").append(std::to_string(position));
 }
 
 std::string nested(int depth, const std::string& inside, const std::string& after_each = ")") {
@@ -194,7 +197,7 @@ TEST(formula_parser, nesting_depth_is_counted_per_branch) {
 }
 
 TEST(formula_parser, counts_pushed_past_the_largest_double_are_refused) {
-    const std::string big = "1" + std::string(200, '0');  // 1e200, 201 characters
+    const std::string big = std::string("1").append(200, '0');  // 1e200, 201 characters
     const std::string at =
         "Invalid formula format: count of 'H' exceeds the range of double after the multiplier at position ";
     EXPECT_EQ(message_of<ulvane_exc>("((H)" + big + ")" + big), at + "206");

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "support/archive_bytes.h"
+#include "support/dynamic_type.h"
 #include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
@@ -33,7 +34,7 @@ void expect_registered(const std::string& name) {
     EXPECT_EQ(registry.hashToName.at(sz::type_hash<T>()), name);
     std::size_t hash = 0;
     const auto created = sz::create_registered(name, hash);
-    EXPECT_EQ(typeid(*created), typeid(T)) << name;
+    EXPECT_EQ(ulvane::test::dynamic_type(created), typeid(T)) << name;
     // Registered with version 0: a lookup with another default finds it.
     EXPECT_EQ(sz::registered_version(hash, 7), 0u) << name;
 }

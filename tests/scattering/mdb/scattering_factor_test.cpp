@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/archive_bytes.h"
+#include "support/dynamic_type.h"
 #include "support/element_database.h"
 #include "support/error_of.h"
 #include "ulvane/scattering/mdb/cromermann_h.h"
@@ -161,8 +162,8 @@ TEST_F(factor_record_test, round_trip_of_every_kind) {
     EXPECT_EQ(neutron_back.get_value(1.8), neutron.get_value(1.8));
     EXPECT_EQ(constant_back.get_value(1.0), constant.get_value(1.0));
     EXPECT_EQ(f0_back.get_value(2.0), f0.get_value(2.0));
-    EXPECT_EQ(typeid(*xray_back.getp()), typeid(mdb::xsf_h<sf_t>));
-    EXPECT_EQ(typeid(*neutron_back.getp()), typeid(mdb::nsf_h<sf_t>));
+    EXPECT_EQ(ulvane::test::dynamic_type(xray_back.getp()), typeid(mdb::xsf_h<sf_t>));
+    EXPECT_EQ(ulvane::test::dynamic_type(neutron_back.getp()), typeid(mdb::nsf_h<sf_t>));
 }
 
 TEST_F(factor_record_test, layout_of_a_constant_and_a_table) {

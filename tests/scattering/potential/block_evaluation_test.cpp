@@ -137,12 +137,16 @@ TEST(potential_blocks, parallel_evaluation_gives_the_serial_bits) {
     const auto centre = [&](double z) { return vertex_t{f(0), f(0), f(z)}; };
     const std::vector<vertex_t> two = at({{1, 2, 3}, {-4, 0, 0.5}});
     const auto material = potential_test::amorphous({1e-6, 2e-8});
-    rows.push_back({"pyramid", p::make_pyramid_potential(qx, qy, qz, material, source_t(), f(4), f(2), f(2), f(1),
-                                                         centre(0), centre(6), f(0.2), f(0), f(0.1), two, "p", "")});
+    // No scale for these two: this test compares bits.
+    rows.push_back({"pyramid",
+                    p::make_pyramid_potential(qx, qy, qz, material, source_t(), f(4), f(2), f(2), f(1), centre(0),
+                                              centre(6), f(0.2), f(0), f(0.1), two, "p", ""),
+                    {}});
     const auto brick = ulvane::scattering::geometry::make_box_geometry(f(1), f(2), f(3), "00FF00", "brick", "", two[0],
                                                                        f(10), f(0), f(0));
-    rows.push_back(
-        {"polyhedron", p::make_shape_potential(qx, qy, qz, material, brick, f(0), f(0), f(0), two, "Potential", "")});
+    rows.push_back({"polyhedron",
+                    p::make_shape_potential(qx, qy, qz, material, brick, f(0), f(0), f(0), two, "Potential", ""),
+                    {}});
     const std::vector<double> q = wave_vectors();
     const std::size_t points = q.size() / 3;
     const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -84,9 +84,12 @@ TEST_F(specrefl_test, a_nickel_film_on_silicon_follows_the_characteristic_matric
         const double expected = std::norm(abeles_t(q / 2.0, 0.0, nickel_film, si_sld).r);
         for (evaluated* e : {&parratt, &dynamic, &lr}) {
             const double r = e->at(q);
-            if (q < edge) EXPECT_NEAR(r, 1.0, 1e-12) << q;
-            if (expected > 1e-10)
+            if (q < edge) {
+                EXPECT_NEAR(r, 1.0, 1e-12) << q;
+            }
+            if (expected > 1e-10) {
                 EXPECT_LE(std::abs(r - expected), 1e-10 * expected) << q << ": " << r << " vs " << expected;
+            }
         }
     }
 }
@@ -136,7 +139,9 @@ TEST_F(specrefl_test, dynamic_equals_parratt_with_roughness) {
     evaluated parratt = of<parratt_h>(sample), dynamic = of<dynamic_h>(sample);
     for (double q : q_grid(0.005, 0.3, 400)) {
         const double expected = parratt.at(q);
-        if (expected > 1e-10) EXPECT_LE(std::abs(dynamic.at(q) - expected), 1e-12 * expected) << q;
+        if (expected > 1e-10) {
+            EXPECT_LE(std::abs(dynamic.at(q) - expected), 1e-12 * expected) << q;
+        }
     }
 }
 

@@ -227,7 +227,9 @@ TEST_F(reftrans_test, scatvec_gives_the_normal_wave_numbers) {
             EXPECT_EQ(at(s0, k, sign * value), c(kc));
             EXPECT_LE(relative(at(s1, k, sign * value), std::sqrt(c(kc * kc) - four_pi * (film - top))), 1e-14);
             // At k = 0 the top medium's potential cancels to rounding only, far above kc².
-            if (value > 0.0) EXPECT_LE(relative(at(s2, k, sign * value), c(kc)), 1e-12);
+            if (value > 0.0) {
+                EXPECT_LE(relative(at(s2, k, sign * value), c(kc)), 1e-12);
+            }
             EXPECT_LE(relative(at(s3, k, sign * value), std::sqrt(c(kc * kc) - four_pi * (si_sld - top))), 1e-14);
         }
     }
@@ -271,7 +273,9 @@ TEST_F(reftrans_test, clones_and_loads_evaluate_alike_and_own_their_sample) {
         const auto& impl =
             dynamic_cast<const rt::abc_reftrans_h<cf_t, ulvane::scattering::reflectivity::layerinfo_matrix_t>*>(
                 copy.getp());
-        if (impl) EXPECT_EQ(impl->records().size(), 4u);
+        if (impl) {
+            EXPECT_EQ(impl->records().size(), 4u);
+        }
         std::vector<variable_t> variables = loaded.get_variables();
         for (double value : {0.004, 0.03}) {
             k.set_value(value);

@@ -71,7 +71,8 @@ public:
     bool with_operand(std::size_t index, F&& f) const {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             bool answer = false;
-            ((I == index ? (answer = f(std::get<I>(m_operands)), true) : false) || ...);
+            // The fold stops at the operand found; only its side effect is wanted.
+            static_cast<void>(((I == index ? (answer = f(std::get<I>(m_operands)), true) : false) || ...));
             return answer;
         }
         (std::index_sequence_for<Operands...>{});

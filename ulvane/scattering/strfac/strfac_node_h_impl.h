@@ -146,7 +146,8 @@ std::string strfac_node_h<Kind>::get_formula() const {
         out << separator;
         separator = ", ";
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((I == index ? (member_rules::write(out, std::get<I>(m_members)), true) : false) || ...);
+            // The fold stops at the member found; only its side effect is wanted.
+            static_cast<void>(((I == index ? (member_rules::write(out, std::get<I>(m_members)), true) : false) || ...));
         }
         (std::make_index_sequence<std::tuple_size_v<members_type>>{});
     }
