@@ -515,8 +515,9 @@ TEST(event_dispatcher, a_sweep_while_a_peer_dies_sees_what_has_died_so_far) {
 }
 
 // Peers die on another thread while the subscriber drops keys: once the threads have met, the
-// next drop by key sweeps every record of the dead peers.
-TEST(event_dispatcher_threads, peers_dying_on_another_thread_are_swept_after_they_meet) {
+// next drop by key sweeps every record of the dead peers. Filed with the thread tests, which the
+// thread sanitizer runs.
+TEST(signal_threads, peers_dying_on_another_thread_are_swept_after_they_meet) {
     test_handle kept, parent;
     constexpr int peer_count = 4, per_peer = 50, live_count = 200;
     std::vector<std::unique_ptr<test_handle>> peers;

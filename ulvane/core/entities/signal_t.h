@@ -46,8 +46,8 @@ private:
     friend class ulvane::core::scoped_connection_t;
     // For connections: the slot stays held by the caller throughout.
     static void disconnect(signal_slot& slot) noexcept;
-    // Disconnects the slot; counts a slot death if it was connected and the caller is not its
-    // connection.
+    // Disconnects the slot; if it was connected and the caller is not its connection, counts a slot
+    // death before its callback is released.
     static void disconnect(signal_slot& slot, bool counts_as_death) noexcept;
     static bool connected(const signal_slot& slot) noexcept;
     // Drops one hold on the slot; deletes it with the last.
