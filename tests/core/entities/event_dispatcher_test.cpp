@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -412,6 +414,130 @@ TEST(event_dispatcher, records_of_a_destroyed_peer_leave_the_others_whole) {
     for (const std::uint64_t key : alive) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
     kept.dispatch(100);
     EXPECT_EQ(heard, 10);
+}
+
+// Ways the records of a peer die without the subscriber's doing: the peer's implementation is
+// destroyed, or the peer unbinds its event.
+using peer_death = std::function<void(std::unique_ptr<test_handle>&)>;
+const std::vector<std::pair<const char*, peer_death>> peer_deaths = {
+    {"destroyed", [](std::unique_ptr<test_handle>& peer) { peer.reset(); }},
+    {"unbind_all", [](std::unique_ptr<test_handle>& peer) { peer->unbind_all(101); }},
+};
+
+// The peer dies between two drops by key with nothing else in between: the second drop sweeps its
+// records, and only those, as it would after any other event.
+TEST(event_dispatcher, a_drop_by_key_sweeps_records_that_died_since_the_last) {
+    for (const auto& [name, die] : peer_deaths) {
+        SCOPED_TRACE(name);
+        test_handle kept, parent;
+        auto peer = std::make_unique<test_handle>();
+        int heard = 0;
+        std::vector<std::uint64_t> live, dead;
+        for (int i = 0; i < 4; ++i) {
+            live.push_back(parent.impl->bind_to_value_changed(kept, [&heard] { ++heard; }));
+            dead.push_back(parent.impl->bind_to_value_changed(*peer, [] {}));
+        }
+        parent.impl->disconnect(live[0]);
+        die(peer);
+        parent.impl->disconnect(live[1]);
+        for (const std::uint64_t key : dead) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+        kept.dispatch(101);
+        EXPECT_EQ(heard, 2);
+        for (const std::uint64_t key : {live[0], live[1]})
+            EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
+        parent.impl->disconnect(live[2]);
+        parent.impl->disconnect(live[3]);
+    }
+}
+
+// A record to the subscriber's own event dies by its own unbind_all, which sweeps it.
+TEST(event_dispatcher, unbind_all_sweeps_records_to_the_subscribers_own_event) {
+    test_handle kept, parent;
+    parent.register_event_type(1000);
+    const auto own = parent.impl->bind_to(parent, 1000, [] {});
+    const auto live = parent.impl->bind_to_value_changed(kept, [] {});
+    parent.impl->disconnect(parent.impl->bind_to_value_changed(kept, [] {}));
+    parent.impl->unbind_all(1000);
+    EXPECT_THROW(parent.impl->disconnect(own), std::out_of_range);
+    parent.impl->disconnect(live);
+}
+
+// A handle whose bind hands back a connection that is closed already.
+struct closed_handle : test_handle {
+    ulvane::core::scoped_connection_t bind(int, std::function<void()>) const override { return {}; }
+};
+
+// A record stored closed is swept by the next drop by key, though no slot died.
+TEST(event_dispatcher, a_record_stored_closed_is_swept_by_the_next_drop) {
+    test_handle kept, parent;
+    const closed_handle closed;
+    const auto first = parent.impl->bind_to_value_changed(kept, [] {});
+    const auto second = parent.impl->bind_to_value_changed(kept, [] {});
+    parent.impl->disconnect(first);
+    const auto stored_closed = parent.impl->bind_to_value_changed(closed, [] {});
+    parent.impl->disconnect(second);
+    EXPECT_THROW(parent.impl->disconnect(stored_closed), std::out_of_range);
+}
+
+// Drops a key of the subscriber when it is destroyed.
+struct drop_on_release {
+    drop_on_release(event_dispatcher_i& s, std::uint64_t k) : subscriber(s), key(k) {}
+    drop_on_release(const drop_on_release&) = delete;
+    drop_on_release& operator=(const drop_on_release&) = delete;
+    ~drop_on_release() { subscriber.disconnect(key); }
+    event_dispatcher_i& subscriber;
+    std::uint64_t key;
+};
+
+// The peer's first record releases a callback that drops another key of the subscriber while the
+// peer's records are dying: that sweep sees every record the peer has disconnected so far, and
+// none of those it has not reached yet (unbind_all goes slot by slot, destruction all at once).
+TEST(event_dispatcher, a_sweep_while_a_peer_dies_sees_what_has_died_so_far) {
+    for (const auto& [name, die] : peer_deaths) {
+        SCOPED_TRACE(name);
+        test_handle kept, parent;
+        auto peer = std::make_unique<test_handle>();
+        const auto dropped_on_release = parent.impl->bind_to_value_changed(kept, [] {});
+        auto dropper = std::make_shared<drop_on_release>(*parent.impl, dropped_on_release);
+        const auto first = parent.impl->bind_to_value_changed(*peer, [dropper] {});
+        dropper.reset();
+        const auto second = parent.impl->bind_to_value_changed(*peer, [] {});
+        parent.impl->disconnect(parent.impl->bind_to_value_changed(kept, [] {}));
+        const bool destroyed = std::string(name) == "destroyed";
+        die(peer);
+        EXPECT_THROW(parent.impl->disconnect(dropped_on_release), std::out_of_range);
+        EXPECT_THROW(parent.impl->disconnect(first), std::out_of_range);
+        if (destroyed)
+            EXPECT_THROW(parent.impl->disconnect(second), std::out_of_range);
+        else
+            EXPECT_NO_THROW(parent.impl->disconnect(second));
+    }
+}
+
+// Peers die on another thread while the subscriber drops keys: once the threads have met, the
+// next drop by key sweeps every record of the dead peers. Filed with the thread tests, which the
+// thread sanitizer runs.
+TEST(signal_threads, peers_dying_on_another_thread_are_swept_after_they_meet) {
+    test_handle kept, parent;
+    constexpr int peer_count = 4, per_peer = 50, live_count = 200;
+    std::vector<std::unique_ptr<test_handle>> peers;
+    std::vector<std::uint64_t> live, dead;
+    for (int i = 0; i < live_count; ++i) live.push_back(parent.impl->bind_to_value_changed(kept, [] {}));
+    for (int p = 0; p < peer_count; ++p) {
+        peers.push_back(std::make_unique<test_handle>());
+        for (int i = 0; i < per_peer; ++i) dead.push_back(parent.impl->bind_to_value_changed(*peers[p], [] {}));
+    }
+    const std::uint64_t last = parent.impl->bind_to_value_changed(kept, [] {});
+    {
+        std::jthread dropping([&] {
+            for (const std::uint64_t key : live) parent.impl->disconnect(key);
+        });
+        std::jthread dying([&] {
+            for (int p = 0; p < peer_count; ++p) peer_deaths[p % 2].second(peers[p]);
+        });
+    }
+    parent.impl->disconnect(last);
+    for (const std::uint64_t key : dead) EXPECT_THROW(parent.impl->disconnect(key), std::out_of_range);
 }
 
 TEST(event_dispatcher, discarded_bind_never_fires) {

@@ -1,5 +1,6 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,10 @@ struct event_dispatcher_i::subscriptions {
 
     open_table<record, key_of_record> records;
     open_table<owner_entry, owner_of_entry> owners;
+    // The count of slot deaths read before the last sweep, empty while a sweep is due anyway. A
+    // record closes by its own connection only when it leaves the tables, so a record still in them
+    // can have closed since that sweep only if a slot died since or it was stored closed.
+    std::optional<std::uint64_t> swept_at;
 
     bool contains(std::uint64_t key) const { return records.find(key) != records.npos; }
     record& at_key(std::uint64_t key) { return records.at(records.find(key)); }
@@ -186,6 +191,7 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_c
     // A key already in use would replace a live subscription, so draw again.
     std::uint64_t key = key_source();
     while (m_subscriptions->contains(key)) key = key_source();
+    if (!connection.connected()) m_subscriptions->swept_at.reset();
     m_subscriptions->add(key, owner, std::move(connection));
     return key;
 }
@@ -235,9 +241,13 @@ void event_dispatcher_i::unbind_all(int id) {
     remove_disconnected();
 }
 
-// The connections close once the tables are done with, the last thing each operation does.
+// The connections close once the tables are done with, the last thing each operation does. The
+// count is read before the walk: a slot that dies during it is counted after, and swept next time.
 void event_dispatcher_i::remove_disconnected() {
     if (!m_subscriptions) return;
+    const std::uint64_t deaths = signal_t::slot_deaths();
+    if (m_subscriptions->swept_at == deaths) return;
+    m_subscriptions->swept_at = deaths;
     std::vector<std::uint64_t> dead;
     m_subscriptions->records.for_each([&dead](const subscriptions::record& r) {
         if (!r.connection.connected()) dead.push_back(r.key);

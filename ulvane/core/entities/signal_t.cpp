@@ -35,6 +35,11 @@ std::mutex& guard_of(const signal_t* signal) {
 }
 static_assert(guard_count == 64, "the hash keeps the top 6 bits");
 
+std::atomic<std::uint64_t> slot_death_count{0};
+
+// Released: whoever reads the new count sees the slots counted disconnected.
+void count_slot_death() noexcept { slot_death_count.fetch_add(1, std::memory_order_release); }
+
 }  // namespace
 
 // One callback of a signal's slot list, a link of that list.
@@ -106,6 +111,8 @@ private:
 
 void signal_t::let_go(signal_slot* slot) noexcept { let_go_of(slot); }
 
+std::uint64_t signal_t::slot_deaths() noexcept { return slot_death_count.load(std::memory_order_acquire); }
+
 bool signal_t::connected(const signal_slot& slot) noexcept {
     return slot.state.load(std::memory_order_acquire) & connected_bit;
 }
@@ -116,6 +123,7 @@ bool signal_t::connected(const signal_slot& slot) noexcept {
 signal_t::~signal_t() {
     signal_slot* idle = nullptr;
     signal_slot* others = nullptr;
+    bool any_connected = false;
     {
         const std::lock_guard lock(guard_of(this));
         for (emission* e = m_emissions; e; e = e->m_next) e->m_signal = nullptr;
@@ -125,6 +133,7 @@ signal_t::~signal_t() {
         for (std::uint32_t i = 0; i < m_size; ++i) {
             signal_slot* next = std::exchange(slot->next, nullptr);
             const std::uint64_t was = slot->state.fetch_and(~connected_bit, std::memory_order_acq_rel);
+            any_connected = any_connected || (was & connected_bit);
             signal_slot**& end = (was & connected_bit) && !(was & calls_mask) ? idle_end : others_end;
             *end = slot;
             end = &slot->next;
@@ -133,6 +142,7 @@ signal_t::~signal_t() {
         m_last = nullptr;
         m_size = 0;
     }
+    if (any_connected) count_slot_death();
     for (signal_slot* slot = idle; slot; slot = slot->next) release_callback(*slot);
     let_go_all(idle);
     let_go_all(others);
@@ -147,7 +157,9 @@ scoped_connection_t signal_t::connect(std::function<void()> callback) {
     return scoped_connection_t(slot);
 }
 
-// The slots are held first: disconnecting one may release a callback that disconnects others.
+// The slots are held first: disconnecting one may release a callback that disconnects others. Each
+// is counted as it goes, before its callback is released, since that callback may look at the
+// subscriptions of the rest.
 void signal_t::disconnect_all_slots() {
     std::vector<signal_slot*> slots;
     {
@@ -159,12 +171,14 @@ void signal_t::disconnect_all_slots() {
             slots.push_back(slot);
         }
     }
-    for (signal_slot* slot : slots) disconnect(*slot);
+    for (signal_slot* slot : slots) disconnect(*slot, true);
     for (signal_slot* slot : slots) let_go_of(slot);
 }
 
+void signal_t::disconnect(signal_slot& slot) noexcept { disconnect(slot, false); }
+
 // Connected under the guard means the signal stands until the guard is released.
-void signal_t::disconnect(signal_slot& slot) noexcept {
+void signal_t::disconnect(signal_slot& slot, bool counts_as_death) noexcept {
     std::uint64_t was = 0;
     signal_slot* dropped = nullptr;
     {
@@ -174,6 +188,7 @@ void signal_t::disconnect(signal_slot& slot) noexcept {
         ++slot.signal->m_disconnected;
         dropped = slot.signal->unlink_disconnected_if_idle();
     }
+    if (counts_as_death) count_slot_death();
     let_go_all(dropped);
     if (!(was & calls_mask)) release_callback(slot);
 }

@@ -36,10 +36,19 @@ public:
     [[nodiscard]] scoped_connection_t connect(std::function<void()> callback);
     void disconnect_all_slots();
 
+    // How many times, on any thread, slots were disconnected other than through their own
+    // connection: by the destruction of their signal or by disconnect_all_slots. It grows after
+    // the slots it counts are disconnected and before their callbacks are released, so a reader
+    // that sees a count also sees those slots disconnected.
+    static std::uint64_t slot_deaths() noexcept;
+
 private:
     friend class ulvane::core::scoped_connection_t;
     // For connections: the slot stays held by the caller throughout.
     static void disconnect(signal_slot& slot) noexcept;
+    // Disconnects the slot; if it was connected and the caller is not its connection, counts a slot
+    // death before its callback is released.
+    static void disconnect(signal_slot& slot, bool counts_as_death) noexcept;
     static bool connected(const signal_slot& slot) noexcept;
     // Drops one hold on the slot; deletes it with the last.
     static void let_go(signal_slot* slot) noexcept;
