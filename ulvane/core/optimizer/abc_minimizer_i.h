@@ -3,30 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #include "ulvane/core/entities/array_t.h"
 
 namespace ulvane::core::optimizer {
 
-// B with an abstract `cancel`: the functor base has its own, the constrained entity does not.
-template <class B>
-class abc_cancellable_i : public B {
-public:
-    virtual void cancel() = 0;
-};
-template <class B>
-concept has_cancel = requires(B& b) {
-    b.cancel();
-};
-template <class B>
-using cancellable_base_t = std::conditional_t<has_cancel<B>, B, abc_cancellable_i<B>>;
-
 // A minimiser over a base B (the constrained entity of an optimizer, or the real functor base of
-// a functor minimiser) whose target T is what it minimises. Its `cancel` sets the interrupted flag
-// and cancels the target's evaluation.
+// a functor minimiser) whose target T is what it minimises. Over the functor base, `cancel` is the
+// functor's own operation, declared abstract again.
 template <class B, class T>
-class abc_minimizer_i : public cancellable_base_t<B> {
+class abc_minimizer_i : public B {
 public:
     abc_minimizer_i* clone() const override = 0;
 
@@ -34,6 +20,16 @@ public:
     // Initialises, runs and finalises the minimisation; true exactly when every phase succeeded
     // and the status is 0.
     virtual bool minimize() = 0;
+    // Sets the interrupted flag and cancels the target's evaluation. It overrides the functor
+    // base's `cancel` and is new over the constrained entity, so no `override` fits both bases.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
+    virtual void cancel() = 0;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     virtual bool is_cancelled() const = 0;
     virtual std::size_t get_iteration() const = 0;
     virtual std::size_t get_num_evaluations() const = 0;
