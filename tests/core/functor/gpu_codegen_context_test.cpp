@@ -164,6 +164,11 @@ TEST(gpu_codegen_context, numbers_in_each_form) {
           float_row{std::numeric_limits<float>::max(), "3.40282e+38f"}, float_row{HUGE_VALF, "INFINITY"},
           float_row{-HUGE_VALF, "-INFINITY"}, float_row{std::nanf(""), "NAN"}})
         EXPECT_EQ(format_gpu_number(r.value, gpu_number_form::float_literal), r.text) << r.value;
+    // A double is spelled as the float nearest it: beyond the float range it is infinite, below
+    // half the smallest float it is zero.
+    EXPECT_EQ(format_gpu_number(1e39, gpu_number_form::float_literal), "INFINITY");
+    EXPECT_EQ(format_gpu_number(-1e39, gpu_number_form::float_literal), "-INFINITY");
+    EXPECT_EQ(format_gpu_number(1e-50, gpu_number_form::float_literal), "0.00000f");
 }
 
 // A failing emitter leaves neither its capture stream nor its binding in the context.

@@ -162,6 +162,8 @@ void emit_gpu_parameter(std::ostream& out, gpu_codegen_context_t& context, const
 }
 
 std::string format_gpu_number(double value, gpu_number_form form) {
+    // A float literal spells the float nearest the value: one beyond the float range is infinite.
+    if (form == gpu_number_form::float_literal) value = static_cast<float>(value);
     if (!std::isfinite(value))
         return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "NAN" : "INFINITY");
     std::ostringstream text;

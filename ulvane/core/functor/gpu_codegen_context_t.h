@@ -114,7 +114,7 @@ enum class gpu_number_form {
     // "%.17g", which reads back as the same double, with ".0" after a value written as an integer
     // so that it stays a double.
     double_literal,
-    // "%#.6g" followed by "f", for a float's value.
+    // "%#.6g" followed by "f" of the value rounded to a float.
     float_literal,
     // "%g": six significant digits.
     six_digits,
