@@ -29,21 +29,6 @@ constexpr int max_thread_count = 128;
 template <class T>
 thread_local bool t_in_parallel_evaluation = false;
 
-// Set while this thread gives a copy private variable cells (detach_variables), for the copy's
-// nodes of every value type.
-thread_local bool t_detaching_variables = false;
-
-class detaching_section {
-public:
-    detaching_section() : m_previous(std::exchange(t_detaching_variables, true)) {}
-    detaching_section(const detaching_section&) = delete;
-    detaching_section& operator=(const detaching_section&) = delete;
-    ~detaching_section() { t_detaching_variables = m_previous; }
-
-private:
-    bool m_previous;
-};
-
 template <class T>
 class parallel_section {
 public:
@@ -200,18 +185,12 @@ void abc_functor_h<F>::collect_variables(const std::vector<variable_t>& exclude)
         1);
 }
 
-template <class F>
-bool abc_functor_h<F>::detaching_variables() {
-    return t_detaching_variables;
-}
-
 // The list is the replacements, entry for entry, not one collected again: the points of an array
 // evaluation hold one value per entry of the original's list, and a member the copy shares with
 // its original keeps its cells, which a collected list would have beside the replacements.
 template <class F>
 void abc_functor_h<F>::detach_variables() {
     ensure_variables();
-    const detaching_section section;
     const std::vector<variable_t> shared = m_variables;
     std::vector<variable_t> detached;
     detached.reserve(shared.size());

@@ -130,10 +130,6 @@ protected:
     // The first part of `visit_variables`: the own list (built first), then its bookkeeping of
     // renamed or replaced entries. Nodes that visit their members in their own way call it first.
     void visit_listed_variables(const std::function<void(variable_t&)>& visitor);
-    // True while this thread runs detach_variables on a copy: a node whose copies share members
-    // with their original (a calculator's sample) leaves those out of the replacing visit, so that
-    // the copy gets cells of its own without moving what the original and its other copies read.
-    static bool detaching_variables();
 
 private:
     void ensure_variables();

@@ -75,15 +75,34 @@ inline void divide(std::size_t n, const complex_column& a, const complex_column&
     core::functor::vector_math::complex_divide(n, a.re, a.im, b.re, b.im, out.re, out.im);
 }
 
+// A potential over the points of a block: `value` at every point, or where re is not null the
+// values (re[i], im[i]), `value` being the last point's.
+struct potential_column {
+    std::complex<double> value;
+    const double* re = nullptr;
+    const double* im = nullptr;
+
+    bool varies() const { return re != nullptr; }
+    double real(std::size_t i) const { return re ? re[i] : value.real(); }
+    double imag(std::size_t i) const { return im ? im[i] : value.imag(); }
+};
+
 // kz = sqrt(k² − potential + top) at each of n points (k2[i] = k²), the principal root, its
-// argument formed as update_wave_vector forms it: (k² − Re potential) + Re top, and the constant
+// argument formed as update_wave_vector forms it: (k² − Re potential) + Re top, and
 // (0 − Im potential) + Im top.
-inline void wave_numbers(std::size_t n, const double* k2, std::complex<double> potential, std::complex<double> top,
-                         const complex_column& kz) {
-    const double im = (0.0 - potential.imag()) + top.imag();
-    for (std::size_t i = 0; i < n; ++i) {
-        kz.re[i] = (k2[i] - potential.real()) + top.real();
-        kz.im[i] = im;
+inline void wave_numbers(std::size_t n, const double* k2, const potential_column& potential,
+                         const potential_column& top, const complex_column& kz) {
+    if (!potential.varies() && !top.varies()) {
+        const double im = (0.0 - potential.value.imag()) + top.value.imag();
+        for (std::size_t i = 0; i < n; ++i) {
+            kz.re[i] = (k2[i] - potential.value.real()) + top.value.real();
+            kz.im[i] = im;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            kz.re[i] = (k2[i] - potential.real(i)) + top.real(i);
+            kz.im[i] = (0.0 - potential.imag(i)) + top.imag(i);
+        }
     }
     sqrt_in_place(n, kz);
 }

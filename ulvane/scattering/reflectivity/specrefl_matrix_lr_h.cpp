@@ -152,7 +152,7 @@ void specrefl_matrix_lr_h<F>::evaluate_block(const core::functor::evaluation_blo
     std::vector<layerinfo_matrix_t>& records = this->m_layers;
     m_correction.start(n);
     for (std::size_t j = 1; j < records.size(); ++j) {
-        s.add_interface(records[j], records.front());
+        this->add_record(j);
         m_correction.add_interface(s, records[j].m_sigma);
         s.combine();
     }

@@ -38,8 +38,8 @@ void specrefl_parratt_h<F>::evaluate_block(const core::functor::evaluation_block
     double* const k2 = m_lanes.column(1);
     this->half_scattering_vectors(block, k);
     std::vector<layerinfo_parratt_t>& layers = this->m_layers;
-    update_potentials(layers);
-    const std::complex<double> top = layers.front().m_potential;
+    record_potentials& potentials = this->m_potentials;
+    const potential_column& top = potentials.top();
     for (std::size_t i = 0; i < n; ++i) k2[i] = k[i] * k[i];
     complex_column below = m_lanes.complex(2), above = m_lanes.complex(4);
     const complex_column x = m_lanes.complex(6), r = m_lanes.complex(8), numerator = m_lanes.complex(10),
@@ -47,11 +47,11 @@ void specrefl_parratt_h<F>::evaluate_block(const core::functor::evaluation_block
     // The exponents of the damping and of the phase side by side, so that one call takes both.
     const complex_column damping{m_lanes.column(14), m_lanes.column(16)};
     const complex_column phase{damping.re + n, damping.im + n};
-    wave_numbers(n, k2, layers.back().m_potential, top, below);
+    wave_numbers(n, k2, potentials.of(layers, layers.size() - 1), top, below);
     layers.back().m_kz = below.at(n - 1);
     for (std::size_t j = layers.size() - 1; j-- > 0;) {
         if (j > 0) {
-            wave_numbers(n, k2, layers[j].m_potential, top, above);
+            wave_numbers(n, k2, potentials.of(layers, j), top, above);
         } else {
             std::copy_n(k, n, above.re);
             std::fill_n(above.im, n, 0.0);

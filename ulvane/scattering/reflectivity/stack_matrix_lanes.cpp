@@ -31,10 +31,11 @@ void stack_matrix_lanes::start(std::size_t n, const double* k, const double* k2,
 }
 
 // A record without roughness has the factors exp(0) = 1 and needs none.
-void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const layerinfo_matrix_t& top) {
+void stack_matrix_lanes::add_interface(layerinfo_matrix_t& record, const lanes::potential_column& potential,
+                                       const lanes::potential_column& top) {
     const std::size_t n = m_n;
     std::swap(m_above, m_kz);
-    lanes::wave_numbers(n, m_k2, record.m_potential, top.m_potential, m_kz);
+    lanes::wave_numbers(n, m_k2, potential, top, m_kz);
     const lanes::column_run numerators = pair(26), denominators = pair(30), quotients = pair(34);
     const lanes::complex_column& k1 = m_above;
     const lanes::complex_column& k2 = m_kz;

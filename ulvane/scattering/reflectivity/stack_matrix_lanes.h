@@ -15,9 +15,11 @@ class stack_matrix_lanes {
 public:
     // The top medium at the n points of wave number k (k2 = k²): kz = k, S the identity.
     void start(std::size_t n, const double* k, const double* k2, layerinfo_matrix_t& top);
-    // The next record below the current one: its kz, m, p, phase e and matrix L at every point,
-    // as layerinfo_matrix_t::update_interface forms them; the record becomes the current one.
-    void add_interface(layerinfo_matrix_t& record, const layerinfo_matrix_t& top);
+    // The next record below the current one, of these potentials and the top medium's: its kz, m,
+    // p, phase e and matrix L at every point, as layerinfo_matrix_t::update_interface forms them;
+    // the record becomes the current one.
+    void add_interface(layerinfo_matrix_t& record, const lanes::potential_column& potential,
+                       const lanes::potential_column& top);
     // S ← S combined with the current record's L (stack_matrix_t::combine).
     void combine();
     // The same, and the record keeps the new S11 and S12 of the last point.
