@@ -127,6 +127,24 @@ void abc_functor_h<F>::visit_variables(std::function<void(variable_t&)> visitor,
 }
 
 template <class F>
+std::vector<variable_t> abc_functor_h<F>::get_variables() {
+    // The visit first: a list it finds renamed out of order is sorted again before it is read.
+    const std::vector<variable_t> reached = interface_type::get_variables();
+    ensure_variables();
+    std::vector<variable_t> variables;
+    variables.reserve(reached.size());
+    const auto unlisted = [&](const variable_t& variable) {
+        return std::none_of(variables.begin(), variables.end(),
+                            [&](const variable_t& v) { return v.same_as(variable); });
+    };
+    for (const variable_t& variable : m_variables)
+        if (variable.visible() && unlisted(variable)) variables.push_back(variable);
+    for (const variable_t& variable : reached)
+        if (unlisted(variable)) variables.push_back(variable);
+    return variables;
+}
+
+template <class F>
 void abc_functor_h<F>::visit_listed_variables(const std::function<void(variable_t&)>& visitor) {
     ensure_variables();
     bool replaced = false;

@@ -65,6 +65,10 @@ public:
     // The own list (built first), then the members' variables as the entity base visits them. A
     // visit that renames or replaces entries (replace_variable) leaves the list to be rebuilt.
     void visit_variables(std::function<void(variable_t&)> visitor, bool all) override;
+    // The visible entries of the own list, in the order in which a point's coordinates fill them,
+    // then whatever else the visit reaches, first seen: a node that visits a variable of its own
+    // ahead of the list still reports the order it reads.
+    std::vector<variable_t> get_variables() override;
     // Class version of abc_functor_i<T, variable_t> (first time), the constrained-entity part, the
     // variable list, its built flag, "Number of Threads", the reserved int32, "Device", "Endpoint".
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
