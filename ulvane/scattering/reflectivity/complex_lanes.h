@@ -98,8 +98,8 @@ public:
     scratch& operator=(const scratch&) = delete;
 
     double* column(std::size_t i) {
-        if (!m_values) m_values = std::make_unique<double[]>(Count * block_capacity);
-        return m_values.get() + i * block_capacity;
+        if (!m_values) m_values = std::make_unique<double[]>(Count * stride);
+        return m_values.get() + i * stride;
     }
     // Columns i and i + 1.
     complex_column complex(std::size_t i) { return {column(i), column(i + 1)}; }
@@ -108,6 +108,11 @@ public:
     column_run run(std::size_t i, std::size_t count, std::size_t n) { return {{column(i), column(i + count)}, n}; }
 
 private:
+    // Columns 2 KB apart would put every other one 4 KB from its neighbours, and a loop that
+    // writes some and reads others at the same point would wait on stores it does not read: the
+    // processor tells loads from stores apart by their address below 4 KB first.
+    static constexpr std::size_t stride = block_capacity + 8;
+
     std::unique_ptr<double[]> m_values;
 };
 
