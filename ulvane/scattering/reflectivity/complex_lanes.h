@@ -7,6 +7,7 @@
 
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/vector_math.h"
+#include "ulvane/scattering/layerinfo/critical_edge.h"
 
 // Complex values of a block's points held as two columns, real and imaginary parts, and the
 // element-wise arithmetic of the calculators' block paths. The arithmetic is written out part by
@@ -37,9 +38,13 @@ inline cplx operator-(cplx a, cplx b) { return {a.re - b.re, a.im - b.im}; }
 inline cplx operator*(cplx a, cplx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 inline cplx operator*(cplx a, double s) { return {a.re * s, a.im * s}; }
 inline cplx operator+(double x, cplx a) { return {x + a.re, a.im}; }
+inline cplx operator+(cplx a, double x) { return {a.re + x, a.im}; }
 // As std::complex forms x − a: (x − a.re, 0 − a.im).
 inline cplx operator-(double x, cplx a) { return {x - a.re, 0.0 - a.im}; }
 inline cplx operator-(cplx a) { return {-a.re, -a.im}; }
+// As complex_magnitude.h's.
+inline double magnitude(cplx z) { return __builtin_fabs(z.re) + __builtin_fabs(z.im); }
+inline cplx choose(bool first, cplx a, cplx b) { return {first ? a.re : b.re, first ? a.im : b.im}; }
 
 // The values of n points: element i is (re[i], im[i]).
 struct complex_column {
@@ -68,6 +73,10 @@ struct column_run {
 inline void exp_in_place(std::size_t n, const complex_column& z) {
     core::functor::vector_math::complex_exp(n, z.re, z.im, z.re, z.im);
 }
+// exp(z) in place of z and exp(z) − 1 into m over the first n points (vector_math.h).
+inline void exp_expm1_in_place(std::size_t n, const complex_column& z, const complex_column& m) {
+    core::functor::vector_math::complex_exp_expm1(n, z.re, z.im, z.re, z.im, m.re, m.im);
+}
 inline void sqrt_in_place(std::size_t n, const complex_column& z) {
     core::functor::vector_math::complex_sqrt(n, z.re, z.im, z.re, z.im);
 }
@@ -86,6 +95,27 @@ inline void wave_numbers(std::size_t n, const double* k2, std::complex<double> p
         kz.im[i] = im;
     }
     sqrt_in_place(n, kz);
+}
+
+// The same with nonzero_wave_number's stand-in for a kz of exactly 0.
+inline void nonzero_wave_numbers(std::size_t n, const double* k2, std::complex<double> potential,
+                                 std::complex<double> top, const complex_column& kz) {
+    wave_numbers(n, k2, potential, top, kz);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool zero = (kz.re[i] == 0.0) & (kz.im[i] == 0.0);
+        kz.re[i] = zero ? zero_wave_number_stand_in : kz.re[i];
+    }
+}
+
+// near[i] set to 1 where k² − potential + top, formed as wave_numbers forms it, lies within
+// fraction·k² of 0 (k2[i] = k²), left as it is elsewhere.
+inline void mark_critical_edge(std::size_t n, const double* k2, std::complex<double> potential,
+                               std::complex<double> top, double fraction, double* near) {
+    const double im = (0.0 - potential.imag()) + top.imag();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double re = (k2[i] - potential.real()) + top.real(), reach = fraction * k2[i];
+        near[i] = re * re + im * im < reach * reach ? 1.0 : near[i];
+    }
 }
 
 // Count columns of block_capacity doubles, made on first use and kept; a copy starts without,
