@@ -16,6 +16,8 @@ std::uint64_t bit_of(std::size_t index) { return std::uint64_t{1} << std::min<st
 void member_variables::clear() {
     m_variables.clear();
     m_values.clear();
+    m_listed.clear();
+    m_columns.clear();
     m_known = true;
 }
 
@@ -24,6 +26,9 @@ std::uint64_t member_variables::add(const variable_t& variable) {
     const auto same = [&variable](const variable_t& v) { return v.same_as(variable); };
     const auto found = std::find_if(m_variables.begin(), m_variables.end(), same);
     if (found != m_variables.end()) return bit_of(static_cast<std::size_t>(found - m_variables.begin()));
+    // The listed ones point into the list, which may move.
+    m_listed.clear();
+    m_columns.clear();
     m_variables.push_back(variable);
     return bit_of(m_variables.size() - 1);
 }
@@ -59,7 +64,7 @@ std::size_t member_variables::run_end(std::size_t first, std::size_t size) const
     return end;
 }
 
-void member_variables::set_cells(std::size_t point) const {
+void member_variables::set_point(std::size_t point) const {
     for (std::size_t i = 0; i < m_listed.size(); ++i) m_listed[i]->set_value(m_columns[i][point]);
 }
 

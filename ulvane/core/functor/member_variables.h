@@ -44,6 +44,8 @@ public:
     // the zeros' signs too), with the cells set to those values.
     template <class Fn>
     void for_each_run(std::size_t size, Fn&& fn) const;
+    // After varying_over of a block: the listed variables' cells set to their values at `point`.
+    void set_point(std::size_t point) const;
 
     // Whether any cell holds another value than `remember_values` last saw: a variable changed,
     // which raises no event.
@@ -52,7 +54,6 @@ public:
 
 private:
     std::size_t run_end(std::size_t first, std::size_t size) const;
-    void set_cells(std::size_t point) const;
 
     std::vector<variable_t> m_variables;
     std::vector<double> m_values;
@@ -66,7 +67,7 @@ template <class Fn>
 void member_variables::for_each_run(std::size_t size, Fn&& fn) const {
     for (std::size_t first = 0; first < size;) {
         const std::size_t end = run_end(first, size);
-        set_cells(first);
+        set_point(first);
         fn(first, end - first);
         first = end;
     }
