@@ -4,7 +4,9 @@
 // curve, 10 × [Ni 70 Å / Ti 30 Å] on Si (20 layers) over 500 Q. The counters give the wall time
 // per curve, per point, and per point and layer; the plain loop's agreement with the calculator
 // is checked before timing. The dynamic, kinematic and roughness-corrected matrix calculators run
-// the 100-layer sample at one thread.
+// the 100-layer sample at one thread. A sample whose nickel SLD is a variable T of the points,
+// another at every point, runs through array evaluation beside the same points evaluated one at a
+// time, the reference its cost is judged against.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "ulvane/scattering/layer/layer_h.h"
 #include "ulvane/scattering/layer/layerstack_h.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
+#include "ulvane/scattering/material/gradient_material_h.h"
 #include "ulvane/scattering/multilayer/multilayer_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
 #include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
@@ -61,18 +64,32 @@ sc::layer_t layer(double sld, double thickness, double roughness) {
                                                                          free_parameter(thickness, "d"), rough));
 }
 
+// A layer whose SLD is the value of the variable `sld`: a graded material of one slice over it.
+sc::layer_t variable_layer(const variable_t& sld, double thickness, double roughness) {
+    const real_t value(std::make_unique<ulvane::core::functor::identity_functor_h<real_t>>(sld));
+    const real_t zero(std::make_unique<ulvane::core::functor::value_functor_h<real_t>>(0.0));
+    const sc::material_t material(std::make_unique<sc::material::gradient_amorphous_material_h<sc::material_t>>(
+        variable_t("z"), setting("Number of slices", 1), value, zero, real_t(), false));
+    const sc::roughness_t rough(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
+        free_parameter(roughness, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
+    return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(material, free_parameter(0.0),
+                                                                         free_parameter(0.0), free_parameter(0.0),
+                                                                         free_parameter(thickness, "d"), rough));
+}
+
 // The sample as the calculators see it and as the plain loop reads it: potential 4π·SLD,
-// thickness and σ per medium, top medium first.
+// thickness and σ per medium, top medium first. With `nickel`, the nickel layers' SLD is that
+// variable's value (the plain loop's potentials then hold ni_sld).
 struct sample_t {
     int bilayers;
     sc::multilayer_t multilayer;
     std::vector<cplx> potential;
     std::vector<double> thickness, sigma;
 
-    explicit sample_t(int count) : bilayers(count) {
+    explicit sample_t(int count, const variable_t* nickel = nullptr) : bilayers(count) {
+        const sc::layer_t ni = nickel ? variable_layer(*nickel, 70.0, rough_sigma) : layer(ni_sld, 70.0, rough_sigma);
         const sc::layerstack_t stack(std::make_unique<sc::layer::layerstack_h<sc::layerstack_t>>(
-            setting("Repetitions", count),
-            std::vector<sc::layer_t>{layer(ni_sld, 70.0, rough_sigma), layer(ti_sld, 30.0, rough_sigma)}));
+            setting("Repetitions", count), std::vector<sc::layer_t>{ni, layer(ti_sld, 30.0, rough_sigma)}));
         multilayer = sc::multilayer_t(std::make_unique<sc::multilayer::multilayer_h<sc::multilayer_t>>(
             layer(0.0, 0.0, 0.0), std::vector<sc::layerstack_t>{stack}, layer(si_sld, 0.0, rough_sigma)));
         add(0.0, 0.0, 0.0);
@@ -168,7 +185,51 @@ void calculator_curve(benchmark::State& state) {
     set_counters(state, sample, q.size());
 }
 
+// Points (Q, T) of the Q grid, T the nickel SLD changed by a part in 10^3 from point to point, in
+// a cycle of 7.
+array_t<double> q_and_nickel(std::size_t points) {
+    const array_t<double> q = q_values(points);
+    array_t<double> coordinates(2 * points);
+    for (std::size_t i = 0; i < points; ++i) {
+        coordinates[2 * i] = q[i];
+        coordinates[2 * i + 1] = ni_sld * (1.0 + 1e-3 * static_cast<double>(i % 7));
+    }
+    return coordinates;
+}
+
+// Arguments: bilayers, points; one thread. Array evaluation over a nickel SLD that changes at
+// every point (`one_at_a_time` false) or the points set and evaluated one by one.
+void parratt_varying_sld(benchmark::State& state, bool one_at_a_time) {
+    const variable_t nickel("T");
+    const sample_t sample(static_cast<int>(state.range(0)), &nickel);
+    const std::size_t points = static_cast<std::size_t>(state.range(1));
+    const array_t<double> coordinates = q_and_nickel(points);
+    real_t f = calculator<sc::reflectivity::specrefl_parratt_h>(sample, 1);
+    const std::vector<variable_t> variables = f.get_variables();
+    if (variables.size() != 2 || variables[1].name() != "T") {
+        state.SkipWithError("the calculator should list Q and T");
+        return;
+    }
+    array_t<double> out(points);
+    for (auto _ : state) {
+        if (one_at_a_time) {
+            for (std::size_t i = 0; i < points; ++i) {
+                variables[0].set_value(coordinates[2 * i]);
+                variables[1].set_value(coordinates[2 * i + 1]);
+                out[i] = f.getp()->evaluate();
+            }
+        } else {
+            f.getp()->evaluate_array(coordinates, out, false);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state, sample, points);
+}
+
 void parratt(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_parratt_h>(state); }
+void parratt_varying_sld_array(benchmark::State& state) { parratt_varying_sld(state, false); }
+void parratt_varying_sld_point_by_point(benchmark::State& state) { parratt_varying_sld(state, true); }
 void dynamic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_dynamic_h>(state); }
 void kinematic(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_kinematic_h>(state); }
 void matrix_lr(benchmark::State& state) { calculator_curve<sc::reflectivity::specrefl_matrix_lr_h>(state); }
@@ -199,6 +260,17 @@ BENCHMARK(kinematic)
 BENCHMARK(matrix_lr)
     ->ArgNames({"bilayers", "points", "threads"})
     ->Args({50, 10'000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(parratt_varying_sld_array)
+    ->ArgNames({"bilayers", "points"})
+    ->Args({50, 10'000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(parratt_varying_sld_point_by_point)
+    ->ArgNames({"bilayers", "points"})
+    ->Args({50, 10'000})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

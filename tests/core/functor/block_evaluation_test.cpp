@@ -195,7 +195,8 @@ TEST(block_evaluation, edge_arguments_meet_the_point_path_beside_any_neighbours)
 }
 
 // Complex arguments: the real arguments paired with the imaginary ones in reverse, then the
-// zeros of both signs on both axes, the negative real axis from either side, infinities.
+// zeros of both signs on both axes, the negative real axis from either side, infinities, and
+// small ones and ones near 2πi, where exp(z) − 1 is small.
 std::vector<complex> complex_arguments() {
     const std::vector<double> a = arguments();
     std::vector<complex> z;
@@ -205,12 +206,24 @@ std::vector<complex> complex_arguments() {
     for (complex w : {complex(-4.0, 1e-300), complex(1e-320, 1e-320), complex(-1e-310, 3e-320), complex(inf, 1.0),
                       complex(-inf, 1.0), complex(1.0, inf), complex(-1.0, -inf), complex(3.0, nan)})
         z.push_back(w);
+    for (complex w : {complex(1e-9, 2e-9), complex(-3e-7, 1e-12), complex(1e-17, 0.0), complex(0.0, -1e-10),
+                      complex(0.4999, 0.1), complex(-0.5, 3.0), complex(1e-9, 6.283185307179586),
+                      complex(-1e-12, 12.566370614359172), complex(2e-3, -1e-3)})
+        z.push_back(w);
     return z;
 }
 
-// The complex vector functions against std::complex: within 8 x 2^-52 of the magnitude, on the
-// principal branch of the square root with a zero's sign, each element the same bits alone and
-// within the whole array.
+// exp(z) − 1 in long double, as expm1(x) cos y − 2 sin²(y/2) + i e^x sin y; a zero y is the
+// imaginary part.
+complex expm1_reference(complex z) {
+    const long double x = z.real(), y = z.imag(), half = std::sin(y / 2);
+    const long double re = std::expm1(x) * std::cos(y) - 2 * half * half;
+    return {static_cast<double>(re), y == 0 ? z.imag() : static_cast<double>(std::exp(x) * std::sin(y))};
+}
+
+// The complex vector functions against std::complex (exp(z) − 1 against the long double form):
+// within 8 x 2^-52 of the magnitude, on the principal branch of the square root with a zero's
+// sign, each element the same bits alone and within the whole array.
 TEST(block_evaluation, complex_exp_sqrt_and_quotients_agree_with_std_complex) {
     const std::vector<complex> z = complex_arguments();
     const std::size_t n = z.size();
@@ -234,6 +247,18 @@ TEST(block_evaluation, complex_exp_sqrt_and_quotients_agree_with_std_complex) {
     };
     const row rows[] = {
         {"exp", vm::complex_exp, [](complex a, complex) { return std::exp(a); }, true},
+        {"exp of exp_expm1",
+         [](std::size_t m, const double* re, const double* im, double* out_re, double* out_im) {
+             std::vector<double> other_re(m), other_im(m);
+             vm::complex_exp_expm1(m, re, im, out_re, out_im, other_re.data(), other_im.data());
+         },
+         [](complex a, complex) { return std::exp(a); }, true},
+        {"expm1 of exp_expm1",
+         [](std::size_t m, const double* re, const double* im, double* out_re, double* out_im) {
+             std::vector<double> other_re(m), other_im(m);
+             vm::complex_exp_expm1(m, re, im, other_re.data(), other_im.data(), out_re, out_im);
+         },
+         [](complex a, complex) { return expm1_reference(a); }, true},
         {"sqrt", vm::complex_sqrt, [](complex a, complex) { return std::sqrt(a); }, false},
         {"divide",
          [&](std::size_t m, const double* re, const double* im, double* out_re, double* out_im) {

@@ -132,8 +132,8 @@ TEST(vector_math, every_instruction_set_meets_the_point_path_and_gives_each_elem
     }
 }
 
-// Where the vector code computes what SLEEF's own overflow or flush: across the whole range, on an
-// array at once.
+// Where the vector code computes what SLEEF's own overflow or flush, and where expm1 would if it
+// did as exp: across the whole range, on an array at once.
 TEST(vector_math, the_mended_edges_meet_the_point_path_across_their_ranges) {
     std::vector<double> high_exp, huge, subnormal;
     // 709.7827 to 709.782715, past ln(DBL_MAX) = 709.7827128934, by steps of 1e-9.
@@ -152,11 +152,9 @@ TEST(vector_math, the_mended_edges_meet_the_point_path_across_their_ranges) {
             if (r.name == name) return r;
         throw std::invalid_argument("no function " + name);
     };
-    const std::pair<function_row, const std::vector<double>*> ranges[] = {{row("exp"), &high_exp},
-                                                                          {row("asinh"), &huge},
-                                                                          {row("acosh"), &huge},
-                                                                          {row("tan"), &subnormal},
-                                                                          {row("asinh"), &subnormal}};
+    const std::pair<function_row, const std::vector<double>*> ranges[] = {
+        {row("exp"), &high_exp}, {row("expm1"), &high_exp}, {row("asinh"), &huge},
+        {row("acosh"), &huge},   {row("tan"), &subnormal},  {row("asinh"), &subnormal}};
     for (const vm::function_table* table : runnable_tables()) {
         for (const auto& [function, x] : ranges) {
             std::vector<double> y(x->size());

@@ -11,12 +11,18 @@
 #include <vector>
 
 #include "ulvane/core/array/array_abi.h"
+#include "ulvane/core/derivative/numderivh_h.h"
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entity_i_impl.h"
+#include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/arithmetic_nodes.h"
+#include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/functor_t.h"
+#include "ulvane/core/functor/leaf_nodes.h"
+#include "ulvane/core/integration/convol_h.h"
 #include "ulvane/scattering/geometry/geometry_abi.h"
 #include "ulvane/scattering/geometry/geometry_builders.h"
 #include "ulvane/sibling_abi.h"
@@ -162,6 +168,65 @@ PyObject* probe_sphere_geometry(PyObject*, PyObject* args) {
         nullptr);
 }
 
+namespace two_variables {
+
+namespace fn = core::functor;
+using R = core::functor_t<double>;
+using C = core::functor_t<std::complex<double>>;
+
+template <class Node, class... A>
+typename Node::functor_type node(A... operands) {
+    return Node::functor_type::make_from_handler(std::make_unique<Node>(std::move(operands)...));
+}
+R identity(const core::variable_t& v) { return node<fn::identity_functor_h<R>>(v); }
+R times(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
+C complex(R a) {
+    return node<fn::multiply_functor_h<C, C, R>>(node<fn::value_functor_h<C>>(std::complex<double>(1.0)), std::move(a));
+}
+
+// (T * box) convolved with exp(-s^2) over [-1, 1] at x.
+C convolution(const core::variable_t& T, const core::variable_t& x) {
+    const core::variable_t t("t");
+    const R square = times(identity(t), identity(t));
+    const R gaussian = node<fn::exp_functor_h<R, R>>(times(node<fn::value_functor_h<R>>(-1.0), square));
+    const auto tolerance = [](const char* name) {
+        return core::setting_t::make_bound_double(name, 1e-13, 0, 1, "", false);
+    };
+    return node<core::integration::convol_cf_cf_v_p_h>(
+        complex(identity(T)), complex(gaussian), t, x, core::parameter_t::make_from_value(-1.0),
+        core::parameter_t::make_from_value(1.0), tolerance("epsabs"), tolerance("epsrel"),
+        core::setting_t::make_bound_int("maxiter", 200, 0, 1000, "", false));
+}
+
+// d/dx of T x^2.
+C derivative(const core::variable_t& T, const core::variable_t& x) {
+    using bool_setting = core::entities::setting_h<core::setting_t, bool>;
+    using double_setting = core::entities::setting_h<core::setting_t, double>;
+    return node<core::derivative::numderiv_fv_cplx_h<1>>(
+        complex(times(identity(T), times(identity(x), identity(x)))), x,
+        core::setting_t(std::make_unique<bool_setting>("estimate", false, "", false)),
+        core::setting_t(std::make_unique<double_setting>("max error", 0.0, "", false)));
+}
+
+}  // namespace two_variables
+
+// two_variable_functors(): a complex convolution at the point x and a complex derivative with
+// respect to x, both functors of the variables T and x, of which x is visited first.
+PyObject* probe_two_variable_functors(PyObject*, PyObject*) {
+    return guarded(
+        []() -> PyObject* {
+            const core::variable_t T("T"), x("x");
+            PyObject* convolution = cplx_functor_type.table->wrap(two_variables::convolution(T, x));
+            PyObject* derivative =
+                convolution ? cplx_functor_type.table->wrap(two_variables::derivative(T, x)) : nullptr;
+            PyObject* pair = derivative ? PyTuple_Pack(2, convolution, derivative) : nullptr;
+            Py_XDECREF(convolution);
+            Py_XDECREF(derivative);
+            return pair;
+        },
+        nullptr);
+}
+
 struct thrower_t {
     const char* kind;
     void (*raise)();
@@ -213,6 +278,7 @@ PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullpt
                          {"dispatch", probe_dispatch, METH_VARARGS, nullptr},
                          {"parameter_names", probe_parameter_names, METH_O, nullptr},
                          {"sphere_geometry", probe_sphere_geometry, METH_VARARGS, nullptr},
+                         {"two_variable_functors", probe_two_variable_functors, METH_NOARGS, nullptr},
                          {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
                          {nullptr, nullptr, 0, nullptr}};
 

@@ -42,6 +42,15 @@ inline double box_value(double qx, double qy, double qz, double wx, double wy, d
     return wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2);
 }
 
+// The sphere's form factor of radius R: 3V (sin x − x cos x)/x³ at x = |q|R, by its series where
+// that cancels.
+inline double sphere_value(double qx, double qy, double qz, double radius) {
+    const double volume = 4.0 / 3.0 * pi * radius * radius * radius;
+    const double x = std::sqrt(qx * qx + qy * qy + qz * qz) * radius, x2 = x * x;
+    if (x < 0.1) return volume * (1.0 - x2 / 10.0 + x2 * x2 / 280.0 - x2 * x2 * x2 / 15120.0);
+    return volume * 3.0 * (std::sin(x) - x * std::cos(x)) / (x2 * x);
+}
+
 // The entity and functor families, the geometries and the form factors.
 inline void register_classes() {
     ulvane::core::entities::register_setting_classes();

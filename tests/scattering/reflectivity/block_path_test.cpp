@@ -97,14 +97,6 @@ array_t<double> evaluated_array(real_t& f, const std::vector<double>& qs, int th
     return out;
 }
 
-// The matrix calculator's contract: that of the others, times R where R passes 1. Its correction
-// outgrows the amplitude it corrects near the first Bragg peak of a rough multilayer (see
-// specrefl_matrix_lr_h.h), values up to R = 253 here, and the rounding of either path grows with it.
-bool within_matrix_contract(double block, double point, std::size_t records) {
-    if (!(point > 1.0)) return within_block_contract(block, point, records);
-    return std::abs(block - point) <= 8 * 0x1p-52 * static_cast<double>(records - 1) * point * point;
-}
-
 // Every calculator, each sample, each Q: the block's value within the contract of the point
 // path's, and a parallel evaluation (other blocks) equal to the serial one bit for bit.
 template <class H>

@@ -142,4 +142,13 @@ inline bool within_block_contract(double block, double point, std::size_t record
     return std::abs(block - point) <= 8 * 0x1p-52 * static_cast<double>(records - 1) * scale;
 }
 
+// The matrix calculator's contract: that of the others, times R where R passes 1. Its correction
+// outgrows the amplitude it corrects near the first Bragg peak of a rough multilayer (see
+// specrefl_matrix_lr_h.h), values up to R = 253 in the block path test, and the rounding of either
+// path grows with it.
+inline bool within_matrix_contract(double block, double point, std::size_t records) {
+    if (!(point > 1.0)) return within_block_contract(block, point, records);
+    return std::abs(block - point) <= 8 * 0x1p-52 * static_cast<double>(records - 1) * point * point;
+}
+
 }  // namespace reflectometry

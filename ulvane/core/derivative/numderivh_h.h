@@ -16,6 +16,7 @@
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
+#include "ulvane/core/integration/quad_members.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::derivative {
@@ -34,8 +35,9 @@ class numderiv_layer_h<functor::abc_functor_h<F>, Node> : public functor::linear
 
 public:
     numderiv_layer_h() = default;
-    // A variable of differentiation starts the node's own variable list.
-    explicit numderiv_layer_h(const variable_t& quantity) : visits_type(std::vector<variable_t>{quantity}) {}
+    // A visible variable of differentiation starts the node's own variable list.
+    explicit numderiv_layer_h(const variable_t& quantity)
+        : visits_type(integration::quad_members::listed_quantity(quantity)) {}
     explicit numderiv_layer_h(const parameter_t&) {}
     numderiv_layer_h(const numderiv_layer_h&) = default;
 
@@ -78,7 +80,8 @@ public:
 // the quantity, the proxy, the two settings; the last estimate is neither saved nor copied. A
 // copy has a deep copy of the expression relinked to a new proxy, the same quantity and the
 // same setting objects. The expression is the only child. Differentiating with respect to a
-// variable, the node lists that variable among its own (array evaluation sets it per point).
+// visible variable, the node lists that variable among its own (array evaluation sets it per
+// point).
 template <int Order, class Base, class T, class Var>
 class numderivh_h final
     : public member_handler_h<numderivh_h<Order, Base, T, Var>,

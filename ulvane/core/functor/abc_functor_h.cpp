@@ -29,21 +29,6 @@ constexpr int max_thread_count = 128;
 template <class T>
 thread_local bool t_in_parallel_evaluation = false;
 
-// Set while this thread gives a copy private variable cells (detach_variables), for the copy's
-// nodes of every value type.
-thread_local bool t_detaching_variables = false;
-
-class detaching_section {
-public:
-    detaching_section() : m_previous(std::exchange(t_detaching_variables, true)) {}
-    detaching_section(const detaching_section&) = delete;
-    detaching_section& operator=(const detaching_section&) = delete;
-    ~detaching_section() { t_detaching_variables = m_previous; }
-
-private:
-    bool m_previous;
-};
-
 template <class T>
 class parallel_section {
 public:
@@ -142,6 +127,24 @@ void abc_functor_h<F>::visit_variables(std::function<void(variable_t&)> visitor,
 }
 
 template <class F>
+std::vector<variable_t> abc_functor_h<F>::get_variables() {
+    // The visit first: a list it finds renamed out of order is sorted again before it is read.
+    const std::vector<variable_t> reached = interface_type::get_variables();
+    ensure_variables();
+    std::vector<variable_t> variables;
+    variables.reserve(reached.size());
+    const auto unlisted = [&](const variable_t& variable) {
+        return std::none_of(variables.begin(), variables.end(),
+                            [&](const variable_t& v) { return v.same_as(variable); });
+    };
+    for (const variable_t& variable : m_variables)
+        if (variable.visible() && unlisted(variable)) variables.push_back(variable);
+    for (const variable_t& variable : reached)
+        if (unlisted(variable)) variables.push_back(variable);
+    return variables;
+}
+
+template <class F>
 void abc_functor_h<F>::visit_listed_variables(const std::function<void(variable_t&)>& visitor) {
     ensure_variables();
     bool replaced = false;
@@ -200,18 +203,12 @@ void abc_functor_h<F>::collect_variables(const std::vector<variable_t>& exclude)
         1);
 }
 
-template <class F>
-bool abc_functor_h<F>::detaching_variables() {
-    return t_detaching_variables;
-}
-
 // The list is the replacements, entry for entry, not one collected again: the points of an array
 // evaluation hold one value per entry of the original's list, and a member the copy shares with
 // its original keeps its cells, which a collected list would have beside the replacements.
 template <class F>
 void abc_functor_h<F>::detach_variables() {
     ensure_variables();
-    const detaching_section section;
     const std::vector<variable_t> shared = m_variables;
     std::vector<variable_t> detached;
     detached.reserve(shared.size());

@@ -65,6 +65,10 @@ public:
     // The own list (built first), then the members' variables as the entity base visits them. A
     // visit that renames or replaces entries (replace_variable) leaves the list to be rebuilt.
     void visit_variables(std::function<void(variable_t&)> visitor, bool all) override;
+    // The visible entries of the own list, in the order in which a point's coordinates fill them,
+    // then whatever else the visit reaches, first seen: a node that visits a variable of its own
+    // ahead of the list still reports the order it reads.
+    std::vector<variable_t> get_variables() override;
     // Class version of abc_functor_i<T, variable_t> (first time), the constrained-entity part, the
     // variable list, its built flag, "Number of Threads", the reserved int32, "Device", "Endpoint".
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
@@ -130,10 +134,6 @@ protected:
     // The first part of `visit_variables`: the own list (built first), then its bookkeeping of
     // renamed or replaced entries. Nodes that visit their members in their own way call it first.
     void visit_listed_variables(const std::function<void(variable_t&)>& visitor);
-    // True while this thread runs detach_variables on a copy: a node whose copies share members
-    // with their original (a calculator's sample) leaves those out of the replacing visit, so that
-    // the copy gets cells of its own without moving what the original and its other copies read.
-    static bool detaching_variables();
 
 private:
     void ensure_variables();

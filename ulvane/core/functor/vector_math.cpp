@@ -69,6 +69,11 @@ void complex_exp(std::size_t n, const double* x, const double* y, double* re, do
     chosen().complex_exp(n, x, y, re, im);
 }
 
+void complex_exp_expm1(std::size_t n, const double* x, const double* y, double* exp_re, double* exp_im,
+                       double* expm1_re, double* expm1_im) {
+    chosen().complex_exp_expm1(n, x, y, exp_re, exp_im, expm1_re, expm1_im);
+}
+
 void complex_sqrt(std::size_t n, const double* x, const double* y, double* re, double* im) {
     chosen().complex_sqrt(n, x, y, re, im);
 }

@@ -24,6 +24,7 @@ namespace ulvane::core::functor::vector_math {
     X(cos, cos, u10)               \
     X(tan, tan, u10)               \
     X(exp, exp, u10)               \
+    X(expm1, expm1, u10)           \
     X(log, log, u10)               \
     X(log10, log10, u10)           \
     X(log2, log2, u10)             \
@@ -51,6 +52,13 @@ void sinc(std::size_t n, const double* x, double* y);
 // exp(z) = exp(x) (cos y + i sin y), with y itself as the imaginary part where y is a zero, so
 // that a real argument keeps a real value (and its zero's sign) even where exp(x) overflows.
 void complex_exp(std::size_t n, const double* x, const double* y, double* re, double* im);
+// exp(z) and exp(z) − 1 together, the second without the cancellation of forming 1 − 1 at small z:
+// where |x| < 1/2 from expm1(x) and the sine and cosine of y/2, exp(z) − 1 = expm1(x) −
+// 2 e^x sin²(y/2) + 2i e^x sin(y/2) cos(y/2) and exp(z) = 1 + expm1(x) and so on; beyond from exp(x),
+// exp(z) − 1 as exp(z) minus 1, which is at least 1 − e^-1/2 in magnitude there. A zero y is the
+// imaginary part of both, as complex_exp keeps it. exp_re may alias x and exp_im y.
+void complex_exp_expm1(std::size_t n, const double* x, const double* y, double* exp_re, double* exp_im,
+                       double* expm1_re, double* expm1_im);
 // The principal square root, as the C library's: real part >= 0, the imaginary part of y's sign,
 // a zero y's included (sqrt(-4 - 0i) = -2i); sqrt(+-0 + 0i) = +0 + 0i, an infinite y gives inf + iy.
 // Computed as t = sqrt((|z| + |x|)/2) with |z| = sqrt(x² + y²), then (t, y/2t) for x >= 0 and

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 
 #include "ulvane/core/functor/vector_math.h"
 
@@ -16,6 +17,7 @@ struct function_table {
     void (*sincos)(std::size_t, const double*, double*, double*);
     void (*sinc)(std::size_t, const double*, double*);
     void (*complex_exp)(std::size_t, const double*, const double*, double*, double*);
+    void (*complex_exp_expm1)(std::size_t, const double*, const double*, double*, double*, double*, double*);
     void (*complex_sqrt)(std::size_t, const double*, const double*, double*, double*);
     void (*complex_divide)(std::size_t, const double*, const double*, const double*, const double*, double*, double*);
     const char* instruction_set;
@@ -53,6 +55,23 @@ struct lane_functions : Lanes {
             const vector root = Lanes::exp(x * Lanes::broadcast(0.5));
             return root * root;
         });
+    }
+
+    // exp(x) and expm1(x) from one of SLEEF's two where the lanes agree: 1 + expm1(x) and expm1(x)
+    // where |x| < 1/2, exp(x) and exp(x) − 1 elsewhere, each lane by its own. Zeros, the phases of
+    // waves that do not decay, take 1 and themselves, as expm1 gives them, without a call.
+    static std::pair<vector, vector> exp_and_expm1(vector x) {
+        const vector a = Lanes::abs(x), one = Lanes::broadcast(1.0);
+        if (Lanes::all(Lanes::less(a, Lanes::broadcast(0x1p-1074)))) return {one, x};
+        const auto small = Lanes::less(a, Lanes::broadcast(0.5));
+        if (Lanes::all(small)) {
+            const vector m = Lanes::expm1(x);
+            return {one + m, m};
+        }
+        const vector e = exp(x);
+        if (!Lanes::any(small)) return {e, e - one};
+        const vector m = Lanes::expm1(x);
+        return {Lanes::select(small, one + m, e), Lanes::select(small, m, e - one)};
     }
 
     // SLEEF's asinh and acosh are infinite beyond sqrt(DBL_MAX), about 2^512; from 2^511 on both
@@ -141,6 +160,27 @@ struct lane_loops {
         }
     }
 
+    static void exp_and_expm1(std::size_t n, const double* x, double* e, double* m) {
+        std::size_t i = 0;
+        for (; i + Lanes::width <= n; i += Lanes::width) {
+            const auto r = functions::exp_and_expm1(Lanes::load(x + i));
+            Lanes::store(e + i, r.first);
+            Lanes::store(m + i, r.second);
+        }
+        if (i == n) return;
+        double in[Lanes::width];
+        double out_e[Lanes::width];
+        double out_m[Lanes::width];
+        for (std::size_t k = 0; k < Lanes::width; ++k) in[k] = x[i + (i + k < n ? k : 0)];
+        const auto r = functions::exp_and_expm1(Lanes::load(in));
+        Lanes::store(out_e, r.first);
+        Lanes::store(out_m, r.second);
+        for (std::size_t k = 0; i + k < n; ++k) {
+            e[i + k] = out_e[k];
+            m[i + k] = out_m[k];
+        }
+    }
+
     // Compiled for the set too, so that the quotient and the choice run on its vectors.
     static void sinc(std::size_t n, const double* x, double* y) {
         constexpr std::size_t step = 256;
@@ -173,6 +213,42 @@ struct lane_loops {
                 const double v = y[first + i];
                 re[first + i] = e[i] * c[i];
                 im[first + i] = v == 0.0 ? v : e[i] * s[i];
+            }
+        }
+    }
+
+    static void complex_exp_expm1(std::size_t n, const double* x, const double* y, double* exp_re, double* exp_im,
+                                  double* expm1_re, double* expm1_im) {
+        constexpr std::size_t step = 256;
+        double u[step];
+        double v[step];
+        double e[step];
+        double m[step];
+        double s[step];
+        double c[step];
+        for (std::size_t first = 0; first < n; first += step) {
+            const std::size_t count = n - first < step ? n - first : step;
+            bool real = true;
+            for (std::size_t i = 0; i < count; ++i) {
+                u[i] = x[first + i];
+                v[i] = y[first + i];
+                s[i] = v[i] * 0.5;
+                real &= v[i] == 0.0;
+            }
+            exp_and_expm1(count, u, e, m);
+            // Real arguments, the dampings of waves that do not decay, need no sine: sin(+-0) = +-0
+            // and cos(+-0) = 1 exactly, as the functions give them.
+            if (real)
+                for (std::size_t i = 0; i < count; ++i) c[i] = 1.0;
+            else
+                sincos(count, s, s, c);
+            for (std::size_t i = 0; i < count; ++i) {
+                const double sine = e[i] * (2.0 * s[i] * c[i]), cosine = e[i] * (1.0 - 2.0 * s[i] * s[i]);
+                const double im = v[i] == 0.0 ? v[i] : sine;
+                expm1_re[first + i] = __builtin_fabs(u[i]) < 0.5 ? m[i] - 2.0 * e[i] * s[i] * s[i] : cosine - 1.0;
+                expm1_im[first + i] = im;
+                exp_re[first + i] = cosine;
+                exp_im[first + i] = im;
             }
         }
     }
@@ -218,6 +294,7 @@ struct lane_loops {
                 & sincos,
             &sinc,
             &complex_exp,
+            &complex_exp_expm1,
             &complex_sqrt,
             &complex_divide,
             name,

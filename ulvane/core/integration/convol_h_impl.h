@@ -61,12 +61,6 @@ Lim copied_limit(const Lim& limit) {
         return quad_members::copied(limit);
 }
 
-// A visible variable point belongs in the node's own variable list from the start.
-inline std::vector<variable_t> listed_point(const variable_t& x) {
-    return x.visible() ? std::vector<variable_t>{x} : std::vector<variable_t>{};
-}
-inline std::vector<variable_t> listed_point(const parameter_t&) { return {}; }
-
 // The identity under which the GPU text binds a carrier.
 inline const void* gpu_key(const variable_t& v) { return v.identity(); }
 inline const void* gpu_key(const parameter_t& p) { return p.getp(); }
@@ -125,7 +119,7 @@ template <class Base, class T, class K2, class Var, class Lim, class Rule, class
 convol_h<Base, T, K2, Var, Lim, Rule, Workspace>::convol_h(from_members_t, const T& f, const K2& g, const Var& argument,
                                                            const Var& x, const Lim& lower, const Lim& upper,
                                                            setting_t epsabs, setting_t epsrel, setting_t maxiter)
-    : base_type(detail::listed_point(x)),
+    : base_type(quad_members::listed_quantity(x)),
       m_f(quad_members::copied(f)),
       m_g(quad_members::copied(g)),
       m_x(x),

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/variable_t.h"
@@ -32,6 +33,15 @@ parameter_t fresh_hidden(const parameter_t& source);
 // The same of the given name, of the source's kind.
 variable_t fresh_hidden_as(const variable_t& source, std::string name);
 parameter_t fresh_hidden_as(const parameter_t& source, std::string name);
+
+// The own variable list a node starts with when it reads a variable that is none of its
+// children's (a convolution's point, the variable of differentiation): that variable when it is
+// visible, so that array evaluation writes it; a hidden one is set by whoever hid it, and a
+// parameter is no variable.
+inline std::vector<variable_t> listed_quantity(const variable_t& v) {
+    return v.visible() ? std::vector<variable_t>{v} : std::vector<variable_t>{};
+}
+inline std::vector<variable_t> listed_quantity(const parameter_t&) { return {}; }
 
 // A quantity of integration over a parameter must be a free parameter; throws ulvane_exc
 // "<node>: the integration parameter must be a free parameter" otherwise.

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
+#include "ulvane/core/functor/member_variables.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -21,6 +25,10 @@ inline double floored_magnitude(double x) { return std::fmax(std::abs(x), smalle
 // changes below (event 100) rebuild the records; value changes (101) mark their inputs stale, and
 // the next evaluation refreshes them. The records are the calculator's own, so one object is
 // evaluated by one thread at a time; parallel evaluation runs on clones with records of their own.
+//
+// The records' materials may read variables (a graded SLD over T), which a block path must take
+// from the block's points (member_variables); a visit that replaces one of them makes the records
+// again, so that they read the new cell as the sample now does.
 template <class F, class R>
 class abc_layered_functor_h : public core::functor::abc_functor_h<F> {
 public:
@@ -39,6 +47,9 @@ public:
     // The functor base's reaction, the records rebuilt, marked stale.
     void on_state_changed() override;
     void on_value_changed() override;
+    // As the functor base; a visit of all variables that replaced a cell the records read rebuilds
+    // them, marked stale.
+    void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
 
     const std::vector<R>& records() const { return m_layers; }
 
@@ -63,6 +74,13 @@ protected:
     // Then `index` (the top medium 0) checked against the records: ulvane_exc "layer index is out
     // of range" for an index at or above their count, a negative one included.
     std::size_t checked_record_index(int index);
+    // The variables the records read, collected from them when not known, and for each record the
+    // mask of those it reads.
+    core::functor::member_variables& record_variables();
+    const std::vector<std::uint64_t>& record_masks() {
+        record_variables();
+        return m_record_masks;
+    }
 
     multilayer_t m_multilayer;
     source_t m_source;
@@ -73,6 +91,8 @@ private:
     void require_flattened();
 
     bool m_over_record_limit = false;
+    core::functor::member_variables m_record_variables;
+    std::vector<std::uint64_t> m_record_masks;
 };
 
 }  // namespace ulvane::scattering::reflectivity

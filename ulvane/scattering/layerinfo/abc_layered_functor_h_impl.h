@@ -23,6 +23,7 @@ abc_layered_functor_h<F, R>::~abc_layered_functor_h() = default;
 
 template <class F, class R>
 void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
+    m_record_variables.forget();
     m_over_record_limit = false;
     if (m_multilayer.empty()) {
         m_layers.clear();
@@ -36,6 +37,7 @@ template <class F, class R>
 void abc_layered_functor_h<F, R>::require_flattened() {
     if (!m_over_record_limit) return;
     // The count may have come down without an event (a silent write of the setting).
+    m_record_variables.forget();
     reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
     m_over_record_limit = false;
     m_dirty = true;
@@ -71,6 +73,41 @@ void abc_layered_functor_h<F, R>::on_state_changed() {
     } catch (...) {
         this->hold_back_reaction_error(std::current_exception());
     }
+    m_dirty = true;
+}
+
+template <class F, class R>
+core::functor::member_variables& abc_layered_functor_h<F, R>::record_variables() {
+    if (m_record_variables.known()) return m_record_variables;
+    m_record_variables.clear();
+    m_record_masks.assign(m_layers.size(), 0);
+    for (std::size_t j = 0; j < m_layers.size(); ++j)
+        m_layers[j].visit_variables(
+            [this, j](core::variable_t& variable) { m_record_masks[j] |= m_record_variables.add(variable); }, true);
+    return m_record_variables;
+}
+
+// Only a visit of all variables replaces any. The records are copies made from the sample, so a
+// replacement that reached the sample but not them (or them but not the sample) is made whole by
+// a rebuild; one that reached neither (the Q functor's variable) leaves them as they are.
+template <class F, class R>
+void abc_layered_functor_h<F, R>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
+    if (!all) {
+        core::functor::abc_functor_h<F>::visit_variables(std::move(visitor), false);
+        return;
+    }
+    const core::functor::member_variables& read = record_variables();
+    bool records_replaced = false;
+    core::functor::abc_functor_h<F>::visit_variables(
+        [&](core::variable_t& variable) {
+            const double* cell = variable.identity();
+            visitor(variable);
+            records_replaced = records_replaced || (variable.identity() != cell && read.reads(cell));
+        },
+        true);
+    m_record_variables.forget();
+    if (!records_replaced) return;
+    rebuild_layerinfo();
     m_dirty = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/scattering/layerinfo/interface_complements.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -16,18 +17,7 @@ std::complex<double> layerinfo_parratt_t::fresnel_coefficient(const layerinfo_pa
 void layerinfo_matrix_t::update_top(double k) { update_top_wave_vector(*this, k); }
 
 void layerinfo_matrix_t::update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top) {
-    update_wave_vector(*this, k, top);
-    const std::complex<double> k1 = above.m_kz, k2 = m_kz;
-    m_kz_difference = k1 - k2;
-    m_kz_sum = k1 + k2;
-    const double sigma2 = m_sigma * m_sigma;
-    const std::complex<double> m = (k1 - k2) / (2.0 * k1) * std::exp(-(k1 + k2) * (k1 + k2) * sigma2 / 2.0);
-    const std::complex<double> p = (k1 + k2) / (2.0 * k1) * std::exp(-(k1 - k2) * (k1 - k2) * sigma2 / 2.0);
-    m_refraction_minus = m;
-    m_refraction_plus = p;
-    const std::complex<double> e = std::exp(std::complex<double>(0.0, 1.0) * k2 * m_thickness);
-    m_phase = e;
-    m_matrix = math::matrix2_t(e / p, (-(e / p) * m) * e, m / p, (p - (m / p) * m) * e);
+    update_interface_terms(*this, k, above, top);
 }
 
 double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& record, std::size_t index) {

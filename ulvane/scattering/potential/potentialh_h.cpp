@@ -81,7 +81,14 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
     const std::size_t n = block.size;
     cplx* f = m_form_factor_values.get();
     core::functor::operand_block(m_form_factor, block, f);
-    const cplx rho = m_material.getp()->get_sld(m_source);
+    core::functor::member_variables& read = material_variables();
+    const bool varying = !read.variables().empty() && read.varying_over(block);
+    cplx* rho = varying ? m_slds.get() : nullptr;
+    const cplx sld = varying ? cplx() : m_material.getp()->get_sld(m_source);
+    if (varying)
+        read.for_each_run(n, [&](std::size_t first, std::size_t count) {
+            std::fill_n(rho + first, count, m_material.getp()->get_sld(m_source));
+        });
     const std::array<const core::variable_t*, 3> axes{&m_qx, &m_qy, &m_qz};
     std::array<const double*, 3> q;
     std::array<double*, 3> s;
@@ -116,15 +123,39 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
                        sums[k].imag() + (xy_re * s[2][k] + xy_im * c[2][k])};
         }
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        const double a_re = (rho.real() * f[k].real() - rho.imag() * f[k].imag()) * sixteen_pi;
-        const double a_im = (rho.imag() * f[k].real() + rho.real() * f[k].imag()) * sixteen_pi;
-        out[k] = {sums[k].real() * a_re - sums[k].imag() * a_im, sums[k].imag() * a_re + sums[k].real() * a_im};
-    }
+    // One loop for an SLD of the block and one for an SLD per point, each vectorised as it stands.
+    const auto combine = [&](auto sld_at) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const cplx r = sld_at(k);
+            const double a_re = (r.real() * f[k].real() - r.imag() * f[k].imag()) * sixteen_pi;
+            const double a_im = (r.imag() * f[k].real() + r.real() * f[k].imag()) * sixteen_pi;
+            out[k] = {sums[k].real() * a_re - sums[k].imag() * a_im, sums[k].imag() * a_re + sums[k].real() * a_im};
+        }
+    };
+    if (varying)
+        combine([rho](std::size_t k) { return rho[k]; });
+    else
+        combine([sld](std::size_t) { return sld; });
+}
+
+template <class F>
+core::functor::member_variables& potentialh_h<F>::material_variables() {
+    if (m_material_variables.known()) return m_material_variables;
+    m_material_variables.clear();
+    if (!m_material.empty())
+        m_material.visit_variables([this](core::variable_t& variable) { m_material_variables.add(variable); }, true);
+    return m_material_variables;
+}
+
+template <class F>
+void potentialh_h<F>::on_state_changed() {
+    base_type::on_state_changed();
+    m_material_variables.forget();
 }
 
 template <class F>
 void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
+    if (all) m_material_variables.forget();
     base_type::visit_variables(visitor, all);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})
         if (all || q->visible()) visitor(*q);

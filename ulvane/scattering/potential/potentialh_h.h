@@ -12,6 +12,7 @@
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
+#include "ulvane/core/functor/member_variables.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
@@ -53,12 +54,18 @@ public:
 
     potentialh_h* clone() const override;
     std::complex<double> evaluate() override;
-    // The form factor's block, the SLD and the positions read once, the phase sum as vectors.
+    // The form factor's block, the positions read once, the phase sum as vectors; the SLD read once
+    // for each run of points over which the variables the material reads keep their values (once
+    // for the block where it reads none that the block lists).
     void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
+    // As the base; a visit of all variables may also have replaced those the material reads.
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
+    // As the functor base; the material may now read other variables.
+    void on_state_changed() override;
 
 private:
     void require_variable(const core::variable_t& variable) const;
+    core::functor::member_variables& material_variables();
 
     core::variable_t m_qx;
     core::variable_t m_qy;
@@ -68,7 +75,9 @@ private:
     material_t m_material;
     source_t m_source;
     std::vector<vertex_t> m_positions;
+    core::functor::member_variables m_material_variables;
     core::functor::block_buffer<std::complex<double>> m_form_factor_values;
+    core::functor::block_buffer<std::complex<double>> m_slds;
     core::functor::block_buffer<std::complex<double>> m_phase_sums;
     std::array<core::functor::block_buffer<double>, 3> m_unlisted_columns;
     std::array<core::functor::block_buffer<double>, 3> m_sines;

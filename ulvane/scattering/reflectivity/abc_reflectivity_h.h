@@ -9,6 +9,7 @@
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/layerinfo/abc_layered_functor_h.h"
 #include "ulvane/scattering/multilayer/multilayer_t.h"
+#include "ulvane/scattering/reflectivity/record_potentials.h"
 #include "ulvane/scattering/source/source_t.h"
 
 namespace ulvane::scattering::reflectivity {
@@ -17,7 +18,10 @@ namespace ulvane::scattering::reflectivity {
 // reflected intensity of a multilayer at the scattering vector Q that the functor `m_q` yields,
 // for the radiation of `m_source`. R is the record kind of its calculators; the records are not
 // among its children. A clone shares the sample and the source but owns its Q functor and its
-// records, so that clones evaluate on several threads at once.
+// records, so that clones evaluate on several threads at once. A calculator whose records must read
+// other cells than the sample it shares (a worker copy's private ones, an integral's own variable)
+// takes a copy of the sample of its own first, so that the replacement never reaches the sample's
+// other holders.
 template <class F, class R>
 class abc_reflectivity_h : public core::member_handler_h<abc_reflectivity_h<F, R>, abc_layered_functor_h<F, R>,
                                                          core::functor::abc_functor_h<F>> {
@@ -37,9 +41,9 @@ public:
     ~abc_reflectivity_h() override;
 
     abc_reflectivity_h* clone() const override = 0;
-    // As the functor base, but a copy being given cells of its own (detach_variables) replaces
-    // them in its list and its Q functor only: the sample and the source are its original's, and
-    // replacing theirs would move the original and every other copy onto this copy's cells.
+    // As the layered base, but a visit of all variables that would replace one the sample reads
+    // runs on a copy of the sample of the calculator's own (sharing the free parameters and the
+    // settings, as every copy of a sample does), which its clones then share.
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
     // The record, then the records rebuilt.
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
@@ -50,10 +54,15 @@ protected:
     // are fewer than two records.
     double scattering_vector();
     // The same for the points of a block: Q at each point, the records' inputs refreshed when stale
-    // (once), then k = Qc/2 at each point into k.
+    // (once), then k = Qc/2 at each point into k, and the records' potentials over the block in
+    // m_potentials.
     void half_scattering_vectors(const core::functor::evaluation_block& block, double* k);
 
     core::functor_t<double> m_q;
+    lanes::record_potentials m_potentials;
+
+private:
+    void take_own_sample();
 
 public:
     // The children and, after the functor base part (no class version of its own), the record:

@@ -34,8 +34,7 @@ struct interface_map_t {
 
 }  // namespace
 
-// Scratch columns: 0 to 9 Δ and the four elements of G, 10 to 23 the exponentials, 24 to 35 the
-// pairs of ones, denominators and quotients.
+// Scratch columns: 0 to 9 Δ and the four elements of G, 10 to 23 the exponentials.
 void roughness_correction_lanes::start(std::size_t n) {
     m_n = n;
     lanes::complex_column* const columns[] = {&m_delta, &m_g01, &m_g03, &m_g11, &m_g13};
@@ -45,11 +44,6 @@ void roughness_correction_lanes::start(std::size_t n) {
         std::fill_n(columns[c]->im, n, 0.0);
     }
     m_exponentials = m_lanes.run(10, 7, n);
-    m_ones = m_lanes.run(24, 2, n);
-    m_denominators = m_lanes.run(28, 2, n);
-    m_quotients = m_lanes.run(32, 2, n);
-    std::fill_n(m_ones.all.re, 2 * n, 1.0);
-    std::fill_n(m_ones.all.im, 2 * n, 0.0);
 }
 
 // D(r, c) = b_r b_c (exp(−(a_r − a_c)²σ²/2) − exp(−(a_r² + a_c²)σ²/2)) with a = (d, s, −s, −d),
@@ -58,11 +52,8 @@ void roughness_correction_lanes::start(std::size_t n) {
 // from its argument as the point path forms it.
 void roughness_correction_lanes::add_interface(const stack_matrix_lanes& s, double sigma) {
     const std::size_t n = m_n;
-    ULVANE_LANES_INDEPENDENT
-    for (std::size_t i = 0; i < n; ++i) m_denominators.part(1).set(i, 1.0 - s.l10[i] * s.s12[i]);
     const double sigma2 = sigma * sigma;
     if (!(sigma2 > smallest_correction_sigma2)) {
-        lanes::divide(n, m_ones.part(1), m_denominators.part(1), m_quotients.part(1));
         step<false>(s);
         return;
     }
@@ -79,10 +70,8 @@ void roughness_correction_lanes::add_interface(const stack_matrix_lanes& s, doub
         x.part(4).set(i, -(dd + dd) * sigma2 * 0.5);
         x.part(5).set(i, -(dd + ss) * sigma2 * 0.5);
         x.part(6).set(i, -(ss + ss) * sigma2 * 0.5);
-        m_denominators.part(0).set(i, s.p[i]);
     }
     lanes::exp_in_place(7 * n, x.all);
-    lanes::divide(2 * n, m_ones.all, m_denominators.all, m_quotients.all);
     step<true>(s);
 }
 
@@ -97,12 +86,12 @@ void roughness_correction_lanes::step(const stack_matrix_lanes& s) {
     for (std::size_t i = 0; i < n; ++i) {
         const cplx l00 = s.l00[i], l10 = s.l10[i], l11 = s.l11[i];
         const cplx s11 = s.s11[i], s12 = s.s12[i], s22 = s.s22[i];
-        const cplx xi = m_quotients.part(1)[i], x2 = xi * xi;
+        const cplx xi = s.x()[i], x2 = xi * xi;
         const cplx g01 = m_g01[i], g03 = m_g03[i], g11 = m_g11[i], g13 = m_g13[i];
         cplx delta = s11 * l10 * l10 * l10 * s22 * x2 * xi * g11;
         std::array<vector4, 4> z{};
         if constexpr (Rough) {
-            const cplx t = m_quotients.part(0)[i], e = s.e[i], m = s.m[i];
+            const cplx t = s.t()[i], e = s.e[i], m = s.m[i];
             const interface_map_t p{-t * l00,          -t * s.l01[i], -t * e * e, -t * l10, t,
                                     e * t * t * m * m, -l10 * e,      -l10 * e,   e};
             const cplx s0 = s.bare_p()[i], m0 = s.bare_m()[i], ss = s0 * s0, sm = s0 * m0, mm = m0 * m0;

@@ -19,8 +19,8 @@ class roughness_correction_lanes {
 public:
     // G = 0 and Δ = 0 at the n points.
     void start(std::size_t n);
-    // The interface above the current record of s, of roughness σ, with the terms and matrix that
-    // s holds for it and the S of the records above: Δ and G stepped past it. Called before s
+    // The interface above the current record of s, of roughness σ, with the terms, matrix and X
+    // that s holds for it and the S of the records above: Δ and G stepped past it. Called before s
     // combines the record.
     void add_interface(const stack_matrix_lanes& s, double sigma);
 
@@ -34,9 +34,7 @@ private:
     lanes::complex_column m_delta{}, m_g01{}, m_g03{}, m_g11{}, m_g13{};
     // The seven distinct exponentials of the interface term D, seven columns of n side by side.
     lanes::column_run m_exponentials{};
-    // Numerators 1, denominators (p, 1 − l10 S12), quotients (1/p, X).
-    lanes::column_run m_ones{}, m_denominators{}, m_quotients{};
-    lanes::scratch<36> m_lanes;
+    lanes::scratch<24> m_lanes;
 };
 
 }  // namespace ulvane::scattering::reflectivity

@@ -21,7 +21,7 @@ void specrefl_dynamic_h<F>::evaluate_block(const core::functor::evaluation_block
     stack_matrix_lanes& s = this->start_stack(block);
     std::vector<layerinfo_matrix_t>& records = this->m_layers;
     for (std::size_t j = 1; j < records.size(); ++j) {
-        s.add_interface(records[j], records.front());
+        this->add_record(j);
         s.combine(records[j]);
     }
     records.front().m_transmitted = 1.0;

@@ -44,8 +44,8 @@ void specrefl_kinematic_h<F>::evaluate_block(const core::functor::evaluation_blo
     double* const cosine = m_lanes.column(4);
     this->half_scattering_vectors(block, k);
     std::vector<layerinfo_kinematic_t>& layers = this->m_layers;
-    update_potentials(layers);
-    const std::complex<double> top = layers.front().m_potential;
+    record_potentials& potentials = this->m_potentials;
+    const potential_column& top = potentials.top();
     for (std::size_t i = 0; i < n; ++i) k2[i] = k[i] * k[i];
     complex_column above = m_lanes.complex(5), below = m_lanes.complex(7);
     const complex_column a = m_lanes.complex(9);
@@ -57,7 +57,7 @@ void specrefl_kinematic_h<F>::evaluate_block(const core::functor::evaluation_blo
     double z = 0.0;
     for (std::size_t j = 1; j < layers.size(); ++j) {
         layerinfo_kinematic_t& layer = layers[j];
-        wave_numbers(n, k2, layer.m_potential, top, below);
+        wave_numbers(n, k2, potentials.of(layers, j), top, below);
         layer.m_kz = below.at(n - 1);
         const double sigma = layer.m_sigma;
         if (sigma != 0.0) {

@@ -1,5 +1,6 @@
 #include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstddef>
@@ -113,30 +114,46 @@ matrix4_t old_term_transport(const math::matrix2_t& l, const stack_matrix_t& s, 
     return w;
 }
 
-}  // namespace
-
-template <class F>
-double specrefl_matrix_lr_h<F>::evaluate() {
-    const double k = this->scattering_vector() / 2.0;
-    std::vector<layerinfo_matrix_t>& layers = this->m_layers;
+// S21 + Δ at k, the records left as the steps leave them.
+cplx corrected_amplitude(std::vector<layerinfo_matrix_t>& layers, double k) {
     layers.front().update_top(k);
     stack_matrix_t s;
     matrix4_t g;
     cplx delta{};
     for (std::size_t j = 1; j < layers.size(); ++j) {
         layerinfo_matrix_t& layer = layers[j];
-        layer.update_interface(k, layers[j - 1], layers.front());
+        const interface_complements_t complements = update_interface_terms(layer, k, layers[j - 1], layers.front());
         const math::matrix2_t& l = layer.m_matrix;
         const matrix4_t p = interface_map(layer);
         const matrix4_t z = sandwich(p, interface_roughness(layers[j - 1].m_kz, layer));
-        const cplx x = 1.0 / (1.0 - l.a10() * s.s12);
+        const cplx x = s.multiple_reflection(l, complements);
         const cplx l10 = l.a10(), x2 = x * x;
         delta += s.s11 * l10 * l10 * l10 * s.s22 * x2 * x * g(1, 1) + s.s11 * s.s12 * s.s22 * x2 * x * z(2, 2) +
                  l10 * l10 * s.s22 * x2 * g(0, 1) + l10 * x * g(0, 3) + s.s11 * l10 * l10 * x2 * g(1, 3);
         g = sandwich(new_term_transport(l, s, x), z) + sandwich(old_term_transport(l, s, x), g);
-        s.combine(l);
+        s.combine(l, complements, x);
     }
-    const cplx r = s.s21 + delta;
+    return s.s21 + delta;
+}
+
+// Beside a layer of |kz|² below this fraction of k², the block path takes the point path's value
+// where a correction is carried (see evaluate_block); further off, the paths part by at most
+// (k/kz)² = 64 times the rounding of the correction's terms, within their contract.
+constexpr double correction_edge_reach = 0x1p-6;
+
+// Whether a record below the top medium carries a correction term.
+bool corrected(const std::vector<layerinfo_matrix_t>& layers) {
+    return std::any_of(layers.begin() + 1, layers.end(), [](const layerinfo_matrix_t& layer) {
+        return layer.m_sigma * layer.m_sigma > smallest_correction_sigma2;
+    });
+}
+
+}  // namespace
+
+template <class F>
+double specrefl_matrix_lr_h<F>::evaluate() {
+    std::vector<layerinfo_matrix_t>& layers = this->m_layers;
+    const cplx r = corrected_amplitude(layers, this->scattering_vector() / 2.0);
     m_result = std::norm(r);
     layers.front().m_reflected = r;
     layers.back().m_reflected = 0.0;
@@ -144,25 +161,49 @@ double specrefl_matrix_lr_h<F>::evaluate() {
 }
 
 // The steps of `evaluate` a record at a time over all points: the correction steps with the S of
-// the records above, then S combines the record.
+// the records above, then S combines the record. A point near the critical edge of a layer, where
+// a correction is carried, takes the point path's value: there terms of the correction that vanish
+// like kz and kz² are formed from terms of order 1 and reach Δ times X³ ∝ kz^-3, so that the
+// roundings of the two paths part by up to (k/kz)² times the contract; the point path keeps no
+// more digits there.
 template <class F>
 void specrefl_matrix_lr_h<F>::evaluate_block(const core::functor::evaluation_block& block, double* out) {
     const std::size_t n = block.size;
     stack_matrix_lanes& s = this->start_stack(block);
     std::vector<layerinfo_matrix_t>& records = this->m_layers;
+    double near[core::functor::block_capacity] = {};
+    cplx at_edge[core::functor::block_capacity];
+    if (corrected(records)) {
+        double k[core::functor::block_capacity], k2[core::functor::block_capacity];
+        for (std::size_t i = 0; i < n; ++i) {
+            k[i] = s.kz().re[i];
+            k2[i] = k[i] * k[i];
+        }
+        const lanes::record_potentials& potentials = this->m_potentials;
+        for (std::size_t j = 1; j + 1 < records.size(); ++j)
+            lanes::mark_critical_edge(n, k2, potentials.of(records, j), potentials.top(), correction_edge_reach, near);
+        const core::functor::member_variables& read = this->record_variables();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (near[i] == 0.0) continue;
+            read.set_point(i);
+            at_edge[i] = corrected_amplitude(records, k[i]);
+        }
+        // Those steps moved the top medium's record off the block's last point.
+        records.front().update_top(k[n - 1]);
+    }
     m_correction.start(n);
     for (std::size_t j = 1; j < records.size(); ++j) {
-        s.add_interface(records[j], records.front());
+        this->add_record(j);
         m_correction.add_interface(s, records[j].m_sigma);
         s.combine();
     }
     const lanes::complex_column delta = m_correction.delta();
     for (std::size_t i = 0; i < n; ++i) {
-        const double re = s.s21.re[i] + delta.re[i], im = s.s21.im[i] + delta.im[i];
-        out[i] = re * re + im * im;
+        const cplx r = near[i] != 0.0 ? at_edge[i] : cplx(s.s21.re[i] + delta.re[i], s.s21.im[i] + delta.im[i]);
+        out[i] = std::norm(r);
+        if (i + 1 == n) records.front().m_reflected = r;
     }
     m_result = out[n - 1];
-    records.front().m_reflected = s.s21.at(n - 1) + delta.at(n - 1);
     records.back().m_reflected = 0.0;
 }
 

@@ -12,6 +12,9 @@ namespace ulvane::scattering::reflectivity {
 // X ← (r + X φ)/(1 + r X φ), φ = exp(2i kz d) of the layer below the interface. The value is |X|²
 // at the top surface, with k = Qc/2 in the top medium.
 //
+// Beside a layer near its critical edge, where r + Xφ and 1 + rXφ cancel to the size of the
+// layer's kz, the recursion takes a form that carries 1 + X and loses no digits to that.
+//
 // A block of Q goes through the recursion together, the records read once for it; its values
 // are those of the point path within rounding (see complex_lanes.h), and the records keep the
 // wave numbers of the block's last point.
@@ -25,7 +28,7 @@ public:
     void evaluate_block(const core::functor::evaluation_block& block, double* out) override;
 
 private:
-    lanes::scratch<18> m_lanes;
+    lanes::scratch<37> m_lanes;
 };
 
 }  // namespace ulvane::scattering::reflectivity

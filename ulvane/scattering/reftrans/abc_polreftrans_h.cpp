@@ -128,7 +128,10 @@ void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x) {
     // Reflection-matrix records only: the wave-number node, with records of another kind, never calls it.
     if constexpr (std::same_as<R, magnetic_layerinfo_t>) {
         this->require_records();
-        if (this->m_dirty) setup_polarised_layers();
+        // The magnetic SLDs are read by the set-up alone; a variable they read may have changed
+        // since, which raises no event.
+        core::functor::member_variables& read = this->record_variables();
+        if (this->m_dirty || read.values_changed()) setup_polarised_layers();
         std::vector<magnetic_layerinfo_t>& layers = this->m_layers;
         magnetic_layerinfo_t& top = layers.front();
         top.update_wave_vectors(x, top);
@@ -147,6 +150,7 @@ void abc_polreftrans_h<F, R>::compute_reflection_matrices(double x) {
         }
         top.m_transmitted = identity;
         top.m_reflected = top.m_layer_reflection;
+        read.remember_values();
     }
 }
 

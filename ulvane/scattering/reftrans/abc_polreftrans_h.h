@@ -51,7 +51,8 @@ public:
     // γ, the sign of P1, no Zeeman term, the magnetic vectors against P1·Ĥ (against Ĥ for P1 = 0,
     // an unpolarised beam having no axis of its own); then marked fresh.
     void setup_polarised_layers();
-    // The set-up when stale, then every record's reflection matrices at x by the recursion from
+    // The set-up when stale or when a variable the records read holds another value than at the
+    // end of the last call, then every record's reflection matrices at x by the recursion from
     // the substrate up, and the top medium's amplitudes (transmitted I, reflected the whole
     // stack's reflection matrix).
     void compute_reflection_matrices(double x);

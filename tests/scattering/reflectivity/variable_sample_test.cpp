@@ -1,0 +1,228 @@
+// The reflectivity calculators over samples whose materials read a second variable T, alone and
+// nested in an integral and a derivative over T: array evaluation against the point path and a
+// node built afresh at each point, parallel against serial, the point path against the
+// characteristic matrices (the kinematic sum for the kinematic calculator).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/integration/gauss_legendre.h"
+#include "scattering/reflectivity/variable_samples.h"
+#include "support/nested_nodes.h"
+#include "support/point_differential.h"
+#include "ulvane/core/derivative/numderiv_registration.h"
+#include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/integration/agk_registration.h"
+#include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
+#include "ulvane/scattering/reflectivity/pnr_registration.h"
+#include "ulvane/scattering/reflectivity/pnr_specrefl_h.h"
+#include "ulvane/scattering/reflectivity/reflectivity_registration.h"
+#include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
+#include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
+
+namespace {
+
+using namespace variable_samples;
+using namespace point_differential;
+namespace rf = ulvane::scattering::reflectivity;
+using row = row_t<double>;
+
+class variable_sample_test : public ::testing::TestWithParam<std::size_t> {
+protected:
+    static void SetUpTestSuite() {
+        register_sample_test_classes();
+        rf::register_reflectivity_classes();
+        rf::register_pnr_classes();
+        ulvane::core::integration::register_agk_classes();
+        ulvane::core::derivative::register_numderiv_classes();
+    }
+};
+
+// Q from below the edges of every T to well above them; above them for the rows nested over T,
+// whose integrands are then smooth in T.
+const axis_t q_axis{"Q", 0.005, 0.25}, q_above_edges{"Q", 0.02, 0.25};
+
+double half(double q) { return std::max(std::abs(q), 2.220446049250313e-15) / 2.0; }
+
+// R of the T films by their characteristic matrices.
+double abeles_reflectivity(double q, double t) {
+    return std::norm(abeles_t(half(q), 0.0, t_films::slabs(t), si_sld).r);
+}
+
+// |Σ 4π Δρ/Q² exp(iQz)|² over the steps of the T films at their depths z.
+double kinematic_reflectivity(double q, double t) {
+    const double k = half(q);
+    c sum = 0.0, above = 0.0;
+    double depth = 0.0;
+    std::vector<slab> steps = t_films::slabs(t);
+    steps.push_back({si_sld, 0.0});
+    for (const slab& s : steps) {
+        sum += four_pi * (s.sld - above) / (4.0 * k * k) * std::exp(c(0.0, 2.0 * k * depth));
+        depth += s.thickness;
+        above = s.sld;
+    }
+    return std::norm(sum);
+}
+
+// The polarised calculators' sample: the nuclear SLD of the graded film scaled by T/10, its
+// magnetic SLD 5e-7·T; the field along x, the spin-flip channel (up in, down out).
+const direction_t along_x{1.0, 0.0, 0.0};
+double spin_flip_reflectivity(double q, double t) {
+    return channel(spin_abeles_t(half(q), magnetic_films::slabs(t / 10.0, 5e-7 * t), si_sld).r, along_x, -1.0, 1.0);
+}
+
+template <class H>
+real_t calculator(const variables_t& v) {
+    return real_t(std::make_unique<H>(identity(v["Q"]), t_films::sample(v["T"]), neutrons()));
+}
+
+template <class H>
+real_t polarised(const variables_t& v) {
+    const variable_t& t = v["T"];
+    const multilayer_t sample = magnetic_films::sample([&] { return constant(0.1) * identity(t); },
+                                                       [&] { return constant(5e-7) * identity(t); });
+    return real_t(std::make_unique<H>(
+        identity(v["Q"]), sample, neutrons(), field_of(0.5, 0.0, 0.0), free_parameter(1.0, "P1"),
+        free_parameter(-1.0, "P2"),
+        setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("Zeeman", false, ""))));
+}
+
+real_t integral_over_t(const real_t& f, const variables_t& v) {
+    return nested_nodes::integral(f, v["T"], 1.0, 3.0, 1e-10);
+}
+real_t derivative_in_t(const real_t& f, const variables_t& v) { return nested_nodes::derivative(f, v["T"]); }
+
+// The integral of f over T from 1 to 3 by two panels of the 20-point Gauss-Legendre rule.
+template <class Fn>
+double over_t(Fn&& f) {
+    static const ulvane::test::gauss_legendre_rule rule = ulvane::test::golub_welsch(20);
+    return static_cast<double>(ulvane::test::gauss_legendre_integral(
+        [&](long double t) { return static_cast<long double>(f(static_cast<double>(t))); }, 1.0L, 3.0L, 2, rule));
+}
+
+// R by the characteristic matrices within 1e-9 of R, by the kinematic sum within 1e-11; the
+// spin-flip channel within 1e-9.
+expected_t<double> matrices(const point_t& p) {
+    const double r = abeles_reflectivity(p["Q"], p["T"]);
+    return {r, 1e-9 * r + 1e-16};
+}
+expected_t<double> kinematic_sum(const point_t& p) {
+    const double r = kinematic_reflectivity(p["Q"], p["T"]);
+    return {r, 1e-11 * r};
+}
+expected_t<double> spin_flip(const point_t& p) {
+    const double r = spin_flip_reflectivity(p["Q"], p["T"]);
+    return {r, 1e-9 * r + 1e-15};
+}
+
+// The integrals over T of R and of the spin-flip channel, by Gauss-Legendre within 1e-8; the
+// derivative in T by a central difference of step 1e-4·T, within 1e-6 of it and of what the
+// node's difference of step 1.5e-8·T makes of the block contract: the node samples R through the
+// block path, which may keep that distance from R at either end.
+expected_t<double> integrated_matrices(const point_t& p) {
+    const double r = over_t([&](double t) { return abeles_reflectivity(p["Q"], t); });
+    return {r, 1e-8 * r};
+}
+expected_t<double> integrated_spin_flip(const point_t& p) {
+    const double r = over_t([&](double t) { return spin_flip_reflectivity(p["Q"], t); });
+    return {r, 1e-8 * r + 1e-15};
+}
+expected_t<double> differentiated_matrices(const point_t& p) {
+    const double q = p["Q"], t = p["T"], h = 1e-4 * t;
+    const double d = (abeles_reflectivity(q, t + h) - abeles_reflectivity(q, t - h)) / (2.0 * h);
+    const double r = abeles_reflectivity(q, t);
+    const double contract = 8 * 0x1p-52 * static_cast<double>(t_films::records() - 1) * std::max(r, std::sqrt(r));
+    return {d, 1e-6 * std::abs(d) + 4.0 * contract / (1.5e-8 * t)};
+}
+
+using builder = std::function<real_t(const variables_t&)>;
+using reference = std::function<expected_t<double>(const point_t&)>;
+
+// A calculator over Q and T within the block contract of the T films' records.
+row scalar_row(const char* name, builder build, reference expected, std::vector<std::size_t> sizes = default_sizes) {
+    return {name,
+            {q_axis},
+            "T",
+            t_levels,
+            std::move(build),
+            {},
+            [](double got, double want) { return reflectometry::within_block_contract(got, want, t_films::records()); },
+            "the block contract of " + std::to_string(t_films::records()) + " records",
+            std::move(expected),
+            true,
+            every_pattern,
+            std::move(sizes)};
+}
+
+// A polarised calculator, which evaluates point by point: within 8 ulp.
+row polarised_row(const char* name, builder build) {
+    return {name,    {q_axis},  "T",  t_levels,      std::move(build), {}, within<double>(8 * 0x1p-52),
+            "8 ulp", spin_flip, true, every_pattern, dear_sizes};
+}
+
+// A calculator nested in an integral over T (which no longer lists T, the same at every pattern)
+// or a derivative in T, above the edges.
+row integral_row(const char* name, builder build, reference expected) {
+    return {name,
+            {q_above_edges},
+            "T",
+            t_levels,
+            std::move(build),
+            integral_over_t,
+            within<double>(1e-9),
+            "1e-9 relative",
+            std::move(expected),
+            false,
+            {pattern_t::constant},
+            dear_sizes};
+}
+row derivative_row(const char* name, builder build, reference expected) {
+    return {name,
+            {q_above_edges},
+            "T",
+            t_levels,
+            std::move(build),
+            derivative_in_t,
+            within<double>(1e-6, 1e-13),
+            "1e-6 relative and 1e-13",
+            std::move(expected),
+            true,
+            every_pattern,
+            dear_sizes};
+}
+
+const std::vector<row>& rows() {
+    static const std::vector<row> table = {
+        scalar_row("Parratt", calculator<rf::specrefl_parratt_h<real_t>>, matrices),
+        scalar_row("kinematic", calculator<rf::specrefl_kinematic_h<real_t>>, kinematic_sum),
+        scalar_row("dynamic", calculator<rf::specrefl_dynamic_h<real_t>>, matrices),
+        // Its point path, the reference of its block path, takes some 15 us a point.
+        scalar_row("matrix_lr", calculator<rf::specrefl_matrix_lr_h<real_t>>, matrices, dear_sizes),
+        polarised_row("pnr_specrefl", polarised<rf::pnr_specrefl_h<real_t>>),
+        polarised_row("pnr_maranville", polarised<rf::pnr_maranville_h<real_t>>),
+        integral_row("integral over T of Parratt", calculator<rf::specrefl_parratt_h<real_t>>, integrated_matrices),
+        integral_row("integral over T of pnr_specrefl", polarised<rf::pnr_specrefl_h<real_t>>, integrated_spin_flip),
+        derivative_row("derivative in T of Parratt", calculator<rf::specrefl_parratt_h<real_t>>,
+                       differentiated_matrices),
+    };
+    return table;
+}
+
+TEST_P(variable_sample_test, array_values_follow_the_second_variable) { check(rows()[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(rows, variable_sample_test, ::testing::Range<std::size_t>(0, rows().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return test_name(rows()[info.param].name);
+                         });
+
+}  // namespace
