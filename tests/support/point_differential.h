@@ -387,3 +387,12 @@ void check(const row_t<V>& row) {
 }
 
 }  // namespace point_differential
+
+// The tests of a table: one per entry of rows() (a function of the including file), in the fixture
+// Suite, a TestWithParam<std::size_t>, each named after its row.
+#define ULVANE_POINT_DIFFERENTIAL_TESTS(Suite)                                                                  \
+    TEST_P(Suite, array_values_follow_the_second_variable) { ::point_differential::check(rows()[GetParam()]); } \
+    INSTANTIATE_TEST_SUITE_P(rows, Suite, ::testing::Range<std::size_t>(0, rows().size()),                      \
+                             [](const ::testing::TestParamInfo<std::size_t>& info) {                            \
+                                 return ::point_differential::test_name(rows()[info.param].name);               \
+                             })

@@ -73,11 +73,6 @@ const std::vector<row>& rows() {
     return table;
 }
 
-TEST_P(variable_members_test, array_values_follow_the_second_variable) { check(rows()[GetParam()]); }
-
-INSTANTIATE_TEST_SUITE_P(rows, variable_members_test, ::testing::Range<std::size_t>(0, rows().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return test_name(rows()[info.param].name);
-                         });
+ULVANE_POINT_DIFFERENTIAL_TESTS(variable_members_test);
 
 }  // namespace
