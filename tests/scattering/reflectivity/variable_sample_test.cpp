@@ -18,6 +18,7 @@
 #include "scattering/reflectivity/variable_samples.h"
 #include "support/nested_nodes.h"
 #include "support/point_differential.h"
+#include "support/round_trip.h"
 #include "ulvane/core/derivative/numderiv_registration.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/integration/agk_registration.h"
@@ -219,5 +220,24 @@ const std::vector<row>& rows() {
 }
 
 ULVANE_POINT_DIFFERENTIAL_TESTS(variable_sample_test);
+
+TEST_F(variable_sample_test, an_integral_over_t_loads_back_with_its_integrand_reading_its_own_variable) {
+    // The integrand reads the integral's hidden variable through a sample of its own, which the
+    // archive holds: the loaded integral is the same, and the caller's calculator still follows T.
+    const variables_t v({"Q", "T"});
+    real_t parratt = calculator<rf::specrefl_parratt_h<real_t>>(v);
+    real_t integral = integral_over_t(parratt, v);
+    real_t loaded = archive_bytes::round_trip(integral);
+    const std::vector<variable_t> variables = loaded.get_variables();
+    ASSERT_EQ(variables.size(), 1u);
+    for (double q : {0.03, 0.08}) {
+        v.set({q, 2.0});
+        variables[0].set_value(q);
+        const double expected = over_t([&](double t) { return abeles_reflectivity(q, t); });
+        EXPECT_NEAR(loaded.getp()->evaluate(), expected, 1e-8 * expected) << q;
+        EXPECT_EQ(loaded.getp()->evaluate(), integral.getp()->evaluate()) << q;
+        EXPECT_NEAR(parratt.getp()->evaluate(), abeles_reflectivity(q, 2.0), 1e-9 * abeles_reflectivity(q, 2.0)) << q;
+    }
+}
 
 }  // namespace
