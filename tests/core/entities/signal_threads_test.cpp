@@ -38,19 +38,29 @@ void run_together(const std::vector<std::function<void()>>& jobs) {
         });
 }
 
-// A callback that counts its calls and holds a token, so that its release shows.
+// A callback that counts its calls and holds a token, so that its release shows. Once the drop of
+// its connection has returned, the dropping thread notes itself and the calls counted by then: a
+// call on that thread afterwards is one too many.
 struct counted_callback {
     std::shared_ptr<int> token = std::make_shared<int>(0);
     std::atomic<long> calls = 0;
+    std::atomic<std::thread::id> dropped_on{};
+    std::atomic<long> calls_when_dropped = 0;
+    std::atomic<bool> called_after_its_drop_on_that_thread = false;
     std::function<void()> make() {
-        return [this, held = token] { calls.fetch_add(1, std::memory_order_relaxed); };
+        return [this, held = token] {
+            calls.fetch_add(1, std::memory_order_relaxed);
+            if (dropped_on.load() == std::this_thread::get_id()) called_after_its_drop_on_that_thread = true;
+        };
     }
 };
 
 // Many connections of one signal dropped on three threads (in and against connection order)
 // while a fourth emits without pause; a fifth meanwhile disconnects them all, or destroys the
-// signal (then nothing emits). Every callback is released once dropped, and one never dropped
-// still hears.
+// signal (then nothing emits). The droppers emit after each drop while the signal stands. Every
+// callback is released once dropped, no thread calls a slot after its own drop of it returned,
+// each other emitting thread at most once more (a call begun before the drop returned), and one
+// never dropped still hears.
 TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
     enum class fifth { idles, disconnects_all, destroys_the_signal };
     constexpr int count = 300;
@@ -68,9 +78,15 @@ TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
                 connections.push_back(signal->connect(c.make()));
                 tokens.push_back(std::exchange(c.token, nullptr));
             }
-            auto dropper = [&connections](int first, int step) {
-                return [&connections, first, step] {
-                    for (int i = first; i >= 0 && i < count; i += step) connections[i].disconnect();
+            const bool droppers_emit = way != fifth::destroys_the_signal;
+            auto dropper = [&](int first, int step) {
+                return [&, first, step] {
+                    for (int i = first; i >= 0 && i < count; i += step) {
+                        connections[i].disconnect();
+                        callbacks[i].calls_when_dropped = callbacks[i].calls.load();
+                        callbacks[i].dropped_on = std::this_thread::get_id();
+                        if (droppers_emit) emit(*signal);
+                    }
                 };
             };
             std::vector<std::function<void()>> changes{dropper(0, 3), dropper(count - 2, -3), dropper(2, 3)};
@@ -86,7 +102,14 @@ TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
                     while (changing.load()) emit(*signal);
                 });
             run_together(jobs);
-            for (int i = 0; i < count; ++i) ASSERT_TRUE(tokens[i].expired()) << "round " << round << ", slot " << i;
+            // The emitter and the two other droppers.
+            const long other_emitters = droppers_emit ? 3 : 0;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(tokens[i].expired()) << "round " << round << ", slot " << i;
+                ASSERT_FALSE(callbacks[i].called_after_its_drop_on_that_thread) << "round " << round << ", slot " << i;
+                ASSERT_LE(callbacks[i].calls - callbacks[i].calls_when_dropped, other_emitters)
+                    << "round " << round << ", slot " << i;
+            }
             const long heard = kept.calls.load();
             if (signal) emit(*signal);
             ASSERT_EQ(survivor.connected(), way == fifth::idles);

@@ -48,6 +48,8 @@ public:
     std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other);
     void unbind_all(int id);
     void remove_disconnected();
+    // Costs a constant while no slot has died anywhere in the process since the last sweep of this
+    // object's records, and a sweep of them (remove_disconnected) otherwise.
     void disconnect(std::uint64_t key);
     void disconnect_all();
     void disconnect_from(std::uint64_t owner);

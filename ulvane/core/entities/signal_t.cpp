@@ -109,8 +109,6 @@ private:
 
 }  // namespace
 
-void signal_t::let_go(signal_slot* slot) noexcept { let_go_of(slot); }
-
 std::uint64_t signal_t::slot_deaths() noexcept { return slot_death_count.load(std::memory_order_acquire); }
 
 bool signal_t::connected(const signal_slot& slot) noexcept {
@@ -157,8 +155,38 @@ scoped_connection_t signal_t::connect(std::function<void()> callback) {
     return scoped_connection_t(slot);
 }
 
+// One slot's disconnection, made under the guard when it is constructed (connected under the
+// guard means the signal stands until the guard is released). Its end lets go of the slots it
+// unlinked and releases the callback unless a call is running it, so what must come first (the
+// count of a slot death) is done while it stands.
+class signal_t::disconnection {
+public:
+    explicit disconnection(signal_slot& slot) noexcept : m_slot(slot) {
+        const std::lock_guard lock(guard_of(slot.signal));
+        m_was = slot.state.fetch_and(~connected_bit, std::memory_order_acq_rel);
+        if (!disconnected()) return;
+        ++slot.signal->m_disconnected;
+        m_unlinked = slot.signal->unlink_disconnected_if_idle();
+    }
+    disconnection(const disconnection&) = delete;
+    disconnection& operator=(const disconnection&) = delete;
+    ~disconnection() {
+        if (!disconnected()) return;
+        let_go_all(m_unlinked);
+        if (!(m_was & calls_mask)) release_callback(m_slot);
+    }
+
+    // Whether this disconnected the slot (it was connected before).
+    bool disconnected() const noexcept { return m_was & connected_bit; }
+
+private:
+    signal_slot& m_slot;
+    std::uint64_t m_was = 0;
+    signal_slot* m_unlinked = nullptr;
+};
+
 // The slots are held first: disconnecting one may release a callback that disconnects others. Each
-// is counted as it goes, before its callback is released, since that callback may look at the
+// is counted as a slot death before its callback is released, since that callback may look at the
 // subscriptions of the rest.
 void signal_t::disconnect_all_slots() {
     std::vector<signal_slot*> slots;
@@ -171,26 +199,15 @@ void signal_t::disconnect_all_slots() {
             slots.push_back(slot);
         }
     }
-    for (signal_slot* slot : slots) disconnect(*slot, true);
-    for (signal_slot* slot : slots) let_go_of(slot);
+    for (signal_slot* slot : slots) {
+        if (const disconnection disconnecting(*slot); disconnecting.disconnected()) count_slot_death();
+        let_go_of(slot);
+    }
 }
 
-void signal_t::disconnect(signal_slot& slot) noexcept { disconnect(slot, false); }
-
-// Connected under the guard means the signal stands until the guard is released.
-void signal_t::disconnect(signal_slot& slot, bool counts_as_death) noexcept {
-    std::uint64_t was = 0;
-    signal_slot* dropped = nullptr;
-    {
-        const std::lock_guard lock(guard_of(slot.signal));
-        was = slot.state.fetch_and(~connected_bit, std::memory_order_acq_rel);
-        if (!(was & connected_bit)) return;
-        ++slot.signal->m_disconnected;
-        dropped = slot.signal->unlink_disconnected_if_idle();
-    }
-    if (counts_as_death) count_slot_death();
-    let_go_all(dropped);
-    if (!(was & calls_mask)) release_callback(slot);
+void signal_t::drop(signal_slot* slot) noexcept {
+    { const disconnection disconnecting(*slot); }
+    let_go_of(slot);
 }
 
 signal_slot* signal_t::unlink_disconnected_if_idle() noexcept {

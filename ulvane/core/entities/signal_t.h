@@ -44,14 +44,11 @@ public:
 
 private:
     friend class ulvane::core::scoped_connection_t;
-    // For connections: the slot stays held by the caller throughout.
-    static void disconnect(signal_slot& slot) noexcept;
-    // Disconnects the slot; if it was connected and the caller is not its connection, counts a slot
-    // death before its callback is released.
-    static void disconnect(signal_slot& slot, bool counts_as_death) noexcept;
+    class disconnection;
+
+    // For connections, which hold the slot until then: disconnects it, then lets go of that hold.
+    static void drop(signal_slot* slot) noexcept;
     static bool connected(const signal_slot& slot) noexcept;
-    // Drops one hold on the slot; deletes it with the last.
-    static void let_go(signal_slot* slot) noexcept;
     // Under the guard: unlinks the disconnected slots if no emission runs and enough of them have
     // gathered; returns them, linked, for the caller to let go of once the guard is released.
     signal_slot* unlink_disconnected_if_idle() noexcept;
