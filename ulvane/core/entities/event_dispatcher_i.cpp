@@ -243,11 +243,11 @@ void event_dispatcher_i::unbind_all(int id) {
 
 // The connections close once the tables are done with, the last thing each operation does. The
 // count is read before the walk: a slot that dies during it is counted after, and swept next time.
+// It is stored once the walk is done, so that a walk an exception cut short is made again.
 void event_dispatcher_i::remove_disconnected() {
     if (!m_subscriptions) return;
     const std::uint64_t deaths = signal_t::slot_deaths();
     if (m_subscriptions->swept_at == deaths) return;
-    m_subscriptions->swept_at = deaths;
     std::vector<std::uint64_t> dead;
     m_subscriptions->records.for_each([&dead](const subscriptions::record& r) {
         if (!r.connection.connected()) dead.push_back(r.key);
@@ -255,6 +255,7 @@ void event_dispatcher_i::remove_disconnected() {
     std::vector<scoped_connection_t> closing;
     closing.reserve(dead.size());
     for (const std::uint64_t key : dead) closing.push_back(m_subscriptions->take(key));
+    m_subscriptions->swept_at = deaths;
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
