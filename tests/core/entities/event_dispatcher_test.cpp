@@ -319,6 +319,52 @@ TEST(event_dispatcher, a_callback_owning_its_subscriber_may_be_dropped) {
     }
 }
 
+// A subscriber whose destructor makes its peer emit, while no shared pointer holds it any more
+// and before its subscriptions close.
+struct subscriber_dying_loudly : counting_dispatcher {
+    const test_handle* peer = nullptr;
+    ~subscriber_dying_loudly() override { peer->dispatch(101); }
+};
+
+// The subscriptions an object makes track it: once its last shared pointer is gone, neither a
+// forwarder nor a callback given to bind_to runs, though the connections are still open.
+TEST(event_dispatcher, subscriptions_of_a_subscriber_that_is_gone_are_skipped) {
+    test_handle peer;
+    auto subscriber = std::make_shared<subscriber_dying_loudly>();
+    subscriber->peer = &peer;
+    int forwarded = 0, called = 0;
+    const auto own_listener = subscriber->bind(101, [&forwarded] { ++forwarded; });
+    subscriber->bind_to_value_changed(peer);
+    subscriber->bind_to(peer, 101, [&called] { ++called; });
+    peer.dispatch(101);
+    EXPECT_EQ(forwarded, 1);
+    EXPECT_EQ(called, 1);
+    subscriber.reset();
+    EXPECT_EQ(forwarded, 1);
+    EXPECT_EQ(called, 1);
+}
+
+// A forwarder holds its subscriber until it returns: a listener of the subscriber that drops the
+// subscriber's last handle leaves the event to reach the listeners after it, and the subscriber
+// goes once the forwarder is done.
+TEST(event_dispatcher, a_forwarder_holds_its_subscriber_while_it_runs) {
+    test_handle peer;
+    auto subscriber = std::make_shared<counting_dispatcher>();
+    const std::weak_ptr<counting_dispatcher> watch = subscriber;
+    subscriber->bind_to_value_changed(peer);
+    int heard_after = 0;
+    bool alive_in_listener = false;
+    const auto dropper = subscriber->bind(101, [&] { subscriber.reset(); });
+    const auto after = subscriber->bind(101, [&] {
+        ++heard_after;
+        alive_in_listener = !watch.expired();
+    });
+    peer.dispatch(101);
+    EXPECT_EQ(heard_after, 1);
+    EXPECT_TRUE(alive_in_listener);
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(event_dispatcher, records_of_a_destroyed_peer_are_dropped) {
     test_handle parent;
     std::uint64_t key = 0;

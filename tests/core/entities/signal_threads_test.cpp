@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "core/entities/test_entities.h"
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/event_dispatcher_i.h"
 #include "ulvane/core/entities/signal_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 
 namespace {
 
+namespace en = ulvane::core::entities;
+using ulvane::core::constraint_t;
 using ulvane::core::parameter_t;
 using ulvane::core::scoped_connection_t;
 using ulvane::core::entities::signal_t;
@@ -53,6 +57,12 @@ struct counted_callback {
             if (dropped_on.load() == std::this_thread::get_id()) called_after_its_drop_on_that_thread = true;
         };
     }
+};
+
+// A bare dispatcher that counts what its last subscription hears.
+struct counting_dispatcher : en::event_dispatcher_i {
+    std::atomic<long> heard = 0;
+    counting_dispatcher* clone() const override { return new counting_dispatcher; }
 };
 
 // Many connections of one signal dropped on three threads (in and against connection order)
@@ -155,6 +165,63 @@ TEST(signal_threads, handles_sharing_one_free_parameter_dropped_on_two_threads) 
     EXPECT_EQ(heard.load(), rounds);
     p.dispatch_value_changed();
     EXPECT_EQ(heard.load(), rounds + 1);
+}
+
+// A subscriber's forwarders run on the thread that emits its peer, and the last handle of the
+// subscriber may be dropped on another thread meanwhile: a forwarder that held a plain pointer
+// went on in a freed subscriber. One thread sets and dispatches a free parameter p (limits
+// [0, 10]) without pause while the others build, copy and drop the only handles of parameter
+// functors, constraints and bare dispatchers subscribed to p, thousands of rounds each.
+TEST(signal_threads, subscribers_dropped_on_other_threads_while_their_parameter_is_set) {
+    constexpr int rounds = 2000;
+    constexpr int per_round = 50;
+    parameter_t p = test_entities::make_parameter("p", 5.0);
+    p.getp()->set_limits(0.0, 10.0);
+    auto functors = [&p] {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<real_t> made;
+            for (int i = 0; i < per_round; ++i)
+                made.emplace_back(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(p));
+            const std::vector<real_t> copies(made.begin(), made.begin() + per_round / 5);
+        }
+    };
+    auto constraints = [&p] {
+        const parameter_t limit = test_entities::make_parameter("limit", 5.0);
+        for (int round = 0; round < rounds / 4; ++round) {
+            std::vector<constraint_t> made;
+            for (int i = 0; i < per_round; ++i)
+                made.push_back(constraint_t::make_from_handler(
+                    std::make_unique<en::bool_less_operator_h<constraint_t>>(p, limit)));
+            const std::vector<constraint_t> copies(made.begin(), made.begin() + per_round / 5);
+        }
+    };
+    // Held by shared pointers only, as handles hold them; the last callback uses its subscriber.
+    auto dispatchers = [&p] {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::shared_ptr<counting_dispatcher>> made;
+            for (int i = 0; i < per_round / 5; ++i) {
+                auto d = std::make_shared<counting_dispatcher>();
+                d->bind_to_value_changed(p);
+                d->bind_to_state_changed(p);
+                d->bind_to(p, ulvane::core::value_changed_event, [raw = d.get()] { raw->heard.fetch_add(1); });
+                made.push_back(std::move(d));
+            }
+        }
+    };
+    std::atomic<bool> building = true;
+    run_together({[&] {
+                      run_together({functors, functors, constraints, dispatchers});
+                      building = false;
+                  },
+                  [&] {
+                      for (int i = 0; building.load(); ++i) {
+                          p.getp()->set_value(i % 11, false, false);
+                          p.dispatch_state_changed();
+                      }
+                  }});
+    real_t survivor(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(p));
+    p.getp()->set_value(7.5, false, false);
+    EXPECT_EQ(survivor.getp()->evaluate(), 7.5);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // The parameter type must offer `get_hash_int()`, `assign_implementation(P)` and `getp()->is_fixed()`.
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "ulvane/core/entities/entity_t.h"
@@ -35,6 +36,8 @@ entity_t<I>* entity_t<I>::clone() const {
 
 template <class I>
 void entity_t<I>::bind_dependencies() {
+    static_assert(std::is_convertible_v<I*, std::enable_shared_from_this<entities::event_dispatcher_i>*>,
+                  "forwarders lock their owner through its one event_dispatcher_i base");
     // The binder lives only as long as this call, so it holds its state by reference: one
     // pointer, small enough that the visits copy it without an allocation per member.
     struct binder_state {

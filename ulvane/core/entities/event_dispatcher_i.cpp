@@ -45,6 +45,23 @@ public:
     }
 };
 
+// The callbacks of the subscriptions a subscriber makes, which lock it before they run. The lock
+// of a forwarder is all it costs an event beyond the call.
+struct tracked_callback {
+    std::weak_ptr<event_dispatcher_i> subscriber;
+    std::function<void()> callback;
+    void operator()() const {
+        if (const auto alive = subscriber.lock()) callback();
+    }
+};
+struct tracked_forwarder {
+    std::weak_ptr<event_dispatcher_i> subscriber;
+    int as;
+    void operator()() const {
+        if (const auto alive = subscriber.lock()) alive->dispatch(as);
+    }
+};
+
 }  // namespace
 
 // The records of the subscriptions this object made, each stored under its key. The records of
@@ -159,7 +176,7 @@ event_dispatcher_i::key_source_t event_dispatcher_i::set_key_source(key_source_t
 
 event_dispatcher_i::event_dispatcher_i() = default;
 
-event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) {}
+event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) : enable_shared_from_this() {}
 
 event_dispatcher_i::~event_dispatcher_i() = default;
 
@@ -212,7 +229,16 @@ scoped_connection_t event_dispatcher_i::bind(int id, std::function<void()> callb
 
 std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
                                           std::function<void()> callback) {
-    return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
+    std::weak_ptr<event_dispatcher_i> self = weak_from_this();
+    if (self.expired()) return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
+    return store_connection(other.get_hash_int(),
+                            other.bind(id, tracked_callback{std::move(self), std::move(callback)}));
+}
+
+std::uint64_t event_dispatcher_i::forward_from(const event_dispatcher_interface_t& other, int id, int as) {
+    std::weak_ptr<event_dispatcher_i> self = weak_from_this();
+    if (self.expired()) return bind_to(other, id, [this, as] { dispatch(as); });
+    return store_connection(other.get_hash_int(), other.bind(id, tracked_forwarder{std::move(self), as}));
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -221,7 +247,7 @@ std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_i
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other) {
-    return bind_to(other, state_changed_event, [this] { dispatch(state_changed_event); });
+    return forward_from(other, state_changed_event, state_changed_event);
 }
 
 std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_interface_t& other,
@@ -230,7 +256,7 @@ std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_i
 }
 
 std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_interface_t& other) {
-    return bind_to(other, value_changed_event, [this] { dispatch(value_changed_event); });
+    return forward_from(other, value_changed_event, value_changed_event);
 }
 
 void event_dispatcher_i::unbind_all(int id) {

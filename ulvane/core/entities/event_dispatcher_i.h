@@ -21,12 +21,21 @@ std::uint64_t random_connection_id();
 // identity. Used by one thread at a time; its signals may besides be connected to, dropped from
 // and emitted through by subscribers on other threads, as handles that share it are.
 //
+// A subscription runs on the thread that emits the peer's event, and the subscriber's last handle
+// may be dropped on another thread meanwhile. So every callback that bind_to and the bind_to_*
+// operations connect tracks its subscriber: it locks this object before it runs, holding it alive
+// until it returns (the subscriber may then be destroyed on the emitting thread), and is skipped
+// once this object is gone. Tracking needs the shared pointer that holds this object, as every
+// handle holds its implementation: a subscription made while no shared pointer holds it (on the
+// stack, under a unique_ptr, or in its constructor) holds it by a plain pointer, and the object
+// must then outlive its peers' emissions on other threads.
+//
 // Events 100 and 101 are known from the start, and the object's own reactions to them are no
 // slots: a model makes hundreds of thousands of parameters, most of which nobody but their parent
 // ever hears. An own reaction still runs before every slot, is silenced by unbind_all of its
 // event, by disconnect_all and by disconnect_from(identity()), and counts as a subscription to
 // the object itself.
-class event_dispatcher_i {
+class event_dispatcher_i : public std::enable_shared_from_this<event_dispatcher_i> {
 public:
     event_dispatcher_i();
     // A copy gets a fresh dispatcher: events 100 and 101 and no other records.
@@ -46,6 +55,9 @@ public:
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other);
     std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
     std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other);
+    // Subscribes to event `id` of `other`, dispatched on this object as event `as`; returns the key.
+    // bind_to_state_changed(other) and bind_to_value_changed(other) forward their event unchanged.
+    std::uint64_t forward_from(const event_dispatcher_interface_t& other, int id, int as);
     void unbind_all(int id);
     void remove_disconnected();
     // Costs a constant while no slot has died anywhere in the process since the last sweep of this

@@ -19,9 +19,12 @@ namespace ulvane::core::entities {
 // Threads: connections to one signal may be made, dropped and emitted through on different
 // threads at once. Each list is guarded by one mutex of a fixed table, picked by the signal's
 // address, so a signal carries no mutex of its own; no callback runs and none is destroyed under
-// the guard. A connection dropped while another thread emits is either called once more or not
-// at all, and its callback is released when its last call returns. A signal is destroyed by no
-// thread while another emits it (its owner's handles keep it alive meanwhile).
+// the guard. A connection dropped while another thread emits is either called once more, by a
+// call that began before the drop returned, or not at all; the thread that dropped it never calls
+// it again, and its callback is released when its last call returns. No signal may be destroyed
+// while another thread emits it, so whoever emits holds what owns it: a handle of its entity, or,
+// in a forwarder re-emitting a peer's event on its subscriber, the lock it takes on the subscriber
+// (event_dispatcher_i).
 class signal_t {
 public:
     class emission;

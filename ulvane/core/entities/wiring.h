@@ -7,11 +7,13 @@
 
 // The subscriptions that carry a change up the object tree: an owner re-emits a member's 100
 // and 101 unchanged and a setting's 101 as 100. An owner holds one subscription per peer, so a
-// member reached twice does not deliver its events twice.
+// member reached twice does not deliver its events twice. Each forwarder locks its owner before it
+// re-emits and does nothing once the owner is gone (event_dispatcher_i), so an owner's last handle
+// may be dropped on one thread while its members change on another.
 namespace ulvane::core::entities {
 
-// Subscribes owner to events 100 and 101 of the member peer, each re-dispatched on the owner,
-// unless owner already holds a live subscription to peer.
+// Subscribes owner to events 100 and 101 of the member peer, each re-dispatched on the owner
+// while it lives, unless owner already holds a live subscription to peer.
 void subscribe_to_member(event_dispatcher_i& owner, const event_dispatcher_interface_t& peer);
 
 // Subscribes owner to event 101 of the setting, re-dispatched on the owner as 100 while the
