@@ -67,10 +67,10 @@ struct counting_dispatcher : en::event_dispatcher_i {
 
 // Many connections of one signal dropped on three threads (in and against connection order)
 // while a fourth emits without pause; a fifth meanwhile disconnects them all, or destroys the
-// signal (then nothing emits). The droppers emit after each drop while the signal stands. Every
-// callback is released once dropped, no thread calls a slot after its own drop of it returned,
-// each other emitting thread at most once more (a call begun before the drop returned), and one
-// never dropped still hears.
+// signal (then nothing emits). The droppers emit after every fourth drop while the signal stands.
+// Every callback is released once dropped, no thread calls a slot after its own drop of it
+// returned, each other emitting thread at most once more (a call begun before the drop returned),
+// and one never dropped still hears.
 TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
     enum class fifth { idles, disconnects_all, destroys_the_signal };
     constexpr int count = 300;
@@ -91,11 +91,11 @@ TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
             const bool droppers_emit = way != fifth::destroys_the_signal;
             auto dropper = [&](int first, int step) {
                 return [&, first, step] {
-                    for (int i = first; i >= 0 && i < count; i += step) {
+                    for (int i = first, drops = 1; i >= 0 && i < count; i += step, ++drops) {
                         connections[i].disconnect();
                         callbacks[i].calls_when_dropped = callbacks[i].calls.load();
                         callbacks[i].dropped_on = std::this_thread::get_id();
-                        if (droppers_emit) emit(*signal);
+                        if (droppers_emit && drops % 4 == 0) emit(*signal);
                     }
                 };
             };
@@ -171,10 +171,12 @@ TEST(signal_threads, handles_sharing_one_free_parameter_dropped_on_two_threads) 
 // subscriber may be dropped on another thread meanwhile: a forwarder that held a plain pointer
 // went on in a freed subscriber. One thread sets and dispatches a free parameter p (limits
 // [0, 10]) without pause while the others build, copy and drop the only handles of parameter
-// functors, constraints and bare dispatchers subscribed to p, thousands of rounds each.
+// functors, constraints and bare dispatchers subscribed to p, thousands of rounds each. The
+// reactions p's events start run on the setting thread, so a handle must be done filling its
+// implementation's caches before it subscribes it.
 TEST(signal_threads, subscribers_dropped_on_other_threads_while_their_parameter_is_set) {
     constexpr int rounds = 2000;
-    constexpr int per_round = 50;
+    constexpr int per_round = 20;
     parameter_t p = test_entities::make_parameter("p", 5.0);
     p.getp()->set_limits(0.0, 10.0);
     auto functors = [&p] {

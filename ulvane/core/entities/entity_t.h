@@ -68,6 +68,14 @@ public:
     // As bind_settings, passing over the settings that have no implementation: a record read from
     // an archive holds a setting that was saved empty as an empty handle, with nothing to subscribe to.
     void bind_loaded_settings();
+
+protected:
+    // For the handles that fill caches of the implementation they take over: it is wired only once
+    // they are done (wire), since from then on a member's event may reach it on any thread.
+    struct unwired_t {};
+    entity_t(std::unique_ptr<I> impl, unwired_t);
+    // bind_dependencies, then bind_settings.
+    void wire();
 };
 
 }  // namespace ulvane::core

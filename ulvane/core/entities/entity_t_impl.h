@@ -16,7 +16,15 @@
 namespace ulvane::core {
 
 template <class I>
-entity_t<I>::entity_t(std::unique_ptr<I> impl) : event_dispatcher_t<I, std::shared_ptr>(std::move(impl)) {
+entity_t<I>::entity_t(std::unique_ptr<I> impl) : entity_t(std::move(impl), unwired_t{}) {
+    wire();
+}
+
+template <class I>
+entity_t<I>::entity_t(std::unique_ptr<I> impl, unwired_t) : event_dispatcher_t<I, std::shared_ptr>(std::move(impl)) {}
+
+template <class I>
+void entity_t<I>::wire() {
     if (!this->m_impl) return;
     bind_dependencies();
     bind_settings();
