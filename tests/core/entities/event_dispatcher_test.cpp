@@ -36,6 +36,10 @@ struct test_handle : event_dispatcher_interface_t {
     void register_event_type(int id, std::function<void()> c) const override { impl->register_event_type(id, c); }
     void register_event_type(int id) const override { impl->register_event_type(id); }
     ulvane::core::scoped_connection_t bind(int id, std::function<void()> c) const override { return impl->bind(id, c); }
+    ulvane::core::scoped_connection_t bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> s,
+                                                     int as) const override {
+        return impl->bind_forwarder(id, s, as);
+    }
     std::uint64_t bind_to(const event_dispatcher_interface_t& o, int id, std::function<void()> c) const override {
         return impl->bind_to(o, id, c);
     }

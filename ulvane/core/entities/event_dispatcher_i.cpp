@@ -45,20 +45,13 @@ public:
     }
 };
 
-// The callbacks of the subscriptions a subscriber makes, which lock it before they run. The lock
-// of a forwarder is all it costs an event beyond the call.
+// A callback given to bind_to by a tracked subscriber, which locks it before it runs. Callbacks
+// are few beside the forwarders, which are slots of their own kind (signal_t).
 struct tracked_callback {
     std::weak_ptr<event_dispatcher_i> subscriber;
     std::function<void()> callback;
     void operator()() const {
         if (const auto alive = subscriber.lock()) callback();
-    }
-};
-struct tracked_forwarder {
-    std::weak_ptr<event_dispatcher_i> subscriber;
-    int as;
-    void operator()() const {
-        if (const auto alive = subscriber.lock()) alive->dispatch(as);
     }
 };
 
@@ -227,6 +220,10 @@ scoped_connection_t event_dispatcher_i::bind(int id, std::function<void()> callb
     return signal_of(id).connect(std::move(callback));
 }
 
+scoped_connection_t event_dispatcher_i::bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> subscriber, int as) {
+    return signal_of(id).connect_forwarder(std::move(subscriber), as);
+}
+
 std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
                                           std::function<void()> callback) {
     std::weak_ptr<event_dispatcher_i> self = weak_from_this();
@@ -238,7 +235,7 @@ std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& ot
 std::uint64_t event_dispatcher_i::forward_from(const event_dispatcher_interface_t& other, int id, int as) {
     std::weak_ptr<event_dispatcher_i> self = weak_from_this();
     if (self.expired()) return bind_to(other, id, [this, as] { dispatch(as); });
-    return store_connection(other.get_hash_int(), other.bind(id, tracked_forwarder{std::move(self), as}));
+    return store_connection(other.get_hash_int(), other.bind_forwarder(id, std::move(self), as));
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,

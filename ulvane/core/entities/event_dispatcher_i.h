@@ -50,6 +50,8 @@ public:
     void register_event_type(int id);
     void register_event_type(int id, std::function<void()> callback);
     [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback);
+    // Connects to event `id` a forwarder that dispatches event `as` on the subscriber while it lives.
+    [[nodiscard]] scoped_connection_t bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> subscriber, int as);
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other);

@@ -38,6 +38,8 @@ public:
     void register_event_type(int id, std::function<void()> callback) const override;
     void register_event_type(int id) const override;
     [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback) const override;
+    [[nodiscard]] scoped_connection_t bind_forwarder(int id, std::weak_ptr<entities::event_dispatcher_i> subscriber,
+                                                     int as) const override;
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                           std::function<void()> callback) const override;
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -107,6 +109,14 @@ template <class I, template <class> class Ptr>
 scoped_connection_t event_dispatcher_t<I, Ptr>::bind(int id, std::function<void()> callback) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind");
     return m_impl->bind(id, std::move(callback));
+}
+
+template <class I, template <class> class Ptr>
+scoped_connection_t event_dispatcher_t<I, Ptr>::bind_forwarder(int id,
+                                                               std::weak_ptr<entities::event_dispatcher_i> subscriber,
+                                                               int as) const {
+    ULVANE_REQUIRE_IMPLEMENTATION("bind_forwarder");
+    return m_impl->bind_forwarder(id, std::move(subscriber), as);
 }
 
 template <class I, template <class> class Ptr>

@@ -2,19 +2,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "ulvane/core/entities/scoped_connection_t.h"
 
 namespace ulvane::core::entities {
 
+class event_dispatcher_i;
+
 // The slot list of one event: callbacks called in the order they were connected. A model holds
 // one for each event of each of its members, hundreds of thousands of them, so a signal is a few
-// words and a slot one small allocation, linked to the next.
+// words and a slot one small allocation, linked to the next. Most slots are forwarders, two for
+// each member of a model, which re-dispatch the event on a subscriber: such a slot holds the
+// subscriber and the event and no callback, so that it takes one allocation no bigger than a
+// callback's slot.
 //
-// A disconnected callback is released at once (after it returns, if it is running); its slot
-// leaves the list when no emission is running and at least half the slots are disconnected, so
-// that dropping many subscriptions costs a constant each.
+// A disconnected callback, or a forwarder's hold on its subscriber, is released at once (after it
+// returns, if it is running); its slot leaves the list when no emission is running and at least
+// half the slots are disconnected, so that dropping many subscriptions costs a constant each.
 //
 // Threads: connections to one signal may be made, dropped and emitted through on different
 // threads at once. Each list is guarded by one mutex of a fixed table, picked by the signal's
@@ -37,6 +43,9 @@ public:
 
     // Connects the callback at the back of the slot list.
     [[nodiscard]] scoped_connection_t connect(std::function<void()> callback);
+    // Connects at the back a forwarder: a slot that locks the subscriber, dispatches event `as` on
+    // it and lets go of it once that returns, and does nothing once the subscriber is gone.
+    [[nodiscard]] scoped_connection_t connect_forwarder(std::weak_ptr<event_dispatcher_i> subscriber, int as);
     void disconnect_all_slots();
 
     // How many times, on any thread, slots were disconnected other than through their own
@@ -52,6 +61,8 @@ private:
     // For connections, which hold the slot until then: disconnects it, then lets go of that hold.
     static void drop(signal_slot* slot) noexcept;
     static bool connected(const signal_slot& slot) noexcept;
+    // Links a new slot at the back of the list and hands over the connection's hold on it.
+    scoped_connection_t link(signal_slot* slot);
     // Under the guard: unlinks the disconnected slots if no emission runs and enough of them have
     // gathered; returns them, linked, for the caller to let go of once the guard is released.
     signal_slot* unlink_disconnected_if_idle() noexcept;
