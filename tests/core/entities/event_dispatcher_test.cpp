@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ulvane/core/entities/eventdispatchert.h"
+
 namespace {
 
 using ulvane::core::event_dispatcher_interface_t;
@@ -330,22 +332,45 @@ struct subscriber_dying_loudly : counting_dispatcher {
     ~subscriber_dying_loudly() override { peer->dispatch(101); }
 };
 
-// The subscriptions an object makes track it: once its last shared pointer is gone, neither a
-// forwarder nor a callback given to bind_to runs, though the connections are still open.
+// The subscriptions an object makes once handed its weak reference track it: once its last shared
+// pointer is gone, neither a forwarder nor a callback given to bind_to runs, though the connections
+// are still open. The reference is handed in directly, or by a handle's first subscription, and
+// stays through a disconnect_all.
 TEST(event_dispatcher, subscriptions_of_a_subscriber_that_is_gone_are_skipped) {
-    test_handle peer;
-    auto subscriber = std::make_shared<subscriber_dying_loudly>();
-    subscriber->peer = &peer;
-    int forwarded = 0, called = 0;
-    const auto own_listener = subscriber->bind(101, [&forwarded] { ++forwarded; });
-    subscriber->bind_to_value_changed(peer);
-    subscriber->bind_to(peer, 101, [&called] { ++called; });
-    peer.dispatch(101);
-    EXPECT_EQ(forwarded, 1);
-    EXPECT_EQ(called, 1);
-    subscriber.reset();
-    EXPECT_EQ(forwarded, 1);
-    EXPECT_EQ(called, 1);
+    using handle_t = ulvane::core::event_dispatcher_t<counting_dispatcher, std::shared_ptr>;
+    const std::pair<const char*, void (*)(const std::shared_ptr<subscriber_dying_loudly>&, const test_handle&)>
+        hand_ins[] = {
+            {"directly", [](const auto& subscriber, const test_handle&) { subscriber->track_as(subscriber); }},
+            {"by a handle",
+             [](const auto& subscriber, const test_handle& peer) {
+                 handle_t handle;
+                 handle.set_shared(subscriber);
+                 handle.bind_to_state_changed(peer);
+             }},
+            {"before a disconnect_all",
+             [](const auto& subscriber, const test_handle& peer) {
+                 subscriber->track_as(subscriber);
+                 subscriber->bind_to_value_changed(peer);
+                 subscriber->disconnect_all();
+             }},
+        };
+    for (const auto& [name, hand_in] : hand_ins) {
+        SCOPED_TRACE(name);
+        test_handle peer;
+        auto subscriber = std::make_shared<subscriber_dying_loudly>();
+        subscriber->peer = &peer;
+        hand_in(subscriber, peer);
+        int forwarded = 0, called = 0;
+        const auto own_listener = subscriber->bind(101, [&forwarded] { ++forwarded; });
+        subscriber->bind_to_value_changed(peer);
+        subscriber->bind_to(peer, 101, [&called] { ++called; });
+        peer.dispatch(101);
+        EXPECT_EQ(forwarded, 1);
+        EXPECT_EQ(called, 1);
+        subscriber.reset();
+        EXPECT_EQ(forwarded, 1);
+        EXPECT_EQ(called, 1);
+    }
 }
 
 // A forwarder holds its subscriber until it returns: a listener of the subscriber that drops the
@@ -355,6 +380,7 @@ TEST(event_dispatcher, a_forwarder_holds_its_subscriber_while_it_runs) {
     test_handle peer;
     auto subscriber = std::make_shared<counting_dispatcher>();
     const std::weak_ptr<counting_dispatcher> watch = subscriber;
+    subscriber->track_as(subscriber);
     subscriber->bind_to_value_changed(peer);
     int heard_after = 0;
     bool alive_in_listener = false;

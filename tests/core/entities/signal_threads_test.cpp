@@ -13,6 +13,7 @@
 #include "core/entities/test_entities.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/event_dispatcher_i.h"
+#include "ulvane/core/entities/eventdispatchert.h"
 #include "ulvane/core/entities/signal_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 
@@ -197,15 +198,26 @@ TEST(signal_threads, subscribers_dropped_on_other_threads_while_their_parameter_
             const std::vector<constraint_t> copies(made.begin(), made.begin() + per_round / 5);
         }
     };
-    // Held by shared pointers only, as handles hold them; the last callback uses its subscriber.
+    // Held by shared pointers only, as handles hold them, and subscribed through a handle, which
+    // hands each its weak reference, or handed it directly; the last callback uses its subscriber.
     auto dispatchers = [&p] {
+        auto subscribe = [&p](auto& through, counting_dispatcher* raw) {
+            through.bind_to_value_changed(p);
+            through.bind_to_state_changed(p);
+            through.bind_to(p, ulvane::core::value_changed_event, [raw] { raw->heard.fetch_add(1); });
+        };
         for (int round = 0; round < rounds; ++round) {
             std::vector<std::shared_ptr<counting_dispatcher>> made;
             for (int i = 0; i < per_round / 5; ++i) {
                 auto d = std::make_shared<counting_dispatcher>();
-                d->bind_to_value_changed(p);
-                d->bind_to_state_changed(p);
-                d->bind_to(p, ulvane::core::value_changed_event, [raw = d.get()] { raw->heard.fetch_add(1); });
+                if (i % 2 == 0) {
+                    d->track_as(d);
+                    subscribe(*d, d.get());
+                } else {
+                    ulvane::core::event_dispatcher_t<counting_dispatcher, std::shared_ptr> handle;
+                    handle.set_shared(d);
+                    subscribe(handle, d.get());
+                }
                 made.push_back(std::move(d));
             }
         }

@@ -60,6 +60,10 @@ public:
     // A new handle around a wired clone of the implementation (empty for an empty handle).
     entity_t* clone() const override;
 
+    // The subscriptions below hand the implementation its weak reference, so that they and those it
+    // makes later track it (event_dispatcher_i); one with nothing to subscribe to, as a free
+    // parameter, is handed nothing.
+    //
     // Subscribes the implementation to events 100 and 101 of each direct member, once per member.
     void bind_dependencies();
     // Subscribes the implementation to event 101 of each of its own settings, once per setting;

@@ -88,6 +88,8 @@ struct event_dispatcher_i::subscriptions {
 
     open_table<record, key_of_record> records;
     open_table<owner_entry, owner_of_entry> owners;
+    // Handed in by track_as; the subscriptions made since lock it.
+    std::weak_ptr<event_dispatcher_i> self;
     // The count of slot deaths read before the last sweep, empty while a sweep is due anyway. A
     // record closes by its own connection only when it leaves the tables, so a record still in them
     // can have closed since that sweep only if a slot died since or it was stored closed.
@@ -169,7 +171,7 @@ event_dispatcher_i::key_source_t event_dispatcher_i::set_key_source(key_source_t
 
 event_dispatcher_i::event_dispatcher_i() = default;
 
-event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) : enable_shared_from_this() {}
+event_dispatcher_i::event_dispatcher_i(const event_dispatcher_i&) {}
 
 event_dispatcher_i::~event_dispatcher_i() = default;
 
@@ -206,6 +208,15 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_c
     return key;
 }
 
+void event_dispatcher_i::track_as(const std::weak_ptr<event_dispatcher_i>& self) {
+    if (!m_subscriptions) m_subscriptions = std::make_unique<subscriptions>();
+    if (m_subscriptions->self.expired()) m_subscriptions->self = self;
+}
+
+const std::weak_ptr<event_dispatcher_i>* event_dispatcher_i::tracking_self() const {
+    return m_subscriptions && !m_subscriptions->self.expired() ? &m_subscriptions->self : nullptr;
+}
+
 void event_dispatcher_i::register_event_type(int id) {
     if (find_signal(id)) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
     m_registered.push_back({id, std::make_unique<signal_t>()});
@@ -226,16 +237,15 @@ scoped_connection_t event_dispatcher_i::bind_forwarder(int id, std::weak_ptr<eve
 
 std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
                                           std::function<void()> callback) {
-    std::weak_ptr<event_dispatcher_i> self = weak_from_this();
-    if (self.expired()) return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
-    return store_connection(other.get_hash_int(),
-                            other.bind(id, tracked_callback{std::move(self), std::move(callback)}));
+    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
+    if (!self) return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
+    return store_connection(other.get_hash_int(), other.bind(id, tracked_callback{*self, std::move(callback)}));
 }
 
 std::uint64_t event_dispatcher_i::forward_from(const event_dispatcher_interface_t& other, int id, int as) {
-    std::weak_ptr<event_dispatcher_i> self = weak_from_this();
-    if (self.expired()) return bind_to(other, id, [this, as] { dispatch(as); });
-    return store_connection(other.get_hash_int(), other.bind_forwarder(id, std::move(self), as));
+    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
+    if (!self) return bind_to(other, id, [this, as] { dispatch(as); });
+    return store_connection(other.get_hash_int(), other.bind_forwarder(id, *self, as));
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -288,10 +298,12 @@ void event_dispatcher_i::disconnect(std::uint64_t key) {
     closing.disconnect();
 }
 
-// The records leave this object before they close their connections.
+// The records leave this object before they close their connections; the reference handed in by
+// track_as stays for the subscriptions made after.
 void event_dispatcher_i::disconnect_all() {
     silence_own_reactions();
     const std::unique_ptr<subscriptions> dropped = std::move(m_subscriptions);
+    if (dropped && !dropped->self.expired()) track_as(dropped->self);
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {
