@@ -2,7 +2,8 @@
 // patterns a model makes: many bindings of one pair, one binding to each of many peers (the
 // reference: one record per peer), many owners of one parameter; drops by key in random order.
 // Each benchmark times one half, building or releasing, and does the other half untimed. Also one
-// emission of a parameter's event 101 through k listeners, the cost the guard adds to an event.
+// emission of a parameter's event 101 through k listeners, the cost the guard adds to an event, and
+// through k owners that forward it, each locking its owner first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/wiring.h"
 
 namespace {
 
@@ -113,6 +115,15 @@ void emission(benchmark::State& state) {
     for (auto _ : state) p.dispatch_value_changed();
 }
 
+// One dispatch of a parameter's 101 through k owners subscribed to it as to a member: each forwards
+// it to its own reaction and listeners (none here).
+void forwarding(benchmark::State& state) {
+    const parameter_t p = free_parameter();
+    std::vector<parameter_t> owners = free_parameters(static_cast<std::size_t>(state.range(0)));
+    for (parameter_t& owner : owners) ulvane::core::entities::subscribe_to_member(*owner.getp(), p);
+    for (auto _ : state) p.dispatch_value_changed();
+}
+
 #define ULVANE_SUBSCRIPTION_BENCH(f) \
     BENCHMARK(f)->ArgName("n")->RangeMultiplier(4)->Range(1'250, 20'000)->Complexity()->Unit(benchmark::kMillisecond)
 ULVANE_SUBSCRIPTION_BENCH(one_pair<half::bind>);
@@ -123,6 +134,7 @@ ULVANE_SUBSCRIPTION_BENCH(one_parameter_many_owners<half::bind>);
 ULVANE_SUBSCRIPTION_BENCH(one_parameter_many_owners<half::release>);
 ULVANE_SUBSCRIPTION_BENCH(one_pair_by_key);
 #undef ULVANE_SUBSCRIPTION_BENCH
-BENCHMARK(emission)->ArgName("listeners")->Arg(0)->Arg(2)->Arg(16);
+BENCHMARK(emission)->ArgName("listeners")->Arg(0)->Arg(2)->Arg(16)->Arg(100);
+BENCHMARK(forwarding)->ArgName("owners")->Arg(0)->Arg(2)->Arg(100);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -69,11 +70,12 @@ TEST_F(text_data_test, a_failed_read_keeps_the_previous_numbers_and_leaves_its_m
         std::string message;
     } cases[] = {
         {"Coord Columns", std::string("x"), "Coord Columns must specify at least one column index."},
-        // A column named again would copy its numbers into every point once more: 10^5 repeats
-        // made 10^5 copies of the file's column.
-        {"Coord Columns", std::string("0,0"), "Coord Columns lists column index 0 more than once."},
-        {"Coord Columns", std::string("1, 2,0 ,2"), "Coord Columns lists column index 2 more than once."},
-        {"Coord Columns", repeated("0,", 100000), "Coord Columns lists column index 0 more than once."},
+        // A column named again is read into every point again: 10^5 repeats made 10^5 copies of
+        // the file's column.
+        {"Coord Columns", std::string("1, 2,0 ,2"),
+         "Coord Columns lists 4 column indices, more than the 3 columns of the row at line 1."},
+        {"Coord Columns", repeated("0,", 100000),
+         "Coord Columns lists 100000 column indices, more than the 3 columns of the row at line 1."},
         {"File Path", std::string(""), "File path is empty."},
         {"File Path", missing.string(), "File does not exist: " + missing.string()},
         {"File Path", directory, "Path is not a regular file: " + directory},
@@ -206,9 +208,11 @@ TEST_F(text_data_test, an_archive_whose_file_is_gone_loads_empty_with_the_messag
     }
 }
 
-// Distinct coordinate columns in any order give the file's numbers in that order; an archive
-// whose list names a column twice loads empty with the message.
-TEST_F(text_data_test, coordinate_columns_are_read_in_list_order_and_a_repeated_one_is_refused) {
+// Coordinate columns in any order give the file's numbers in that order, a column named again
+// once more in every point, in a data set saved and loaded and in an archive of the release that
+// took repeated columns. A list that repeats a column a thousand times is refused at the first
+// row, before the rest of the file is read.
+TEST_F(text_data_test, coordinate_columns_are_read_in_list_order_a_repeated_one_again) {
     const auto settings = settings_for("1 2 3\n4 5 6\n");
     data_t data = load_text_data(settings);
     set_setting(data, "Coord Columns", std::string("2, 0"));
@@ -216,18 +220,32 @@ TEST_F(text_data_test, coordinate_columns_are_read_in_list_order_and_a_repeated_
     EXPECT_EQ(as_vector(data.get_coordinates()), (std::vector<double>{3, 1, 6, 4}));
     EXPECT_EQ(data.get_domain_size(), 2u);
     EXPECT_EQ(data.count_points(), 2u);
-
     const std::string bytes = saved(data);
-    const data_t back = loaded<data_t>(bytes);
-    EXPECT_EQ(as_vector(back.get_coordinates()), (std::vector<double>{3, 1, 6, 4}));
+    EXPECT_EQ(as_vector(loaded<data_t>(bytes).get_coordinates()), (std::vector<double>{3, 1, 6, 4}));
+
+    set_setting(data, "Coord Columns", std::string("0,0"));
+    EXPECT_EQ(data.get_error_message(), "");
+    const data_t back = loaded<data_t>(saved(data));
     using archive_bytes::text;
-    const data_t twice =
+    const data_t old =
+        loaded<data_t>(archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text("0,0")));
+    for (const data_t* d : std::initializer_list<const data_t*>{&data, &back, &old}) {
+        EXPECT_EQ(d->get_error_message(), "");
+        EXPECT_EQ(as_vector(d->get_coordinates()), (std::vector<double>{1, 1, 4, 4}));
+        EXPECT_EQ(as_vector(d->get_values()), (std::vector<double>{2, 5}));
+        EXPECT_EQ(d->get_domain_size(), 2u);
+        EXPECT_EQ(d->count_points(), 2u);
+    }
+    const data_t thrice =
         loaded<data_t>(archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text("2,0,2")));
-    EXPECT_EQ(twice.get_error_message(), "Coord Columns lists column index 2 more than once.");
-    EXPECT_EQ(twice.count_points(), 0u);
+    EXPECT_EQ(as_vector(thrice.get_coordinates()), (std::vector<double>{3, 1, 3, 6, 4, 6}));
+
+    set_setting(data, "File Path", write_file("long.txt", repeated("1 2 3\n", 100000)));
+    EXPECT_EQ(data.count_points(), 100000u);
     const data_t many = loaded<data_t>(
-        archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text(repeated("1,", 100000))));
-    EXPECT_EQ(many.get_error_message(), "Coord Columns lists column index 1 more than once.");
+        archive_bytes::with_setting_value(saved(data), "Coord Columns", text("0,0"), text(repeated("1,", 1000))));
+    EXPECT_EQ(many.get_error_message(),
+              "Coord Columns lists 1000 column indices, more than the 3 columns of the row at line 1.");
     EXPECT_EQ(many.get_coordinates().size(), 0u);
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ulvane/core/entities/eventdispatchert.h"
+
 namespace {
 
 using ulvane::core::event_dispatcher_interface_t;
@@ -36,6 +38,10 @@ struct test_handle : event_dispatcher_interface_t {
     void register_event_type(int id, std::function<void()> c) const override { impl->register_event_type(id, c); }
     void register_event_type(int id) const override { impl->register_event_type(id); }
     ulvane::core::scoped_connection_t bind(int id, std::function<void()> c) const override { return impl->bind(id, c); }
+    ulvane::core::scoped_connection_t bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> s,
+                                                     int as) const override {
+        return impl->bind_forwarder(id, s, as);
+    }
     std::uint64_t bind_to(const event_dispatcher_interface_t& o, int id, std::function<void()> c) const override {
         return impl->bind_to(o, id, c);
     }
@@ -317,6 +323,76 @@ TEST(event_dispatcher, a_callback_owning_its_subscriber_may_be_dropped) {
         if (way == drop::all) raw->disconnect_all();
         EXPECT_TRUE(watch.expired());
     }
+}
+
+// A subscriber whose destructor makes its peer emit, while no shared pointer holds it any more
+// and before its subscriptions close.
+struct subscriber_dying_loudly : counting_dispatcher {
+    const test_handle* peer = nullptr;
+    ~subscriber_dying_loudly() override { peer->dispatch(101); }
+};
+
+// The subscriptions an object makes once handed its weak reference track it: once its last shared
+// pointer is gone, neither a forwarder nor a callback given to bind_to runs, though the connections
+// are still open. The reference is handed in directly, or by a handle's first subscription, and
+// stays through a disconnect_all.
+TEST(event_dispatcher, subscriptions_of_a_subscriber_that_is_gone_are_skipped) {
+    using handle_t = ulvane::core::event_dispatcher_t<counting_dispatcher, std::shared_ptr>;
+    const std::pair<const char*, void (*)(const std::shared_ptr<subscriber_dying_loudly>&, const test_handle&)>
+        hand_ins[] = {
+            {"directly", [](const auto& subscriber, const test_handle&) { subscriber->track_as(subscriber); }},
+            {"by a handle",
+             [](const auto& subscriber, const test_handle& peer) {
+                 handle_t handle;
+                 handle.set_shared(subscriber);
+                 handle.bind_to_state_changed(peer);
+             }},
+            {"before a disconnect_all",
+             [](const auto& subscriber, const test_handle& peer) {
+                 subscriber->track_as(subscriber);
+                 subscriber->bind_to_value_changed(peer);
+                 subscriber->disconnect_all();
+             }},
+        };
+    for (const auto& [name, hand_in] : hand_ins) {
+        SCOPED_TRACE(name);
+        test_handle peer;
+        auto subscriber = std::make_shared<subscriber_dying_loudly>();
+        subscriber->peer = &peer;
+        hand_in(subscriber, peer);
+        int forwarded = 0, called = 0;
+        const auto own_listener = subscriber->bind(101, [&forwarded] { ++forwarded; });
+        subscriber->bind_to_value_changed(peer);
+        subscriber->bind_to(peer, 101, [&called] { ++called; });
+        peer.dispatch(101);
+        EXPECT_EQ(forwarded, 1);
+        EXPECT_EQ(called, 1);
+        subscriber.reset();
+        EXPECT_EQ(forwarded, 1);
+        EXPECT_EQ(called, 1);
+    }
+}
+
+// A forwarder holds its subscriber until it returns: a listener of the subscriber that drops the
+// subscriber's last handle leaves the event to reach the listeners after it, and the subscriber
+// goes once the forwarder is done.
+TEST(event_dispatcher, a_forwarder_holds_its_subscriber_while_it_runs) {
+    test_handle peer;
+    auto subscriber = std::make_shared<counting_dispatcher>();
+    const std::weak_ptr<counting_dispatcher> watch = subscriber;
+    subscriber->track_as(subscriber);
+    subscriber->bind_to_value_changed(peer);
+    int heard_after = 0;
+    bool alive_in_listener = false;
+    const auto dropper = subscriber->bind(101, [&] { subscriber.reset(); });
+    const auto after = subscriber->bind(101, [&] {
+        ++heard_after;
+        alive_in_listener = !watch.expired();
+    });
+    peer.dispatch(101);
+    EXPECT_EQ(heard_after, 1);
+    EXPECT_TRUE(alive_in_listener);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(event_dispatcher, records_of_a_destroyed_peer_are_dropped) {

@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "core/entities/test_entities.h"
+#include "ulvane/core/entities/constraint_nodes.h"
+#include "ulvane/core/entities/event_dispatcher_i.h"
+#include "ulvane/core/entities/eventdispatchert.h"
 #include "ulvane/core/entities/signal_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 
 namespace {
 
+namespace en = ulvane::core::entities;
+using ulvane::core::constraint_t;
 using ulvane::core::parameter_t;
 using ulvane::core::scoped_connection_t;
 using ulvane::core::entities::signal_t;
@@ -38,19 +43,35 @@ void run_together(const std::vector<std::function<void()>>& jobs) {
         });
 }
 
-// A callback that counts its calls and holds a token, so that its release shows.
+// A callback that counts its calls and holds a token, so that its release shows. Once the drop of
+// its connection has returned, the dropping thread notes itself and the calls counted by then: a
+// call on that thread afterwards is one too many.
 struct counted_callback {
     std::shared_ptr<int> token = std::make_shared<int>(0);
     std::atomic<long> calls = 0;
+    std::atomic<std::thread::id> dropped_on{};
+    std::atomic<long> calls_when_dropped = 0;
+    std::atomic<bool> called_after_its_drop_on_that_thread = false;
     std::function<void()> make() {
-        return [this, held = token] { calls.fetch_add(1, std::memory_order_relaxed); };
+        return [this, held = token] {
+            calls.fetch_add(1, std::memory_order_relaxed);
+            if (dropped_on.load() == std::this_thread::get_id()) called_after_its_drop_on_that_thread = true;
+        };
     }
+};
+
+// A bare dispatcher that counts what its last subscription hears.
+struct counting_dispatcher : en::event_dispatcher_i {
+    std::atomic<long> heard = 0;
+    counting_dispatcher* clone() const override { return new counting_dispatcher; }
 };
 
 // Many connections of one signal dropped on three threads (in and against connection order)
 // while a fourth emits without pause; a fifth meanwhile disconnects them all, or destroys the
-// signal (then nothing emits). Every callback is released once dropped, and one never dropped
-// still hears.
+// signal (then nothing emits). The droppers emit after every fourth drop while the signal stands.
+// Every callback is released once dropped, no thread calls a slot after its own drop of it
+// returned, each other emitting thread at most once more (a call begun before the drop returned),
+// and one never dropped still hears.
 TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
     enum class fifth { idles, disconnects_all, destroys_the_signal };
     constexpr int count = 300;
@@ -68,9 +89,15 @@ TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
                 connections.push_back(signal->connect(c.make()));
                 tokens.push_back(std::exchange(c.token, nullptr));
             }
-            auto dropper = [&connections](int first, int step) {
-                return [&connections, first, step] {
-                    for (int i = first; i >= 0 && i < count; i += step) connections[i].disconnect();
+            const bool droppers_emit = way != fifth::destroys_the_signal;
+            auto dropper = [&](int first, int step) {
+                return [&, first, step] {
+                    for (int i = first, drops = 1; i >= 0 && i < count; i += step, ++drops) {
+                        connections[i].disconnect();
+                        callbacks[i].calls_when_dropped = callbacks[i].calls.load();
+                        callbacks[i].dropped_on = std::this_thread::get_id();
+                        if (droppers_emit && drops % 4 == 0) emit(*signal);
+                    }
                 };
             };
             std::vector<std::function<void()>> changes{dropper(0, 3), dropper(count - 2, -3), dropper(2, 3)};
@@ -86,7 +113,14 @@ TEST(signal_threads, connections_of_one_signal_dropped_on_several_threads) {
                     while (changing.load()) emit(*signal);
                 });
             run_together(jobs);
-            for (int i = 0; i < count; ++i) ASSERT_TRUE(tokens[i].expired()) << "round " << round << ", slot " << i;
+            // The emitter and the two other droppers.
+            const long other_emitters = droppers_emit ? 3 : 0;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(tokens[i].expired()) << "round " << round << ", slot " << i;
+                ASSERT_FALSE(callbacks[i].called_after_its_drop_on_that_thread) << "round " << round << ", slot " << i;
+                ASSERT_LE(callbacks[i].calls - callbacks[i].calls_when_dropped, other_emitters)
+                    << "round " << round << ", slot " << i;
+            }
             const long heard = kept.calls.load();
             if (signal) emit(*signal);
             ASSERT_EQ(survivor.connected(), way == fifth::idles);
@@ -132,6 +166,76 @@ TEST(signal_threads, handles_sharing_one_free_parameter_dropped_on_two_threads) 
     EXPECT_EQ(heard.load(), rounds);
     p.dispatch_value_changed();
     EXPECT_EQ(heard.load(), rounds + 1);
+}
+
+// A subscriber's forwarders run on the thread that emits its peer, and the last handle of the
+// subscriber may be dropped on another thread meanwhile: a forwarder that held a plain pointer
+// went on in a freed subscriber. One thread sets and dispatches a free parameter p (limits
+// [0, 10]) without pause while the others build, copy and drop the only handles of parameter
+// functors, constraints and bare dispatchers subscribed to p, thousands of rounds each. The
+// reactions p's events start run on the setting thread, so a handle must be done filling its
+// implementation's caches before it subscribes it.
+TEST(signal_threads, subscribers_dropped_on_other_threads_while_their_parameter_is_set) {
+    constexpr int rounds = 2000;
+    constexpr int per_round = 20;
+    parameter_t p = test_entities::make_parameter("p", 5.0);
+    p.getp()->set_limits(0.0, 10.0);
+    auto functors = [&p] {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<real_t> made;
+            for (int i = 0; i < per_round; ++i)
+                made.emplace_back(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(p));
+            const std::vector<real_t> copies(made.begin(), made.begin() + per_round / 5);
+        }
+    };
+    auto constraints = [&p] {
+        const parameter_t limit = test_entities::make_parameter("limit", 5.0);
+        for (int round = 0; round < rounds / 4; ++round) {
+            std::vector<constraint_t> made;
+            for (int i = 0; i < per_round; ++i)
+                made.push_back(constraint_t::make_from_handler(
+                    std::make_unique<en::bool_less_operator_h<constraint_t>>(p, limit)));
+            const std::vector<constraint_t> copies(made.begin(), made.begin() + per_round / 5);
+        }
+    };
+    // Held by shared pointers only, as handles hold them, and subscribed through a handle, which
+    // hands each its weak reference, or handed it directly; the last callback uses its subscriber.
+    auto dispatchers = [&p] {
+        auto subscribe = [&p](auto& through, counting_dispatcher* raw) {
+            through.bind_to_value_changed(p);
+            through.bind_to_state_changed(p);
+            through.bind_to(p, ulvane::core::value_changed_event, [raw] { raw->heard.fetch_add(1); });
+        };
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::shared_ptr<counting_dispatcher>> made;
+            for (int i = 0; i < per_round / 5; ++i) {
+                auto d = std::make_shared<counting_dispatcher>();
+                if (i % 2 == 0) {
+                    d->track_as(d);
+                    subscribe(*d, d.get());
+                } else {
+                    ulvane::core::event_dispatcher_t<counting_dispatcher, std::shared_ptr> handle;
+                    handle.set_shared(d);
+                    subscribe(handle, d.get());
+                }
+                made.push_back(std::move(d));
+            }
+        }
+    };
+    std::atomic<bool> building = true;
+    run_together({[&] {
+                      run_together({functors, functors, constraints, dispatchers});
+                      building = false;
+                  },
+                  [&] {
+                      for (int i = 0; building.load(); ++i) {
+                          p.getp()->set_value(i % 11, false, false);
+                          p.dispatch_state_changed();
+                      }
+                  }});
+    real_t survivor(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(p));
+    p.getp()->set_value(7.5, false, false);
+    EXPECT_EQ(survivor.getp()->evaluate(), 7.5);
 }
 
 }  // namespace

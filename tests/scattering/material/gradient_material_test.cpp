@@ -223,4 +223,18 @@ TEST(gradient_material, the_slices_of_a_visit_share_one_copy_and_read_their_own_
     EXPECT_TRUE(visited_slices(graded_materials(0).amorphous()).empty());
 }
 
+// The slices of a visit are the sample it cut: a new slice count, which the keyed classes hear at
+// once and the others at their next state change, moves none of them.
+TEST(gradient_material, the_slices_of_a_visit_keep_their_depths_when_the_count_changes) {
+    const graded_materials g(4);
+    for (const material_t& material : g.all()) {
+        const auto& h = *material.getp();
+        const std::vector<material_t> slices = visited_slices(material);
+        set(g.slices, 7);
+        for (std::size_t i : {3, 0, 2, 1})
+            EXPECT_EQ(position_of(slices[i]), static_cast<double>(i) / 3.0) << typeid(h).name() << " " << i;
+        set(g.slices, 4);
+    }
+}
+
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -35,15 +34,10 @@ private:
     bool& m_flag;
 };
 
-// The coordinate columns of the text, each at most once: a column named again would copy its
-// numbers into every point once more, and a short setting could multiply a file many times over.
+// The coordinate columns of the text, a column named again included (the reader bounds how many).
 std::vector<int> coord_columns_of(const std::string& text) {
     std::vector<int> columns = parse_column_indices(text);
     if (columns.empty()) throw_ulvane_exc("Coord Columns must specify at least one column index.");
-    std::set<int> seen;
-    for (const int column : columns)
-        if (!seen.insert(column).second)
-            throw_ulvane_exc("Coord Columns lists column index " + std::to_string(column) + " more than once.");
     return columns;
 }
 

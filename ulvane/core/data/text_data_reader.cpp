@@ -206,10 +206,17 @@ void text_row_reader_t::fail_column(const char* which, int index, std::size_t co
                      std::to_string(m_line) + " (row has " + std::to_string(count) + " columns).");
 }
 
+// A column named again is read into every point again: with no more coordinate columns than a row
+// has numbers, the coordinates take no more room than the numbers the rows hold, however often the
+// list repeats a column.
 void text_row_reader_t::check_columns(std::size_t count) const {
     const auto outside = [count](int index) { return index < 0 || static_cast<std::size_t>(index) >= count; };
     for (const int column : m_format.coord_columns)
         if (outside(column)) fail_column("Coord", column, count);
+    if (m_format.coord_columns.size() > count)
+        throw_ulvane_exc("Coord Columns lists " + std::to_string(m_format.coord_columns.size()) +
+                         " column indices, more than the " + std::to_string(count) + " columns of the row at line " +
+                         std::to_string(m_line) + ".");
     if (outside(m_format.intensity_column)) fail_column("Intensity", m_format.intensity_column, count);
     if (m_format.errors_column >= 0 && outside(m_format.errors_column))
         fail_column("Errors", m_format.errors_column, count);

@@ -19,6 +19,7 @@ struct text_format_t {
     std::string delimiter;
     int header_lines = 0;
     std::string comment_prefix;
+    // In point order, a column named again read again; a row must have at least as many numbers.
     std::vector<int> coord_columns;
     int intensity_column = 0;
     // Negative: no error column.

@@ -14,8 +14,8 @@ namespace ulvane::core {
 // The handle of an entity with "Name", "Notes" and constraints, over an implementation I that
 // derives constrained_entity_i. It carries two entity_interface_t views (through
 // constrained_entity_interface_t and through entity_t<I>) whose operations are the same; visitors
-// are handed the entity_t<I> one. Taking over a new implementation wires it as entity_t<I> does,
-// then fills the implementation's parameter list.
+// are handed the entity_t<I> one. Taking over a new implementation fills the implementation's
+// parameter list, then wires it as entity_t<I> does.
 //
 // The member definitions live in constrained_entity_t_impl.h; each handle type instantiates them
 // once, beside entity_t<I> and event_dispatcher_t<I, std::shared_ptr>.
@@ -60,6 +60,11 @@ public:
 
     // A new handle around a wired clone of the implementation (empty for an empty handle).
     constrained_entity_t* clone() const override;
+
+protected:
+    using typename entity_t<I>::unwired_t;
+    // Fills the implementation's parameter list and leaves the wiring to the caller.
+    constrained_entity_t(std::unique_ptr<I> impl, unwired_t);
 };
 
 }  // namespace ulvane::core

@@ -13,7 +13,14 @@
 namespace ulvane::core {
 
 template <class I>
-constrained_entity_t<I>::constrained_entity_t(std::unique_ptr<I> impl) : entity_t<I>(std::move(impl)) {
+constrained_entity_t<I>::constrained_entity_t(std::unique_ptr<I> impl)
+    : constrained_entity_t(std::move(impl), unwired_t{}) {
+    this->wire();
+}
+
+template <class I>
+constrained_entity_t<I>::constrained_entity_t(std::unique_ptr<I> impl, unwired_t)
+    : entity_t<I>(std::move(impl), unwired_t{}) {
     if (this->m_impl) this->m_impl->update_parameter_cache();
 }
 

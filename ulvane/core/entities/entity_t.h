@@ -60,6 +60,10 @@ public:
     // A new handle around a wired clone of the implementation (empty for an empty handle).
     entity_t* clone() const override;
 
+    // The subscriptions below hand the implementation its weak reference, so that they and those it
+    // makes later track it (event_dispatcher_i); one with nothing to subscribe to, as a free
+    // parameter, is handed nothing.
+    //
     // Subscribes the implementation to events 100 and 101 of each direct member, once per member.
     void bind_dependencies();
     // Subscribes the implementation to event 101 of each of its own settings, once per setting;
@@ -68,6 +72,14 @@ public:
     // As bind_settings, passing over the settings that have no implementation: a record read from
     // an archive holds a setting that was saved empty as an empty handle, with nothing to subscribe to.
     void bind_loaded_settings();
+
+protected:
+    // For the handles that fill caches of the implementation they take over: it is wired only once
+    // they are done (wire), since from then on a member's event may reach it on any thread.
+    struct unwired_t {};
+    entity_t(std::unique_ptr<I> impl, unwired_t);
+    // bind_dependencies, then bind_settings.
+    void wire();
 };
 
 }  // namespace ulvane::core

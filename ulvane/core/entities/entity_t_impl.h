@@ -15,7 +15,15 @@
 namespace ulvane::core {
 
 template <class I>
-entity_t<I>::entity_t(std::unique_ptr<I> impl) : event_dispatcher_t<I, std::shared_ptr>(std::move(impl)) {
+entity_t<I>::entity_t(std::unique_ptr<I> impl) : entity_t(std::move(impl), unwired_t{}) {
+    wire();
+}
+
+template <class I>
+entity_t<I>::entity_t(std::unique_ptr<I> impl, unwired_t) : event_dispatcher_t<I, std::shared_ptr>(std::move(impl)) {}
+
+template <class I>
+void entity_t<I>::wire() {
     if (!this->m_impl) return;
     bind_dependencies();
     bind_settings();
@@ -38,7 +46,7 @@ void entity_t<I>::bind_dependencies() {
     // The binder lives only as long as this call, so it holds its state by reference: one
     // pointer, small enough that the visits copy it without an allocation per member.
     struct binder_state {
-        std::weak_ptr<I> owner;
+        std::weak_ptr<entities::event_dispatcher_i> owner;
         const event_dispatcher_interface_t* self;
     };
     const binder_state state{this->m_impl, this};
@@ -46,11 +54,9 @@ void entity_t<I>::bind_dependencies() {
     entity_t::visit_entities(
         [&state](entity_interface_type* entity) {
             const auto& [owner, self] = state;
-            const std::shared_ptr<I> locked = owner.lock();
-            if (!locked) return;
             const auto* peer = dynamic_cast<const event_dispatcher_interface_t*>(entity);
             if (!peer) entities::throw_dependency_dispatcher_is_null();
-            if (peer != self) entities::subscribe_to_member(*locked, *peer);
+            if (peer != self) entities::subscribe_to_member(owner, *peer);
         },
         1);
 }
@@ -122,10 +128,11 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
                            1);
     if (old_identity == new_identity) return;
     impl->disconnect_from(old_identity);
+    const std::weak_ptr<entities::event_dispatcher_i> owner = impl;
     impl->iterate_children(
         [&](entity_interface_type* entity) {
             const auto* peer = dynamic_cast<const event_dispatcher_interface_t*>(entity);
-            if (peer && peer->get_hash_int() == new_identity) entities::subscribe_to_member(*impl, *peer);
+            if (peer && peer->get_hash_int() == new_identity) entities::subscribe_to_member(owner, *peer);
         },
         1);
     // Owners keep lists of their parameters, so a replacement is a change of state for them. A

@@ -45,6 +45,16 @@ public:
     }
 };
 
+// A callback given to bind_to by a tracked subscriber, which locks it before it runs. Callbacks
+// are few beside the forwarders, which are slots of their own kind (signal_t).
+struct tracked_callback {
+    std::weak_ptr<event_dispatcher_i> subscriber;
+    std::function<void()> callback;
+    void operator()() const {
+        if (const auto alive = subscriber.lock()) callback();
+    }
+};
+
 }  // namespace
 
 // The records of the subscriptions this object made, each stored under its key. The records of
@@ -78,6 +88,8 @@ struct event_dispatcher_i::subscriptions {
 
     open_table<record, key_of_record> records;
     open_table<owner_entry, owner_of_entry> owners;
+    // Handed in by track_as; the subscriptions made since lock it.
+    std::weak_ptr<event_dispatcher_i> self;
     // The count of slot deaths read before the last sweep, empty while a sweep is due anyway. A
     // record closes by its own connection only when it leaves the tables, so a record still in them
     // can have closed since that sweep only if a slot died since or it was stored closed.
@@ -196,6 +208,15 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_c
     return key;
 }
 
+void event_dispatcher_i::track_as(const std::weak_ptr<event_dispatcher_i>& self) {
+    if (!m_subscriptions) m_subscriptions = std::make_unique<subscriptions>();
+    if (m_subscriptions->self.expired()) m_subscriptions->self = self;
+}
+
+const std::weak_ptr<event_dispatcher_i>* event_dispatcher_i::tracking_self() const {
+    return m_subscriptions && !m_subscriptions->self.expired() ? &m_subscriptions->self : nullptr;
+}
+
 void event_dispatcher_i::register_event_type(int id) {
     if (find_signal(id)) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
     m_registered.push_back({id, std::make_unique<signal_t>()});
@@ -210,9 +231,21 @@ scoped_connection_t event_dispatcher_i::bind(int id, std::function<void()> callb
     return signal_of(id).connect(std::move(callback));
 }
 
+scoped_connection_t event_dispatcher_i::bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> subscriber, int as) {
+    return signal_of(id).connect_forwarder(std::move(subscriber), as);
+}
+
 std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
                                           std::function<void()> callback) {
-    return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
+    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
+    if (!self) return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
+    return store_connection(other.get_hash_int(), other.bind(id, tracked_callback{*self, std::move(callback)}));
+}
+
+std::uint64_t event_dispatcher_i::forward_from(const event_dispatcher_interface_t& other, int id, int as) {
+    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
+    if (!self) return bind_to(other, id, [this, as] { dispatch(as); });
+    return store_connection(other.get_hash_int(), other.bind_forwarder(id, *self, as));
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -221,7 +254,7 @@ std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_i
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other) {
-    return bind_to(other, state_changed_event, [this] { dispatch(state_changed_event); });
+    return forward_from(other, state_changed_event, state_changed_event);
 }
 
 std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_interface_t& other,
@@ -230,7 +263,7 @@ std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_i
 }
 
 std::uint64_t event_dispatcher_i::bind_to_value_changed(const event_dispatcher_interface_t& other) {
-    return bind_to(other, value_changed_event, [this] { dispatch(value_changed_event); });
+    return forward_from(other, value_changed_event, value_changed_event);
 }
 
 void event_dispatcher_i::unbind_all(int id) {
@@ -243,11 +276,11 @@ void event_dispatcher_i::unbind_all(int id) {
 
 // The connections close once the tables are done with, the last thing each operation does. The
 // count is read before the walk: a slot that dies during it is counted after, and swept next time.
+// It is stored once the walk is done, so that a walk an exception cut short is made again.
 void event_dispatcher_i::remove_disconnected() {
     if (!m_subscriptions) return;
     const std::uint64_t deaths = signal_t::slot_deaths();
     if (m_subscriptions->swept_at == deaths) return;
-    m_subscriptions->swept_at = deaths;
     std::vector<std::uint64_t> dead;
     m_subscriptions->records.for_each([&dead](const subscriptions::record& r) {
         if (!r.connection.connected()) dead.push_back(r.key);
@@ -255,6 +288,7 @@ void event_dispatcher_i::remove_disconnected() {
     std::vector<scoped_connection_t> closing;
     closing.reserve(dead.size());
     for (const std::uint64_t key : dead) closing.push_back(m_subscriptions->take(key));
+    m_subscriptions->swept_at = deaths;
 }
 
 void event_dispatcher_i::disconnect(std::uint64_t key) {
@@ -264,10 +298,12 @@ void event_dispatcher_i::disconnect(std::uint64_t key) {
     closing.disconnect();
 }
 
-// The records leave this object before they close their connections.
+// The records leave this object before they close their connections; the reference handed in by
+// track_as stays for the subscriptions made after.
 void event_dispatcher_i::disconnect_all() {
     silence_own_reactions();
     const std::unique_ptr<subscriptions> dropped = std::move(m_subscriptions);
+    if (dropped && !dropped->self.expired()) track_as(dropped->self);
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {

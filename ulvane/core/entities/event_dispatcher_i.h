@@ -21,6 +21,26 @@ std::uint64_t random_connection_id();
 // identity. Used by one thread at a time; its signals may besides be connected to, dropped from
 // and emitted through by subscribers on other threads, as handles that share it are.
 //
+// A subscription runs on the thread that emits the peer's event, and the subscriber's last handle
+// may be dropped on another thread meanwhile. So the callbacks that bind_to and the bind_to_*
+// operations connect track their subscriber once it has been handed its weak reference (track_as):
+// each locks this object before it runs, holding it alive until it returns (the subscriber may
+// then be destroyed on the emitting thread), and is skipped once this object is gone. The
+// reference is kept with the subscription records, so that the hundreds of thousands of parameters
+// of a model, which subscribe to nothing, pay nothing for it. Tracked, since whoever holds this
+// object's shared pointer hands it in first:
+// - the subscriptions a handle makes: its bind_to and bind_to_*, and those that wire its
+//   implementation to its members and settings (entity_t), on construction, on load and on a
+//   parameter's replacement;
+// - every subscription this object makes after that, itself as well: a container's new member, a
+//   layer's new material, a model's new functor. The entities that do so are constrained
+//   entities, which subscribe to their "Name" and "Notes" when wired, so they have the reference
+//   however empty their lists start.
+// Any other subscription holds this object by a plain pointer, and the object must then outlive its
+// peers' emissions on other threads: one made in a constructor, or before any of the above, or on
+// an object no shared pointer holds, or by calling these operations on the object itself without
+// handing in its reference.
+//
 // Events 100 and 101 are known from the start, and the object's own reactions to them are no
 // slots: a model makes hundreds of thousands of parameters, most of which nobody but their parent
 // ever hears. An own reaction still runs before every slot, is silenced by unbind_all of its
@@ -38,16 +58,28 @@ public:
     virtual void on_value_changed() {}
     virtual event_dispatcher_i* clone() const = 0;
 
+    // Hands this object the weak reference to itself that its subscriptions from now on lock;
+    // `self` comes from the shared pointer that holds it. Makes the subscription records if there
+    // are none yet; a reference already kept stays, through disconnect_all as well.
+    void track_as(const std::weak_ptr<event_dispatcher_i>& self);
+
     void register_event_type(int id);
     void register_event_type(int id, std::function<void()> callback);
     [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback);
+    // Connects to event `id` a forwarder that dispatches event `as` on the subscriber while it lives.
+    [[nodiscard]] scoped_connection_t bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> subscriber, int as);
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other);
     std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
     std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other);
+    // Subscribes to event `id` of `other`, dispatched on this object as event `as`; returns the key.
+    // bind_to_state_changed(other) and bind_to_value_changed(other) forward their event unchanged.
+    std::uint64_t forward_from(const event_dispatcher_interface_t& other, int id, int as);
     void unbind_all(int id);
     void remove_disconnected();
+    // Costs a constant while no slot has died anywhere in the process since the last sweep of this
+    // object's records, and a sweep of them (remove_disconnected) otherwise.
     void disconnect(std::uint64_t key);
     void disconnect_all();
     void disconnect_from(std::uint64_t owner);
@@ -84,6 +116,8 @@ private:
     void react(int id);
     void silence_own_reactions();
     std::uint64_t store_connection(std::uint64_t owner, scoped_connection_t connection);
+    // The reference handed in by track_as while this object lives, else null.
+    const std::weak_ptr<event_dispatcher_i>* tracking_self() const;
     // The signal of a known event, or null for an unknown one.
     signal_t* find_signal(int id);
     // The signal of a known event; throws for an unknown one.

@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "ulvane/core/entities/scoped_connection_t.h"
 
 namespace ulvane::core {
+
+namespace entities {
+class event_dispatcher_i;
+}  // namespace entities
 
 // Event ids of the whole system.
 inline constexpr int state_changed_event = 100;
@@ -21,6 +26,10 @@ public:
     virtual void register_event_type(int id, std::function<void()> callback) const = 0;
     virtual void register_event_type(int id) const = 0;
     [[nodiscard]] virtual scoped_connection_t bind(int id, std::function<void()> callback) const = 0;
+    // Connects to event `id` a forwarder that dispatches event `as` on the subscriber while it lives.
+    [[nodiscard]] virtual scoped_connection_t bind_forwarder(int id,
+                                                             std::weak_ptr<entities::event_dispatcher_i> subscriber,
+                                                             int as) const = 0;
     virtual std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                                   std::function<void()> callback) const = 0;
     virtual std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,

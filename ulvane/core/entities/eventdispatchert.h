@@ -13,7 +13,9 @@ namespace ulvane::core {
 // The event part of every handle: a shared pointer to an implementation I (which derives
 // event_dispatcher_i) and the dispatcher operations forwarded to it. Copies share the
 // implementation; `clone` deep-copies it. On an empty handle the event operations and `getp`
-// raise the empty-implementation error naming the operation and this header's line.
+// raise the empty-implementation error naming the operation and this header's line. The
+// subscriptions made through bind_to and the bind_to_* operations hand the implementation its weak
+// reference first, so that they and those it makes later track it (event_dispatcher_i).
 //
 // The member definitions below are not inline: each handle type instantiates them once
 // (explicit instantiation in its .cpp, `extern template` in its header).
@@ -38,6 +40,8 @@ public:
     void register_event_type(int id, std::function<void()> callback) const override;
     void register_event_type(int id) const override;
     [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback) const override;
+    [[nodiscard]] scoped_connection_t bind_forwarder(int id, std::weak_ptr<entities::event_dispatcher_i> subscriber,
+                                                     int as) const override;
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id,
                           std::function<void()> callback) const override;
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other,
@@ -110,9 +114,18 @@ scoped_connection_t event_dispatcher_t<I, Ptr>::bind(int id, std::function<void(
 }
 
 template <class I, template <class> class Ptr>
+scoped_connection_t event_dispatcher_t<I, Ptr>::bind_forwarder(int id,
+                                                               std::weak_ptr<entities::event_dispatcher_i> subscriber,
+                                                               int as) const {
+    ULVANE_REQUIRE_IMPLEMENTATION("bind_forwarder");
+    return m_impl->bind_forwarder(id, std::move(subscriber), as);
+}
+
+template <class I, template <class> class Ptr>
 std::uint64_t event_dispatcher_t<I, Ptr>::bind_to(const event_dispatcher_interface_t& other, int id,
                                                   std::function<void()> callback) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind_to");
+    m_impl->track_as(m_impl);
     return m_impl->bind_to(other, id, std::move(callback));
 }
 
@@ -120,12 +133,14 @@ template <class I, template <class> class Ptr>
 std::uint64_t event_dispatcher_t<I, Ptr>::bind_to_state_changed(const event_dispatcher_interface_t& other,
                                                                 std::function<void()> callback) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind_to_state_changed");
+    m_impl->track_as(m_impl);
     return m_impl->bind_to_state_changed(other, std::move(callback));
 }
 
 template <class I, template <class> class Ptr>
 std::uint64_t event_dispatcher_t<I, Ptr>::bind_to_state_changed(const event_dispatcher_interface_t& other) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind_to_state_changed");
+    m_impl->track_as(m_impl);
     return m_impl->bind_to_state_changed(other);
 }
 
@@ -133,12 +148,14 @@ template <class I, template <class> class Ptr>
 std::uint64_t event_dispatcher_t<I, Ptr>::bind_to_value_changed(const event_dispatcher_interface_t& other,
                                                                 std::function<void()> callback) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind_to_value_changed");
+    m_impl->track_as(m_impl);
     return m_impl->bind_to_value_changed(other, std::move(callback));
 }
 
 template <class I, template <class> class Ptr>
 std::uint64_t event_dispatcher_t<I, Ptr>::bind_to_value_changed(const event_dispatcher_interface_t& other) const {
     ULVANE_REQUIRE_IMPLEMENTATION("bind_to_value_changed");
+    m_impl->track_as(m_impl);
     return m_impl->bind_to_value_changed(other);
 }
 

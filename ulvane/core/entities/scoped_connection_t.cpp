@@ -13,10 +13,7 @@ scoped_connection_t& scoped_connection_t::operator=(scoped_connection_t&& other)
 bool scoped_connection_t::connected() const { return m_slot && entities::signal_t::connected(*m_slot); }
 
 void scoped_connection_t::disconnect() noexcept {
-    entities::signal_slot* slot = std::exchange(m_slot, nullptr);
-    if (!slot) return;
-    entities::signal_t::disconnect(*slot);
-    entities::signal_t::let_go(slot);
+    if (entities::signal_slot* slot = std::exchange(m_slot, nullptr)) entities::signal_t::drop(slot);
 }
 
 }  // namespace ulvane::core

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "ulvane/core/entities/event_dispatcher_i.h"
+
 namespace ulvane::core::entities {
 
 namespace {
@@ -13,10 +15,12 @@ namespace {
 // connected, how many emissions are calling it now, and how many holders it has (the list and
 // the subscriber's connection, and whoever is releasing its callback). Its callback is released
 // by the step that leaves it disconnected with no call running, and the slot is deleted by the
-// step that leaves it with neither holders nor calls.
+// step that leaves it with neither holders nor calls. One bit, set when the slot is made and never
+// changed, tells a forwarder from a callback's slot: the latter has no room for a tag of its own.
 constexpr std::uint64_t connected_bit = 1;
 constexpr std::uint64_t one_call = 2;
-constexpr std::uint64_t calls_mask = 0xFFFF'FFFEull;
+constexpr std::uint64_t calls_mask = 0x7FFF'FFFEull;
+constexpr std::uint64_t forwarder_bit = std::uint64_t{1} << 31;
 constexpr std::uint64_t one_holder = std::uint64_t{1} << 32;
 
 // The guards of every signal's list: a mutex of its own would add 40 bytes to each of the hundreds
@@ -42,30 +46,62 @@ void count_slot_death() noexcept { slot_death_count.fetch_add(1, std::memory_ord
 
 }  // namespace
 
-// One callback of a signal's slot list, a link of that list.
+// A link of a signal's slot list: a callback_slot or a forwarder_slot, as its state tells.
 struct signal_slot {
-    signal_slot(std::function<void()> f, signal_t* owner) : callback(std::move(f)), signal(owner) {}
+    signal_slot(signal_t* owner, std::uint64_t kind) : signal(owner), state{connected_bit | 2 * one_holder | kind} {}
 
-    std::function<void()> callback;
     // The signal it was made on: read while it is connected, which holds the signal alive, and
     // otherwise only as the key of the guard.
     signal_t* const signal;
     // Written under the guard; the links among the slots an emission calls stay put while it runs.
     signal_slot* next = nullptr;
-    std::atomic<std::uint64_t> state{connected_bit | 2 * one_holder};
+    std::atomic<std::uint64_t> state;
 };
 
 namespace {
 
+struct callback_slot final : signal_slot {
+    callback_slot(std::function<void()> f, signal_t* owner) : signal_slot(owner, 0), callback(std::move(f)) {}
+    std::function<void()> callback;
+};
+
+struct forwarder_slot final : signal_slot {
+    forwarder_slot(std::weak_ptr<event_dispatcher_i> to, int event, signal_t* owner)
+        : signal_slot(owner, forwarder_bit), subscriber(std::move(to)), as(event) {}
+    std::weak_ptr<event_dispatcher_i> subscriber;
+    int as;
+};
+static_assert(sizeof(forwarder_slot) <= sizeof(callback_slot), "a forwarder takes no more room than a callback");
+
+// The kind bit never changes, so any load of the state tells it.
+bool forwards(const signal_slot& slot) noexcept { return slot.state.load(std::memory_order_relaxed) & forwarder_bit; }
+
+// The subscriber is held until its dispatch returns, and may then be destroyed on this thread.
+void call_slot(signal_slot& slot) {
+    if (!forwards(slot)) return static_cast<callback_slot&>(slot).callback();
+    const auto& forwarder = static_cast<const forwarder_slot&>(slot);
+    if (const std::shared_ptr<event_dispatcher_i> alive = forwarder.subscriber.lock()) alive->dispatch(forwarder.as);
+}
+
 // Destroys a callback only after the slot has let go of it: what the callback holds may
 // disconnect or connect other slots of the same signal as it goes.
 void release_callback(signal_slot& slot) noexcept {
+    if (forwards(slot)) {
+        std::weak_ptr<event_dispatcher_i> released;
+        released.swap(static_cast<forwarder_slot&>(slot).subscriber);
+        return;
+    }
     std::function<void()> released;
-    released.swap(slot.callback);
+    released.swap(static_cast<callback_slot&>(slot).callback);
 }
 
 void let_go_of(signal_slot* slot) noexcept {
-    if (slot->state.fetch_sub(one_holder, std::memory_order_acq_rel) == one_holder) delete slot;
+    const std::uint64_t was = slot->state.fetch_sub(one_holder, std::memory_order_acq_rel);
+    if ((was & ~forwarder_bit) != one_holder) return;
+    if (was & forwarder_bit)
+        delete static_cast<forwarder_slot*>(slot);
+    else
+        delete static_cast<callback_slot*>(slot);
 }
 
 // Lets go of a chain of slots linked through next.
@@ -109,8 +145,6 @@ private:
 
 }  // namespace
 
-void signal_t::let_go(signal_slot* slot) noexcept { let_go_of(slot); }
-
 std::uint64_t signal_t::slot_deaths() noexcept { return slot_death_count.load(std::memory_order_acquire); }
 
 bool signal_t::connected(const signal_slot& slot) noexcept {
@@ -149,7 +183,14 @@ signal_t::~signal_t() {
 }
 
 scoped_connection_t signal_t::connect(std::function<void()> callback) {
-    auto* slot = new signal_slot(std::move(callback), this);
+    return link(new callback_slot(std::move(callback), this));
+}
+
+scoped_connection_t signal_t::connect_forwarder(std::weak_ptr<event_dispatcher_i> subscriber, int as) {
+    return link(new forwarder_slot(std::move(subscriber), as, this));
+}
+
+scoped_connection_t signal_t::link(signal_slot* slot) {
     const std::lock_guard lock(guard_of(this));
     slot->next = m_last ? std::exchange(m_last->next, slot) : slot;
     m_last = slot;
@@ -157,8 +198,38 @@ scoped_connection_t signal_t::connect(std::function<void()> callback) {
     return scoped_connection_t(slot);
 }
 
+// One slot's disconnection, made under the guard when it is constructed (connected under the
+// guard means the signal stands until the guard is released). Its end lets go of the slots it
+// unlinked and releases the callback unless a call is running it, so what must come first (the
+// count of a slot death) is done while it stands.
+class signal_t::disconnection {
+public:
+    explicit disconnection(signal_slot& slot) noexcept : m_slot(slot) {
+        const std::lock_guard lock(guard_of(slot.signal));
+        m_was = slot.state.fetch_and(~connected_bit, std::memory_order_acq_rel);
+        if (!disconnected()) return;
+        ++slot.signal->m_disconnected;
+        m_unlinked = slot.signal->unlink_disconnected_if_idle();
+    }
+    disconnection(const disconnection&) = delete;
+    disconnection& operator=(const disconnection&) = delete;
+    ~disconnection() {
+        if (!disconnected()) return;
+        let_go_all(m_unlinked);
+        if (!(m_was & calls_mask)) release_callback(m_slot);
+    }
+
+    // Whether this disconnected the slot (it was connected before).
+    bool disconnected() const noexcept { return m_was & connected_bit; }
+
+private:
+    signal_slot& m_slot;
+    std::uint64_t m_was = 0;
+    signal_slot* m_unlinked = nullptr;
+};
+
 // The slots are held first: disconnecting one may release a callback that disconnects others. Each
-// is counted as it goes, before its callback is released, since that callback may look at the
+// is counted as a slot death before its callback is released, since that callback may look at the
 // subscriptions of the rest.
 void signal_t::disconnect_all_slots() {
     std::vector<signal_slot*> slots;
@@ -171,26 +242,15 @@ void signal_t::disconnect_all_slots() {
             slots.push_back(slot);
         }
     }
-    for (signal_slot* slot : slots) disconnect(*slot, true);
-    for (signal_slot* slot : slots) let_go_of(slot);
+    for (signal_slot* slot : slots) {
+        if (const disconnection disconnecting(*slot); disconnecting.disconnected()) count_slot_death();
+        let_go_of(slot);
+    }
 }
 
-void signal_t::disconnect(signal_slot& slot) noexcept { disconnect(slot, false); }
-
-// Connected under the guard means the signal stands until the guard is released.
-void signal_t::disconnect(signal_slot& slot, bool counts_as_death) noexcept {
-    std::uint64_t was = 0;
-    signal_slot* dropped = nullptr;
-    {
-        const std::lock_guard lock(guard_of(slot.signal));
-        was = slot.state.fetch_and(~connected_bit, std::memory_order_acq_rel);
-        if (!(was & connected_bit)) return;
-        ++slot.signal->m_disconnected;
-        dropped = slot.signal->unlink_disconnected_if_idle();
-    }
-    if (counts_as_death) count_slot_death();
-    let_go_all(dropped);
-    if (!(was & calls_mask)) release_callback(slot);
+void signal_t::drop(signal_slot* slot) noexcept {
+    { const disconnection disconnecting(*slot); }
+    let_go_of(slot);
 }
 
 signal_slot* signal_t::unlink_disconnected_if_idle() noexcept {
@@ -245,7 +305,7 @@ void signal_t::emission::call_slots() {
     signal_slot* slot = m_first;
     for (std::uint32_t i = 0; i < m_count && m_signal; ++i) {
         signal_slot* next = i + 1 < m_count ? slot->next : nullptr;
-        if (const slot_call call(*slot); call.started()) slot->callback();
+        if (const slot_call running(*slot); running.started()) call_slot(*slot);
         slot = next;
     }
 }

@@ -10,13 +10,18 @@ void subscribe_to_member(event_dispatcher_i& owner, const event_dispatcher_inter
     owner.bind_to_value_changed(peer);
 }
 
+void subscribe_to_member(const std::weak_ptr<event_dispatcher_i>& owner, const event_dispatcher_interface_t& peer) {
+    const std::shared_ptr<event_dispatcher_i> locked = owner.lock();
+    if (!locked) return;
+    locked->track_as(owner);
+    subscribe_to_member(*locked, peer);
+}
+
 void subscribe_to_setting(const std::weak_ptr<event_dispatcher_i>& owner, const event_dispatcher_interface_t& setting) {
     const std::shared_ptr<event_dispatcher_i> locked = owner.lock();
     if (!locked || locked->is_connected_to(setting.get_hash_int())) return;
-    // A forwarder that runs while its owner is being destroyed finds the reference expired.
-    locked->bind_to_value_changed(setting, [owner] {
-        if (const auto alive = owner.lock()) alive->dispatch(state_changed_event);
-    });
+    locked->track_as(owner);
+    locked->forward_from(setting, value_changed_event, state_changed_event);
 }
 
 void throw_dependency_dispatcher_is_null() { throw_ulvane_exc("Dependency dispatcher is null"); }

@@ -11,8 +11,10 @@ namespace ulvane::core {
 
 template <class T>
 functor_t<T>::functor_t(std::unique_ptr<implementation_type> impl)
-    : constrained_entity_t<implementation_type>(std::move(impl)) {
+    : constrained_entity_t<implementation_type>(std::move(impl),
+                                                typename constrained_entity_t<implementation_type>::unwired_t{}) {
     if (this->m_impl) this->m_impl->update_variables({});
+    this->wire();
 }
 
 template <class T>

@@ -17,8 +17,8 @@ namespace ulvane::core {
 // The handle of a functor of value T (bool, double or std::complex<double>). The ordinary copy
 // shares the implementation; the deep_copy constructor and `clone` copy the whole node graph
 // (variable cells, free parameters and settings stay shared), as node copies do with their
-// functor operands. A handle that takes over a new implementation wires it and builds its
-// variable list. The functor operations are reached through `getp`.
+// functor operands. A handle that takes over a new implementation builds its variable list and
+// wires it. The functor operations are reached through `getp`.
 template <class T>
 class functor_t : public constrained_entity_t<functor::abc_functor_i<T, variable_t>> {
 public:
@@ -26,7 +26,7 @@ public:
     using implementation_type = functor::abc_functor_i<T, variable_t>;
 
     functor_t() = default;
-    // make_from_handler: wraps, wires, fills the parameter list, then builds the variable list.
+    // make_from_handler: wraps, fills the parameter list, builds the variable list, then wires.
     // When that fails, the implementation is destroyed and the error propagates.
     explicit functor_t(std::unique_ptr<implementation_type> impl);
     // copy_construct: the implementation's clone wrapped as by make_from_handler; empty stays empty.

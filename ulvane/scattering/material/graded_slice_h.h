@@ -17,16 +17,19 @@ namespace ulvane::scattering::material {
 // Slice `index` of a graded material of class G, standing on one copy of that material which all
 // the slices of a visit share: every read first places the copy at this slice (its index, its
 // position and the variable's cell, as make_slice places a copy of its own), so a material cut in
-// n slices costs one copy of its members, not n, and each read gives what make_slice(index) gives,
-// bit for bit. A clone stands on the same copy: the slices of a visit and their clones are read by
-// one thread at a time, as a calculator's records are. Its child is the copy. It is made by visits
-// only, never registered, so no handle stores it; its own record is the abc_material_i part.
+// n slices costs one copy of its members, not n, and each read gives what make_slice(index) gave
+// when the visit was made, bit for bit. The position is the one the visit's slice count gave, kept
+// by the slice: the classes whose count is no setting of theirs tell nobody when it changes, and
+// the slices of a visit must describe the sample they were cut from (a new visit cuts anew). A
+// clone stands on the same copy: the slices of a visit and their clones are read by one thread at a
+// time, as a calculator's records are. Its child is the copy. It is made by visits only, never
+// registered, so no handle stores it; its own record is the abc_material_i part.
 template <class G>
 class graded_slice_h final : public abc_material_i {
 public:
-    // `placed` is the implementation of `copy`.
-    graded_slice_h(material_t copy, G& placed, std::size_t index)
-        : abc_material_i(placed), m_copy(std::move(copy)), m_placed(&placed), m_index(index) {}
+    // `copy` holds a G.
+    graded_slice_h(material_t copy, std::size_t index, double position)
+        : abc_material_i(*copy.getp()), m_copy(std::move(copy)), m_index(index), m_position(position) {}
 
     graded_slice_h* clone() const override { return new graded_slice_h(*this); }
     std::complex<double> get_sld(const source_t& source) const override { return placed().get_sld(source); }
@@ -38,12 +41,14 @@ public:
     void get_reciprocal_vector(int h, int k, int l, double* gx, double* gy, double* gz) const override {
         placed().get_reciprocal_vector(h, k, l, gx, gy, gz);
     }
-    int count_slices() const override { return m_placed->count_slices(); }
-    bool is_crystal() const override { return m_placed->is_crystal(); }
-    bool is_magnetic() const override { return m_placed->is_magnetic(); }
+    int count_slices() const override { return m_copy.getp()->count_slices(); }
+    bool is_crystal() const override { return m_copy.getp()->is_crystal(); }
+    bool is_magnetic() const override { return m_copy.getp()->is_magnetic(); }
     // The slices of the material this one is a slice of.
-    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override { return m_placed->make_slice(index); }
-    void visit_slices(material_visitor_t visitor) const override { m_placed->visit_slices(std::move(visitor)); }
+    std::unique_ptr<abc_material_i> make_slice(std::size_t index) const override {
+        return m_copy.getp()->make_slice(index);
+    }
+    void visit_slices(material_visitor_t visitor) const override { m_copy.getp()->visit_slices(std::move(visitor)); }
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override {
         m_copy.visit_entities(std::move(visitor), depth);
     }
@@ -55,14 +60,17 @@ public:
     }
 
 private:
+    // The copy placed at this slice. A read writes the shared copy, which the handle lends as it
+    // lends any implementation.
     const G& placed() const {
-        m_placed->place(m_index);
-        return *m_placed;
+        G& copy = static_cast<G&>(*m_copy.get_shared());
+        copy.place(m_index, m_position);
+        return copy;
     }
 
     material_t m_copy;
-    G* m_placed;
     std::size_t m_index;
+    double m_position;
 };
 
 }  // namespace ulvane::scattering::material

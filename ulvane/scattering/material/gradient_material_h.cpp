@@ -52,11 +52,9 @@ template <class Family, gradient_layout_t Layout>
 void gradient_material_h<Family, Layout>::visit_slices(material_visitor_t visitor) const {
     const int slices = count_slices();
     if (slices <= 0) return;
-    std::unique_ptr<gradient_material_h> copy(clone());
-    gradient_material_h& placed = *copy;
-    const material_t shared = material_t::make_from_handler(std::move(copy));
+    const material_t shared = material_t::make_from_handler(std::unique_ptr<gradient_material_h>(clone()));
     for (std::size_t i = 0; i < static_cast<std::size_t>(slices); ++i)
-        visitor(std::make_unique<graded_slice_h<gradient_material_h>>(shared, placed, i));
+        visitor(std::make_unique<graded_slice_h<gradient_material_h>>(shared, i, slice_position(slices, i)));
 }
 
 template <class Family, gradient_layout_t Layout>
@@ -98,8 +96,13 @@ void gradient_material_h<Family, Layout>::write_position() const {
 
 template <class Family, gradient_layout_t Layout>
 void gradient_material_h<Family, Layout>::place(std::size_t index) {
+    place(index, slice_position(count_slices(), index));
+}
+
+template <class Family, gradient_layout_t Layout>
+void gradient_material_h<Family, Layout>::place(std::size_t index, double position) {
     m_slice_index = index;
-    m_position = slice_position(count_slices(), index);
+    m_position = position;
     write_position();
 }
 

@@ -88,7 +88,9 @@ private:
     template <class G>
     friend class graded_slice_h;
 
+    // At slice `index` of the present slice count.
     void place(std::size_t index);
+    void place(std::size_t index, double position);
 
     core::variable_t m_position_variable;
     core::setting_t m_slices;
