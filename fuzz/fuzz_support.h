@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/allocation_budget.h"
+#include "support/allocation_budget.h"
 #include "support/round_trip.h"
 
 namespace ulvane_fuzz {
@@ -20,7 +20,11 @@ namespace ulvane_fuzz {
 namespace sz = ulvane::core::serialization;
 
 // The allocations one load may make: many times what the largest seed needs, and well inside
-// libFuzzer's one-second budget for an input under the sanitizers.
+// libFuzzer's one-second budget for an input under the sanitizers. A record may ask for work in
+// proportion to a count it holds (a stack's repetitions, a graded material's slices): that is the
+// load's job, not a fault. The library flattens no sample into more than max_layer_records (10^5)
+// layer records, but a fuzzed count below that still makes a load under the sanitizers take
+// minutes; within the budget such an input is refused as a load that ran out of memory.
 inline constexpr long load_allocations = 100000;
 
 // A broken promise: abort, so that libFuzzer keeps the input.
@@ -42,7 +46,7 @@ enum class load_outcome_t { loaded, refused, over_budget };
 template <class F>
 load_outcome_t load_within_budget(F&& load) {
     try {
-        const allocation_budget_t budget(load_allocations);
+        const ulvane::test::allocation_budget_t budget(load_allocations);
         load();
         return load_outcome_t::loaded;
     } catch (const std::bad_alloc&) {

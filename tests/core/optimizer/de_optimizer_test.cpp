@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,18 @@ namespace {
 
 using namespace de_sa_fixture;
 
+// The least Rosenbrock cost over the individuals, each mapped back from the unit box to x and y
+// in [-2, 2]: the best that a run of no generations can report.
+double least_rosenbrock_cost(const op::population_t& population) {
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < population.individuals(); ++i) {
+        const double x = -2 + 4 * population(i, 0);
+        const double y = -2 + 4 * population(i, 1);
+        least = std::min(least, (1 - x) * (1 - x) + 100 * (y - x * x) * (y - x * x));
+    }
+    return least;
+}
+
 TEST(de_optimizer, zero_generations_end_with_the_iteration_limit) {
     rosenbrock f;
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 0, .polish_iterations = 0});
@@ -27,8 +41,10 @@ TEST(de_optimizer, zero_generations_end_with_the_iteration_limit) {
     EXPECT_EQ(optimizer.get_status(), 1);
     EXPECT_EQ(optimizer.get_message(), "maximum number of iterations reached");
     EXPECT_EQ(optimizer.get_progress(), 0.0);
-    // The best of the initial population: never worse than the start point, row 0.
-    EXPECT_LE(optimizer.get_cost(), 24.2);
+    // The best of the initial population, whose row 0 is the start point, of cost 24.2.
+    const double least = least_rosenbrock_cost(implementation_of<test_de>(optimizer).get_population());
+    EXPECT_LT(least, 24.2);
+    EXPECT_NEAR(optimizer.get_cost(), least, 1e-12 * least);
 }
 
 TEST(de_optimizer, the_evaluation_limit_stops_at_the_first_evaluated_trial) {
@@ -88,8 +104,10 @@ TEST(de_optimizer, a_population_beyond_its_limit_is_refused_before_it_is_made) {
     optimizer_t optimizer = make_de(f.stack, {.max_iterations = 0, .population_factor = 5000, .polish_iterations = 0});
     optimizer.minimize();
     EXPECT_EQ(optimizer.get_message(), "maximum number of iterations reached");
-    EXPECT_EQ(implementation_of<test_de>(optimizer).get_population().individuals(), 10000u);
-    EXPECT_LE(optimizer.get_cost(), 24.2);
+    const op::population_t& population = implementation_of<test_de>(optimizer).get_population();
+    EXPECT_EQ(population.individuals(), 10000u);
+    const double least = least_rosenbrock_cost(population);
+    EXPECT_NEAR(optimizer.get_cost(), least, 1e-12 * least);
 }
 
 // A population of 100 individuals for one parameter finds the minimum 1 at p = 0.5 of

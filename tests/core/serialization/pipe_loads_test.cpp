@@ -7,10 +7,12 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "support/allocation_budget.h"
 #include "support/error_of.h"
 #include "support/round_trip.h"
 #include "ulvane/core/entities/array_t.h"
@@ -19,6 +21,7 @@
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/serialization/archive.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ using namespace ulvane::core;
 using archive_bytes::loaded_through_pipe;
 using archive_bytes::pipe_buf_t;
 using archive_bytes::saved;
+using serialization::read_ahead_bytes;
+using ulvane::test::allocation_budget_t;
 
 class pipe_loads : public ::testing::Test {
 protected:
@@ -46,11 +51,20 @@ std::function<void(std::streambuf&)> load_of() {
     return [](std::streambuf& buffer) { archive_bytes::loaded_from<T>(buffer); };
 }
 
+// The message with which `load` fails, allowed `bytes` of allocations in all.
+std::string error_within(std::size_t bytes, const std::function<void(std::streambuf&)>& load, std::streambuf& from) {
+    return error_of([&] {
+        const allocation_budget_t budget(std::numeric_limits<long>::max(), bytes);
+        load(from);
+    });
+}
+
 // Counts patched far beyond the bytes that follow them: a string length of 1.5·10^9 in a
 // setting's fields, sizes of 2^30 for arrays, a list of numbers and lists of records. Each load
 // reads the bytes there are and fails where they end, with the stream's message, having asked for
-// no more than 64 KiB at a time and read nothing past the record: no load makes more ready than
-// that ahead of the bytes (1.4 GB zero-filled for the string and 8 GB for 2^30 doubles before).
+// no more than 64 KiB at a time and read nothing past the record, and having allocated no more
+// than those 64 KiB made ready ahead of the bytes and 16 KiB for the rest (the stream, the archive,
+// the error; 1.4 GB zero-filled for the string and 8 GB for 2^30 doubles before).
 TEST_F(pipe_loads, counts_beyond_the_bytes_fail_where_the_bytes_end) {
     const std::uint64_t huge = std::uint64_t{1} << 30;
     const struct {
@@ -79,7 +93,7 @@ TEST_F(pipe_loads, counts_beyond_the_bytes_fail_where_the_bytes_end) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pipe_buf_t pipe(c.bytes);
-        EXPECT_EQ(error_of([&] { c.load(pipe); }), c.message);
+        EXPECT_EQ(error_within(read_ahead_bytes + 16384, c.load, pipe), c.message);
         EXPECT_LE(pipe.largest_read(), 65536u);
         EXPECT_EQ(pipe.served(), c.bytes.size());
     }

@@ -30,6 +30,8 @@ using namespace reflectometry;
 namespace rf = ulvane::scattering::reflectivity;
 namespace sz = ulvane::core::serialization;
 using test_functors::operator*;
+using archive_bytes::u32;
+using archive_bytes::with_setting_value;
 using ulvane::core::array_t;
 using parratt_h = rf::specrefl_parratt_h<real_t>;
 using kinematic_h = rf::specrefl_kinematic_h<real_t>;
@@ -554,16 +556,6 @@ TEST_F(specrefl_test, repetitions_and_slices_cost_the_distinct_layers_and_give_t
     }
 }
 
-// The bytes of `bytes` with the int that follows the setting named `name` set to `value`.
-std::string with_setting_value(std::string bytes, const std::string& name, std::int32_t value) {
-    const std::string named = archive_bytes::as_string(archive_bytes::text(name));
-    const std::size_t at = bytes.find(named);
-    EXPECT_NE(at, std::string::npos) << name;
-    EXPECT_EQ(bytes.find(named, at + 1), std::string::npos) << name;
-    return bytes.replace(at + named.size(), 4,
-                         archive_bytes::as_string(archive_bytes::u32(static_cast<std::uint32_t>(value))));
-}
-
 // The functor the bytes hold, and its variable Q.
 struct loaded_t {
     real_t node;
@@ -648,9 +640,9 @@ TEST_F(specrefl_test, a_slice_count_patched_in_an_archive_costs_one_copy_of_the_
     variable_t q("Q");
     const std::string bytes =
         archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, calculator<parratt_h>(q, sample)); });
-    loaded_t patched(with_setting_value(bytes, "Number of slices", 20'000));
+    loaded_t patched(with_setting_value(bytes, "Number of slices", u32(4), u32(20'000)));
     expect_nevot_croce(patched.node, patched.q, graded_sum_layer::slabs(20'000), "20,000 slices");
-    loaded_t refused(with_setting_value(bytes, "Number of slices", 2147483647));
+    loaded_t refused(with_setting_value(bytes, "Number of slices", u32(4), u32(2147483647)));
     EXPECT_EQ(error_of([&] { refused.node.getp()->evaluate(); }),
               "stack 0 of the sample repeated 1 times takes it past the limit of 100000 layer records (2147483647 "
               "records a repetition)");
@@ -670,7 +662,7 @@ TEST_F(specrefl_test, a_stack_of_no_layer_repeated_any_number_of_times_adds_noth
     variable_t q("Q");
     const std::string bytes =
         archive_bytes::write([&](auto& ar) { sz::save_functor_t(ar, calculator<kinematic_h>(q, sample)); });
-    loaded_t loaded(with_setting_value(bytes, "Periods", 2147483647));
+    loaded_t loaded(with_setting_value(bytes, "Periods", u32(7), u32(2147483647)));
     set(count, 2147483647);
     real_t direct = calculator<kinematic_h>(q, sample);
     for (double value : {0.02, 0.1}) {

@@ -129,23 +129,20 @@ void save_elements(output_archive_t& ar, const array_t<std::string>& array) {
     for (const auto& text : array) save_string(ar, text);
 }
 
-// The `count` elements of an array record: numbers and flags as raw bytes, strings one by one
-// into an array that grows as they arrive.
+// The `count` elements of an array record: numbers and flags as raw bytes, strings one by one.
 template <class T>
 array_t<T> load_elements(input_archive_t& ar, std::uint64_t count) {
     array_t<T> loaded;
+    const auto make = [&](std::uint64_t n) {
+        loaded = array_t<T>(n);
+        return loaded.data();
+    };
     if constexpr (std::is_same_v<T, std::string>) {
-        load_in_runs(ar, count, sizeof(T), [&](std::uint64_t first, std::uint64_t last) {
-            array_t<T> larger(last);
-            std::move(loaded.begin(), loaded.end(), larger.begin());
-            loaded = std::move(larger);
-            for (std::uint64_t i = first; i < last; ++i) load_string(ar, loaded[i]);
+        load_in_runs<T>(ar, count, make, [&ar](std::string* first, std::uint64_t n) {
+            for (std::uint64_t i = 0; i < n; ++i) load_string(ar, first[i]);
         });
     } else {
-        load_raw_elements<T>(ar, count, [&](std::uint64_t n) {
-            loaded = array_t<T>(n);
-            return loaded.data();
-        });
+        load_raw_elements<T>(ar, count, make);
         if constexpr (std::is_same_v<T, bool>) check_flag_bytes(loaded.data(), loaded.size());
     }
     return loaded;

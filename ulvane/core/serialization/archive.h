@@ -142,42 +142,37 @@ inline constexpr std::uint64_t read_ahead_bytes = std::uint64_t{1} << 16;
 // length vouched for them, else read_ahead_bytes' worth (at least one).
 std::uint64_t elements_ahead(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes);
 
-// Reads `count` elements in runs, each making room for as many elements as were read before it
-// (the first, elements_ahead), so that the memory made ready ahead of the bytes stays within
-// read_ahead_bytes or what has been read: load_run(first, last) makes room for and reads the
-// elements [first, last), moving the first ones over where it needs a larger store.
-template <class LoadRun>
-void load_in_runs(input_archive_t& ar, std::uint64_t count, std::uint64_t element_bytes, LoadRun load_run) {
-    std::uint64_t done = 0;
-    std::uint64_t end = elements_ahead(ar, count, element_bytes);
-    while (done < count) {
-        load_run(done, end);
-        done = end;
-        end = count - done > done ? 2 * done : count;
-    }
-}
-
-// Reads `count` raw values of T into the storage that make(count) returns. The storage is made
-// at once when elements_ahead allows all of them, else once half of them have arrived: until then
-// they are kept in runs, each at most as long as all before it, so that the memory made ready
-// ahead of the bytes stays within read_ahead_bytes or what has arrived, and half the values at
-// most are copied once more.
-template <class T, class Make>
-void load_raw_elements(input_archive_t& ar, std::uint64_t count, Make make) {
-    static_assert(std::is_arithmetic_v<T>);
+// Reads `count` elements of T into the storage that make(count) returns, load_run(first, n)
+// reading n elements into first: every list of an archive loads so. The storage is made at once
+// when elements_ahead allows all of them: a seekable stream allocates what its remaining length
+// vouches for, count x sizeof(T) for a count of at most the remaining bytes over the fewest bytes
+// of an element's record, which is up to 4 times the remaining bytes for an array of strings (a
+// 32-byte string per 8-byte length). Else the storage is made once half of them have arrived:
+// until then they are kept in runs, each at most as long as all before it, so that the memory made
+// ready ahead of the bytes stays within read_ahead_bytes or what has arrived, and half the
+// elements at most are moved once more.
+template <class T, class Make, class LoadRun>
+void load_in_runs(input_archive_t& ar, std::uint64_t count, Make make, LoadRun load_run) {
     std::vector<std::pair<std::unique_ptr<T[]>, std::uint64_t>> runs;
     std::uint64_t arrived = 0;
     const std::uint64_t half = count - count / 2;
     for (std::uint64_t run = elements_ahead(ar, count, sizeof(T)); run < count;
          run = std::min(arrived, half - arrived)) {
         const auto& [values, length] = runs.emplace_back(std::make_unique_for_overwrite<T[]>(run), run);
-        ar.loadBinary(values.get(), length * sizeof(T));
+        load_run(values.get(), length);
         arrived += length;
         if (arrived >= half) break;
     }
     T* out = make(count);
-    for (const auto& [values, length] : runs) out = std::copy_n(values.get(), length, out);
-    ar.loadBinary(out, (count - arrived) * sizeof(T));
+    for (const auto& [values, length] : runs) out = std::move(values.get(), values.get() + length, out);
+    load_run(out, count - arrived);
+}
+
+// Raw values of T, their bytes read straight into the storage.
+template <class T, class Make>
+void load_raw_elements(input_archive_t& ar, std::uint64_t count, Make make) {
+    static_assert(std::is_arithmetic_v<T>);
+    load_in_runs<T>(ar, count, make, [&ar](T* first, std::uint64_t n) { ar.loadBinary(first, n * sizeof(T)); });
 }
 
 // The same into a std::vector or std::string of arithmetic values, which it sizes.
@@ -189,12 +184,19 @@ void load_raw_sequence(input_archive_t& ar, std::uint64_t count, Contiguous& val
     });
 }
 
-// Reads `count` records with load_item(ar, element) into a new vector, which grows as they arrive.
+// Reads `count` records with load_item(ar, element) into a new vector.
 template <class T, class LoadItem>
 std::vector<T> load_each(input_archive_t& ar, std::uint64_t count, LoadItem load_item) {
     std::vector<T> loaded;
-    loaded.reserve(elements_ahead(ar, count, sizeof(T)));
-    for (std::uint64_t i = 0; i < count; ++i) load_item(ar, loaded.emplace_back());
+    load_in_runs<T>(
+        ar, count,
+        [&](std::uint64_t n) {
+            loaded.resize(n);
+            return loaded.data();
+        },
+        [&](T* first, std::uint64_t n) {
+            for (std::uint64_t i = 0; i < n; ++i) load_item(ar, first[i]);
+        });
     return loaded;
 }
 

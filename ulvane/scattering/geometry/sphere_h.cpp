@@ -66,15 +66,14 @@ csg::csg_t sphere_h<G>::build_mesh() const {
                           core::operand_value(m_position.z)};
     if (n <= 0) return {};
     // Two cap triangles a slice, and four triangles a slice in each of the m - 2 bands.
-    check_tessellation("sphere", {{"Number of slices", n}, {"Number of stacks", m}},
-                       m > 2 ? 4 * static_cast<std::uint64_t>(m) - 6 : 2, n);
+    const std::uint64_t per_slice = m > 2 ? 4 * static_cast<std::uint64_t>(m) - 6 : 2;
+    check_tessellation("sphere", {{"Number of slices", n}, {"Number of stacks", m}}, per_slice, n);
     const csg::color_t color = csg::parse_color(m_color.get_string_value());
 
     const double g = 6.283185307179586 / n;
     const double f = 3.141592653589793 / m;
     std::vector<csg::polygon_t> polygons;
-    const auto slices = static_cast<std::size_t>(n);
-    polygons.reserve(2 * slices + (m > 2 ? 4 * slices * static_cast<std::size_t>(m - 2) : 0));
+    polygons.reserve(static_cast<std::size_t>(per_slice * static_cast<std::uint64_t>(n)));
     // Each corner is (azimuth, polar angle); the last slice ends at azimuth n·g = 2π.
     using corner = std::pair<double, double>;
     auto at = [g, f](int i, int j) { return corner{i * g, j * f}; };

@@ -1,5 +1,6 @@
 #include "ulvane/scattering/geometry/tessellation_limit.h"
 
+#include <limits>
 #include <string>
 
 #include "ulvane/core/entities/ulvane_exc.h"
@@ -8,8 +9,9 @@ namespace ulvane::scattering::geometry {
 
 void check_tessellation(const char* shape, std::initializer_list<tessellation_count_t> counts, std::uint64_t per_slice,
                         int slices) {
-    std::uint64_t polygons = 0;
-    const bool overflow = __builtin_mul_overflow(per_slice, static_cast<std::uint64_t>(slices), &polygons);
+    const auto slice_count = static_cast<std::uint64_t>(slices);
+    const bool overflow = per_slice > std::numeric_limits<std::uint64_t>::max() / slice_count;
+    const std::uint64_t polygons = per_slice * slice_count;  // wrapped only where overflow says so
     if (!overflow && polygons <= max_mesh_polygons) return;
     std::string message = std::string(shape) + " mesh refused:";
     const char* separator = " ";

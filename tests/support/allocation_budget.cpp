@@ -1,4 +1,4 @@
-#include "fuzz/allocation_budget.h"
+#include "support/allocation_budget.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,22 +8,40 @@
 
 namespace {
 
-// Allocations left before operator new refuses; the largest value outside any budget's scope.
+// Allocations and bytes left before operator new refuses; the largest values outside any budget's
+// scope.
 std::atomic<long> g_left{std::numeric_limits<long>::max()};
+std::atomic<std::size_t> g_bytes_left{std::numeric_limits<std::size_t>::max()};
+
+// Takes `size` bytes off what is left, unless fewer are left.
+bool take_bytes(std::size_t size) {
+    std::size_t left = g_bytes_left.load(std::memory_order_relaxed);
+    do {
+        if (size > left) return false;
+    } while (!g_bytes_left.compare_exchange_weak(left, left - size, std::memory_order_relaxed));
+    return true;
+}
 
 }  // namespace
 
-namespace ulvane_fuzz {
+namespace ulvane::test {
 
-allocation_budget_t::allocation_budget_t(long allocations) { g_left = allocations; }
+allocation_budget_t::allocation_budget_t(long allocations, std::size_t bytes) {
+    g_left = allocations;
+    g_bytes_left = bytes;
+}
 
-allocation_budget_t::~allocation_budget_t() { g_left = std::numeric_limits<long>::max(); }
+allocation_budget_t::~allocation_budget_t() {
+    g_left = std::numeric_limits<long>::max();
+    g_bytes_left = std::numeric_limits<std::size_t>::max();
+}
 
-}  // namespace ulvane_fuzz
+}  // namespace ulvane::test
 
 // Every form of new and delete that does not take an alignment, so that they all allocate alike.
 void* operator new(std::size_t size) {
-    if (g_left.fetch_sub(1, std::memory_order_relaxed) <= 0 && std::uncaught_exceptions() == 0) throw std::bad_alloc();
+    const bool refused = g_left.fetch_sub(1, std::memory_order_relaxed) <= 0 || !take_bytes(size);
+    if (refused && std::uncaught_exceptions() == 0) throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
