@@ -4,16 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/entities/test_entities.h"
+#include "ulvane/core/data/data_t.h"
+#include "ulvane/core/data/text_data_h.h"
+#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/event_dispatcher_i.h"
 #include "ulvane/core/entities/eventdispatchert.h"
+#include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/signal_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 
@@ -23,6 +32,7 @@ namespace en = ulvane::core::entities;
 using ulvane::core::constraint_t;
 using ulvane::core::parameter_t;
 using ulvane::core::scoped_connection_t;
+using ulvane::core::setting_t;
 using ulvane::core::entities::signal_t;
 using real_t = ulvane::core::functor_t<double>;
 
@@ -236,6 +246,49 @@ TEST(signal_threads, subscribers_dropped_on_other_threads_while_their_parameter_
     real_t survivor(std::make_unique<ulvane::core::functor::parameter_functor_h<real_t>>(p));
     p.getp()->set_value(7.5, false, false);
     EXPECT_EQ(survivor.getp()->evaluate(), 7.5);
+}
+
+// A text data set watches its settings from its constructor, before any handle holds it, and the
+// callback that reloads it ran on in a freed data set when its last handle was dropped on another
+// thread meanwhile. One thread sets a "Coord Scale" shared by every data set without pause while
+// the others build, copy and drop them; each setting reloads the live ones on the setting thread.
+TEST(signal_threads, text_data_sets_dropped_on_other_threads_while_their_setting_is_set) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("signal_threads_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << "2 4 1\n";
+    setting_t scale = setting_t::make_bound_double("Coord Scale", 1.0, 1e-12, 1e12, "", false);
+    auto make = [&] {
+        const auto text = [](const char* name, const std::string& value) {
+            return setting_t::make_from_strings(name, value, "");
+        };
+        const auto index = [](const char* name, int value) {
+            return setting_t::make_bound_int(name, value, -10, 10, "", false);
+        };
+        return ulvane::core::data_t(std::make_unique<ulvane::core::data::text_data_h<ulvane::core::data_t>>(
+            text("File Path", file.string()), text("Delimiter", " "), index("Header Lines", 0),
+            text("Comment Prefix", "#"), text("Coord Columns", "0"), index("Intensity Column", 1),
+            index("Errors Column", 2), index("Max Rows", 0), scale));
+    };
+    auto builders = [&] {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<ulvane::core::data_t> made;
+            for (int i = 0; i < 5; ++i) made.push_back(make());
+            const ulvane::core::data_t copy = made.front();
+        }
+    };
+    std::atomic<bool> building = true;
+    run_together({[&] {
+                      run_together({builders, builders});
+                      building = false;
+                  },
+                  [&] {
+                      for (int i = 0; building.load(); ++i) scale.getp()->set_value(1.0 + i % 3, false);
+                  }});
+    ulvane::core::data_t survivor = make();
+    scale.getp()->set_value(2.5, false);
+    const auto coordinates = survivor.get_coordinates();
+    EXPECT_EQ(std::vector<double>(coordinates.begin(), coordinates.end()), std::vector<double>{5.0});
+    std::filesystem::remove(file);
 }
 
 }  // namespace

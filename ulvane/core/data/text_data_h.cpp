@@ -109,14 +109,11 @@ text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t 
       m_errors_column(std::move(errors_column)),
       m_max_rows(std::move(max_rows)),
       m_coord_scale(std::move(coord_scale)),
-      m_raise_errors(raise_errors) {
-    watch_settings();
-}
+      m_raise_errors(raise_errors) {}
 
 template <class D>
 text_data_h<D>::text_data_h(const text_data_h& other) : base_type(other), m_raise_errors(other.m_raise_errors) {
     core::copy_members(*this, other);
-    watch_settings();
 }
 
 template <class D>
@@ -129,6 +126,7 @@ text_data_h<D>* text_data_h<D>::clone() const {
 
 template <class D>
 void text_data_h<D>::watch_settings() {
+    if (!this->is_tracked()) return;
     members::for_each([this](auto m) {
         const setting_t& setting = this->*decltype(m)::pointer;
         if (setting.empty() || this->is_connected_to(setting.get_hash_int())) return;
@@ -137,6 +135,11 @@ void text_data_h<D>::watch_settings() {
             this->dispatch_state_changed();
         });
     });
+}
+
+template <class D>
+void text_data_h<D>::on_tracked() {
+    watch_settings();
 }
 
 template <class D>

@@ -13,11 +13,11 @@ namespace ulvane::core::data {
 
 // A data set read from a text file of numeric columns, described by nine settings: "File Path",
 // "Delimiter", "Header Lines", "Comment Prefix", "Coord Columns", "Intensity Column",
-// "Errors Column", "Max Rows" and "Coord Scale". The file is read again in full whenever one of
-// the nine settings announces a change, and once when the data set is read from an archive;
-// nothing else reloads it, so values, errors and masks set afterwards stay until the next reload.
-// A failed load keeps the previous numbers and leaves its message in get_error_message; it throws
-// only when the data set raises its errors.
+// "Errors Column", "Max Rows" and "Coord Scale". Once a handle holds the data set, the file is read
+// again in full whenever one of the nine settings announces a change, and once when the data set is
+// read from an archive; nothing else reloads it, so values, errors and masks set afterwards stay
+// until the next reload. A failed load keeps the previous numbers and leaves its message in
+// get_error_message; it throws only when the data set raises its errors.
 template <class D>
 class text_data_h : public core::member_visits_h<text_data_h<D>, abc_data_points_h> {
     using base_type = core::member_visits_h<text_data_h<D>, abc_data_points_h>;
@@ -51,8 +51,11 @@ public:
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
 private:
-    // Follows the nine settings: a change asks for a reload, then announces 100 on this data set.
+    // Follows the nine settings once this data set is tracked (before, nothing): a change asks for
+    // a reload, then announces 100 on this data set.
     void watch_settings();
+    // The watch, which waits for the handle that holds this data set.
+    void on_tracked() override;
     void load_text_data(bool raise);
 
     setting_t m_file_path;

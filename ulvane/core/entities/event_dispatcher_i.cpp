@@ -209,8 +209,14 @@ std::uint64_t event_dispatcher_i::store_connection(std::uint64_t owner, scoped_c
 }
 
 void event_dispatcher_i::track_as(const std::weak_ptr<event_dispatcher_i>& self) {
+    if (keep_reference(self)) on_tracked();
+}
+
+bool event_dispatcher_i::keep_reference(const std::weak_ptr<event_dispatcher_i>& self) {
     if (!m_subscriptions) m_subscriptions = std::make_unique<subscriptions>();
-    if (m_subscriptions->self.expired()) m_subscriptions->self = self;
+    if (!m_subscriptions->self.expired()) return false;
+    m_subscriptions->self = self;
+    return true;
 }
 
 const std::weak_ptr<event_dispatcher_i>* event_dispatcher_i::tracking_self() const {
@@ -303,7 +309,7 @@ void event_dispatcher_i::disconnect(std::uint64_t key) {
 void event_dispatcher_i::disconnect_all() {
     silence_own_reactions();
     const std::unique_ptr<subscriptions> dropped = std::move(m_subscriptions);
-    if (dropped && !dropped->self.expired()) track_as(dropped->self);
+    if (dropped && !dropped->self.expired()) keep_reference(dropped->self);
 }
 
 void event_dispatcher_i::disconnect_from(std::uint64_t owner) {

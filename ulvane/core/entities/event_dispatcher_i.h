@@ -37,9 +37,10 @@ std::uint64_t random_connection_id();
 //   entities, which subscribe to their "Name" and "Notes" when wired, so they have the reference
 //   however empty their lists start.
 // Any other subscription holds this object by a plain pointer, and the object must then outlive its
-// peers' emissions on other threads: one made in a constructor, or before any of the above, or on
-// an object no shared pointer holds, or by calling these operations on the object itself without
-// handing in its reference.
+// peers' emissions on other threads: one made before any of the above, or on an object no shared
+// pointer holds, or by calling these operations on the object itself without handing in its
+// reference. So an object whose reaction must be tracked waits for on_tracked to subscribe (a text
+// data set's watch of its settings).
 //
 // Events 100 and 101 are known from the start, and the object's own reactions to them are no
 // slots: a model makes hundreds of thousands of parameters, most of which nobody but their parent
@@ -60,7 +61,8 @@ public:
 
     // Hands this object the weak reference to itself that its subscriptions from now on lock;
     // `self` comes from the shared pointer that holds it. Makes the subscription records if there
-    // are none yet; a reference already kept stays, through disconnect_all as well.
+    // are none yet; a reference already kept stays, through disconnect_all as well. The first
+    // reference kept calls on_tracked.
     void track_as(const std::weak_ptr<event_dispatcher_i>& self);
 
     void register_event_type(int id);
@@ -102,6 +104,13 @@ public:
     using key_source_t = std::uint64_t (*)();
     static key_source_t set_key_source(key_source_t source);
 
+protected:
+    // Called once this object keeps its reference, for the subscriptions that must be tracked
+    // (untracked, an emission already running one may go on after it is dropped).
+    virtual void on_tracked() {}
+    // Whether this object keeps its reference, so that a subscription made now is tracked.
+    bool is_tracked() const { return tracking_self() != nullptr; }
+
 private:
     // The records of the subscriptions this object made, made with the first of them.
     struct subscriptions;
@@ -116,6 +125,8 @@ private:
     void react(int id);
     void silence_own_reactions();
     std::uint64_t store_connection(std::uint64_t owner, scoped_connection_t connection);
+    // Keeps `self` unless a live reference is kept already; whether it did.
+    bool keep_reference(const std::weak_ptr<event_dispatcher_i>& self);
     // The reference handed in by track_as while this object lives, else null.
     const std::weak_ptr<event_dispatcher_i>* tracking_self() const;
     // The signal of a known event, or null for an unknown one.
