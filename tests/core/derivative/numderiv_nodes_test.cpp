@@ -27,9 +27,8 @@ namespace {
 using namespace node_test_support;
 namespace dv = ulvane::core::derivative;
 using ulvane::core::array_t;
+using node_test_support::operator*;
 
-R operator*(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-R operator+(R a, R b) { return node<fn::plus_functor_h<R, R, R>>(std::move(a), std::move(b)); }
 C operator*(C a, R b) { return node<fn::multiply_functor_h<C, C, R>>(std::move(a), std::move(b)); }
 
 struct settings_t {

@@ -5,7 +5,6 @@
 // through a leaf that takes 200 ns a point, so that a few thousand points go to the pool.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -21,12 +20,6 @@ using namespace node_test_support;
 using namespace point_differential;
 using row = row_t<double>;
 
-R dear(const variable_t& t) {
-    return test_functors::probe(t, [](double) { test_functors::spend(std::chrono::nanoseconds(200)); });
-}
-R operator*(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-R exp(R a) { return node<fn::exp_functor_h<R, R>>(std::move(a)); }
-
 // d/dT exp(−A T) = −A exp(−A T); the central difference of step 1.5e-8 rounds to about 1e-7 of
 // exp(−A T).
 const std::vector<row>& rows() {
@@ -35,7 +28,7 @@ const std::vector<row>& rows() {
          {{"A", -3.0, 3.0}},
          "T",
          t_levels,
-         [](const variables_t& v) { return exp(constant(-1.0) * identity(v["A"]) * dear(v["T"])); },
+         [](const variables_t& v) { return exp(constant(-1.0) * identity(v["A"]) * test_functors::dear(v["T"])); },
          [](const R& f, const variables_t& v) { return nested_nodes::derivative(f, v["T"]); },
          within<double>(1e-6, 1e-12),
          "1e-6 relative",

@@ -52,6 +52,10 @@ inline R identity(const variable_t& v) { return node<fn::identity_functor_h<R>>(
 inline R constant(double value) { return node<fn::value_functor_h<R>>(value); }
 inline C constant(complex value) { return node<fn::value_functor_h<C>>(value); }
 inline R of_parameter(const P& p) { return node<fn::parameter_functor_h<R>>(p); }
+inline R operator*(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
+inline R operator+(R a, R b) { return node<fn::plus_functor_h<R, R, R>>(std::move(a), std::move(b)); }
+inline R operator/(R a, R b) { return node<fn::divide_functor_h<R, R, R>>(std::move(a), std::move(b)); }
+inline R exp(R a) { return node<fn::exp_functor_h<R, R>>(std::move(a)); }
 
 // (re, im) from the values of two variables, whose formula is the given text.
 class complex_pair_h final : public fn::abc_functor_h<C> {

@@ -106,6 +106,12 @@ functor_t<T> probe(variable_t x, typename probe_node_h<T>::action_t action = {})
     return functor_t<T>(std::make_unique<probe_node_h<T>>(std::move(x), std::move(action)));
 }
 
+// T itself, read at a cost of 200 ns a point: a member whose evaluation a block path must not
+// repeat where it need not, and whose reads the differential tests follow.
+inline real_t dear(const variable_t& t) {
+    return probe(t, [](double) { spend(std::chrono::nanoseconds(200)); });
+}
+
 template <template <class, class> class Node, class L, class R>
 real_t node(L left, R right) {
     return real_t(std::make_unique<Node<L, R>>(std::move(left), std::move(right)));

@@ -4,7 +4,6 @@
 // takes 200 ns a point, so that a few thousand points go to the pool.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -20,12 +19,6 @@ using namespace node_test_support;
 using namespace point_differential;
 using row = row_t<double>;
 
-R dear(const variable_t& t) {
-    return test_functors::probe(t, [](double) { test_functors::spend(std::chrono::nanoseconds(200)); });
-}
-R operator*(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-R operator+(R a, R b) { return node<fn::plus_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-R exp(R a) { return node<fn::exp_functor_h<R, R>>(std::move(a)); }
 R sqrt(R a) { return node<fn::sqrt_functor_h<R, R>>(std::move(a)); }
 
 const axis_t x_axis{"x", -5.0, 5.0};
@@ -40,7 +33,7 @@ const std::vector<row>& rows() {
          {x_axis},
          "T",
          t_levels,
-         [](const variables_t& v) { return exp(constant(-0.1) * dear(v["T"]) * identity(v["x"])); },
+         [](const variables_t& v) { return exp(constant(-0.1) * test_functors::dear(v["T"]) * identity(v["x"])); },
          {},
          within_block_contract,
          "8 x 2^-52",
@@ -52,7 +45,7 @@ const std::vector<row>& rows() {
          {x_axis},
          "T",
          t_levels,
-         [](const variables_t& v) { return sqrt(identity(v["x"]) * identity(v["x"]) + dear(v["T"])); },
+         [](const variables_t& v) { return sqrt(identity(v["x"]) * identity(v["x"]) + test_functors::dear(v["T"])); },
          {},
          within_block_contract,
          "8 x 2^-52",

@@ -52,11 +52,10 @@ auto integral(const typename Node::integrand_type& f, const typename Node::quant
     return wrap<Node>(f, x, a, b, s.epsabs, s.epsrel, s.maxiter);
 }
 
-inline R operator*(R a, R b) { return node<fn::multiply_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-inline R operator+(R a, R b) { return node<fn::plus_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-inline R operator/(R a, R b) { return node<fn::divide_functor_h<R, R, R>>(std::move(a), std::move(b)); }
-inline R exp(R a) { return node<fn::exp_functor_h<R, R>>(std::move(a)); }
 inline R sqrt(R a) { return node<fn::sqrt_functor_h<R, R>>(std::move(a)); }
+using node_test_support::operator*;
+using node_test_support::operator+;
+using node_test_support::exp;
 inline C operator*(C a, R b) { return node<fn::multiply_functor_h<C, C, R>>(std::move(a), std::move(b)); }
 inline C operator*(C a, C b) { return node<fn::multiply_functor_h<C, C, C>>(std::move(a), std::move(b)); }
 inline C operator+(C a, C b) { return node<fn::plus_functor_h<C, C, C>>(std::move(a), std::move(b)); }

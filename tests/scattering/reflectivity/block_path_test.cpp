@@ -10,23 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "scattering/reflectivity/reflectometry.h"
+#include "scattering/reflectivity/specular_calculators.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
-#include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
-#include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
-#include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
-#include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
 
 namespace {
 
 using namespace reflectometry;
 namespace rf = ulvane::scattering::reflectivity;
 using ulvane::core::array_t;
-using parratt_h = rf::specrefl_parratt_h<real_t>;
-using kinematic_h = rf::specrefl_kinematic_h<real_t>;
-using dynamic_h = rf::specrefl_dynamic_h<real_t>;
-using matrix_lr_h = rf::specrefl_matrix_lr_h<real_t>;
 
 class block_path_test : public ::testing::Test {
 protected:

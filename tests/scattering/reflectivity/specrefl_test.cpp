@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scattering/reflectivity/magnetic_reflectometry.h"
-#include "scattering/reflectivity/reflectometry.h"
+#include "scattering/reflectivity/specular_calculators.h"
 #include "support/archive_bytes.h"
 #include "support/thread_stack.h"
 #include "ulvane/core/entities/array_t.h"
@@ -19,10 +19,6 @@
 #include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
 #include "ulvane/scattering/reflectivity/pnr_specrefl_h.h"
 #include "ulvane/scattering/reflectivity/reflectivity_registration.h"
-#include "ulvane/scattering/reflectivity/specrefl_dynamic_h.h"
-#include "ulvane/scattering/reflectivity/specrefl_kinematic_h.h"
-#include "ulvane/scattering/reflectivity/specrefl_matrix_lr_h.h"
-#include "ulvane/scattering/reflectivity/specrefl_parratt_h.h"
 
 namespace {
 
@@ -33,10 +29,6 @@ using test_functors::operator*;
 using archive_bytes::u32;
 using archive_bytes::with_setting_value;
 using ulvane::core::array_t;
-using parratt_h = rf::specrefl_parratt_h<real_t>;
-using kinematic_h = rf::specrefl_kinematic_h<real_t>;
-using dynamic_h = rf::specrefl_dynamic_h<real_t>;
-using matrix_lr_h = rf::specrefl_matrix_lr_h<real_t>;
 
 class specrefl_test : public ::testing::Test {
 protected:
