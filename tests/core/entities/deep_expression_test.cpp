@@ -154,25 +154,31 @@ TEST_F(deep_expression_test, a_conjunction_built_in_a_loop) {
 
 // Twenty nodes, each holding p and the node below it (their visits take the entity base's two
 // levels). After the replacement each is subscribed to q once and to the node below it, so the
-// k-th from the bottom hears a change of q k times.
+// k-th from the bottom hears a change of q k times. Each node's list of parameters changed, so each
+// announces a change of state, which reaches the top once: whether a node's own visit found p or
+// the visit of a node above replaced it first (its list of parameters known or not) changes
+// nothing of what its owners hear.
 TEST_F(deep_expression_test, a_replacement_in_a_chain_of_entities) {
     constexpr int depth = 20;
-    const parameter_t p = make_parameter("p"), q = make_parameter("q");
-    std::vector<node_t> nodes{node_t::make({p})};
-    for (int i = 1; i < depth; ++i) nodes.push_back(node_t::make({p}, {nodes.back()}));
-    node_t& top = nodes.back();
-    const event_log log(top);
-    top.replace_parameter(p, q);
-    // Only the top's own visit finds p; the nodes below find it replaced already.
-    EXPECT_EQ(log.events, std::vector<int>{100});
-    for (node_t& node : nodes) {
-        ASSERT_EQ(node.get_parameters().size(), 1u);
-        EXPECT_EQ(node.get_parameters()[0].get_hash_int(), q.get_hash_int());
-        node.h().value_changes = 0;
+    for (const bool lists_known : {false, true}) {
+        const parameter_t p = make_parameter("p"), q = make_parameter("q");
+        std::vector<node_t> nodes{node_t::make({p})};
+        for (int i = 1; i < depth; ++i) nodes.push_back(node_t::make({p}, {nodes.back()}));
+        node_t& top = nodes.back();
+        if (lists_known)
+            for (node_t& node : nodes) node.get_parameters();
+        const event_log log(top);
+        top.replace_parameter(p, q);
+        EXPECT_EQ(log.events, std::vector<int>(depth, 100)) << "lists known: " << lists_known;
+        for (node_t& node : nodes) {
+            ASSERT_EQ(node.get_parameters().size(), 1u);
+            EXPECT_EQ(node.get_parameters()[0].get_hash_int(), q.get_hash_int());
+            node.h().value_changes = 0;
+        }
+        set_raw(p, 1.0);
+        set_raw(q, 1.0);
+        for (int k = 1; k <= depth; ++k) EXPECT_EQ(nodes[k - 1].h().value_changes, k) << k;
     }
-    set_raw(p, 1.0);
-    set_raw(q, 1.0);
-    for (int k = 1; k <= depth; ++k) EXPECT_EQ(nodes[k - 1].h().value_changes, k) << k;
 }
 
 }  // namespace

@@ -43,10 +43,9 @@ double characteristic_reflectivity(double q, const std::vector<slab>& layers) {
 }
 
 // A gradient amorphous material does not list its slice count among its settings, so a new count
-// reaches no calculator: one made before keeps the sample it was made for (10 slices at depths
-// i / 9), as it keeps their thicknesses; it gave 10 slabs at the depths of 5 (R = 0.905 for 0.364
-// at q = 0.02), a sample nobody has. A new calculator has 5 slices.
-TEST_F(graded_layer_test, a_calculator_keeps_the_slices_it_was_made_with_when_the_count_changes) {
+// sends no event to a calculator; the calculator still follows it, as it follows a count written
+// silently: 10 slices at depths i / 9, then 5 at depths i / 4, then 7, as a new calculator has.
+TEST_F(graded_layer_test, a_calculator_follows_the_slice_count_however_it_is_written) {
     const graded_materials g(10);
     const material_t graded = g.make<m::gradient_amorphous_material_h<material_t>>(
         constant(si_sld) + constant(ni_sld - si_sld) * g.position(), constant(0.0), real_t(), false);
@@ -65,9 +64,11 @@ TEST_F(graded_layer_test, a_calculator_keeps_the_slices_it_was_made_with_when_th
     };
     expect_slabs(before, 10, "10 slices");
     set(g.slices, 5);
-    expect_slabs(before, 10, "made with 10 slices, the count now 5");
+    expect_slabs(before, 5, "made with 10 slices, the count now 5");
+    setting_t(g.slices).getp()->set_value(7, true);
+    expect_slabs(before, 7, "the count written silently as 7");
     real_t after(std::make_unique<parratt_h>(test_functors::probe(q), sample, neutrons()));
-    expect_slabs(after, 5, "made with 5 slices");
+    expect_slabs(after, 7, "made with 7 slices");
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
         1);
     // Owners keep lists of their parameters, so a replacement is a change of state for them. A
     // handle that held the old parameter itself now holds the new one, which has not changed.
-    if (call.replaced && impl->identity() != new_identity) {
+    if ((call.replacements > 0 || walk.replaced_below()) && impl->identity() != new_identity) {
         const entities::replacement_walk::pause outside_the_walk;
         impl->dispatch(state_changed_event);
     }
@@ -180,7 +180,19 @@ void entity_t<I>::visit_entities(std::function<void(entity_interface_type*)> vis
 template <class I>
 void entity_t<I>::visit_parameters(std::function<void(parameter_type&)> visitor, bool all) {
     const std::shared_ptr<I> impl = this->m_impl;
-    if (impl) impl->visit_parameters(std::move(visitor), all);
+    if (!impl) return;
+    const auto* replacing = entities::running_replacement(visitor, all);
+    if (!replacing) {
+        impl->visit_parameters(std::move(visitor), all);
+        return;
+    }
+    // A replacement that the visit of an owner above makes in the members below this handle
+    // leaves its own replace_parameter nothing to replace; it is still a change of state here,
+    // which every other owner sharing this entity must hear.
+    const std::size_t before = replacing->replacements();
+    impl->visit_parameters(visitor, all);
+    if (replacing->replacements() != before)
+        entities::replacement_walk::note_replaced_below(static_cast<const entity_interface_type*>(this));
 }
 
 template <class I>

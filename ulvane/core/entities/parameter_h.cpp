@@ -5,6 +5,7 @@
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 
@@ -84,18 +85,28 @@ bool parameter_h<P>::set_value(double x, bool unbounded, bool silent) {
         apply(m_physical_min, m_hit_min);
     }
     m_value = c;
-    if (!silent) this->dispatch(value_changed_event);
+    announce_value(silent);
     return true;
 }
 
 template <class P>
 void parameter_h<P>::set_raw_value(double x, bool silent) {
     m_value = x;
-    if (!silent) this->dispatch(value_changed_event);
+    announce_value(silent);
+}
+
+template <class P>
+void parameter_h<P>::announce_value(bool silent) {
+    if (silent)
+        unheard_writes::note();
+    else
+        this->dispatch(value_changed_event);
 }
 
 template <class P>
 void parameter_h<P>::set_scale(double scale) {
+    // The value is the raw value times the scale, and a new scale sends no event.
+    if (scale != m_scale) unheard_writes::note();
     m_scale = scale;
 }
 

@@ -65,6 +65,8 @@ public:
     const max_boundary_t<double>& physical_max() const { return m_physical_max; }
 
 private:
+    // 101 after a write, or, silent, the write counted among those no event announces.
+    void announce_value(bool silent);
     // Moves the raw value into [min, max] when it lies outside; 101 when it moved.
     void pull_value_into(double min, double max);
     // Raises (lowers) the raw value to x when it lies below (above); 101 when it moved.

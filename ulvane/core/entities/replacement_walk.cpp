@@ -5,10 +5,12 @@
 
 namespace ulvane::core::entities {
 
-// The handles that have acted, and those that a replacement visit has run through.
+// The handles that have acted, those that a replacement visit has run through, and those below
+// which one replaced a parameter.
 struct replacement_walk_state {
     std::unordered_set<const void*> reached;
     std::unordered_set<const void*> visited;
+    std::unordered_set<const void*> replaced_below;
 };
 
 namespace {
@@ -34,6 +36,10 @@ bool replacement_walk::visited() const { return m_state->visited.contains(m_hand
 const void* replacement_walk::running() { return running_walk; }
 
 void replacement_walk::note_visited(const void* handle) { running_walk->visited.insert(handle); }
+
+bool replacement_walk::replaced_below() const { return m_state->replaced_below.contains(m_handle); }
+
+void replacement_walk::note_replaced_below(const void* handle) { running_walk->replaced_below.insert(handle); }
 
 replacement_walk::pause::pause() : m_held(running_walk) { running_walk = nullptr; }
 

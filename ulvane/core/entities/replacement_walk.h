@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,9 +30,13 @@ public:
     bool first_reach() const { return m_first_reach; }
     // True when a replacement visit of this walk has run through the handle.
     bool visited() const;
+    // True when a replacement visit of this walk replaced a parameter below the handle: its own
+    // call then finds nothing left to replace, and is still a change of state for it.
+    bool replaced_below() const;
     // The walk running on this thread (null when none runs); it identifies the walk's visitors.
     static const void* running();
     static void note_visited(const void* handle);
+    static void note_replaced_below(const void* handle);
 
     // Holds the walk back while an event that it dispatches runs: whatever the event sets off
     // starts walks of its own.
@@ -63,29 +68,37 @@ public:
         const void* walk;
         std::uint64_t old_identity;
         const P* replacement;
-        bool replaced = false;
+        std::size_t replacements = 0;
     };
 
     explicit replacing_visitor(call& c) : m_call(&c) {}
     void operator()(P& visited) const {
         if (visited.get_hash_int() != m_call->old_identity) return;
         visited.assign_implementation(*m_call->replacement);
-        m_call->replaced = true;
+        ++m_call->replacements;
     }
     const void* walk() const { return m_call->walk; }
+    std::size_t replacements() const { return m_call->replacements; }
 
 private:
     call* m_call;
 };
 
+// The replacing visitor of the walk running on this thread that a visit of all parameters is
+// given, or null for any other visit.
+template <class P>
+const replacing_visitor<P>* running_replacement(const std::function<void(P&)>& visitor, bool all) {
+    const void* walk = replacement_walk::running();
+    if (!walk || !all) return nullptr;
+    const auto* replacing = visitor.template target<replacing_visitor<P>>();
+    return replacing && replacing->walk() == walk ? replacing : nullptr;
+}
+
 // Called by an expression handle's parameter visit: a visit of all parameters by a replacing
 // visitor of the walk running on this thread has run through the handle once it returns.
 template <class P>
 void note_replacement_visit(const void* handle, const std::function<void(P&)>& visitor, bool all) {
-    const void* walk = replacement_walk::running();
-    if (!walk || !all) return;
-    const auto* replacing = visitor.template target<replacing_visitor<P>>();
-    if (replacing && replacing->walk() == walk) replacement_walk::note_visited(handle);
+    if (running_replacement(visitor, all)) replacement_walk::note_visited(handle);
 }
 
 }  // namespace ulvane::core::entities

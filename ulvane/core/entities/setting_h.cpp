@@ -8,6 +8,7 @@
 
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -84,6 +85,9 @@ void setting_h<S, T>::set_value(const setting_value_t& value, bool silent) {
     std::string message;
     if (!check(value, message)) throw_ulvane_exc(message);
     m_value = std::get<T>(value);
+    // Counted even when announced: a member may read a setting that it does not list, and so hear
+    // nothing of it.
+    unheard_writes::note();
     if (!silent) this->dispatch(value_changed_event);
 }
 

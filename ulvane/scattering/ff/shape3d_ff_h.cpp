@@ -34,6 +34,7 @@ void shape3d_ff_h<F>::on_value_changed() {
 
 template <class F>
 std::complex<double> shape3d_ff_h<F>::evaluate() {
+    if (m_unheard.moved()) m_dirty = true;
     if (m_dirty) {
         m_cache.rebuild_mesh(m_geometry.getp()->build_mesh());
         m_dirty = false;

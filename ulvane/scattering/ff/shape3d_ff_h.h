@@ -8,6 +8,7 @@
 
 #include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -20,7 +21,8 @@ namespace ulvane::scattering::ff {
 // The form factor of the closed polyhedron that a geometry's mesh bounds, damped by the three
 // scattering widths, as a leaf of a complex functor graph. The indexed mesh is cached and
 // rebuilt at the first evaluation after construction, copy, load or any change event of the
-// node, its geometry or its widths; a rebuild that throws leaves it to be rebuilt again. One
+// node, its geometry or its widths, or after a write that no event announces (unheard_writes);
+// a rebuild that throws leaves it to be rebuilt again. One
 // thread evaluates a node at a time (the functor engine's workers evaluate copies, each with a
 // cache of its own).
 template <class F>
@@ -54,6 +56,7 @@ private:
     geometry_t m_geometry;
     std::array<core::parameter_t, 3> m_widths;
     bool m_dirty = true;
+    core::entities::unheard_write_watch m_unheard;
     shape3d_ff_cache_t m_cache;
 
 public:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/member_variables.h"
@@ -23,7 +24,9 @@ inline double floored_magnitude(double x) { return std::fmax(std::abs(x), smalle
 // What every calculator over a flattened multilayer shares: the sample, the source, its own
 // records of kind R (one per layer or slice, top medium first) and their staleness. Structural
 // changes below (event 100) rebuild the records; value changes (101) mark their inputs stale, and
-// the next evaluation refreshes them. The records are the calculator's own, so one object is
+// the next evaluation refreshes them. A write that no event announces (unheard_writes) marks them
+// stale too, at the next evaluation, which also makes them again where a repetition or slice count
+// they were flattened with has changed. The records are the calculator's own, so one object is
 // evaluated by one thread at a time; parallel evaluation runs on clones with records of their own.
 //
 // The records' materials may read variables (a graded SLD over T), which a block path must take
@@ -60,9 +63,9 @@ protected:
     // a copy or a load does not fail on it.
     void rebuild_layerinfo();
     // Every evaluation starts with one of the next three, the one place where the record limit is
-    // checked: each first flattens again a sample that was over the limit at the last rebuild (the
-    // count may have come down without an event), ulvane_exc naming what takes it past the limit
-    // while it still is.
+    // checked: each first follows the writes that no event announced, and flattens again a sample
+    // that was over the limit at the last rebuild (the count may have come down without an event),
+    // ulvane_exc naming what takes it past the limit while it still is.
     //
     // Then ulvane_exc when there are fewer than two records (no multilayer, or its last rebuild
     // failed).
@@ -91,6 +94,9 @@ private:
     void require_flattened();
 
     bool m_over_record_limit = false;
+    // The counts the records were flattened with, and the unheard writes seen.
+    std::vector<std::int64_t> m_flattening_counts;
+    core::entities::unheard_write_watch m_unheard;
     core::functor::member_variables m_record_variables;
     std::vector<std::uint64_t> m_record_masks;
 };

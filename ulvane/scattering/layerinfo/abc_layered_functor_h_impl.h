@@ -27,18 +27,33 @@ void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
     m_over_record_limit = false;
     if (m_multilayer.empty()) {
         m_layers.clear();
+        m_flattening_counts.clear();
         return;
     }
     m_over_record_limit = !rebuild_within_record_limit(m_multilayer, m_layers).empty();
     if (m_over_record_limit) m_layers.clear();
+    m_flattening_counts = flattening_counts(m_multilayer);
 }
 
 template <class F, class R>
 void abc_layered_functor_h<F, R>::require_flattened() {
-    if (!m_over_record_limit) return;
-    // The count may have come down without an event (a silent write of the setting).
+    if (m_unheard.moved()) {
+        m_dirty = true;
+        if (!m_over_record_limit && flattening_counts(m_multilayer) == m_flattening_counts) return;
+    } else if (!m_over_record_limit) {
+        return;
+    }
+    // A count may have changed, or come down below the limit, without an event (a silent write of
+    // a setting, or a setting that a material reads without listing it).
     m_record_variables.forget();
-    reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
+    try {
+        reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
+    } catch (...) {
+        // Tried again by the next evaluation.
+        m_unheard = {};
+        throw;
+    }
+    m_flattening_counts = flattening_counts(m_multilayer);
     m_over_record_limit = false;
     m_dirty = true;
 }

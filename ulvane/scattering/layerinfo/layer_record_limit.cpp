@@ -84,7 +84,42 @@ layer_record_count_t count_sample(const multilayer::abc_multilayer_i& sample) {
     return count;
 }
 
+// Appends the counts of a stack: its repetitions, its size and its layers' slices.
+void append_stack_counts(const layerstack_t& stack, std::vector<std::int64_t>& counts) {
+    const layer::abc_layerstack_i& layers = *stack.getp();
+    counts.push_back(layers.get_repetitions());
+    counts.push_back(static_cast<std::int64_t>(layers.get_size()));
+    for (std::uint64_t j = 0; j < layers.get_size(); ++j)
+        counts.push_back(static_cast<std::int64_t>(records_of(layers.get_layer(j))));
+}
+
+// Runs `append`, or appends −1 where it reads a part that cannot be counted: false then.
+template <class Append>
+bool appended(std::vector<std::int64_t>& counts, Append append) {
+    if (counted([&] {
+            append();
+            return true;
+        }))
+        return true;
+    counts.push_back(-1);
+    return false;
+}
+
 }  // namespace
+
+std::vector<std::int64_t> flattening_counts(const multilayer_t& multilayer) {
+    std::vector<std::int64_t> counts;
+    if (multilayer.empty()) return counts;
+    const multilayer::abc_multilayer_i& sample = *multilayer.getp();
+    const auto end_slices = [&counts](layer_t end) {
+        return [&counts, end] { counts.push_back(static_cast<std::int64_t>(records_of(end))); };
+    };
+    if (!appended(counts, end_slices(sample.get_top_layer())) || !appended(counts, end_slices(sample.get_substrate())))
+        return counts;
+    for (std::uint64_t i = 0; i < sample.get_size(); ++i)
+        if (!appended(counts, [&] { append_stack_counts(sample.get_layerstack(i), counts); })) break;
+    return counts;
+}
 
 layer_record_count_t count_layer_records(const multilayer_t& multilayer) {
     return multilayer.empty() ? layer_record_count_t{} : count_sample(*multilayer.getp());

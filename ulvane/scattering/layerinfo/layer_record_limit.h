@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ulvane/scattering/multilayer/multilayer_t.h"
 
@@ -33,5 +34,12 @@ struct layer_record_count_t {
 // the same order after no more than max_layer_records records, reports it as it always has. Reads
 // counts only, so it allocates nothing in proportion to them.
 layer_record_count_t count_layer_records(const multilayer_t& multilayer);
+
+// Every count that flattening `multilayer` reads, in its order: the slices of the top medium and
+// of the substrate, then for each stack its repetitions, its size and the slices of each of its
+// layers; −1 in place of a part that cannot be counted, which ends the list. Records made from a
+// sample of other counts than they were made from are made again: a repetition or slice count may
+// change without an event (none for an empty handle).
+std::vector<std::int64_t> flattening_counts(const multilayer_t& multilayer);
 
 }  // namespace ulvane::scattering::reflectivity
