@@ -2,14 +2,14 @@
 # built) on its own, without the library's precompiled header, so a header that relies on
 # another's includes is caught. Syntax only: no code is generated, and a header is parsed again only when
 # it or something it includes changes. tools/test builds it.
-file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ulvane/*.h)
+file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ulvane/*.h)
 list(FILTER _headers EXCLUDE REGEX "/pch\\.h$")
 set(_system_dirs ${Boost_INCLUDE_DIRS} ${CEREAL_INCLUDE_DIR} ${SLEEF_INCLUDE_DIR})
-set(_header_flags -std=c++20 ${ULVANE_WARNING_FLAGS} -I${CMAKE_SOURCE_DIR})
+set(_header_flags -std=c++20 ${ULVANE_WARNING_FLAGS} -I${PROJECT_SOURCE_DIR})
 if(ULVANE_BUILD_PYTHON)
-  file(GLOB_RECURSE _module_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.h)
+  file(GLOB_RECURSE _module_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h)
   list(APPEND _headers ${_module_headers})
-  list(APPEND _header_flags -I${CMAKE_SOURCE_DIR}/src)
+  list(APPEND _header_flags -I${PROJECT_SOURCE_DIR}/src)
   list(APPEND _system_dirs ${Python3_INCLUDE_DIRS})
 endif()
 # The compiler's own directories stay out: naming them again breaks its #include_next chain.
@@ -48,7 +48,7 @@ set(_pch_files "")
 set(_pch_uses "")
 foreach(include IN LISTS _pch_includes)
   string(MAKE_C_IDENTIFIER ${include} name)
-  set(header ${CMAKE_BINARY_DIR}/header_check/pch/${name}.h)
+  set(header ${PROJECT_BINARY_DIR}/header_check/pch/${name}.h)
   file(CONFIGURE OUTPUT ${header} CONTENT "#include <${include}>\n")
   if(_checker_version MATCHES "clang")
     set(pch ${header}.pch)
@@ -69,10 +69,10 @@ add_custom_target(ulvane_header_check_pchs DEPENDS ${_pch_files})
 
 set(_stamps "")
 foreach(header IN LISTS _headers)
-  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${header})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${header})
   # The header included from a file of its own (as the main file it would warn on `#pragma once`).
-  set(src ${CMAKE_BINARY_DIR}/header_check/${rel}.cpp)
-  set(stamp ${CMAKE_BINARY_DIR}/header_check/${rel}.checked)
+  set(src ${PROJECT_BINARY_DIR}/header_check/${rel}.cpp)
+  set(stamp ${PROJECT_BINARY_DIR}/header_check/${rel}.checked)
   if(NOT EXISTS ${src})
     file(WRITE ${src} "#include \"${header}\"\n")
   endif()
@@ -80,9 +80,9 @@ foreach(header IN LISTS _headers)
                      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${ULVANE_HEADER_CHECK_CXX} "-DFLAGS=${_header_flags}"
                              -DSOURCE=${src} -DSTAMP=${stamp} "-DPCH_INCLUDES=${_pch_includes}"
                              "-DPCH_USES=${_pch_uses}" "-DPCH_FILES=${_pch_files}" "-DPCH_FLAGS=${_pch_flags}"
-                             -P ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake
+                             -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake
                      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-                     DEPENDS ${src} ulvane_header_check_pchs ${CMAKE_SOURCE_DIR}/cmake/check_header.cmake DEPFILE ${stamp}.d
+                     DEPENDS ${src} ulvane_header_check_pchs ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake DEPFILE ${stamp}.d
                      COMMENT "Checking ${rel} on its own" VERBATIM)
   list(APPEND _stamps ${stamp})
 endforeach()

@@ -19,12 +19,14 @@ find_package(Python3 3.13 EXACT REQUIRED COMPONENTS ${_py_components})
 
 # Extension modules land in a package tree under the build directory, so
 # PYTHONPATH=${ULVANE_PYTHON_TREE} imports them as `ulvane.<...>`.
-set(ULVANE_PYTHON_TREE ${CMAKE_BINARY_DIR}/python)
+set(ULVANE_PYTHON_TREE ${PROJECT_BINARY_DIR}/python)
 
-# The library as one shared object beside the package, found by the modules through their RPATH.
-add_library(ulvane_shared SHARED $<TARGET_OBJECTS:ulvane_objects>)
-target_link_libraries(ulvane_shared PUBLIC ulvane_objects)
-set_target_properties(ulvane_shared PROPERTIES OUTPUT_NAME ulvane LIBRARY_OUTPUT_DIRECTORY ${ULVANE_PYTHON_TREE}/ulvane)
+# The shared library beside the package, found by the modules through their RPATH.
+set_target_properties(ulvane_shared PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ULVANE_PYTHON_TREE}/ulvane)
+# The installed package keeps the build tree's layout, the shared library inside it, so that the
+# modules' relative RPATH holds wherever the package is put.
+set(ULVANE_INSTALL_PYTHONDIR ${CMAKE_INSTALL_LIBDIR}/python3.13/site-packages CACHE PATH
+    "Where `cmake --install` puts the Python package (relative to the prefix, or absolute)")
 
 # Every extension module, and through them the shared library: what `tools/run` builds.
 add_custom_target(ulvane_python_modules)
@@ -44,9 +46,14 @@ function(ulvane_add_python_module dotted)
   Python3_add_library(${target} MODULE WITH_SOABI ${ARGN})
   file(RELATIVE_PATH to_lib ${dir} ${ULVANE_PYTHON_TREE}/ulvane)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${leaf} LIBRARY_OUTPUT_DIRECTORY ${dir}
-                        BUILD_RPATH "$ORIGIN/${to_lib}" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+                        BUILD_RPATH "$ORIGIN/${to_lib}" INSTALL_RPATH "$ORIGIN/${to_lib}"
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(ULVANE_INSTALL)
+    file(RELATIVE_PATH package_dir ${ULVANE_PYTHON_TREE} ${dir})
+    install(TARGETS ${target} LIBRARY DESTINATION ${ULVANE_INSTALL_PYTHONDIR}/${package_dir} COMPONENT python)
+  endif()
   # ulvane_python_support (src/CMakeLists.txt): the binding code every module shares.
   target_link_libraries(${target} PRIVATE ulvane_shared ulvane_python_support)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   add_dependencies(ulvane_python_modules ${target})
 endfunction()

@@ -50,7 +50,7 @@ def report(where, seconds):
 
 def main():
     qx, qy, qz = variable_obj("qx"), variable_obj("qy"), variable_obj("qz")
-    silicon = material_obj.amorphous(2.07e-6, 2.4e-8, name="Si")
+    silicon = material_obj.amorphous(2.07e-6, -2.4e-8, name="Si")  # Im < 0 absorbs
     particles = {
         "box 10 x 20 x 30 A": potential.box(qx, qy, qz, silicon, 10, 20, 30),
         "spheres R = 25 A at x = 0, 100 A": potential.sphere(qx, qy, qz, silicon, 25,
