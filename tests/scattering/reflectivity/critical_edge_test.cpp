@@ -1,13 +1,16 @@
 // The calculators where the normal wave number of a layer passes through 0, at the critical edge
 // of every layer of a few samples: Q a few units in the last place from the edge, the Q whose k²
 // equals the layer's potential step exactly where there is one, Q at relative distances 1.3·2^-e
-// from it and on a grid of 10^-7 within 4·10^-6 of it. The block path keeps its contract with the
-// point path there, and the point path meets Parratt's recursion in 113-bit arithmetic and, for one
-// interface, Fresnel's closed form in long double: within the contract plus what a rounding of Q
-// moves the reference.
+// and 5 % to 35 % from it and on a grid of 10^-7 within 4·10^-6 of it, and Q far from every edge;
+// among the samples two where |Xφ| passes 1, by gain and by a Névot-Croce factor above 1. The block
+// path keeps its contract with the point path there, and the point path meets Parratt's recursion
+// in 113-bit arithmetic (the rough matrix calculator its own steps) and, for one interface,
+// Fresnel's closed form in long double: within the contract plus what a rounding of Q moves the
+// reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/multiprecision/cpp_complex.hpp>
 #include <cmath>
 #include <complex>
@@ -47,6 +50,12 @@ struct edge_sample {
     std::vector<slab> period;
     slab substrate;
     int repetitions;
+    // How many times the contract the block may part from the point path: more than once where
+    // gain or a Névot-Croce factor above 1 makes the value more sensitive to the roundings in
+    // which the paths differ (the vector functions' up to 8 ulp) than the count of records says.
+    double sensitivity = 1.0;
+    // Whether the matrix calculator's second-order correction stays below the amplitude it corrects.
+    bool corrected_within_reach = true;
 
     multilayer_t sample() const { return sample_of(top, period, substrate, repetitions); }
     // The top medium, the layers, the substrate: one per record.
@@ -78,6 +87,20 @@ const std::vector<edge_sample>& samples() {
          {c(1e-5, -5e-7), 0.0, 3.0},
          2},
         {"a dense top medium", {si_sld, 0.0}, {{ni_sld, 150.0}, {fe_sld, 80.0}}, {cu_sld, 0.0}, 2},
+        // |Y| > 1 beside an edge: 2000 Å of gain (Im SLD > 0) over a substrate that reflects
+        // totally below Q = 0.0317, so that |Y| = |φ| reaches 20 at nickel's edge and beyond 10^6
+        // below the gain layer's own.
+        {"a gain layer", vacuum, {{ni_sld, 300.0}, {c(4e-6, 1e-6), 2000.0}}, {2e-5, 0.0}, 1, 2.0},
+        // Below the edges of two absorbing layers, their kz nearly imaginary, the Névot-Croce
+        // factor of σ = 200 Å between them is exp(2 β1 β2 σ²) > 1 and |r| passes 1 there; the
+        // matrix calculator's correction outgrows its amplitude by 10^5.
+        {"two edges under a wide roughness",
+         vacuum,
+         {{c(6e-6, -1e-7), 30.0, 3.0}, {c(8e-6, -2e-7), 40.0, 200.0}},
+         {si_sld, 0.0},
+         1,
+         2.0,
+         false},
     };
     return rows;
 }
@@ -99,11 +122,23 @@ std::vector<double> edges(const edge_sample& row) {
     return qs;
 }
 
+// Q from 0.001 to 0.4 at steps of 2^(1/8), those more than 40 % from every edge, where the plain
+// recursions run.
+std::vector<double> far_q_values(const edge_sample& row) {
+    const std::vector<double> near = edges(row);
+    std::vector<double> qs;
+    for (double q = 0.001; q < 0.4; q *= std::exp2(0.125))
+        if (std::all_of(near.begin(), near.end(), [q](double edge) { return std::abs(q - edge) > 0.4 * edge; }))
+            qs.push_back(q);
+    return qs;
+}
+
 // Around each edge: its neighbours up to 4 units in the last place, the one whose k² − V + V_top
 // rounds to 0 exactly (the medium without absorption relative to the top), Q (1 ± 1.3·2^-e) for
-// e = 2 to 52, and a grid of 10^-7 over ±4·10^-6.
+// e = 2 to 52, Q (1 ± f) for f = 0.05 to 0.35 and a grid of 10^-7 over ±4·10^-6; then
+// far_q_values.
 std::vector<double> q_values(const edge_sample& row) {
-    std::vector<double> qs;
+    std::vector<double> qs = far_q_values(row);
     const std::vector<slab> all = row.media();
     const c top = potential(row.top);
     for (double edge : edges(row)) {
@@ -124,6 +159,8 @@ std::vector<double> q_values(const edge_sample& row) {
             }
         for (int e = 2; e <= 52; e += 2)
             for (double sign : {-1.0, 1.0}) qs.push_back(edge * (1.0 + sign * 1.3 * std::ldexp(1.0, -e)));
+        for (double f = 0.05; f < 0.36; f += 0.05)
+            for (double sign : {-1.0, 1.0}) qs.push_back(edge * (1.0 + sign * f));
         for (int i = -40; i <= 40; ++i) qs.push_back(edge + 1e-7 * i);
     }
     return qs;
@@ -154,6 +191,96 @@ quad reference(const quad& k, const std::vector<slab>& media) {
         below = above;
     }
     return norm(x);
+}
+
+// The matrix calculator's amplitude with its second-order roughness correction, S21 + Δ, by the
+// steps as written (interface terms m and p with their Gaussian factors, L from them, the 4x4
+// terms D, P, W1, W2 and G), in 113-bit arithmetic: |S21 + Δ|².
+quad corrected_reference(const quad& k, const std::vector<slab>& media) {
+    using m4 = std::array<std::array<quad_complex, 4>, 4>;
+    const auto product = [](const m4& x, const m4& y) {
+        m4 p{};
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t col = 0; col < 4; ++col)
+                for (std::size_t q = 0; q < 4; ++q) p[r][col] += x[r][q] * y[q][col];
+        return p;
+    };
+    const auto sandwich = [&](const m4& x, const m4& y) {
+        m4 t{};
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t col = 0; col < 4; ++col) t[r][col] = x[col][r];
+        return product(product(x, y), t);
+    };
+    const quad_complex top(potential(media.front()).real(), potential(media.front()).imag()), i(0, 1);
+    const auto wave_number = [&](std::size_t j) {
+        if (j == 0) return quad_complex(k);
+        const c v = potential(media[j]);
+        return quad_complex(sqrt(quad_complex(k * k) - (quad_complex(v.real(), v.imag()) - top)));
+    };
+    quad_complex s11(1), s12(0), s21(0), s22(1), delta(0);
+    m4 g{};
+    for (std::size_t j = 1; j < media.size(); ++j) {
+        const quad_complex k1 = wave_number(j - 1), k2 = wave_number(j);
+        const quad sigma2 = quad(media[j].sigma) * quad(media[j].sigma);
+        const quad_complex m = (k1 - k2) / (2 * k1) * exp(-(k1 + k2) * (k1 + k2) * sigma2 / 2);
+        const quad_complex p = (k1 + k2) / (2 * k1) * exp(-(k1 - k2) * (k1 - k2) * sigma2 / 2);
+        const quad_complex e = exp(i * k2 * quad(media[j].thickness));
+        const quad_complex l00 = e / p, l01 = -(e / p) * m * e, l10 = m / p, l11 = (p - m / p * m) * e;
+        const std::array<quad_complex, 4> a{k1 - k2, k1 + k2, -(k1 + k2), -(k1 - k2)};
+        const std::array<quad_complex, 4> b{(k1 + k2) / (2 * k1), (k1 - k2) / (2 * k1), (k1 - k2) / (2 * k1),
+                                            (k1 + k2) / (2 * k1)};
+        m4 d{};
+        if (sigma2 > quad(2.220446049250313e-16))
+            for (std::size_t r = 0; r < 4; ++r)
+                for (std::size_t col = 0; col < 4; ++col)
+                    d[r][col] = b[r] * b[col] * exp(-(a[r] * a[r] + a[col] * a[col]) * sigma2 / 2) *
+                                (exp(a[r] * a[col] * sigma2) - quad_complex(1));
+        const quad_complex t = quad_complex(1) / p;
+        m4 pm{};
+        pm[0][0] = -t * l00;
+        pm[1][0] = -t * l01;
+        pm[1][1] = -t * e * e;
+        pm[2][0] = -t * l10;
+        pm[2][2] = t;
+        pm[3][0] = e * t * t * m * m;
+        pm[3][1] = -l10 * e;
+        pm[3][2] = -l10 * e;
+        pm[3][3] = e;
+        const m4 z = sandwich(pm, d);
+        const quad_complex x = quad_complex(1) / (quad_complex(1) - l10 * s12);
+        m4 w1{}, w2{};
+        w1[0][0] = x * s11;
+        w1[0][2] = s11 * l00 * x * x * s12;
+        w1[1][0] = l11 * x * s12;
+        w1[1][1] = 1;
+        w1[1][2] = l11 * l00 * x * x * s12 * s12;
+        w1[1][3] = l00 * x * s12;
+        w1[2][2] = s11 * s22 * x * x;
+        w1[3][2] = l11 * s12 * s22 * x * x;
+        w1[3][3] = x * s22;
+        w2[0][0] = l00 * x;
+        w2[0][1] = s11 * l10 * l00 * x * x;
+        w2[1][1] = l11 * l00 * x * x;
+        w2[2][0] = l10 * x * s22;
+        w2[2][1] = s11 * l10 * l10 * s22 * x * x;
+        w2[2][2] = 1;
+        w2[2][3] = s11 * l10 * x;
+        w2[3][1] = l11 * l10 * s22 * x * x;
+        w2[3][3] = l11 * x;
+        delta += s11 * l10 * l10 * l10 * s22 * x * x * x * g[1][1] + s11 * s12 * s22 * x * x * x * z[2][2] +
+                 l10 * l10 * s22 * x * x * g[0][1] + l10 * x * g[0][3] + s11 * l10 * l10 * x * x * g[1][3];
+        const m4 carried = sandwich(w1, z), old = sandwich(w2, g);
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t col = 0; col < 4; ++col) g[r][col] = carried[r][col] + old[r][col];
+        const quad_complex den = quad_complex(1) - l10 * s12;
+        const quad_complex n11 = l00 / den * s11, n12 = l00 / den * s12 * l11 + l01;
+        const quad_complex n21 = s21 + s22 / den * l10 * s11, n22 = s22 / den * l11;
+        s11 = n11;
+        s12 = n12;
+        s21 = n21;
+        s22 = n22;
+    }
+    return norm(s21 + delta);
 }
 
 // What moves a reference f(k) when k moves by 2^-51 relative, either way: the value at Q is that of
@@ -217,7 +344,9 @@ void expect_blocks_keep_the_contract(const char* name, contract_t within_contrac
         std::size_t failed = 0;
         worst_point worst;
         for (std::size_t i = 0; i < qs.size(); ++i) {
-            if (within_contract(e.block[i], e.point[i], records)) continue;
+            if (within_contract(e.block[i], e.point[i], records) ||
+                excess(e.block[i], e.point[i], 0.0, records) <= row.sensitivity)
+                continue;
             ++failed;
             worst.take(excess(e.block[i], e.point[i], 0.0, records), qs[i], e.block[i], e.point[i]);
         }
@@ -238,22 +367,46 @@ TEST_F(critical_edge_test, matrix_blocks_keep_their_contract) {
     expect_blocks_keep_the_contract<matrix_lr_h>("matrix", within_matrix_contract);
 }
 
-// Both paths against the reference; the matrix calculator where it has no correction, sharp
-// samples, and the dynamic one everywhere: its S21 is Parratt's X (specrefl_test).
+using reference_t = quad (*)(const quad&, const std::vector<slab>&);
+
+// No loss beyond the contract.
+double none(const quad&, const std::vector<slab>&) { return 1.0; }
+
+// (k/kz)² of the layer between the top medium and the substrate nearest its edge, at least 1: what
+// the matrix calculator's correction loses beside an edge, where terms that vanish like kz and kz²
+// are formed from terms of order 1 and reach it times X³ ∝ kz^-3 (specrefl_matrix_lr_h.cpp). A Q
+// within 10^-8 relative of an edge is thus left unchecked.
+double correction_loss(const quad& k, const std::vector<slab>& media) {
+    const c top = potential(media.front());
+    quad loss = 1;
+    for (std::size_t j = 1; j + 1 < media.size(); ++j) {
+        const c v = potential(media[j]) - top;
+        const quad_complex kz2 = quad_complex(k * k) - quad_complex(v.real(), v.imag());
+        loss = std::max(loss, quad(k * k / abs(kz2)));
+    }
+    return static_cast<double>(loss);
+}
+
+// Both paths against a reference: Parratt's recursion for the Parratt calculator, for the dynamic
+// one (its S21 is Parratt's X, specrefl_test) and for the matrix calculator of sharp samples,
+// where it has no correction; the matrix calculator's own steps for rough ones, whose correction
+// stays within reach, within the contract times its loss.
 template <class H>
-void expect_the_reference(const char* name, bool sharp_only) {
+void expect_the_reference(const char* name, bool sharp_only, reference_t of = reference, bool rough_only = false,
+                          double (*loss)(const quad&, const std::vector<slab>&) = none) {
     for (const edge_sample& row : samples()) {
-        if (sharp_only && !row.sharp()) continue;
+        if ((sharp_only && !row.sharp()) || (rough_only && (row.sharp() || !row.corrected_within_reach))) continue;
         const std::vector<double> qs = q_values(row);
         const evaluation e = evaluated<H>(row, qs);
         const std::vector<slab> media = row.media();
-        const auto f = [&](const quad& k) { return reference(k, media); };
+        const auto f = [&](const quad& k) { return of(k, media); };
         worst_point point, block;
         for (std::size_t i = 0; i < qs.size(); ++i) {
             const quad k = quad(std::max(std::abs(qs[i]), 2.220446049250313e-15)) / 2;
             const double expected = static_cast<double>(f(k)), moved = spread(k, f);
-            point.take(excess(e.point[i], expected, moved, media.size()), qs[i], e.point[i], expected);
-            block.take(excess(e.block[i], expected, moved, media.size()), qs[i], e.block[i], expected);
+            const double lost = loss(k, media);
+            point.take(excess(e.point[i], expected, moved, media.size()) / lost, qs[i], e.point[i], expected);
+            block.take(excess(e.block[i], expected, moved, media.size()) / lost, qs[i], e.block[i], expected);
         }
         EXPECT_LE(point.excess, 1.0) << text(name, row, point) << ", point path";
         EXPECT_LE(block.excess, 1.0) << text(name, row, block) << ", block path";
@@ -268,6 +421,9 @@ TEST_F(critical_edge_test, dynamic_meets_the_high_precision_recursion) {
 }
 TEST_F(critical_edge_test, matrix_without_roughness_meets_the_high_precision_recursion) {
     expect_the_reference<matrix_lr_h>("matrix", true);
+}
+TEST_F(critical_edge_test, rough_matrix_meets_its_steps_in_high_precision) {
+    expect_the_reference<matrix_lr_h>("rough matrix", false, corrected_reference, true, correction_loss);
 }
 
 // One interface, sharp and rough: |(k − kz)/(k + kz)|² |exp(−2 k kz σ²)|² in long double with

@@ -240,4 +240,46 @@ TEST_F(variable_sample_test, an_integral_over_t_loads_back_with_its_integrand_re
     }
 }
 
+// A rough sample's matrix block, whose points beside a critical edge take the point path's value,
+// over points at the edge of the first slice at T = 2 and a last point far from it at T = 3: each
+// value is the point path's, and the records (their potentials bit for bit) and the last result
+// are what the point path leaves at the last point.
+TEST_F(variable_sample_test, a_matrix_block_beside_an_edge_leaves_its_last_points_records) {
+    using matrix_h = rf::specrefl_matrix_lr_h<real_t>;
+    const variables_t v({"Q", "T"});
+    const auto make = [&] {
+        return real_t(std::make_unique<matrix_h>(identity(v["Q"]), t_films::sample(v["T"], 3.0), neutrons()));
+    };
+    real_t block_node = make(), point_node = make();
+    // k² equals the first slice's potential 4π·2e-6 at its edge.
+    const double edge = 2.0 * std::sqrt(four_pi * 2e-6);
+    const std::vector<std::vector<double>> points = {{edge, 2.0}, {edge * (1.0 + 1e-3), 2.0}, {0.08, 3.0}};
+    std::vector<double> coordinates;
+    for (const std::vector<double>& point : points)
+        for (const variable_t& listed : block_node.get_variables()) {
+            const std::size_t j = v.index_of(listed);
+            coordinates.push_back(j < point.size() ? point[j] : 0.0);
+        }
+    block_node.getp()->set_num_threads(1);
+    ulvane::core::array_t<double> out(points.size());
+    block_node.getp()->evaluate_array(ulvane::core::array_t<double>::make_from_vector(coordinates), out, false);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        v.set(points[i]);
+        EXPECT_EQ(out[i], point_node.getp()->evaluate()) << i;
+    }
+    v.set(points.back());
+    const double last = point_node.getp()->evaluate();
+    const auto& block = dynamic_cast<const matrix_h&>(*block_node.getp());
+    const auto& point = dynamic_cast<const matrix_h&>(*point_node.getp());
+    EXPECT_TRUE(reflectometry::within_matrix_contract(out[points.size() - 1], last, t_films::records()));
+    EXPECT_EQ(block.last_result(), out[points.size() - 1]);
+    ASSERT_EQ(block.records().size(), point.records().size());
+    for (std::size_t j = 0; j < block.records().size(); ++j) {
+        EXPECT_EQ(block.records()[j].m_potential, point.records()[j].m_potential) << j;
+        EXPECT_LE(std::abs(block.records()[j].m_kz - point.records()[j].m_kz),
+                  1e-12 * std::abs(point.records()[j].m_kz))
+            << j;
+    }
+}
+
 }  // namespace

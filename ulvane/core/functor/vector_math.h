@@ -52,11 +52,10 @@ void sinc(std::size_t n, const double* x, double* y);
 // exp(z) = exp(x) (cos y + i sin y), with y itself as the imaginary part where y is a zero, so
 // that a real argument keeps a real value (and its zero's sign) even where exp(x) overflows.
 void complex_exp(std::size_t n, const double* x, const double* y, double* re, double* im);
-// exp(z) and exp(z) − 1 together, the second without the cancellation of forming 1 − 1 at small z:
-// where |x| < 1/2 from expm1(x) and the sine and cosine of y/2, exp(z) − 1 = expm1(x) −
-// 2 e^x sin²(y/2) + 2i e^x sin(y/2) cos(y/2) and exp(z) = 1 + expm1(x) and so on; beyond from exp(x),
-// exp(z) − 1 as exp(z) minus 1, which is at least 1 − e^-1/2 in magnitude there. A zero y is the
-// imaginary part of both, as complex_exp keeps it. exp_re may alias x and exp_im y.
+// exp(z) and exp(z) − 1 together, the second without the cancellation of forming 1 − 1 at small z,
+// by math::exp_expm1_from (math/complex_exp_expm1.h), the point path's formula, from expm1(x) where
+// |x| < 1/2 and exp(x) beyond, and the sine and cosine of y/2. A zero y is the imaginary part of
+// both, as complex_exp keeps it. exp_re may alias x and exp_im y.
 void complex_exp_expm1(std::size_t n, const double* x, const double* y, double* exp_re, double* exp_im,
                        double* expm1_re, double* expm1_im);
 // The principal square root, as the C library's: real part >= 0, the imaginary part of y's sign,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ulvane/core/functor/vector_math.h"
+#include "ulvane/math/complex_exp_expm1.h"
 
 // The functions of vector_math.h for one instruction set, one table per set.
 namespace ulvane::core::functor::vector_math {
@@ -126,6 +127,11 @@ private:
 template <class Lanes>
 struct lane_loops {
     using functions = lane_functions<Lanes>;
+    // The element-wise steps' own functions, a type of this set's, so that what they instantiate
+    // is this file's own (see complex_exp).
+    struct element_functions {
+        static double abs(double v) { return __builtin_fabs(v); }
+    };
 
     template <auto Function>
     static void apply(std::size_t n, const double* x, double* y) {
@@ -243,12 +249,12 @@ struct lane_loops {
             else
                 sincos(count, s, s, c);
             for (std::size_t i = 0; i < count; ++i) {
-                const double sine = e[i] * (2.0 * s[i] * c[i]), cosine = e[i] * (1.0 - 2.0 * s[i] * s[i]);
-                const double im = v[i] == 0.0 ? v[i] : sine;
-                expm1_re[first + i] = __builtin_fabs(u[i]) < 0.5 ? m[i] - 2.0 * e[i] * s[i] * s[i] : cosine - 1.0;
-                expm1_im[first + i] = im;
-                exp_re[first + i] = cosine;
-                exp_im[first + i] = im;
+                const math::exp_expm1_parts p =
+                    math::exp_expm1_from<element_functions>(u[i], v[i], e[i], m[i], s[i], c[i]);
+                exp_re[first + i] = p.exp_re;
+                exp_im[first + i] = p.exp_im;
+                expm1_re[first + i] = p.expm1_re;
+                expm1_im[first + i] = p.expm1_im;
             }
         }
     }

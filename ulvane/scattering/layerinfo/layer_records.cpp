@@ -6,7 +6,6 @@
 
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/scattering/layerinfo/interface_complements.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -15,10 +14,6 @@ std::complex<double> layerinfo_parratt_t::fresnel_coefficient(const layerinfo_pa
 }
 
 void layerinfo_matrix_t::update_top(double k) { update_top_wave_vector(*this, k); }
-
-void layerinfo_matrix_t::update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top) {
-    update_interface_terms(*this, k, above, top);
-}
 
 double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& record, std::size_t index) {
     const double thickness = record.getp()->get_thickness();

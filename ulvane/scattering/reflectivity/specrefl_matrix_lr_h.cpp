@@ -183,13 +183,20 @@ void specrefl_matrix_lr_h<F>::evaluate_block(const core::functor::evaluation_blo
         for (std::size_t j = 1; j + 1 < records.size(); ++j)
             lanes::mark_critical_edge(n, k2, potentials.of(records, j), potentials.top(), correction_edge_reach, near);
         const core::functor::member_variables& read = this->record_variables();
+        bool moved = false;
         for (std::size_t i = 0; i < n; ++i) {
             if (near[i] == 0.0) continue;
             read.set_point(i);
             at_edge[i] = corrected_amplitude(records, k[i]);
+            moved = true;
         }
-        // Those steps moved the top medium's record off the block's last point.
-        records.front().update_top(k[n - 1]);
+        // Those steps left the cells and the records' potentials at their last point: back to the
+        // block's last, which the start left them at and the steps below write the rest of.
+        if (moved) {
+            read.set_point(n - 1);
+            update_potentials(records);
+            records.front().update_top(k[n - 1]);
+        }
     }
     m_correction.start(n);
     for (std::size_t j = 1; j < records.size(); ++j) {

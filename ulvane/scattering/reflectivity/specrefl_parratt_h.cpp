@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ulvane/math/complex_exp_expm1.h"
-#include "ulvane/scattering/layerinfo/critical_edge.h"
 #include "ulvane/scattering/reflectivity/complex_magnitude.h"
+#include "ulvane/scattering/reflectivity/critical_edge.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -29,9 +29,11 @@ struct interface_step_t {
 // the layer below. The Fresnel coefficient r = δD/s, δ = a − b, s = a + b, D = exp(−2abσ²), comes
 // over the factor s with its complements, 1 − r as 2b + δu and 1 + r as 2a − δu, u = 1 − D. Where
 // a layer's kz nears 0, r nears 1 above it and Y −1, so that r + Y and 1 + rY cancel to the size
-// of kz: where Y is nearer −1 than 0 they are formed as W − (1 − r) and W − (1 − r)Y, from terms
-// that small, which the carried 1 + X gives; elsewhere X is Y + r(1 − Y²)/(1 + rY). Sharp (D = 1,
-// u = 0) where Rough is not set.
+// of kz: where Y is nearer −1 than 0 and 1 + Y is below 1 in size they are formed as W − (1 − r)
+// and W − (1 − r)Y, from terms that small, which the carried 1 + X gives. Where |Y| ≤ 1 otherwise,
+// X is Y + r(1 − Y²)/(1 + rY); where |Y| is larger, as a Névot-Croce factor above 1 or a gain layer
+// makes it, that sum would cancel Y against a correction of its size, and X is (r + Y)/(1 + rY)
+// as it stands. Sizes are magnitude's. Sharp (D = 1, u = 0) where Rough is not set.
 template <bool Rough, class C>
 [[gnu::always_inline]] inline interface_step_t<C> interface_step(C a, C b, C damping, C u, C y, C w) {
     const C s = a + b, difference = a - b;
@@ -43,8 +45,10 @@ template <bool Rough, class C>
         plus = plus - shift;
     }
     const C sw = s * w;
-    const bool near_minus_one = magnitude(w) < magnitude(y);
-    return {choose(near_minus_one, C{}, y), choose(near_minus_one, sw - minus, reflected * (1.0 - y * y)), plus * w,
+    const double size_y = magnitude(y), size_w = magnitude(w);
+    const bool near_minus_one = size_w < size_y && size_w < 1.0, large = !near_minus_one && size_y > 1.0;
+    const C numerator = choose(large, reflected + s * y, reflected * (1.0 - y * y));
+    return {choose(near_minus_one || large, C{}, y), choose(near_minus_one, sw - minus, numerator), plus * w,
             choose(near_minus_one, sw - minus * y, s + reflected * y)};
 }
 

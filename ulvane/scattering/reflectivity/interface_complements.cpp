@@ -1,7 +1,7 @@
-#include "ulvane/scattering/layerinfo/interface_complements.h"
+#include "ulvane/scattering/reflectivity/interface_complements.h"
 
 #include "ulvane/math/complex_exp_expm1.h"
-#include "ulvane/scattering/layerinfo/critical_edge.h"
+#include "ulvane/scattering/reflectivity/critical_edge.h"
 
 namespace ulvane::scattering::reflectivity {
 
@@ -35,6 +35,11 @@ interface_complements_t update_interface_terms(layerinfo_matrix_t& record, doubl
     record.m_phase = e;
     record.m_matrix = math::matrix2_t(l00, -(l00 * m) * e, r, one_minus_r * one_plus_r * p * e);
     return {one_plus_r, one_minus_r - r * (phase.expm1 * (phase.expm1 + 2.0))};
+}
+
+// Beside the arithmetic it runs, which the matrix calculators call.
+void layerinfo_matrix_t::update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top) {
+    update_interface_terms(*this, k, above, top);
 }
 
 }  // namespace ulvane::scattering::reflectivity
