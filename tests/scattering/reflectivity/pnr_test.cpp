@@ -10,6 +10,7 @@
 #include "scattering/reflectivity/magnetic_reflectometry.h"
 #include "support/archive_bytes.h"
 #include "ulvane/core/entities/array_t.h"
+#include "ulvane/core/entities/number_text.h"
 #include "ulvane/scattering/reflectivity/pnr_maranville_h.h"
 #include "ulvane/scattering/reflectivity/pnr_registration.h"
 #include "ulvane/scattering/reflectivity/pnr_specrefl_h.h"
@@ -402,6 +403,117 @@ TEST_F(pnr_test, the_4x4_method_stays_exact_through_a_thick_canted_stack) {
                                  where);
             }
     }
+}
+
+direction_t unit_vector(const direction_t& v) {
+    const double norm = std::hypot(v[0], v[1], v[2]);
+    return {v[0] / norm, v[1] / norm, v[2] / norm};
+}
+
+// cos t · a + sin t · b.
+direction_t turned(const direction_t& a, const direction_t& b, double t) {
+    return {std::cos(t) * a[0] + std::sin(t) * b[0], std::cos(t) * a[1] + std::sin(t) * b[1],
+            std::cos(t) * a[2] + std::sin(t) * b[2]};
+}
+
+// The first axis of the frame that the 4x4 method builds around the field direction h: x, or y
+// when h lies within 26° of x, less its part along h.
+direction_t first_frame_axis(const direction_t& h) {
+    const direction_t r = std::abs(h[0]) > 0.9 ? direction_t{0.0, 1.0, 0.0} : direction_t{1.0, 0.0, 0.0};
+    const double along = r[0] * h[0] + r[1] * h[1] + r[2] * h[2];
+    return unit_vector({r[0] - along * h[0], r[1] - along * h[1], r[2] - along * h[2]});
+}
+
+// A film of SLD `sld` and magnetic SLD `magnetic` magnetized along the unit vector m, and the
+// same as the reference sees it.
+struct directed_film {
+    double sld, magnetic, thickness;
+    double theta, phi;  // of m, degrees
+
+    directed_film(double sld_, double magnetic_, double thickness_, const direction_t& m)
+        : sld(sld_),
+          magnetic(magnetic_),
+          thickness(thickness_),
+          theta(std::asin(m[1]) * 180.0 / M_PI),
+          phi(std::atan2(m[0], m[2]) * 180.0 / M_PI) {}
+
+    // In units of `unit` Å: SLDs times unit², the thickness over unit.
+    layer_t layer(double unit) const {
+        return magnetic_layer(sld * unit * unit, magnetic * unit * unit, thickness / unit, theta, phi);
+    }
+    magnetic_slab reference() const { return {sld, magnetic, direction_of(theta, phi), thickness}; }
+};
+
+TEST_F(pnr_test, the_4x4_method_agrees_with_the_2x2_for_every_magnetisation_direction_in_any_length_unit) {
+    // Two 200 Å films without absorption on a backing of SLD 4 (SLDs in 1e-6 Å⁻²): SLD 4 magnetized
+    // at thetaM from the frame axis e1 towards Ĥ, then SLD 2 magnetized along Ĥ, magnetic SLD 1 in
+    // both. With M along −e1 (thetaM = 180, or 1e-9° off it) the 4x4 method took a spin rotation
+    // of 0/0 for a divergent one: R+− was 40 times the 2x2 value at Q = 0.014 with H along y, and
+    // the flux reflected below the edge 4.4. In units of 1e5 Å it took the ratio of rounding
+    // residues instead, along −e1 and along +e1, where a channel moved by up to 3.1 from its
+    // value in Å. In both modes and both units every channel follows the 2x2 method (and, without the
+    // Zeeman term, the spin-space characteristic matrix), the two units agree, and below the
+    // backing's edge each incident state is reflected whole.
+    const struct {
+        const char* what;
+        direction_t h;
+    } fields[] = {{"H along y", {0.0, 1.0, 0.0}},
+                  {"H along z", {0.0, 0.0, 1.0}},
+                  {"H tilted in the y-z plane", {0.0, 0.6, 0.8}},
+                  {"H tilted near x", unit_vector({0.95, 0.25, -0.2})}};
+    const double angles[] = {0.0, 90.0, 180.0, 270.0, 180.0 - 1e-9, 180.0 + 1e-9, 45.0};
+    const double sld = 1e-6, backing = 4.0 * sld, field = 1e-3;
+    std::vector<double> qs = q_grid(0.001, 0.1, 100);
+    qs.push_back(0.014);
+    for (const auto& f : fields)
+        for (double theta_m : angles) {
+            const directed_film films[] = {
+                {4.0 * sld, sld, 200.0, turned(first_frame_axis(f.h), f.h, theta_m * M_PI / 180.0)},
+                {2.0 * sld, sld, 200.0, f.h}};
+            const std::string row = std::string(f.what) + ", thetaM " + ulvane::core::shortest_text(theta_m);
+            for (bool zeeman : {false, true}) {
+                // The backing's critical edge for the incident state of the higher energy in the top
+                // medium: the Zeeman term lowers it.
+                const double edge = 4.0 * std::sqrt(M_PI * (backing - (zeeman ? zeeman_sld_per_field * field : 0.0)));
+                std::vector<double> in_angstrom;
+                // Lengths in units of `unit` Å: SLDs and the field (whose Zeeman term is an SLD) times
+                // unit², thicknesses over unit, Q times unit.
+                for (double unit : {1.0, 1e5}) {
+                    const multilayer_t sample =
+                        make_sample(slab_layer(vacuum), {make_stack(1, {films[0].layer(unit), films[1].layer(unit)})},
+                                    slab_layer({backing * unit * unit, 0.0}));
+                    const double hm = field * unit * unit;
+                    const vector_t h = field_of(f.h[0] * hm, f.h[1] * hm, f.h[2] * hm);
+                    auto four = polarised::of<maranville_h>(sample, h, 1.0, 1.0, zeeman);
+                    auto two = polarised::of<specrefl_h>(sample, h, 1.0, 1.0, zeeman);
+                    std::size_t n = 0;
+                    for (double q : qs) {
+                        const spin_abeles_t expected(q / 2.0, {films[0].reference(), films[1].reference()}, backing);
+                        for (double p1 : {1.0, -1.0}) {
+                            const std::string where = row + (zeeman ? ", Zeeman" : "") + ", unit " +
+                                                      std::to_string(unit) + ", Q " + std::to_string(q) + ", P1 " +
+                                                      std::to_string(p1);
+                            double flux = 0.0;
+                            for (double p2 : {1.0, -1.0}) {
+                                const std::string channel_where = where + ", P2 " + std::to_string(p2);
+                                const double value = four.at(q * unit, p1, p2);
+                                flux += value;
+                                expect_close(value, two.at(q * unit, p1, p2), 1e-9, 1e-14, channel_where);
+                                if (!zeeman)
+                                    expect_close(value, channel(expected.r, f.h, p2, p1), 1e-9, 1e-14, channel_where);
+                                if (unit == 1.0)
+                                    in_angstrom.push_back(value);
+                                else
+                                    expect_close(value, in_angstrom[n++], 1e-11, 1e-16, channel_where + " against Å");
+                            }
+                            if (q < edge) {
+                                EXPECT_NEAR(flux, 1.0, 1e-12) << where;
+                            }
+                        }
+                    }
+                }
+            }
+        }
 }
 
 TEST_F(pnr_test, an_unpolarised_beam_averages_the_incident_states_without_nan) {

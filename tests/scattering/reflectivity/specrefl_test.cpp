@@ -411,6 +411,91 @@ TEST_F(specrefl_test, a_negative_thickness_is_refused_at_the_next_evaluation) {
     EXPECT_NEAR(calculators[2].at(0.01), expected, 1e-12 * expected);
 }
 
+// A polarised calculator of `sample` at q, in a field off its axis, polariser 0.8, analyser −0.6,
+// with the mode setting `zeeman`.
+template <class H, bool zeeman = false>
+real_t polarised(const variable_t& q, const multilayer_t& sample) {
+    return real_t(std::make_unique<H>(
+        test_functors::probe(q), sample, neutrons(), magnetic_reflectometry::field_of(0.01, 0.02, 0.0),
+        free_parameter(0.8, "P1"), free_parameter(-0.6, "P2"),
+        setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("Zeeman", zeeman, ""))));
+}
+
+TEST_F(specrefl_test, a_thickness_or_roughness_that_is_not_a_finite_number_is_refused_by_every_calculator) {
+    // A NaN slipped past the test for a negative thickness, and σ had none: every calculator gave
+    // NaN at every Q; an infinite thickness gave NaN or, through an absorbing layer, the
+    // reflectivity of another sample. All eight refuse a NaN or infinite thickness or σ at the
+    // evaluation, point by point and over a block, naming the layer and the value, until the value
+    // is mended; a negative σ, of which only σ² enters, passes.
+    const parameter_t nickel_d = free_parameter(100.0, "d"), titanium_d = free_parameter(40.0, "d");
+    const parameter_t nickel_sigma = free_parameter(3.0, "sigma"), substrate_sigma = free_parameter(3.0, "sigma");
+    layer_t nickel = make_layer(sld(ni_sld, -1e-9), nickel_d, nickel_sigma);
+    nickel.set_name("Ni");
+    const layer_t titanium = make_layer(sld(ti_sld), titanium_d, free_parameter(3.0, "sigma"));
+    const multilayer_t sample = make_sample(slab_layer(vacuum), {make_stack(2, {titanium, nickel})},
+                                            make_layer(sld(si_sld), free_parameter(0.0, "d"), substrate_sigma));
+    using maker = real_t (*)(const variable_t&, const multilayer_t&);
+    const struct {
+        const char* what;
+        maker make;
+    } calculators[] = {
+        {"Parratt", [](const variable_t& q, const multilayer_t& s) { return calculator<parratt_h>(q, s); }},
+        {"kinematic", [](const variable_t& q, const multilayer_t& s) { return calculator<kinematic_h>(q, s); }},
+        {"dynamic", [](const variable_t& q, const multilayer_t& s) { return calculator<dynamic_h>(q, s); }},
+        {"matrix", [](const variable_t& q, const multilayer_t& s) { return calculator<matrix_lr_h>(q, s); }},
+        {"polarised 2x2", polarised<rf::pnr_specrefl_h<real_t>>},
+        {"polarised 2x2, Zeeman", polarised<rf::pnr_specrefl_h<real_t>, true>},
+        {"polarised 4x4", polarised<rf::pnr_maranville_h<real_t>>},
+        {"polarised 4x4, Zeeman", polarised<rf::pnr_maranville_h<real_t>, true>},
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const char* const nickel_text = "layer 2 of the sample ('Ni'; the top medium is 0) has ";
+    const char* const titanium_text = "layer 1 of the sample (the top medium is 0) has ";
+    const char* const substrate_text = "layer 5 of the sample (the top medium is 0) has ";
+    const struct {
+        parameter_t parameter;
+        double value;
+        std::string message;
+    } rows[] = {
+        {nickel_d, nan, std::string(nickel_text) + "a thickness that is not a finite number: nan"},
+        {nickel_d, -nan, std::string(nickel_text) + "a thickness that is not a finite number: nan"},
+        {nickel_d, inf, std::string(nickel_text) + "a thickness that is not a finite number: inf"},
+        {titanium_d, -inf, std::string(titanium_text) + "a thickness that is not a finite number: -inf"},
+        {nickel_sigma, nan, std::string(nickel_text) + "a roughness that is not a finite number: nan"},
+        {substrate_sigma, inf, std::string(substrate_text) + "a roughness that is not a finite number: inf"},
+        {substrate_sigma, -inf, std::string(substrate_text) + "a roughness that is not a finite number: -inf"},
+    };
+    const std::vector<double> qs{0.01, 0.02};
+    for (const auto& c : calculators) {
+        variable_t q("Q");
+        real_t node = c.make(q, sample);
+        const auto at = [&](double value) {
+            q.set_value(value);
+            return node.getp()->evaluate();
+        };
+        const auto over_block = [&] {
+            array_t<double> values(qs.size());
+            node.getp()->evaluate_array(array_t<double>::make_from_vector(qs), values, false);
+        };
+        const double mended = at(0.01);
+        ASSERT_TRUE(std::isfinite(mended)) << c.what;
+        for (const auto& r : rows) {
+            const double kept = ulvane::core::operand_value(r.parameter);
+            set(r.parameter, r.value);
+            EXPECT_EQ(error_of([&] { at(0.01); }), r.message) << c.what;
+            EXPECT_EQ(error_of([&] { at(0.02); }), r.message) << c.what;
+            EXPECT_EQ(error_of(over_block), r.message) << c.what;
+            set(r.parameter, kept);
+            EXPECT_EQ(at(0.01), mended) << c.what << ", mended after " << r.message;
+        }
+        for (const parameter_t& sigma : {nickel_sigma, substrate_sigma}) {
+            set(sigma, -3.0);
+            EXPECT_EQ(at(0.01), mended) << c.what << ", a negative sigma";
+            set(sigma, 3.0);
+        }
+    }
+}
+
 TEST_F(specrefl_test, a_sample_over_the_record_limit_is_refused_at_evaluation_until_the_count_comes_down) {
     // 10^8 repetitions of one layer ran for minutes into 5.5 GB at the first evaluation. The
     // change, a copy, a save and a load pass; every evaluation refuses until the count is lowered.
@@ -559,15 +644,6 @@ struct loaded_t {
             if (v.name() == "Q") q = v;
     }
 };
-
-// A polarised calculator of `sample` at q, in a field off its axis, polariser 0.8, analyser −0.6.
-template <class H>
-real_t polarised(const variable_t& q, const multilayer_t& sample) {
-    return real_t(std::make_unique<H>(
-        test_functors::probe(q), sample, neutrons(), magnetic_reflectometry::field_of(0.01, 0.02, 0.0),
-        free_parameter(0.8, "P1"), free_parameter(-0.6, "P2"),
-        setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, bool>>("Zeeman", false, ""))));
-}
 
 TEST_F(specrefl_test, graded_slices_sharing_one_material_copy_evaluate_in_parallel_as_in_series) {
     // The slices of a graded layer read one copy of the material, placed at each slice as it is

@@ -107,12 +107,15 @@ void update_wave_vector(R& record, double k, const R& top) {
 }
 
 // The thickness of the layer of a record, `index` its place in the sample (the top medium 0):
-// ulvane_exc naming the layer when it is negative. A NaN passes.
+// ulvane_exc naming the layer and the value when it is negative, NaN or infinite.
 double checked_thickness(const core::constrained_entity_t<layer::abc_layer_i>& record, std::size_t index);
+// The σ of the roughness of the layer of a record: the same when it is NaN or infinite. A
+// negative σ passes, as only σ² enters.
+double checked_sigma(const core::constrained_entity_t<layer::abc_layer_i>& record, std::size_t index);
 
 // The first steps of every evaluation after a value change: each record takes the calculator's
 // source (shared) and its layer's material, and, for the kinds that keep them, the σ of its
-// layer's roughness and its layer's thickness (refused when negative).
+// layer's roughness and its layer's thickness (refused when not finite, the thickness when negative).
 template <class Records>
 void refresh_layerinfo(Records& records, const source_t& source) {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -121,7 +124,7 @@ void refresh_layerinfo(Records& records, const source_t& source) {
         record.m_source = source;
         record.m_material = layer.get_material();
         if constexpr (requires { record.m_sigma; }) {
-            record.m_sigma = layer.get_roughness().getp()->get_sigma();
+            record.m_sigma = checked_sigma(record, i);
             record.m_thickness = checked_thickness(record, i);
         }
     }

@@ -27,7 +27,7 @@ void take_layer_inputs(magnetic_layerinfo_t& record, std::size_t index, const so
     const layer::abc_layer_i& layer = *record.getp();
     record.m_source = source;
     record.m_material = layer.get_material();
-    record.m_sigma = layer.get_roughness().getp()->get_sigma();
+    record.m_sigma = checked_sigma(record, index);
     record.m_thickness = checked_thickness(record, index);
     record.m_gamma = layer.get_gamma();
 }

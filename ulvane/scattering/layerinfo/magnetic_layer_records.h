@@ -104,8 +104,8 @@ public:
 };
 
 // The inputs every polarised set-up takes from the record's layer, `index` its place in the
-// sample: the calculator's source (shared), the layer's material, the σ of its roughness, its
-// thickness (refused when negative) and γ.
+// sample: the calculator's source (shared), the layer's material, the σ of its roughness and its
+// thickness (refused as the other calculators refuse them) and γ.
 void take_layer_inputs(magnetic_layerinfo_t& record, std::size_t index, const source_t& source);
 
 // The values of an external field, checked: ulvane_exc with `message` when their squared length

@@ -16,6 +16,20 @@ using matrix4_t = std::array<std::array<complex_t, 4>, 4>;
 
 constexpr double sentinel = 1e300;
 
+// 1 + x for the component x of a unit vector whose other two have the squared length `across`:
+// as across/(1 − x) where x is near −1, so that it keeps its digits where it is small.
+double one_plus(double x, double across) { return x < 0.0 ? across / (1.0 - x) : 1.0 + x; }
+
+// ((p − uz) + i uy)/((p + uz) − i uy), the form of both spin-rotation coefficients for the direction
+// (ux, uy, uz) of M in the field frame: p = 1 + ux for u1, ux − 1 for u3. Where the denominator
+// vanishes to rounding the ratio diverges and the sentinel stands for it, unless the numerator
+// vanishes with it (M along −e1 for u1, +e1 for u3): there its limit from every side is −1.
+complex_t rotation_ratio(double p, double uy, double uz) {
+    const complex_t num(p - uz, uy), den(p + uz, -uy);
+    if (std::abs(den) >= spin_epsilon * (std::abs(num) + 1.0)) return num / den;
+    return std::abs(num) < spin_epsilon ? complex_t(-1.0) : complex_t(sentinel);
+}
+
 // One layer as the 4x4 method sees it: S1 = i kz+, S3 = i kz− (swapped with u1, u3 where |u1| > 1),
 // the wave numbers of the two modes for the roughness factors (swapped with them, so that each
 // factor pairs the states its matrix entries couple), σ of the interface above and the thickness.
@@ -114,22 +128,20 @@ double pnr_maranville_h<F>::channel_reflectivity_4x4(double k, int s, double wp,
 template <class F>
 std::pair<std::complex<double>, std::complex<double>> pnr_maranville_h<F>::spin_rotation(
     const magnetic_layerinfo_t& record) const {
-    const double a = record.m_magnetic_sld;
-    if (a < spin_epsilon) return {0.0, sentinel};
+    const spin_vector_t& u = record.m_axis;
+    // The records give no axis to an |M| below 2^-52: such a layer rotates nothing.
+    if (u == spin_vector_t{}) return {0.0, sentinel};
     const spin_vector_t& h = this->m_field_direction;
     const spin_vector_t r = std::abs(h[0]) > 0.9 ? spin_vector_t{0.0, 1.0, 0.0} : spin_vector_t{1.0, 0.0, 0.0};
     spin_vector_t e1{};
     for (int c = 0; c < 3; ++c) e1[c] = r[c] - dot(r, h) * h[c];
     e1 = scaled(e1, 1.0 / length(e1));
     const spin_vector_t e2{h[1] * e1[2] - h[2] * e1[1], h[2] * e1[0] - h[0] * e1[2], h[0] * e1[1] - h[1] * e1[0]};
-    const spin_vector_t& u = record.m_axis;
-    const double bx = a * dot(u, e1), by = a * dot(u, e2), bz = a * dot(u, h);
-    const complex_t num1(a + bx - bz, by), den1(a + bx + bz, -by);
-    const complex_t u1 =
-        std::abs(den1) < spin_epsilon * std::abs(num1) + spin_epsilon ? complex_t(sentinel) : num1 / den1;
-    const complex_t num3(bx - a - bz, by), den3(bx + bz - a, -by);
-    if (std::abs(den3) >= spin_epsilon * std::abs(num3) + spin_epsilon) return {u1, num3 / den3};
-    return {u1, std::abs(num3) < spin_epsilon ? complex_t(-1.0) : complex_t(sentinel)};
+    // The coefficients are those of the direction of M alone: its components in the frame, so that
+    // neither the length unit nor the size of M enters.
+    const double ux = dot(u, e1), uy = dot(u, e2), uz = dot(u, h);
+    const double across = uy * uy + uz * uz;
+    return {rotation_ratio(one_plus(ux, across), uy, uz), rotation_ratio(-one_plus(-ux, across), uy, uz)};
 }
 
 template <class F>

@@ -34,8 +34,9 @@ public:
     // interfaces and its growth divided out, so that it stays finite through any number of
     // evanescent layers.
     amplitudes_t reflection_amplitudes_4x4() const;
-    // The coefficients u1, u3 of a record's spin rotation out of the field frame, with the sentinels
-    // 1e300 and −1 for degenerate rotations.
+    // The coefficients u1, u3 of a record's spin rotation out of the field frame, functions of the
+    // direction of its M alone: 1e300 where one diverges (M along ∓Ĥ), and the limit −1 where its
+    // numerator and denominator vanish together (M along ∓e1 of the frame, perpendicular to Ĥ).
     std::pair<std::complex<double>, std::complex<double>> spin_rotation(const magnetic_layerinfo_t& record) const;
 };
 
