@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,37 @@ real_t calculator(const variables_t& v) {
     return real_t(std::make_unique<H>(identity(v["Q"]), t_films::sample(v["T"]), neutrons()));
 }
 
+// The wavelength film under a source of wavelength L.
+double wavelength_reflectivity(double q, double wavelength) {
+    return std::norm(abeles_t(half(q), 0.0, wavelength_film::slabs(wavelength), si_sld).r);
+}
+
+template <class H>
+real_t over_wavelength(const variables_t& v) {
+    return real_t(std::make_unique<H>(identity(v["Q"]), wavelength_film::sample(), neutrons_of(v["L"])));
+}
+
+// The wavelength film at 1.8 Å, at the scattering vector Q·(1 + T/100) that the Q functor makes.
+double scaled_q(const point_t& p) { return p["Q"] * (1.0 + p["T"] / 100.0); }
+template <class H>
+real_t over_scaled_q(const variables_t& v) {
+    return real_t(std::make_unique<H>(identity(v["Q"]) * (constant(1.0) + constant(0.01) * identity(v["T"])),
+                                      wavelength_film::sample(), neutrons()));
+}
+
+// The T films over a variable U of the user's, who then replaces U by T on the calculator and sets
+// a nickel substrate in the sample: the replacement and the edit act on the one sample that the
+// user and the calculator hold.
+template <class H>
+real_t replaced_by_the_user(const variables_t& v) {
+    const variable_t u("U");
+    multilayer_t sample = t_films::sample(u);
+    real_t node(std::make_unique<H>(identity(v["Q"]), sample, neutrons()));
+    node.getp()->replace_variable(u, v["T"]);
+    sample.getp()->set_substrate(slab_layer({ni_sld, 0.0}));
+    return node;
+}
+
 template <class H>
 real_t polarised(const variables_t& v) {
     const variable_t& t = v["T"];
@@ -100,6 +132,9 @@ real_t polarised(const variables_t& v) {
 
 real_t integral_over_t(const real_t& f, const variables_t& v) {
     return nested_nodes::integral(f, v["T"], 1.0, 3.0, 1e-10);
+}
+real_t integral_over_l(const real_t& f, const variables_t& v) {
+    return nested_nodes::integral(f, v["L"], 1.0, 3.0, 1e-10);
 }
 real_t derivative_in_t(const real_t& f, const variables_t& v) { return nested_nodes::derivative(f, v["T"]); }
 
@@ -121,6 +156,18 @@ expected_t<double> kinematic_sum(const point_t& p) {
     const double r = kinematic_reflectivity(p["Q"], p["T"]);
     return {r, 1e-11 * r};
 }
+expected_t<double> wavelength_matrices(const point_t& p) {
+    const double r = wavelength_reflectivity(p["Q"], p["L"]);
+    return {r, 1e-9 * r + 1e-16};
+}
+expected_t<double> scaled_q_matrices(const point_t& p) {
+    const double r = wavelength_reflectivity(scaled_q(p), 1.8);
+    return {r, 1e-9 * r + 1e-16};
+}
+expected_t<double> nickel_matrices(const point_t& p) {
+    const double r = std::norm(abeles_t(half(p["Q"]), 0.0, t_films::slabs(p["T"]), ni_sld).r);
+    return {r, 1e-9 * r + 1e-16};
+}
 expected_t<double> spin_flip(const point_t& p) {
     const double r = spin_flip_reflectivity(p["Q"], p["T"]);
     return {r, 1e-9 * r + 1e-15};
@@ -138,6 +185,10 @@ expected_t<double> integrated_spin_flip(const point_t& p) {
     const double r = over_t([&](double t) { return spin_flip_reflectivity(p["Q"], t); });
     return {r, 1e-8 * r + 1e-15};
 }
+expected_t<double> integrated_wavelength_matrices(const point_t& p) {
+    const double r = over_t([&](double wavelength) { return wavelength_reflectivity(p["Q"], wavelength); });
+    return {r, 1e-8 * r};
+}
 expected_t<double> differentiated_matrices(const point_t& p) {
     const double q = p["Q"], t = p["T"], h = 1e-4 * t;
     const double d = (abeles_reflectivity(q, t + h) - abeles_reflectivity(q, t - h)) / (2.0 * h);
@@ -149,16 +200,18 @@ expected_t<double> differentiated_matrices(const point_t& p) {
 using builder = std::function<real_t(const variables_t&)>;
 using reference = std::function<expected_t<double>(const point_t&)>;
 
-// A calculator over Q and T within the block contract of the T films' records.
-row scalar_row(const char* name, builder build, reference expected, std::vector<std::size_t> sizes = default_sizes) {
+// A calculator over Q and the second variable (T, or the wavelength L) within the block contract
+// of its sample's records (by default the T films').
+row scalar_row(const char* name, builder build, reference expected, std::vector<std::size_t> sizes = default_sizes,
+               std::string second = "T", std::size_t records = t_films::records()) {
     return {name,
             {q_axis},
-            "T",
+            std::move(second),
             t_levels,
             std::move(build),
             {},
-            [](double got, double want) { return reflectometry::within_block_contract(got, want, t_films::records()); },
-            "the block contract of " + std::to_string(t_films::records()) + " records",
+            [records](double got, double want) { return reflectometry::within_block_contract(got, want, records); },
+            "the block contract of " + std::to_string(records) + " records",
             std::move(expected),
             true,
             every_pattern,
@@ -173,13 +226,14 @@ row polarised_row(const char* name, builder build) {
 
 // A calculator nested in an integral over T (which no longer lists T, the same at every pattern)
 // or a derivative in T, above the edges.
-row integral_row(const char* name, builder build, reference expected) {
+row integral_row(const char* name, builder build, reference expected, std::string second = "T") {
+    const bool over_l = second == "L";
     return {name,
             {q_above_edges},
-            "T",
+            std::move(second),
             t_levels,
             std::move(build),
-            integral_over_t,
+            over_l ? integral_over_l : integral_over_t,
             within<double>(1e-9),
             "1e-9 relative",
             std::move(expected),
@@ -215,6 +269,20 @@ const std::vector<row>& rows() {
         integral_row("integral over T of pnr_specrefl", polarised<rf::pnr_specrefl_h<real_t>>, integrated_spin_flip),
         derivative_row("derivative in T of Parratt", calculator<rf::specrefl_parratt_h<real_t>>,
                        differentiated_matrices),
+        // The source, the Q functor and the user's replacement read the second variable; the
+        // sample of the first two reads none.
+        scalar_row("Parratt under a source of wavelength L", over_wavelength<rf::specrefl_parratt_h<real_t>>,
+                   wavelength_matrices, default_sizes, "L", wavelength_film::records()),
+        scalar_row("dynamic under a source of wavelength L", over_wavelength<rf::specrefl_dynamic_h<real_t>>,
+                   wavelength_matrices, default_sizes, "L", wavelength_film::records()),
+        integral_row("integral over L of Parratt under a source of wavelength L",
+                     over_wavelength<rf::specrefl_parratt_h<real_t>>, integrated_wavelength_matrices, "L"),
+        scalar_row("Parratt over a Q functor of T", over_scaled_q<rf::specrefl_parratt_h<real_t>>, scaled_q_matrices,
+                   default_sizes, "T", wavelength_film::records()),
+        scalar_row("Parratt after the user replaced U by T and edited the sample",
+                   replaced_by_the_user<rf::specrefl_parratt_h<real_t>>, nickel_matrices),
+        scalar_row("dynamic after the user replaced U by T and edited the sample",
+                   replaced_by_the_user<rf::specrefl_dynamic_h<real_t>>, nickel_matrices),
     };
     return table;
 }
@@ -279,6 +347,82 @@ TEST_F(variable_sample_test, a_matrix_block_beside_an_edge_leaves_its_last_point
         EXPECT_LE(std::abs(block.records()[j].m_kz - point.records()[j].m_kz),
                   1e-12 * std::abs(point.records()[j].m_kz))
             << j;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The identity of the multilayer and of the source that the calculator holds.
+struct members_t {
+    std::uint64_t sample = 0, source = 0;
+};
+members_t members_of(real_t& node) {
+    members_t found;
+    node.visit_entities(
+        [&](auto* entity) {
+            if (auto* sample = dynamic_cast<multilayer_t*>(entity)) found.sample = sample->get_hash_int();
+            if (auto* source = dynamic_cast<source_t*>(entity)) found.source = source->get_hash_int();
+        },
+        1);
+    return found;
+}
+
+TEST_F(variable_sample_test, a_worker_copy_leaves_the_callers_source_on_the_callers_wavelength) {
+    // A worker copy is a clone with cells of its own: its replacement reaches the source, which it
+    // shares and which reads L, so it takes a source of its own and leaves the caller's on L.
+    const variables_t v({"Q", "L"});
+    const source_t source = neutrons_of(v["L"]);
+    real_t caller(
+        std::make_unique<rf::specrefl_parratt_h<real_t>>(identity(v["Q"]), wavelength_film::sample(), source));
+    v.set({0.05, 2.0});
+    EXPECT_EQ(source.get_wavelength(), 2.0);
+    real_t copy(ulvane::core::deep_copy, caller);
+    copy.getp()->detach_variables();
+    v.set({0.05, 3.0});
+    const std::vector<variable_t> private_cells = copy.get_variables();
+    ASSERT_EQ(private_cells.size(), 2u);
+    for (const variable_t& cell : private_cells) {
+        EXPECT_FALSE(cell.same_as(v["L"]) || cell.same_as(v["Q"])) << cell.name();
+        cell.set_value(cell.name() == "L" ? 7.0 : 0.05);
+    }
+    EXPECT_EQ(source.get_wavelength(), 3.0);
+    EXPECT_NEAR(caller.getp()->evaluate(), wavelength_reflectivity(0.05, 3.0),
+                1e-9 * wavelength_reflectivity(0.05, 3.0));
+    EXPECT_NEAR(copy.getp()->evaluate(), wavelength_reflectivity(0.05, 7.0), 1e-9 * wavelength_reflectivity(0.05, 7.0));
+    EXPECT_NE(members_of(copy).source, source.get_hash_int());
+}
+
+TEST_F(variable_sample_test, a_users_replacement_acts_on_the_users_sample_and_a_copys_on_one_of_its_own_once) {
+    const variables_t v({"Q", "T"});
+    const variable_t u("U"), t2("T2"), q2("Q2");
+    multilayer_t sample = t_films::sample(u);
+    real_t caller(std::make_unique<rf::specrefl_parratt_h<real_t>>(identity(v["Q"]), sample, neutrons()));
+    caller.getp()->replace_variable(u, v["T"]);
+    EXPECT_EQ(members_of(caller).sample, sample.get_hash_int());
+    EXPECT_TRUE(sample.getp()->has_variable(v["T"]));
+    EXPECT_FALSE(sample.getp()->has_variable(u));
+
+    // A clone shares the sample until a replacement would reach it; then it owns one copy, which
+    // later replacements act on.
+    real_t clone(ulvane::core::deep_copy, caller);
+    EXPECT_EQ(members_of(clone).sample, sample.get_hash_int());
+    clone.getp()->replace_variable(v["Q"], q2);
+    EXPECT_EQ(members_of(clone).sample, sample.get_hash_int());
+    clone.getp()->replace_variable(v["T"], t2);
+    const std::uint64_t own = members_of(clone).sample;
+    EXPECT_NE(own, sample.get_hash_int());
+    clone.getp()->replace_variable(t2, u);
+    EXPECT_EQ(members_of(clone).sample, own);
+    EXPECT_TRUE(sample.getp()->has_variable(v["T"]));
+    for (double t : {2.0, 6.0}) {
+        v.set({0.04, t});
+        q2.set_value(0.04);
+        u.set_value(t + 1.0);
+        const double expected = abeles_reflectivity(0.04, t), clone_expected = abeles_reflectivity(0.04, t + 1.0);
+        EXPECT_NEAR(caller.getp()->evaluate(), expected, 1e-9 * expected) << t;
+        EXPECT_NEAR(clone.getp()->evaluate(), clone_expected, 1e-9 * clone_expected) << t;
     }
 }
 

@@ -90,4 +90,50 @@ struct magnetic_films {
     }
 };
 
+// Vacuum; 5 × [60 Å of one element X of mass 50 u at 4 g/cm³, whose neutron scattering length
+// falls linearly in the neutron's energy E = 0.08180420235572412 eV·Å²/λ², from 12 fm at 0.1 meV to
+// 6 fm at 100 meV, absorbing 0.001 fm throughout; 40 Å of titanium]; silicon. The SLD of X is a
+// function of the wavelength λ of the source.
+struct wavelength_film {
+    static constexpr int repetitions = 5;
+    static constexpr double thickness = 60.0, spacer = 40.0, density = 4.0;
+    static constexpr float mass = 50.0f;
+    static constexpr double low_energy = 1e-4, high_energy = 0.1, low_length = 12.0, high_length = 6.0,
+                            absorption = 1e-3;
+
+    static multilayer_t sample() {
+        element_info_t x = test_database::make_element("X", "", 1);
+        x.getp()->add_isotope(0, mass,
+                              test_database::neutron_table({low_energy, high_energy}, {low_length, high_length},
+                                                           {absorption, absorption}));
+        mdb_t database(std::make_unique<mdb::mdbh_h<mdb_t>>());
+        database.getp()->add_element("X", x);
+        mdb_members members;
+        members.density = free_parameter(density, "density");
+        const material_t film = fixed_record(
+            database, test_database::amorphous_record("film", density, {element_t("X", 0, 0, 1.0f, 1)}), members);
+        return make_sample(
+            slab_layer({0.0, 0.0}),
+            {make_stack(repetitions, {make_layer(film, free_parameter(thickness, "d"), free_parameter(0.0, "sigma")),
+                                      slab_layer({ti_sld, spacer})})},
+            slab_layer({si_sld, 0.0}));
+    }
+    // b(E) − i·0.001 fm in Å times the atoms per Å³.
+    static c sld(double wavelength) {
+        const double energy = 0.08180420235572412 / (wavelength * wavelength);
+        const double b = low_length + (energy - low_energy) / (high_energy - low_energy) * (high_length - low_length);
+        const double atoms = density * 6.02214179e23 / static_cast<double>(mass) * 1e-24;
+        return c(b, -absorption) * 1e-5 * atoms;
+    }
+    static std::vector<slab> slabs(double wavelength) {
+        return repeated({{sld(wavelength), thickness}, {ti_sld, spacer}}, repetitions);
+    }
+    static std::size_t records() { return 2 + 2 * repetitions; }
+};
+
+// A neutron source whose wavelength (Å) is the value of `wavelength`.
+inline source_t neutrons_of(const variable_t& wavelength) {
+    return make_inelastic_source(1, identity(wavelength), "A");
+}
+
 }  // namespace variable_samples

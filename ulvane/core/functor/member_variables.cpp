@@ -13,8 +13,9 @@ std::uint64_t bit_of(std::size_t index) { return std::uint64_t{1} << std::min<st
 
 }  // namespace
 
-void member_variables::clear() {
+void member_variables::clear(std::size_t members) {
     m_variables.clear();
+    m_masks.assign(members, 0);
     m_values.clear();
     m_listed.clear();
     m_columns.clear();
@@ -33,12 +34,15 @@ std::uint64_t member_variables::add(const variable_t& variable) {
     return bit_of(m_variables.size() - 1);
 }
 
-bool member_variables::reads(const double* cell) const {
-    return std::any_of(m_variables.begin(), m_variables.end(),
-                       [cell](const variable_t& variable) { return variable.identity() == cell; });
+bool member_variables::replaced_by(const visitor_type& visitor) const {
+    return std::any_of(m_variables.begin(), m_variables.end(), [&](const variable_t& variable) {
+        variable_t probe = variable;
+        visitor(probe);
+        return !probe.same_as(variable);
+    });
 }
 
-std::uint64_t member_variables::varying_over(const evaluation_block& block) {
+std::uint64_t member_variables::prepare_block(const evaluation_block& block) {
     m_listed.clear();
     m_columns.clear();
     std::uint64_t varying = 0;

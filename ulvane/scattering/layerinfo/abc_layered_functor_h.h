@@ -29,9 +29,10 @@ inline double floored_magnitude(double x) { return std::fmax(std::abs(x), smalle
 // they were flattened with has changed. The records are the calculator's own, so one object is
 // evaluated by one thread at a time; parallel evaluation runs on clones with records of their own.
 //
-// The records' materials may read variables (a graded SLD over T), which a block path must take
-// from the block's points (member_variables); a visit that replaces one of them makes the records
-// again, so that they read the new cell as the sample now does.
+// The records' materials and the source may read variables (a graded SLD over T, a wavelength over
+// L), which a block path must take from the block's points (member_variables); a visit that
+// replaces one of them makes the records again, so that they read the new cell as the sample and
+// the source now do.
 template <class F, class R>
 class abc_layered_functor_h : public core::functor::abc_functor_h<F> {
 public:
@@ -77,13 +78,9 @@ protected:
     // Then `index` (the top medium 0) checked against the records: ulvane_exc "layer index is out
     // of range" for an index at or above their count, a negative one included.
     std::size_t checked_record_index(int index);
-    // The variables the records read, collected from them when not known, and for each record the
-    // mask of those it reads.
+    // The variables the records read (through their materials and the source), collected when not
+    // known, with one mask for each record.
     core::functor::member_variables& record_variables();
-    const std::vector<std::uint64_t>& record_masks() {
-        record_variables();
-        return m_record_masks;
-    }
 
     multilayer_t m_multilayer;
     source_t m_source;
@@ -98,7 +95,6 @@ private:
     std::vector<std::int64_t> m_flattening_counts;
     core::entities::unheard_write_watch m_unheard;
     core::functor::member_variables m_record_variables;
-    std::vector<std::uint64_t> m_record_masks;
 };
 
 }  // namespace ulvane::scattering::reflectivity

@@ -91,36 +91,25 @@ void abc_layered_functor_h<F, R>::on_state_changed() {
     m_dirty = true;
 }
 
+// A record's potential reads its material and the source, whose wavelength may be a functor of
+// variables of its own.
 template <class F, class R>
 core::functor::member_variables& abc_layered_functor_h<F, R>::record_variables() {
     if (m_record_variables.known()) return m_record_variables;
-    m_record_variables.clear();
-    m_record_masks.assign(m_layers.size(), 0);
-    for (std::size_t j = 0; j < m_layers.size(); ++j)
-        m_layers[j].visit_variables(
-            [this, j](core::variable_t& variable) { m_record_masks[j] |= m_record_variables.add(variable); }, true);
+    m_record_variables.collect(m_layers.size(), [this](std::size_t j, const auto& add) {
+        m_layers[j].visit_variables(add, true);
+        m_source.visit_variables(add, true);
+    });
     return m_record_variables;
 }
 
 // Only a visit of all variables replaces any. The records are copies made from the sample, so a
-// replacement that reached the sample but not them (or them but not the sample) is made whole by
-// a rebuild; one that reached neither (the Q functor's variable) leaves them as they are.
+// replacement of a cell they read is made whole by a rebuild; one that reaches no cell of theirs
+// (the Q functor's variable) leaves them as they are.
 template <class F, class R>
 void abc_layered_functor_h<F, R>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
-    if (!all) {
-        core::functor::abc_functor_h<F>::visit_variables(std::move(visitor), false);
-        return;
-    }
-    const core::functor::member_variables& read = record_variables();
-    bool records_replaced = false;
-    core::functor::abc_functor_h<F>::visit_variables(
-        [&](core::variable_t& variable) {
-            const double* cell = variable.identity();
-            visitor(variable);
-            records_replaced = records_replaced || (variable.identity() != cell && read.reads(cell));
-        },
-        true);
-    m_record_variables.forget();
+    const bool records_replaced = all && record_variables().replaced_by(visitor);
+    core::functor::abc_functor_h<F>::visit_variables(std::move(visitor), all);
     if (!records_replaced) return;
     rebuild_layerinfo();
     m_dirty = true;

@@ -82,7 +82,7 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
     cplx* f = m_form_factor_values.get();
     core::functor::operand_block(m_form_factor, block, f);
     core::functor::member_variables& read = material_variables();
-    const bool varying = !read.variables().empty() && read.varying_over(block);
+    const bool varying = !read.variables().empty() && read.prepare_block(block);
     cplx* rho = varying ? m_slds.get() : nullptr;
     const cplx sld = varying ? cplx() : m_material.getp()->get_sld(m_source);
     if (varying)
@@ -141,9 +141,11 @@ void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& bloc
 template <class F>
 core::functor::member_variables& potentialh_h<F>::material_variables() {
     if (m_material_variables.known()) return m_material_variables;
-    m_material_variables.clear();
-    if (!m_material.empty())
-        m_material.visit_variables([this](core::variable_t& variable) { m_material_variables.add(variable); }, true);
+    // The SLD reads the material and the source, whose wavelength may be a functor of its own.
+    m_material_variables.collect(1, [this](std::size_t, const auto& add) {
+        m_material.visit_variables(add, true);
+        m_source.visit_variables(add, true);
+    });
     return m_material_variables;
 }
 
@@ -155,7 +157,7 @@ void potentialh_h<F>::on_state_changed() {
 
 template <class F>
 void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
-    if (all) m_material_variables.forget();
+    if (all && material_variables().replaced_by(visitor)) m_material_variables.forget();
     base_type::visit_variables(visitor, all);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})
         if (all || q->visible()) visitor(*q);

@@ -27,10 +27,10 @@ public:
     record_potentials& operator=(const record_potentials&) = delete;
 
     // Ready for the block: every record's potential, each record keeping its value at the block's
-    // last point. `masks[j]` holds the bits of the variables record j reads.
+    // last point. `variables.mask(j)` holds the bits of the variables record j reads.
     template <class Records>
     void start(const core::functor::evaluation_block& block, Records& records,
-               core::functor::member_variables& variables, const std::vector<std::uint64_t>& masks);
+               core::functor::member_variables& variables);
     // Record j's potential over the block (record 0 the top medium); a value that varies stays valid
     // until the next start.
     template <class Records>
@@ -53,13 +53,13 @@ private:
 
 template <class Records>
 void record_potentials::start(const core::functor::evaluation_block& block, Records& records,
-                              core::functor::member_variables& variables, const std::vector<std::uint64_t>& masks) {
+                              core::functor::member_variables& variables) {
     m_size = block.size;
     m_slots.clear();
-    const std::uint64_t varying = variables.variables().empty() ? 0 : variables.varying_over(block);
+    const std::uint64_t varying = variables.variables().empty() ? 0 : variables.prepare_block(block);
     std::size_t slots = 0;
     for (std::size_t j = 0; j < records.size(); ++j) {
-        if ((masks[j] & varying) == 0) {
+        if ((variables.mask(j) & varying) == 0) {
             update_potential(records[j]);
             continue;
         }
