@@ -1,7 +1,7 @@
 // Every node that caches values derived from its parameters and settings computes with the values
 // they hold, however they were written: silently (set_value, set_raw_value, the optimisers'
 // set_parameter_values and restore_initial_values), with an event (the control), or by a
-// replacement made through another calculator that shares the sample. One table of rows, a family
+// replacement made through another node that shares the sample. One table of rows, a family
 // of nodes times one of its inputs times a way of writing it; each row builds the node, evaluates
 // it (point by point, and over an array on 1 thread and on 4, so that the main node and the
 // workers' copies hold caches of the old value), writes the input, evaluates again and compares
@@ -139,7 +139,8 @@ struct knob_values {
 struct probe_t {
     std::function<std::vector<double>()> points;
     std::function<std::vector<double>(int threads)> array;
-    std::function<std::size_t()> worker_copies;
+    // The implementations of the workers' copies in use.
+    std::function<std::vector<const void*>()> worker_copies;
     // The replacement through the other of two nodes sharing the sample (probes made so).
     std::function<void(const parameter_t&, const parameter_t&)> replace_in_other;
 };
@@ -176,8 +177,12 @@ constexpr std::size_t point_checks = 16;
 constexpr int parallel_threads = 4;
 
 template <class V>
-std::size_t worker_copies(functor_t<V>& f) {
-    return dynamic_cast<ulvane::core::functor::abc_functor_h<functor_t<V>>&>(*f.getp()).worker_copies().size();
+std::vector<const void*> worker_copies(functor_t<V>& f) {
+    std::vector<const void*> copies;
+    for (const functor_t<V>& copy :
+         dynamic_cast<ulvane::core::functor::abc_functor_h<functor_t<V>>&>(*f.getp()).worker_copies())
+        copies.push_back(copy.getp());
+    return copies;
 }
 
 // The probe of a functor over n points; with a second functor that shares its sample, the
@@ -484,7 +489,7 @@ family_build graded_slices(graded_make make) {
             make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {film})}, slab_layer({si_sld, 0.0}));
         variable_t q("Q");
         const real_t node(std::make_unique<parratt_h>(identity(q), sample, neutrons()));
-        return built_t{functor_probe(node, q_axis, 2048), g.slices, film};
+        return built_t{functor_probe(node, q_axis, 4096), g.slices, film};
     };
 }
 
@@ -663,19 +668,31 @@ const std::vector<row_t>& rows() {
     return table;
 }
 
-// The values of a node by each path, the run on 4 threads first: it makes the workers' copies,
-// which then hold caches of their own.
+// The values of a node by each path, and the workers' copies that made those on 4 threads.
 struct evaluation_t {
     std::vector<double> parallel, serial, points;
-    std::size_t copies = 0;
+    std::vector<const void*> copies;
 };
 
-evaluation_t evaluate(probe_t& probe) {
+// The main node point by point and over the array on 1 thread, then on 4, which makes the workers'
+// copies; each then holds caches of the values it was made at.
+evaluation_t evaluate_all(probe_t& probe) {
+    evaluation_t e;
+    e.serial = probe.array(1);
+    e.points = probe.points();
+    e.parallel = probe.array(parallel_threads);
+    e.copies = probe.worker_copies();
+    return e;
+}
+
+// Again after the write, the copies first: an unchanged thread count keeps them, so that they
+// follow the write by the block path. Then the main node, which follows it by the point path first.
+evaluation_t evaluate_again(probe_t& probe) {
     evaluation_t e;
     e.parallel = probe.array(parallel_threads);
     e.copies = probe.worker_copies();
-    e.serial = probe.array(1);
     e.points = probe.points();
+    e.serial = probe.array(1);
     return e;
 }
 
@@ -702,15 +719,19 @@ TEST_P(unheard_writes_test, a_node_computes_with_the_values_written_however_they
     const knob_info& k = info(row.knob);
     built_t built = row.family->build({row.knob, k.from}, row.path == path_t::replacement);
     const std::function<void()> write = prepare_write(row.path, built, k.from, k.to);
-    const evaluation_t before = evaluate(built.probe);
+    const evaluation_t before = evaluate_all(built.probe);
     write();
-    const evaluation_t after = evaluate(built.probe);
+    const evaluation_t after = evaluate_again(built.probe);
     built_t fresh = row.family->build({row.knob, k.to}, false);
-    const evaluation_t expected = evaluate(fresh.probe);
+    const evaluation_t expected = evaluate_all(fresh.probe);
     // A row whose write changes nothing computed could not tell a stale cache.
     ASSERT_NE(before.serial, expected.serial) << "the new " << k.name << " changes no value";
-    EXPECT_EQ(before.copies, static_cast<std::size_t>(parallel_threads)) << "the first run did not go to the pool";
-    EXPECT_EQ(after.copies, static_cast<std::size_t>(parallel_threads)) << "the second run did not go to the pool";
+    EXPECT_EQ(before.copies.size(), static_cast<std::size_t>(parallel_threads)) << "the run did not go to the pool";
+    // A silent write tells no one, so the copies that ran before it run again; an event may drop them.
+    if (row.path != path_t::plain && row.path != path_t::replacement)
+        EXPECT_EQ(after.copies, before.copies) << "the run after the write was not on the copies of the one before";
+    else
+        EXPECT_EQ(after.copies.size(), before.copies.size()) << "the run after the write did not go to the pool";
     expect_bits(after.parallel, expected.serial, "on 4 threads");
     expect_bits(after.serial, expected.serial, "on 1 thread");
     expect_bits(after.points, expected.points, "point by point");
