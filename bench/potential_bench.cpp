@@ -1,15 +1,19 @@
 // The box, sphere and cylinder potentials over 10^6 q-points: through the functor engine at one
 // thread and at all cores, against a hand-written loop of the box's formula (the box form factor
 // with its Gaussian factors, the phase of the shape at the origin, 16π · SLD and the phase sum of
-// one position), and that loop split over plain std::threads as the machine's ceiling.
+// one position), and that loop split over plain std::threads as the machine's ceiling. The box at
+// the origin and at one position off it, on one thread, beside the same formula fused by hand into
+// one loop at each instruction set (potential_reference_loop.h).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "potential_reference_loop.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
@@ -42,11 +46,16 @@ const array_t<double>& coordinates() {
 
 enum shape_kind { box, sphere, cylinder };
 
-ulvane::scattering::potential::cplx_functor_t potential(shape_kind shape, int threads) {
+// The one position of the table's second column.
+constexpr std::array<double, 3> off_origin{50, -30, 20};
+
+ulvane::scattering::potential::cplx_functor_t potential(shape_kind shape, int threads,
+                                                        std::array<double, 3> position = {0, 0, 0}) {
     using namespace ulvane::scattering;
     const auto material = material_t::make_from_handler(std::make_unique<material::amorphous_material_h<material_t>>(
         free_parameter(sld.real()), free_parameter(sld.imag()), parameter_t::make_from_value(0.0), false));
-    const std::vector<vertex_t> origin{{free_parameter(0), free_parameter(0), free_parameter(0)}};
+    const std::vector<vertex_t> origin{
+        {free_parameter(position[0]), free_parameter(position[1]), free_parameter(position[2])}};
     const variable_t qx("qx"), qy("qy"), qz("qz");
     const auto f0 = [] { return free_parameter(0); };
     auto f =
@@ -113,6 +122,78 @@ void hand_threads(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
 }
+
+// The library's box at the origin (0) or at the position off it (1), on one thread.
+void box_potential(benchmark::State& state) {
+    auto f = potential(box, 1, state.range(0) ? off_origin : std::array<double, 3>{0, 0, 0});
+    array_t<cplx> out(points);
+    for (auto _ : state) {
+        f.getp()->evaluate_array(coordinates(), out, false);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+}
+
+// The C library's functions one point at a time, in the reference loop.
+struct libm_lanes {
+    using vector = double;
+    static constexpr std::size_t width = 1;
+    static double load_every_third(const double* p) { return *p; }
+    static double broadcast(double v) { return v; }
+    static double select_if_tiny(double t, double s) { return std::abs(t) <= 0x1p-52 ? 1.0 : s / t; }
+    static double sin(double t) { return std::sin(t); }
+    struct sine_cosine {
+        double x, y;
+    };
+    static sine_cosine sincos(double t) { return {std::sin(t), std::cos(t)}; }
+    static void store_complex(cplx* out, double re, double im) { *out = {re, im}; }
+};
+
+void box_libm(const potential_reference::box_t& b, std::size_t n, const double* q, cplx* out) {
+    potential_reference::box_loop<libm_lanes>(b, n, q, out);
+}
+
+bool has_avx512f() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+bool has_avx2_fma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// The reference loop `loop` over the box at the origin (0) or at the position off it (1).
+template <void (*Loop)(const potential_reference::box_t&, std::size_t, const double*, cplx*)>
+void box_reference(benchmark::State& state) {
+    const std::array<double, 3> r = state.range(0) ? off_origin : std::array<double, 3>{0, 0, 0};
+    const potential_reference::box_t b{wx, wy, wz, r[0], r[1], r[2], sld};
+    const double* q = coordinates().data();
+    array_t<cplx> out(points);
+    for (auto _ : state) {
+        Loop(b, points, q, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+}
+
+// The references are registered where the processor runs them.
+const bool references_registered = [] {
+    const auto add = [](const char* name, auto* function) {
+        benchmark::RegisterBenchmark(name, function)
+            ->ArgName("position")
+            ->Arg(0)
+            ->Arg(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    if (has_avx512f()) add("box_reference_sleef_avx512", &box_reference<&potential_reference::box_avx512>);
+    if (has_avx2_fma()) add("box_reference_sleef_avx2", &box_reference<&potential_reference::box_avx2>);
+    add("box_reference_libm", &box_reference<&box_libm>);
+    return true;
+}();
+
+BENCHMARK(box_potential)->ArgName("position")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Shape 0 box, 1 sphere, 2 cylinder; "Number of Threads" 0 is all cores.
 BENCHMARK(potential_functor)

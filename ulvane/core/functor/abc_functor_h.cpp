@@ -382,8 +382,14 @@ void abc_functor_h<F>::evaluate_serial(std::size_t points, const coordinate_colu
 }
 
 template <class F>
+bool abc_functor_h<F>::evaluate_in_place(const coordinate_columns&, std::size_t, std::size_t, value_type*) {
+    return false;
+}
+
+template <class F>
 void abc_functor_h<F>::evaluate_coordinate_block(const coordinate_columns& coordinates, std::size_t first,
                                                  std::size_t count, value_type* out) {
+    if (evaluate_in_place(coordinates, first, count, out)) return;
     const std::size_t n = m_variables.size();
     if (!m_block_columns || m_block_column_pointers.size() != n) {
         m_block_columns = std::make_unique<double[]>(std::max<std::size_t>(n, 1) * block_capacity);

@@ -134,6 +134,12 @@ protected:
     // The first part of `visit_variables`: the own list (built first), then its bookkeeping of
     // renamed or replaced entries. Nodes that visit their members in their own way call it first.
     void visit_listed_variables(const std::function<void(variable_t&)>& visitor);
+    // Points [first, first + count) of the coordinates (count <= block_capacity, the value of list
+    // entry j in coordinates.columns[j]), by a node that reads them where they lie: true once out
+    // holds their values. False (this base) has them copied into a block's columns for
+    // `evaluate_block`.
+    virtual bool evaluate_in_place(const coordinate_columns& coordinates, std::size_t first, std::size_t count,
+                                   value_type* out);
 
 private:
     void ensure_variables();

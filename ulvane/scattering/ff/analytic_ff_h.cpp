@@ -46,17 +46,22 @@ analytic_ff_h<F, Kind>::analytic_ff_h(const analytic_ff_h& other) : base_type(ot
 }
 
 template <class F, class Kind>
-std::complex<double> analytic_ff_h<F, Kind>::evaluate() {
+std::array<double, analytic_ff_h<F, Kind>::parameter_count> analytic_ff_h<F, Kind>::parameter_values() const {
     std::array<double, parameter_count> values;
     for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
+    return values;
+}
+
+template <class F, class Kind>
+std::complex<double> analytic_ff_h<F, Kind>::evaluate() {
+    const std::array<double, parameter_count> values = parameter_values();
     this->require_wave_vector();
     return {Kind::value(this->qx(), this->qy(), this->qz(), values), 0.0};
 }
 
 template <class F, class Kind>
 void analytic_ff_h<F, Kind>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
-    std::array<double, parameter_count> values;
-    for (std::size_t i = 0; i < parameter_count; ++i) values[i] = core::operand_value(m_parameters[i]);
+    const std::array<double, parameter_count> values = parameter_values();
     this->require_wave_vector();
     const auto q = this->wave_vector_columns(block);
     double* real = m_values.get();

@@ -38,6 +38,7 @@ class analytic_ff_h final : public core::member_visits_h<analytic_ff_h<F, Kind>,
     using base_type = core::member_visits_h<analytic_ff_h<F, Kind>, wave_vector_node_h>;
 
 public:
+    using kind_type = Kind;
     static constexpr std::size_t parameter_count = Kind::parameter_count;
     using parameters_type = std::array<core::parameter_t, parameter_count>;
 
@@ -52,6 +53,9 @@ public:
     void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+
+    // The parameters' current values, in member order.
+    std::array<double, parameter_count> parameter_values() const;
 
 private:
     parameters_type m_parameters;

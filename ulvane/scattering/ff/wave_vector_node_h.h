@@ -25,6 +25,10 @@ public:
         core::functor::linear_visits_h<core::functor::abc_functor_h<core::functor_t<std::complex<double>>>>;
 
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
+    // Whether the node has its wave vector and reads it from these three variables' cells.
+    bool reads(const core::variable_t& qx, const core::variable_t& qy, const core::variable_t& qz) const {
+        return m_has_wave_vector && m_q[0].same_as(qx) && m_q[1].same_as(qy) && m_q[2].same_as(qz);
+    }
 
 protected:
     // The registry's default instance: no wave vector yet (an empty variable list), three unnamed

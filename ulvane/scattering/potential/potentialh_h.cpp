@@ -4,11 +4,16 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
+#include <variant>
 
 #include "ulvane/core/entities/member_handler_impl.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/block_operands.h"
 #include "ulvane/core/functor/vector_math.h"
+#include "ulvane/scattering/ff/analytic_ff_h.h"
+#include "ulvane/scattering/potential/placed_particle.h"
+#include "ulvane/scattering/shape/phase_functor.h"
 
 namespace ulvane::scattering::potential {
 
@@ -50,6 +55,35 @@ potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::va
     require_variable(m_qz);
 }
 
+// The nodes of the form factor that place_form_factor makes of a closed-form solid. The product's
+// node is held, so that the others, its operands, stay; a form factor replaced by another (a load)
+// is another node, and the parts are found again.
+template <class F>
+struct potentialh_h<F>::closed_form_graph {
+    std::shared_ptr<typename F::implementation_type> product;
+    std::variant<std::monostate, const ff::box_ff_h<F>*, const ff::sphere_ff_h<F>*, const ff::cylinder_ff_h<F>*> solid;
+    const ff::wave_vector_node_h* solid_node = nullptr;
+    const ff::wave_vector_node_h* phase = nullptr;
+    const vertex_t* position = nullptr;
+
+    explicit closed_form_graph(const F& form_factor) : product(form_factor.get_shared()) {
+        const shape::detail::placed_form_factor_parts parts = shape::detail::placed_parts(form_factor);
+        if (!parts.form_factor) return;
+        const auto* node = parts.form_factor->get_shared().get();
+        const auto find = [&]<class Solid>(const Solid*) {
+            const auto* typed = dynamic_cast<const Solid*>(node);
+            if (!typed || solid_node) return;
+            solid = typed;
+            solid_node = typed;
+        };
+        find(static_cast<const ff::box_ff_h<F>*>(nullptr));
+        find(static_cast<const ff::sphere_ff_h<F>*>(nullptr));
+        find(static_cast<const ff::cylinder_ff_h<F>*>(nullptr));
+        phase = parts.phase;
+        position = parts.position;
+    }
+};
+
 template <class F>
 potentialh_h<F>::~potentialh_h() = default;
 
@@ -76,7 +110,120 @@ std::complex<double> potentialh_h<F>::evaluate() {
 }
 
 template <class F>
+const typename potentialh_h<F>::closed_form_graph* potentialh_h<F>::closed_form(const core::variable_t* listed,
+                                                                                std::size_t count) {
+    if (!m_closed_form || m_closed_form->product != m_form_factor.get_shared())
+        m_closed_form = std::make_unique<closed_form_graph>(m_form_factor);
+    const closed_form_graph& graph = *m_closed_form;
+    if (!graph.solid_node || !graph.solid_node->reads(m_qx, m_qy, m_qz) || !graph.phase->reads(m_qx, m_qy, m_qz))
+        return nullptr;
+    for (const core::variable_t& read : material_variables().variables())
+        for (std::size_t i = 0; i < count; ++i)
+            if (listed[i].same_as(read)) return nullptr;
+    return &graph;
+}
+
+template <class F>
+bool potentialh_h<F>::evaluate_in_place(const core::functor::coordinate_columns& coordinates, std::size_t first,
+                                        std::size_t count, std::complex<double>* out) {
+    const std::vector<core::variable_t>& listed = this->variable_list();
+    const closed_form_graph* graph = closed_form(listed.data(), listed.size());
+    if (!graph) return false;
+    const std::array<const core::variable_t*, 3> axes{&m_qx, &m_qy, &m_qz};
+    const double* q[3];
+    std::size_t stride[3];
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const auto j =
+            static_cast<std::size_t>(std::find_if(listed.begin(), listed.end(),
+                                                  [&](const core::variable_t& v) { return v.same_as(*axes[axis]); }) -
+                                     listed.begin());
+        if (j < listed.size()) {
+            q[axis] = coordinates.columns[j] + (coordinates.first + first) * coordinates.stride;
+            stride[axis] = coordinates.stride;
+            continue;
+        }
+        m_q_values[axis] = axes[axis]->value();
+        q[axis] = &m_q_values[axis];
+        stride[axis] = 0;
+    }
+    evaluate_closed_form(*graph, q, stride, count, out);
+    return true;
+}
+
+template <class F>
+void potentialh_h<F>::evaluate_closed_form(const closed_form_graph& graph, const double* const (&q)[3],
+                                           const std::size_t (&stride)[3], std::size_t n, std::complex<double>* out) {
+    placed_particle particle{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        particle.q[axis] = q[axis];
+        particle.stride[axis] = stride[axis];
+    }
+    std::visit(
+        [&](const auto& solid) {
+            if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(solid)>>) {
+                using kind = typename std::remove_cvref_t<decltype(*solid)>::kind_type;
+                const auto values = solid->parameter_values();
+                if constexpr (std::is_same_v<kind, ff::box_ff_kind>) {
+                    std::copy(values.begin(), values.end(), particle.box);
+                } else {
+                    // The other solids' own block functions, over columns of their own.
+                    const double* columns[3];
+                    for (std::size_t axis = 0; axis < 3; ++axis) {
+                        if (stride[axis] == 1) {
+                            columns[axis] = q[axis];
+                            continue;
+                        }
+                        double* column = m_q_columns[axis].get();
+                        for (std::size_t k = 0; k < n; ++k) column[k] = q[axis][k * stride[axis]];
+                        columns[axis] = column;
+                    }
+                    double* f = m_solid_values.get();
+                    kind::block(n, columns[0], columns[1], columns[2], values, f);
+                    particle.form_factor = f;
+                }
+            }
+        },
+        graph.solid);
+    particle.shape_position[0] = core::operand_value(graph.position->x);
+    particle.shape_position[1] = core::operand_value(graph.position->y);
+    particle.shape_position[2] = core::operand_value(graph.position->z);
+    const std::complex<double> sld = m_material.getp()->get_sld(m_source);
+    particle.sld_re = sld.real();
+    particle.sld_im = sld.imag();
+    m_position_values.resize(3 * m_positions.size());
+    for (std::size_t j = 0; j < m_positions.size(); ++j) {
+        double* r = m_position_values.data() + 3 * j;
+        r[2] = core::operand_value(m_positions[j].z);
+        r[1] = core::operand_value(m_positions[j].y);
+        r[0] = core::operand_value(m_positions[j].x);
+    }
+    particle.positions = m_position_values.data();
+    particle.position_count = m_positions.size();
+    placed_particle_values(particle, n, out);
+}
+
+template <class F>
 void potentialh_h<F>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
+    if (const closed_form_graph* graph = closed_form(block.variables, block.variable_count)) {
+        const std::array<const core::variable_t*, 3> axes{&m_qx, &m_qy, &m_qz};
+        const double* q[3];
+        std::size_t stride[3];
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            q[axis] = block.column_of(*axes[axis]);
+            stride[axis] = 1;
+            if (q[axis]) continue;
+            m_q_values[axis] = axes[axis]->value();
+            q[axis] = &m_q_values[axis];
+            stride[axis] = 0;
+        }
+        evaluate_closed_form(*graph, q, stride, block.size, out);
+        return;
+    }
+    evaluate_graph(block, out);
+}
+
+template <class F>
+void potentialh_h<F>::evaluate_graph(const core::functor::evaluation_block& block, std::complex<double>* out) {
     using cplx = std::complex<double>;
     const std::size_t n = block.size;
     cplx* f = m_form_factor_values.get();

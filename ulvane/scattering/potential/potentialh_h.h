@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ulvane/core/entities/member_handler.h"
@@ -54,9 +55,12 @@ public:
 
     potentialh_h* clone() const override;
     std::complex<double> evaluate() override;
-    // The form factor's block, the positions read once, the phase sum as vectors; the SLD read once
-    // for each run of points over which the variables the material reads keep their values (once
-    // for the block where it reads none that the block lists).
+    // Where the form factor is a closed-form solid times the phase of its position and the material
+    // reads no variable that the block lists: the parameters and the SLD read once, then every point
+    // in one pass (placed_particle.h). Otherwise the form factor's block, the positions read once,
+    // the phase sum as vectors; the SLD read once for each run of points over which the variables
+    // the material reads keep their values (once for the block where it reads none that the block
+    // lists).
     void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
     // As the base; a visit of all variables may also have replaced those the material reads.
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
@@ -64,8 +68,21 @@ public:
     void on_state_changed() override;
 
 private:
+    struct closed_form_graph;
+
+    // The closed-form pass straight from the coordinates, where evaluate_block would take it.
+    bool evaluate_in_place(const core::functor::coordinate_columns& coordinates, std::size_t first, std::size_t count,
+                           std::complex<double>* out) override;
+    void evaluate_graph(const core::functor::evaluation_block& block, std::complex<double>* out);
     void require_variable(const core::variable_t& variable) const;
     core::functor::member_variables& material_variables();
+    // The form factor's closed-form solid and phase, found again when the form factor's node is
+    // another; nullptr where it is some other graph or they read other wave-vector cells than qx,
+    // qy, qz, or the material reads one of the `count` variables.
+    const closed_form_graph* closed_form(const core::variable_t* listed, std::size_t count);
+    // The points of the wave vector q (component axis of point k at q[axis][k * stride[axis]]).
+    void evaluate_closed_form(const closed_form_graph& graph, const double* const (&q)[3],
+                              const std::size_t (&stride)[3], std::size_t n, std::complex<double>* out);
 
     core::variable_t m_qx;
     core::variable_t m_qy;
@@ -82,6 +99,13 @@ private:
     std::array<core::functor::block_buffer<double>, 3> m_unlisted_columns;
     std::array<core::functor::block_buffer<double>, 3> m_sines;
     std::array<core::functor::block_buffer<double>, 3> m_cosines;
+    // The closed-form pass's: what it found, the values of unlisted wave-vector variables, the
+    // columns and values of a solid computed apart, and the positions' coordinates of a block.
+    std::unique_ptr<closed_form_graph> m_closed_form;
+    std::array<double, 3> m_q_values{};
+    std::array<core::functor::block_buffer<double>, 3> m_q_columns;
+    core::functor::block_buffer<double> m_solid_values;
+    std::vector<double> m_position_values;
 
 public:
     // Recorded in list order after the functor base part; visited in list order (the variables are

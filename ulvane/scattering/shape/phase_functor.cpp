@@ -43,6 +43,7 @@ public:
     void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth) override {
         m_position.visit_entities(visitor, depth);
     }
+    const vertex_t& position() const { return m_position; }
 
 private:
     vertex_t m_position;
@@ -63,6 +64,13 @@ core::functor_t<std::complex<double>> place_form_factor(core::functor_t<std::com
                                                         const vertex_t& position) {
     return core::functor::make_multiply_complex_functor(
         std::move(form_factor), make_phase_functor(std::move(qx), std::move(qy), std::move(qz), position));
+}
+
+placed_form_factor_parts placed_parts(const core::functor_t<std::complex<double>>& placed) {
+    const auto [form_factor, phase] = core::functor::complex_product_operands(placed);
+    const auto* node = phase ? dynamic_cast<const phase_functor_h*>(phase->get_shared().get()) : nullptr;
+    if (!node) return {};
+    return {form_factor, node, &node->position()};
 }
 
 }  // namespace ulvane::scattering::shape::detail

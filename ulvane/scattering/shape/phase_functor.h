@@ -2,12 +2,17 @@
 
 #include <complex>
 
+#include "ulvane/core/functor/functor_t.h"
+
 #include "ulvane/core/entities/variable_t.h"
-#include "ulvane/core/functor/functor_fwd.h"
 
 namespace ulvane::scattering {
 class vertex_t;
 }  // namespace ulvane::scattering
+
+namespace ulvane::scattering::ff {
+class wave_vector_node_h;
+}  // namespace ulvane::scattering::ff
 
 namespace ulvane::scattering::shape::detail {
 
@@ -21,5 +26,15 @@ core::functor_t<std::complex<double>> make_phase_functor(core::variable_t qx, co
 core::functor_t<std::complex<double>> place_form_factor(core::functor_t<std::complex<double>> form_factor,
                                                         core::variable_t qx, core::variable_t qy, core::variable_t qz,
                                                         const vertex_t& position);
+
+// What place_form_factor combined in `placed`, where it is such a product: the form factor, the
+// phase's node and its position, which live as long as the product's node. Nulls for any other
+// functor.
+struct placed_form_factor_parts {
+    const core::functor_t<std::complex<double>>* form_factor = nullptr;
+    const ff::wave_vector_node_h* phase = nullptr;
+    const vertex_t* position = nullptr;
+};
+placed_form_factor_parts placed_parts(const core::functor_t<std::complex<double>>& placed);
 
 }  // namespace ulvane::scattering::shape::detail

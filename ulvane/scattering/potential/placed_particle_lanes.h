@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstddef>
+
+#include "ulvane/core/functor/vector_math_table.h"
+#include "ulvane/scattering/potential/placed_particle.h"
+
+// placed_particle_values over one instruction set's lanes (vector_lanes_*.h), for the files
+// compiled for that set. It calls no inline function of the standard library: such a function's
+// copy compiled for the set could be the one the linker keeps for every caller.
+namespace ulvane::scattering::potential {
+
+void placed_particle_values_avx512(const placed_particle& particle, std::size_t n, std::complex<double>* out);
+void placed_particle_values_avx2(const placed_particle& particle, std::size_t n, std::complex<double>* out);
+void placed_particle_values_scalar(const placed_particle& particle, std::size_t n, std::complex<double>* out);
+
+template <class Lanes>
+struct placed_particle_lanes {
+    using functions = core::functor::vector_math::lane_functions<Lanes>;
+    using vector = typename Lanes::vector;
+    static constexpr std::size_t width = Lanes::width;
+
+    // Points 0 to n − 1 as 2n doubles, real and imaginary parts; a tail shorter than the width
+    // goes through the same code, padded with copies of its first point.
+    static void values(const placed_particle& p, std::size_t n, double* out) {
+        std::size_t i = 0;
+        for (; i + width <= n; i += width) lanes(p, i, out + 2 * i);
+        if (i == n) return;
+        double q[3][width];
+        double f[width];
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::size_t point = i + (i + k < n ? k : 0);
+            for (std::size_t axis = 0; axis < 3; ++axis) q[axis][k] = p.q[axis][point * p.stride[axis]];
+            f[k] = p.form_factor ? p.form_factor[point] : 0.0;
+        }
+        placed_particle tail = p;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            tail.q[axis] = q[axis];
+            tail.stride[axis] = 1;
+        }
+        tail.form_factor = p.form_factor ? f : nullptr;
+        double values[2 * width];
+        lanes(tail, 0, values);
+        for (std::size_t k = 0; k < 2 * (n - i); ++k) out[2 * i + k] = values[k];
+    }
+
+private:
+    static vector at(const double* p, std::size_t stride) {
+        if (stride == 0) return Lanes::broadcast(*p);
+        if (stride == 1) return Lanes::load(p);
+        return Lanes::load_strided(p, stride);
+    }
+
+    // sin(t)/t, exactly 1 for |t| <= 2^-52.
+    static vector sinc(vector t) {
+        const vector quotient = functions::sin(t) / t;
+        return Lanes::select(Lanes::less(Lanes::abs(t), Lanes::broadcast(0x1.0000000000001p-52)), Lanes::broadcast(1.0),
+                             quotient);
+    }
+
+    // exp(−k²s²/2); without a width 1 + (−k²s²/2), which is 1 where exp would be, and NaN where k²
+    // is infinite or NaN, as exp of the NaN exponent is.
+    static vector damping(vector k, double s) {
+        const vector exponent = -(k * k) * Lanes::broadcast(s * s) / Lanes::broadcast(2.0);
+        return s != 0.0 ? functions::exp(exponent) : Lanes::broadcast(1.0) + exponent;
+    }
+
+    // Without widths the three dampings' product is 1, or NaN where one of the squares is infinite
+    // or NaN, as 1 + (qx² + qy² + qz²)·0 is.
+    static vector box(const vector (&q)[3], const double (&b)[6]) {
+        vector f = Lanes::broadcast(b[0] * b[1] * b[2]);
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            f = f * sinc(q[axis] * Lanes::broadcast(b[axis]) / Lanes::broadcast(2.0));
+        if (b[3] == 0.0 && b[4] == 0.0 && b[5] == 0.0)
+            return f * (Lanes::broadcast(1.0) + ((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2]) * Lanes::broadcast(0.0));
+        const vector g = damping(q[0], b[3]) * damping(q[1], b[4]) * damping(q[2], b[5]);
+        return f * g;
+    }
+
+    // exp(i angle); where the coordinate is 0 the angle is +-0 or NaN, whose sine is itself and
+    // cosine 1 or NaN.
+    static void unit(vector angle, bool zero, vector& s, vector& c) {
+        if (zero) {
+            s = angle;
+            c = Lanes::broadcast(1.0) + angle * Lanes::broadcast(0.0);
+            return;
+        }
+        const auto r = functions::sincos(angle);
+        s = r.x;
+        c = r.y;
+    }
+
+    // Inlined into the loop, which then reads the block's values and tests its flags once, not at
+    // every call.
+    [[gnu::always_inline]] static void lanes(const placed_particle& p, std::size_t i, double* out) {
+        const vector q[3] = {at(p.q[0] + i * p.stride[0], p.stride[0]), at(p.q[1] + i * p.stride[1], p.stride[1]),
+                             at(p.q[2] + i * p.stride[2], p.stride[2])};
+        const vector f = p.form_factor ? Lanes::load(p.form_factor + i) : box(q, p.box);
+        const double(&r0)[3] = p.shape_position;
+        vector s, c;
+        const vector angle =
+            -((Lanes::broadcast(r0[0]) * q[0] + Lanes::broadcast(r0[1]) * q[1]) + Lanes::broadcast(r0[2]) * q[2]);
+        unit(angle, r0[0] == 0.0 && r0[1] == 0.0 && r0[2] == 0.0, s, c);
+        const vector zero = Lanes::broadcast(0.0);
+        const vector f_re = f * c - zero * s, f_im = f * s + zero * c;
+        const vector rho_re = Lanes::broadcast(p.sld_re), rho_im = Lanes::broadcast(p.sld_im);
+        const vector sixteen_pi = Lanes::broadcast(50.26548245743669);
+        const vector a_re = (rho_re * f_re - rho_im * f_im) * sixteen_pi;
+        const vector a_im = (rho_im * f_re + rho_re * f_im) * sixteen_pi;
+        vector sum_re = zero, sum_im = zero;
+        // A position at the origin adds 1 + 0i, or NaN where a component is infinite or NaN: the
+        // product of its three unit numbers (1 or NaN, +-0 or NaN) is 1 +- 0i, and the sum, which
+        // starts at +0, is never -0.
+        const vector at_origin = ((q[0] + q[1]) + q[2]) * zero;
+        for (std::size_t j = 0; j < p.position_count; ++j) {
+            const double* r = p.positions + 3 * j;
+            if (r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0) {
+                sum_re = sum_re + (Lanes::broadcast(1.0) + at_origin);
+                sum_im = sum_im + at_origin;
+                continue;
+            }
+            vector sx, cx, sy, cy, sz, cz;
+            unit(-q[0] * Lanes::broadcast(r[0]), r[0] == 0.0, sx, cx);
+            unit(-q[1] * Lanes::broadcast(r[1]), r[1] == 0.0, sy, cy);
+            unit(-q[2] * Lanes::broadcast(r[2]), r[2] == 0.0, sz, cz);
+            const vector xy_re = cx * cy - sx * sy, xy_im = cx * sy + sx * cy;
+            sum_re = sum_re + (xy_re * cz - xy_im * sz);
+            sum_im = sum_im + (xy_re * sz + xy_im * cz);
+        }
+        Lanes::store_complex(out, sum_re * a_re - sum_im * a_im, sum_im * a_re + sum_re * a_im);
+    }
+};
+
+}  // namespace ulvane::scattering::potential
