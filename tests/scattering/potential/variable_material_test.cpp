@@ -15,6 +15,7 @@
 
 #include "scattering/ff/ff_nodes.h"
 #include "scattering/potential/potentials.h"
+#include "scattering/reflectivity/variable_samples.h"
 #include "support/point_differential.h"
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
@@ -91,6 +92,15 @@ p::cplx_functor_t polyhedral_box(const variables_t& v) {
                                    zero(), origin(), "Potential", "");
 }
 
+// A box of the element X, whose SLD the wavelength sets, under a neutron source whose wavelength
+// (Å) is T: the source reads T, and worker copies share it.
+p::cplx_functor_t box_under_wavelength(const variables_t& v) {
+    return p::make_box_potential(v["qx"], v["qy"], v["qz"], variable_samples::wavelength_film::material(),
+                                 variable_samples::neutrons_of(v["T"]), free_parameter(wx), free_parameter(wy),
+                                 free_parameter(wz), free_parameter(0), free_parameter(0), free_parameter(0), origin(),
+                                 "b", "");
+}
+
 double box_factor(const point_t& q) { return ff_nodes::box_value(q["qx"], q["qy"], q["qz"], wx, wy, wz); }
 double sphere_factor(const point_t& q) { return ff_nodes::sphere_value(q["qx"], q["qy"], q["qz"], radius); }
 
@@ -136,6 +146,12 @@ std::vector<row> every_row() {
         // The polyhedral form factor of the box's mesh, whose points take some 2 us.
         potential_row("polyhedral box, SLD reading T", "T", t_levels, polyhedral_box,
                       potential_of(reads_t, box_factor, box_volume, 1e-8), false),
+        potential_row("box under a source of wavelength T", "T", t_levels, box_under_wavelength,
+                      [box_volume](const point_t& q) {
+                          const cplx rho = variable_samples::wavelength_film::sld(q["T"]);
+                          return expected_t<cplx>{sixteen_pi * rho * box_factor(q),
+                                                  1e-9 * sixteen_pi * std::abs(rho) * box_volume};
+                      }),
         potential_row(
             "box, SLD reading qz", "qz", qz_levels, [](const variables_t& v) { return box(v, reads_qz); },
             potential_of(reads_qz, box_factor, box_volume, 1e-13)),
@@ -150,5 +166,31 @@ const std::vector<row>& rows() {
 class variable_material_test : public ::testing::TestWithParam<std::size_t> {};
 
 ULVANE_POINT_DIFFERENTIAL_TESTS(variable_material_test);
+
+// A worker copy is a clone with cells of its own: its replacement reaches the source, which it
+// shares and which reads T, so it takes a source of its own and leaves the caller's on T.
+TEST(variable_material, a_worker_copy_leaves_the_callers_source_on_the_callers_wavelength) {
+    const variables_t v({"qx", "qy", "qz", "T"});
+    const source_t source = variable_samples::neutrons_of(v["T"]);
+    p::cplx_functor_t caller =
+        p::make_box_potential(v["qx"], v["qy"], v["qz"], variable_samples::wavelength_film::material(), source,
+                              free_parameter(wx), free_parameter(wy), free_parameter(wz), free_parameter(0),
+                              free_parameter(0), free_parameter(0), origin(), "b", "");
+    v.set({0.0, 0.0, 0.0, 2.0});
+    EXPECT_EQ(source.get_wavelength(), 2.0);
+    p::cplx_functor_t copy(ulvane::core::deep_copy, caller);
+    copy.getp()->detach_variables();
+    v.set({0.0, 0.0, 0.0, 3.0});
+    for (const variable_t& cell : copy.get_variables()) {
+        EXPECT_FALSE(cell.same_as(v["T"])) << cell.name();
+        cell.set_value(cell.name() == "T" ? 7.0 : 0.0);
+    }
+    EXPECT_EQ(source.get_wavelength(), 3.0);
+    const auto at_q0 = [](double wavelength) {
+        return sixteen_pi * variable_samples::wavelength_film::sld(wavelength) * wx * wy * wz;
+    };
+    EXPECT_LT(std::abs(caller.getp()->evaluate() - at_q0(3.0)), 1e-9 * std::abs(at_q0(3.0)));
+    EXPECT_LT(std::abs(copy.getp()->evaluate() - at_q0(7.0)), 1e-9 * std::abs(at_q0(7.0)));
+}
 
 }  // namespace

@@ -101,7 +101,8 @@ struct wavelength_film {
     static constexpr double low_energy = 1e-4, high_energy = 0.1, low_length = 12.0, high_length = 6.0,
                             absorption = 1e-3;
 
-    static multilayer_t sample() {
+    // The material of X, whose SLD the source's wavelength sets.
+    static material_t material() {
         element_info_t x = test_database::make_element("X", "", 1);
         x.getp()->add_isotope(0, mass,
                               test_database::neutron_table({low_energy, high_energy}, {low_length, high_length},
@@ -110,13 +111,15 @@ struct wavelength_film {
         database.getp()->add_element("X", x);
         mdb_members members;
         members.density = free_parameter(density, "density");
-        const material_t film = fixed_record(
-            database, test_database::amorphous_record("film", density, {element_t("X", 0, 0, 1.0f, 1)}), members);
-        return make_sample(
-            slab_layer({0.0, 0.0}),
-            {make_stack(repetitions, {make_layer(film, free_parameter(thickness, "d"), free_parameter(0.0, "sigma")),
-                                      slab_layer({ti_sld, spacer})})},
-            slab_layer({si_sld, 0.0}));
+        return fixed_record(database, test_database::amorphous_record("film", density, {element_t("X", 0, 0, 1.0f, 1)}),
+                            members);
+    }
+    static multilayer_t sample() {
+        return make_sample(slab_layer({0.0, 0.0}),
+                           {make_stack(repetitions, {make_layer(material(), free_parameter(thickness, "d"),
+                                                                free_parameter(0.0, "sigma")),
+                                                     slab_layer({ti_sld, spacer})})},
+                           slab_layer({si_sld, 0.0}));
     }
     // b(E) − i·0.001 fm in Å times the atoms per Å³.
     static c sld(double wavelength) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ulvane/core/entities/deep_copy.h"
 #include "ulvane/core/entities/member_list.h"
@@ -17,6 +19,20 @@ namespace ulvane::core::functor {
 // variables another cell; it then takes a deep copy of that member of its own before the visit
 // reaches it, so that the replacement never reaches the member's other holders. It does so once:
 // later visits replace the copy in place. Bit i stands for the i-th member of the list.
+// Whether the variables of a T can be visited, and so replaced.
+template <class T>
+concept reads_variables = requires(T& t, const member_variables::visitor_type& visitor) {
+    t.visit_variables(visitor, true);
+};
+
+// Whether T is a list of handles whose variables can be visited.
+template <class T>
+inline constexpr bool list_reads_variables = false;
+template <class E>
+inline constexpr bool list_reads_variables<std::vector<E>> = reads_variables<E>;
+template <class E, std::size_t N>
+inline constexpr bool list_reads_variables<std::array<E, N>> = reads_variables<E>;
+
 template <class H>
 class shared_members {
 public:
@@ -45,7 +61,8 @@ bool shared_members<H>::own_replaced(H& self, const member_variables::visitor_ty
         using M = decltype(m);
         using T = typename M::value_type;
         const std::uint64_t bit = std::uint64_t{1} << index++;
-        static_assert(M::copy != copy_rule::share || !member_detail::is_handle_list<T>,
+        // A list of handles that hold no variables (a potential's positions) no visit replaces.
+        static_assert(M::copy != copy_rule::share || !list_reads_variables<T>,
                       "a shared list of handles is not owned member by member");
         if constexpr (M::copy == copy_rule::share && member_detail::entity_handle<T>) {
             T& member = self.*M::pointer;

@@ -300,11 +300,16 @@ template <class F>
 void potentialh_h<F>::on_state_changed() {
     base_type::on_state_changed();
     m_material_variables.forget();
+    // Its parts may be other nodes now.
+    m_closed_form.reset();
 }
 
 template <class F>
 void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
-    if (all && material_variables().replaced_by(visitor)) m_material_variables.forget();
+    if (all && material_variables().replaced_by(visitor)) {
+        m_shared.own_replaced(*this, visitor);
+        m_material_variables.forget();
+    }
     base_type::visit_variables(visitor, all);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})
         if (all || q->visible()) visitor(*q);

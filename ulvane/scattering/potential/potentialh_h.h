@@ -14,6 +14,7 @@
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/linear_visits_h.h"
 #include "ulvane/core/functor/member_variables.h"
+#include "ulvane/core/functor/shared_members.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 #include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
@@ -48,8 +49,12 @@ public:
     potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape, material_t material,
                  source_t source, std::vector<vertex_t> positions);
     // Deep copies of the shape, the form factor (not rebuilt from the copied shape) and the
-    // material; the source and the position parameters shared.
-    potentialh_h(const potentialh_h& other) : base_type(other) { core::copy_members(*this, other); }
+    // material; the source and the position parameters shared. A copy takes a source of its own
+    // once a replacing visit would give one of the source's variables another cell (a worker's
+    // copy, an integrand's), so that the replacement never reaches the source of the original.
+    potentialh_h(const potentialh_h& other) : base_type(other), m_shared(other.m_shared) {
+        core::copy_members(*this, other);
+    }
     potentialh_h& operator=(const potentialh_h&) = delete;
     ~potentialh_h() override;
 
@@ -62,7 +67,8 @@ public:
     // the material reads keep their values (once for the block where it reads none that the block
     // lists).
     void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
-    // As the base; a visit of all variables may also have replaced those the material reads.
+    // As the base; a visit of all variables may also have replaced those the material reads, and
+    // makes a copy's shared source its own first where it would replace one of the source's.
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
     // As the functor base; the material may now read other variables.
     void on_state_changed() override;
@@ -92,6 +98,7 @@ private:
     material_t m_material;
     source_t m_source;
     std::vector<vertex_t> m_positions;
+    core::functor::shared_members<potentialh_h> m_shared;
     core::functor::member_variables m_material_variables;
     core::functor::block_buffer<std::complex<double>> m_form_factor_values;
     core::functor::block_buffer<std::complex<double>> m_slds;
