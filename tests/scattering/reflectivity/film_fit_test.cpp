@@ -44,12 +44,13 @@ std::vector<double> q_grid() {
 struct film_model {
     film_model(parameter_t d, parameter_t sigma, int threads) : thickness(std::move(d)), roughness(std::move(sigma)) {
         using namespace reflectometry;
-        const multilayer_t sample = make_sample(slab_layer({0.0, 0.0}),
-                                                {make_stack(1, {make_layer(sld(ni_sld), thickness, roughness)})},
-                                                slab_layer({si_sld, 0.0}));
+        const multilayer_t sample =
+            make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {make_layer(sld(ni_sld), thickness, roughness)})},
+                        slab_layer({si_sld, 0.0}));
         calculator = real_t(std::make_unique<parratt_h>(test_functors::probe(q), sample, neutrons()));
         for (parameter_t& p : calculator.get_parameters())
-            if (p.get_hash_int() != thickness.get_hash_int() && p.get_hash_int() != roughness.get_hash_int()) p.getp()->set_fixed(true);
+            if (p.get_hash_int() != thickness.get_hash_int() && p.get_hash_int() != roughness.get_hash_int())
+                p.getp()->set_fixed(true);
         dynamic_cast<fn::abc_functor_h<real_t>&>(*calculator.getp()).set_num_threads(threads);
     }
 
@@ -114,9 +115,8 @@ const measurement& data() {
 struct film_fit {
     film_fit(double d0, double sigma0, int threads)
         : model(ds::limited("d", d0, 100.0, 140.0), ds::limited("sigma", sigma0, 1.0, 8.0), threads),
-          stack(ds::make_stack({ds::fitting_model(model.calculator,
-                                                  ds::make_data(q_grid(), data().values, data().errors, 1),
-                                                  ds::plain_cost())})) {}
+          stack(ds::make_stack({ds::fitting_model(
+              model.calculator, ds::make_data(q_grid(), data().values, data().errors, 1), ds::plain_cost())})) {}
 
     double d() const { return model.thickness.getp()->get_value(); }
     double sigma() const { return model.roughness.getp()->get_value(); }
@@ -187,8 +187,8 @@ TEST_F(film_fit_test, levenberg_marquardt_from_every_start_on_one_and_four_threa
             film_fit fit(d0, sigma0, threads);
             optimizer_t lm = ds::make_lm(fit.stack, {.ftol = 1e-14, .xtol = 1e-14, .gtol = 1e-14});
             lm.minimize();
-            const std::string where = std::to_string(threads) + " threads from " + std::to_string(d0) + ", " +
-                                      std::to_string(sigma0);
+            const std::string where =
+                std::to_string(threads) + " threads from " + std::to_string(d0) + ", " + std::to_string(sigma0);
             EXPECT_EQ(lm.get_status(), 0) << where << ": " << lm.get_message();
             expect_optimum(lm, fit, d0, sigma0, true, where);
             if (threads > 1) {
@@ -216,11 +216,10 @@ TEST_F(film_fit_test, annealing_with_and_without_polish_on_one_and_four_threads)
     for (const int threads : {1, 4}) {
         for (const int polish : {0, 100}) {
             film_fit fit(starts[1][0], starts[1][1], threads);
-            optimizer_t sa = ds::make_sa(
-                fit.stack, {.max_iterations = 60, .final_polish_iterations = polish});
+            optimizer_t sa = ds::make_sa(fit.stack, {.max_iterations = 60, .final_polish_iterations = polish});
             sa.minimize();
-            const std::string where = "annealing on " + std::to_string(threads) + " threads, polish " +
-                                      std::to_string(polish);
+            const std::string where =
+                "annealing on " + std::to_string(threads) + " threads, polish " + std::to_string(polish);
             if (polish > 0) {
                 expect_optimum(sa, fit, starts[1][0], starts[1][1], true, where);
                 continue;
