@@ -628,6 +628,22 @@ TEST(event_dispatcher, discarded_bind_never_fires) {
     EXPECT_EQ(calls, 0);
 }
 
+#ifndef NDEBUG
+// A subscription made before its subscriber was handed its reference, and not said to be untracked,
+// would hold the subscriber by a plain pointer: debug builds stop there.
+TEST(event_dispatcher_death_test, a_subscription_neither_tracked_nor_said_untracked_is_stopped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto subscribe = [](void (*how)(counting_dispatcher&, const test_handle&)) {
+        test_handle peer;
+        auto subscriber = std::make_shared<counting_dispatcher>();
+        how(*subscriber, peer);
+    };
+    const char* message = "hand it in or say untracked";
+    EXPECT_DEATH(subscribe([](auto& s, const auto& peer) { s.bind_to_value_changed(peer); }), message);
+    EXPECT_DEATH(subscribe([](auto& s, const auto& peer) { s.bind_to(peer, 101, [] {}); }), message);
+}
+#endif
+
 TEST(event_dispatcher, copy_starts_fresh) {
     test_handle child;
     counting_dispatcher original;
