@@ -55,11 +55,13 @@ inline const malformed_t malformed[] = {
     {" #1 2 3\n", " ", {0}, 2, "Parse error at line 1, column 0: invalid stod argument"},
     {"1 2 3\n", " ", {0, 5}, 2, "Coord column index 5 out of range at line 1 (row has 3 columns)."},
     {"\n1 2 3\n", " ", {-1}, 2, "Coord column index -1 out of range at line 2 (row has 3 columns)."},
-    {"1 2 3\n",
+    // Thirteen coordinates of the three numbers read, one more than four for each: refused at the
+    // row, before the rows of other widths after it.
+    {"# c\n1 2 3\n1 2\n",
      " ",
-     {0, 0, 1, 1},
+     {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 0},
      2,
-     "Coord Columns lists 4 column indices, more than the 3 columns of the row at line 1."},
+     "Coord Columns lists 13 column indices, more than 4 coordinates for each of the 3 numbers read up to line 2."},
     {"1 2 3\n1\n", " ", {0}, -1, "Intensity column index 1 out of range at line 2 (row has 1 columns)."},
     {"1 2\n", " ", {0}, 2, "Errors column index 2 out of range at line 1 (row has 2 columns)."},
     {"1 2 3\n4 5 6 7\n8 9\n", " ", {0}, 3, "Errors column index 3 out of range at line 1 (row has 3 columns)."},

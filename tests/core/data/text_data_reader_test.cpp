@@ -67,6 +67,22 @@ TEST(text_data_reader, columns_are_selected_in_list_order_and_without_errors_col
     EXPECT_EQ(columns.errors.cols(), 0u);
 }
 
+// A list may name more columns than a row has numbers, up to four coordinates for each number
+// read: twelve of a row of three, eight of a row of two.
+TEST(text_data_reader, column_lists_longer_than_the_rows_read_up_to_four_coordinates_a_number) {
+    const auto four =
+        da::read_text_data("1 2 3\n4 5 6\n", format_of(" ", da::parse_column_indices("1, 2,0 ,2"), 1, 2), "/f");
+    EXPECT_EQ(four.domain_size, 4u);
+    EXPECT_EQ(as_vector(four.coordinates), (std::vector<double>{2, 3, 1, 3, 5, 6, 4, 6}));
+    EXPECT_EQ(as_vector(four.values), (std::vector<double>{2, 5}));
+    const std::vector<int> twelve{2, 1, 0, 2, 1, 0, 2, 1, 0, 0, 1, 2};
+    const auto full = da::read_text_data("1 2 3\n", format_of(" ", twelve, 1, 2), "/f");
+    EXPECT_EQ(as_vector(full.coordinates), (std::vector<double>{3, 2, 1, 3, 2, 1, 3, 2, 1, 1, 2, 3}));
+    const auto pairs = da::read_text_data("7 8\n", format_of(" ", {1, 0, 1, 0, 1, 0, 1, 0}, 1, -1), "/f");
+    EXPECT_EQ(pairs.domain_size, 8u);
+    EXPECT_EQ(pairs.coordinates.size(), 8u);
+}
+
 TEST(text_data_reader, header_lines_max_rows_and_special_numbers) {
     auto format = format_of(" ", {0}, 1, 2);
     format.header_lines = 2;

@@ -72,10 +72,9 @@ TEST_F(text_data_test, a_failed_read_keeps_the_previous_numbers_and_leaves_its_m
         {"Coord Columns", std::string("x"), "Coord Columns must specify at least one column index."},
         // A column named again is read into every point again: 10^5 repeats made 10^5 copies of
         // the file's column.
-        {"Coord Columns", std::string("1, 2,0 ,2"),
-         "Coord Columns lists 4 column indices, more than the 3 columns of the row at line 1."},
         {"Coord Columns", repeated("0,", 100000),
-         "Coord Columns lists 100000 column indices, more than the 3 columns of the row at line 1."},
+         "Coord Columns lists 100000 column indices, more than 4 coordinates for each of the 3 numbers read up "
+         "to line 1."},
         {"File Path", std::string(""), "File path is empty."},
         {"File Path", missing.string(), "File does not exist: " + missing.string()},
         {"File Path", directory, "Path is not a regular file: " + directory},
@@ -210,8 +209,8 @@ TEST_F(text_data_test, an_archive_whose_file_is_gone_loads_empty_with_the_messag
 
 // Coordinate columns in any order give the file's numbers in that order, a column named again
 // once more in every point, in a data set saved and loaded and in an archive of the release that
-// took repeated columns. A list that repeats a column a thousand times is refused at the first
-// row, before the rest of the file is read.
+// took repeated columns, more of them than a row has numbers as well. A list that repeats a column
+// a thousand times is refused at the first row, before the rest of the file is read.
 TEST_F(text_data_test, coordinate_columns_are_read_in_list_order_a_repeated_one_again) {
     const auto settings = settings_for("1 2 3\n4 5 6\n");
     data_t data = load_text_data(settings);
@@ -239,13 +238,21 @@ TEST_F(text_data_test, coordinate_columns_are_read_in_list_order_a_repeated_one_
     const data_t thrice =
         loaded<data_t>(archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text("2,0,2")));
     EXPECT_EQ(as_vector(thrice.get_coordinates()), (std::vector<double>{3, 1, 3, 6, 4, 6}));
+    // More columns listed than a row has numbers.
+    const data_t four =
+        loaded<data_t>(archive_bytes::with_setting_value(bytes, "Coord Columns", text("2, 0"), text("1, 2,0 ,2")));
+    EXPECT_EQ(four.get_error_message(), "");
+    EXPECT_EQ(four.get_domain_size(), 4u);
+    EXPECT_EQ(as_vector(four.get_coordinates()), (std::vector<double>{2, 3, 1, 3, 5, 6, 4, 6}));
+    EXPECT_EQ(four.count_points(), 2u);
 
     set_setting(data, "File Path", write_file("long.txt", repeated("1 2 3\n", 100000)));
     EXPECT_EQ(data.count_points(), 100000u);
     const data_t many = loaded<data_t>(
         archive_bytes::with_setting_value(saved(data), "Coord Columns", text("0,0"), text(repeated("1,", 1000))));
     EXPECT_EQ(many.get_error_message(),
-              "Coord Columns lists 1000 column indices, more than the 3 columns of the row at line 1.");
+              "Coord Columns lists 1000 column indices, more than 4 coordinates for each of the 3 numbers read up to "
+              "line 1.");
     EXPECT_EQ(many.get_coordinates().size(), 0u);
 }
 

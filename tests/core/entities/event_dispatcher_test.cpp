@@ -28,9 +28,12 @@ struct counting_dispatcher : event_dispatcher_i {
     counting_dispatcher* clone() const override { return new counting_dispatcher(*this); }
 };
 
-// The smallest handle over a dispatcher, enough to be the peer of bind_to.
+// The smallest handle over a dispatcher, enough to be the peer of bind_to. It hands its
+// implementation the reference, as handles do, so that the subscriptions made on it track it.
 struct test_handle : event_dispatcher_interface_t {
     std::shared_ptr<counting_dispatcher> impl = std::make_shared<counting_dispatcher>();
+
+    test_handle() { impl->track_as(impl); }
 
     void dispatch(int id) const override { impl->dispatch(id); }
     void dispatch_state_changed() const override { impl->dispatch_state_changed(); }
@@ -309,6 +312,7 @@ TEST(event_dispatcher, a_callback_owning_its_subscriber_may_be_dropped) {
         SCOPED_TRACE(static_cast<int>(way));
         test_handle peer;
         auto subscriber = std::make_shared<counting_dispatcher>();
+        subscriber->track_as(subscriber);
         const auto key = subscriber->bind_to_value_changed(peer, [subscriber] {});
         subscriber->bind_to_state_changed(peer, [subscriber] {});
         const std::weak_ptr<counting_dispatcher> watch = subscriber;
@@ -624,10 +628,26 @@ TEST(event_dispatcher, discarded_bind_never_fires) {
     EXPECT_EQ(calls, 0);
 }
 
+#ifndef NDEBUG
+// A subscription made before its subscriber was handed its reference, and not said to be untracked,
+// would hold the subscriber by a plain pointer: debug builds stop there.
+TEST(event_dispatcher_death_test, a_subscription_neither_tracked_nor_said_untracked_is_stopped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto subscribe = [](void (*how)(counting_dispatcher&, const test_handle&)) {
+        test_handle peer;
+        auto subscriber = std::make_shared<counting_dispatcher>();
+        how(*subscriber, peer);
+    };
+    const char* message = "hand it in or say untracked";
+    EXPECT_DEATH(subscribe([](auto& s, const auto& peer) { s.bind_to_value_changed(peer); }), message);
+    EXPECT_DEATH(subscribe([](auto& s, const auto& peer) { s.bind_to(peer, 101, [] {}); }), message);
+}
+#endif
+
 TEST(event_dispatcher, copy_starts_fresh) {
     test_handle child;
     counting_dispatcher original;
-    original.bind_to_state_changed(child);
+    original.forward_from(child, 100, 100, ulvane::core::entities::untracked);
     std::unique_ptr<counting_dispatcher> copy(original.clone());
     child.dispatch(100);
     EXPECT_EQ(original.state_changes, 1);

@@ -16,12 +16,14 @@
 #include <unistd.h>
 
 #include "core/entities/test_entities.h"
+#include "support/archive_bytes.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/constraint_nodes.h"
 #include "ulvane/core/entities/event_dispatcher_i.h"
 #include "ulvane/core/entities/eventdispatchert.h"
+#include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/signal_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
@@ -289,6 +291,59 @@ TEST(signal_threads, text_data_sets_dropped_on_other_threads_while_their_setting
     const auto coordinates = survivor.get_coordinates();
     EXPECT_EQ(std::vector<double>(coordinates.begin(), coordinates.end()), std::vector<double>{5.0});
     std::filesystem::remove(file);
+}
+
+// An archive of an int setting "leader" followed by `count` int settings that link to it.
+std::string leader_and_followers(int count) {
+    using namespace archive_bytes;
+    const auto fields = [](const char* name, const bytes_t& link) {
+        return cat({text(name), u32(0), text(""), bytes_t{0}, link});
+    };
+    bytes_t bytes = cat({u32(0), u32(0x80000001), text("setting_handler_int"), u32(0), fields("leader", u32(0))});
+    for (int i = 0; i < count; ++i) {
+        const bytes_t follower = cat(
+            {u32(0x80000002 + static_cast<std::uint32_t>(i)), text("setting_handler_int"), fields("follower", u32(1))});
+        bytes.insert(bytes.end(), follower.begin(), follower.end());
+    }
+    return as_string(bytes);
+}
+
+// A loaded setting follows the setting it links to on the thread that writes that one, and a
+// follower whose last handle was dropped on another thread meanwhile was followed freed. Each
+// round loads a leader and its followers; one thread writes the leader without pause while two
+// drop the followers, one by one. Afterwards a follower still follows.
+TEST(signal_threads, linked_settings_dropped_on_other_threads_while_their_leader_is_written) {
+    en::register_setting_classes();
+    constexpr int followers = 40;
+    const std::string bytes = leader_and_followers(followers);
+    const auto load = [&bytes] {
+        std::vector<setting_t> loaded(followers + 1);
+        archive_bytes::read(bytes, [&](ulvane::core::serialization::input_archive_t& ar) {
+            for (setting_t& setting : loaded) ulvane::core::serialization::load_setting_t(ar, setting);
+        });
+        return loaded;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<setting_t> loaded = load();
+        setting_t leader = loaded.front();
+        std::vector<setting_t> odd, even;
+        for (int i = 1; i <= followers; ++i) (i % 2 ? odd : even).push_back(std::move(loaded[i]));
+        loaded.clear();
+        const auto drop = [](std::vector<setting_t>& list) {
+            while (!list.empty()) list.pop_back();
+        };
+        std::atomic<bool> dropping = true;
+        run_together({[&] {
+                          run_together({[&] { drop(odd); }, [&] { drop(even); }});
+                          dropping = false;
+                      },
+                      [&] {
+                          for (int i = 0; dropping.load(); ++i) leader.getp()->set_value(i % 7, false);
+                      }});
+    }
+    std::vector<setting_t> survivors = load();
+    survivors.front().getp()->set_value(6, false);
+    EXPECT_EQ(survivors.back().get_int_value(), 6);
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ bool text_row_reader_t::take_line(std::string_view line) {
     for (const std::size_t slot : m_coord_slots) m_coordinates.push_back(m_row[slot]);
     m_values.push_back(m_row[m_intensity_slot]);
     if (m_format.errors_column >= 0) m_errors.push_back(m_row[m_errors_slot]);
+    m_numbers += count;
     ++m_rows;
     return m_format.max_rows <= 0 || m_rows < static_cast<std::size_t>(m_format.max_rows);
 }
@@ -206,20 +207,26 @@ void text_row_reader_t::fail_column(const char* which, int index, std::size_t co
                      std::to_string(m_line) + " (row has " + std::to_string(count) + " columns).");
 }
 
-// A column named again is read into every point again: with no more coordinate columns than a row
-// has numbers, the coordinates take no more room than the numbers the rows hold, however often the
-// list repeats a column.
 void text_row_reader_t::check_columns(std::size_t count) const {
     const auto outside = [count](int index) { return index < 0 || static_cast<std::size_t>(index) >= count; };
     for (const int column : m_format.coord_columns)
         if (outside(column)) fail_column("Coord", column, count);
-    if (m_format.coord_columns.size() > count)
-        throw_ulvane_exc("Coord Columns lists " + std::to_string(m_format.coord_columns.size()) +
-                         " column indices, more than the " + std::to_string(count) + " columns of the row at line " +
-                         std::to_string(m_line) + ".");
     if (outside(m_format.intensity_column)) fail_column("Intensity", m_format.intensity_column, count);
     if (m_format.errors_column >= 0 && outside(m_format.errors_column))
         fail_column("Errors", m_format.errors_column, count);
+    check_coordinate_room(count);
+}
+
+// A column named again is read into every point again, so a list of many repeats would make many
+// coordinates of each number. They are held to a fixed multiple of the numbers read, this row's
+// included, as an archive's counts are held to the bytes that carry them.
+void text_row_reader_t::check_coordinate_room(std::size_t count) const {
+    const std::size_t listed = m_format.coord_columns.size();
+    const std::size_t numbers = m_numbers + count;
+    if (m_coordinates.size() + listed <= coordinates_per_number * numbers) return;
+    throw_ulvane_exc("Coord Columns lists " + std::to_string(listed) + " column indices, more than " +
+                     std::to_string(coordinates_per_number) + " coordinates for each of the " +
+                     std::to_string(numbers) + " numbers read up to line " + std::to_string(m_line) + ".");
 }
 
 text_columns_t text_row_reader_t::finish() {

@@ -14,12 +14,18 @@
 // whatever the process locale. Failures are std::runtime_error with the loader's messages.
 namespace ulvane::core::data {
 
+// How many coordinates a list of coordinate columns may make of each number read: a list that
+// names columns again (as archives of the previous release hold) makes more than one, a hostile
+// one must not make what the file does not hold.
+inline constexpr std::size_t coordinates_per_number = 4;
+
 struct text_format_t {
     // Empty or one blank: any run of white space separates; anything else is an exact separator.
     std::string delimiter;
     int header_lines = 0;
     std::string comment_prefix;
-    // In point order, a column named again read again; a row must have at least as many numbers.
+    // In point order, a column named again read again; at most coordinates_per_number coordinates
+    // are made for each number read.
     std::vector<int> coord_columns;
     int intensity_column = 0;
     // Negative: no error column.
@@ -59,6 +65,7 @@ private:
     bool take_line(std::string_view line);
     double convert(std::string_view token, std::size_t column) const;
     void check_columns(std::size_t count) const;
+    void check_coordinate_room(std::size_t count) const;
     [[noreturn]] void fail_column(const char* which, int index, std::size_t count) const;
     std::size_t slot_of(int column) const;
 
@@ -78,6 +85,8 @@ private:
     std::vector<double> m_coordinates;
     std::vector<double> m_values;
     std::vector<double> m_errors;
+    // The numbers on the rows read.
+    std::size_t m_numbers = 0;
     // The rows read, the width of row 0, and the first row of another width with its width.
     std::size_t m_rows = 0;
     std::size_t m_width = 0;

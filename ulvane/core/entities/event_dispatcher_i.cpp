@@ -1,5 +1,6 @@
 #include "ulvane/core/entities/event_dispatcher_i.h"
 
+#include <cassert>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -223,6 +224,20 @@ const std::weak_ptr<event_dispatcher_i>* event_dispatcher_i::tracking_self() con
     return m_subscriptions && !m_subscriptions->self.expired() ? &m_subscriptions->self : nullptr;
 }
 
+// Without the reference the subscription falls back to a plain pointer, as one made untracked
+// holds it; that it was not said so is its maker's fault.
+const std::weak_ptr<event_dispatcher_i>* event_dispatcher_i::subscriber_self() const {
+    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
+    assert(self && "a tracked subscription of a dispatcher not handed its reference: hand it in or say untracked");
+    return self;
+}
+
+std::function<void()> event_dispatcher_i::tracked(std::function<void()> callback) const {
+    const std::weak_ptr<event_dispatcher_i>* self = subscriber_self();
+    if (!self) return callback;
+    return tracked_callback{*self, std::move(callback)};
+}
+
 void event_dispatcher_i::register_event_type(int id) {
     if (find_signal(id)) throw std::runtime_error("Signal ID already registered: " + std::to_string(id));
     m_registered.push_back({id, std::make_unique<signal_t>()});
@@ -243,15 +258,22 @@ scoped_connection_t event_dispatcher_i::bind_forwarder(int id, std::weak_ptr<eve
 
 std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
                                           std::function<void()> callback) {
-    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
-    if (!self) return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
-    return store_connection(other.get_hash_int(), other.bind(id, tracked_callback{*self, std::move(callback)}));
+    return store_connection(other.get_hash_int(), other.bind(id, tracked(std::move(callback))));
+}
+
+std::uint64_t event_dispatcher_i::bind_to(const event_dispatcher_interface_t& other, int id,
+                                          std::function<void()> callback, untracked_t) {
+    return store_connection(other.get_hash_int(), other.bind(id, std::move(callback)));
 }
 
 std::uint64_t event_dispatcher_i::forward_from(const event_dispatcher_interface_t& other, int id, int as) {
-    const std::weak_ptr<event_dispatcher_i>* self = tracking_self();
-    if (!self) return bind_to(other, id, [this, as] { dispatch(as); });
+    const std::weak_ptr<event_dispatcher_i>* self = subscriber_self();
+    if (!self) return forward_from(other, id, as, untracked);
     return store_connection(other.get_hash_int(), other.bind_forwarder(id, *self, as));
+}
+
+std::uint64_t event_dispatcher_i::forward_from(const event_dispatcher_interface_t& other, int id, int as, untracked_t) {
+    return store_connection(other.get_hash_int(), other.bind(id, [this, as] { dispatch(as); }));
 }
 
 std::uint64_t event_dispatcher_i::bind_to_state_changed(const event_dispatcher_interface_t& other,

@@ -16,6 +16,14 @@ namespace ulvane::core::entities {
 // Draws a connection key from this thread's engine, seeded once from a random device.
 std::uint64_t random_connection_id();
 
+// Passed to bind_to or forward_from, makes a subscription that holds its subscriber by a plain
+// pointer: the choice of a subscriber that outlives every emission of its peer (one on the stack
+// of the only thread that emits). Without it a subscription tracks its subscriber.
+struct untracked_t {
+    explicit untracked_t() = default;
+};
+inline constexpr untracked_t untracked{};
+
 // The registry of an implementation object's integer events and of the subscriptions it
 // has made. First base of every implementation class, so its address is the entity's
 // identity. Used by one thread at a time; its signals may besides be connected to, dropped from
@@ -23,24 +31,25 @@ std::uint64_t random_connection_id();
 //
 // A subscription runs on the thread that emits the peer's event, and the subscriber's last handle
 // may be dropped on another thread meanwhile. So the callbacks that bind_to and the bind_to_*
-// operations connect track their subscriber once it has been handed its weak reference (track_as):
-// each locks this object before it runs, holding it alive until it returns (the subscriber may
-// then be destroyed on the emitting thread), and is skipped once this object is gone. The
-// reference is kept with the subscription records, so that the hundreds of thousands of parameters
-// of a model, which subscribe to nothing, pay nothing for it. Tracked, since whoever holds this
-// object's shared pointer hands it in first:
-// - the subscriptions a handle makes: its bind_to and bind_to_*, and those that wire its
-//   implementation to its members and settings (entity_t), on construction, on load and on a
-//   parameter's replacement;
-// - every subscription this object makes after that, itself as well: a container's new member, a
-//   layer's new material, a model's new functor. The entities that do so are constrained
-//   entities, which subscribe to their "Name" and "Notes" when wired, so they have the reference
-//   however empty their lists start.
-// Any other subscription holds this object by a plain pointer, and the object must then outlive its
-// peers' emissions on other threads: one made before any of the above, or on an object no shared
-// pointer holds, or by calling these operations on the object itself without handing in its
-// reference. So an object whose reaction must be tracked waits for on_tracked to subscribe (a text
-// data set's watch of its settings).
+// operations connect track their subscriber, which whoever holds its shared pointer has handed its
+// weak reference (track_as): each locks this object before it runs, holding it alive until it
+// returns (the subscriber may then be destroyed on the emitting thread), and is skipped once this
+// object is gone. The reference is kept with the subscription records, so that the hundreds of
+// thousands of parameters of a model, which subscribe to nothing, pay nothing for it. It is handed
+// in:
+// - by a handle, before each of its bind_to and bind_to_*, and as it wires its implementation to
+//   its members and settings (entity_t), on construction, on load and on a parameter's replacement;
+//   so every subscription this object makes after that is tracked, itself as well: a container's
+//   new member, a layer's new material, a model's new functor. The entities that make those are
+//   constrained entities, which subscribe to their "Name" and "Notes" when wired, so they have the
+//   reference however empty their lists start;
+// - by the load of a setting, whose link to the setting it follows is made then (setting_t).
+// A subscription made without the reference (in a constructor, before any of the above, or on an
+// object no shared pointer holds) has nothing to lock and holds this object by a plain pointer;
+// nothing renews it once the reference arrives. It is made so only where its maker says so by
+// passing `untracked`; one that does not say so is a fault, which debug builds stop at. An object
+// whose own subscription must be tracked makes it in on_tracked (a text data set's watch of its
+// settings, a setting's link).
 //
 // Events 100 and 101 are known from the start, and the object's own reactions to them are no
 // slots: a model makes hundreds of thousands of parameters, most of which nobody but their parent
@@ -70,7 +79,10 @@ public:
     [[nodiscard]] scoped_connection_t bind(int id, std::function<void()> callback);
     // Connects to event `id` a forwarder that dispatches event `as` on the subscriber while it lives.
     [[nodiscard]] scoped_connection_t bind_forwarder(int id, std::weak_ptr<event_dispatcher_i> subscriber, int as);
+    // Subscribes `callback` to event `id` of `other`, tracking this object; returns the key.
     std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id, std::function<void()> callback);
+    std::uint64_t bind_to(const event_dispatcher_interface_t& other, int id, std::function<void()> callback,
+                          untracked_t);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
     std::uint64_t bind_to_state_changed(const event_dispatcher_interface_t& other);
     std::uint64_t bind_to_value_changed(const event_dispatcher_interface_t& other, std::function<void()> callback);
@@ -78,6 +90,7 @@ public:
     // Subscribes to event `id` of `other`, dispatched on this object as event `as`; returns the key.
     // bind_to_state_changed(other) and bind_to_value_changed(other) forward their event unchanged.
     std::uint64_t forward_from(const event_dispatcher_interface_t& other, int id, int as);
+    std::uint64_t forward_from(const event_dispatcher_interface_t& other, int id, int as, untracked_t);
     void unbind_all(int id);
     void remove_disconnected();
     // Costs a constant while no slot has died anywhere in the process since the last sweep of this
@@ -110,6 +123,9 @@ protected:
     virtual void on_tracked() {}
     // Whether this object keeps its reference, so that a subscription made now is tracked.
     bool is_tracked() const { return tracking_self() != nullptr; }
+    // `callback`, made to lock this object before it runs and to be skipped once it is gone: for a
+    // subscription kept outside the records (a setting's link). This object must keep its reference.
+    std::function<void()> tracked(std::function<void()> callback) const;
 
 private:
     // The records of the subscriptions this object made, made with the first of them.
@@ -129,6 +145,9 @@ private:
     bool keep_reference(const std::weak_ptr<event_dispatcher_i>& self);
     // The reference handed in by track_as while this object lives, else null.
     const std::weak_ptr<event_dispatcher_i>* tracking_self() const;
+    // The reference for a subscription that tracks this object; null, which debug builds refuse,
+    // when there is none.
+    const std::weak_ptr<event_dispatcher_i>* subscriber_self() const;
     // The signal of a known event, or null for an unknown one.
     signal_t* find_signal(int id);
     // The signal of a known event; throws for an unknown one.

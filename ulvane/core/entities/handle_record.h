@@ -29,7 +29,7 @@ std::shared_ptr<typename H::implementation_type> load_handle_pointer(input_archi
 }
 
 // Reads the record into `handle`, releasing its previous implementation; when the read fails the
-// handle keeps the previous one. Nothing is wired or notified: the whole load of a setting.
+// handle keeps the previous one. Nothing is wired or notified.
 template <class H>
 void load_handle(input_archive_t& ar, H& handle) {
     handle.set_shared(load_handle_pointer<H>(ar));

@@ -150,9 +150,21 @@ void setting_h<S, T>::load(input_archive_t& ar, std::uint32_t) {
         throw_ulvane_exc("Setting " + m_name + ": archive links the setting back to itself");
     m_linked_setting = std::move(linked);
     m_link_connection.disconnect();
-    // Settings announce their writes as 101, so that is the event to follow.
-    if (!m_linked_setting.empty())
-        m_link_connection = m_linked_setting.bind(value_changed_event, [this] { follow_linked_setting(); });
+    if (this->is_tracked()) follow_link();
+}
+
+// The link tracks this setting: one dropped on one thread while its linked setting is written on
+// another is skipped there, never run freed. So it waits for the handle that loads this setting.
+template <class S, class T>
+void setting_h<S, T>::on_tracked() {
+    follow_link();
+}
+
+// Settings announce their writes as 101, so that is the event to follow.
+template <class S, class T>
+void setting_h<S, T>::follow_link() {
+    if (m_linked_setting.empty()) return;
+    m_link_connection = m_linked_setting.bind(value_changed_event, this->tracked([this] { follow_linked_setting(); }));
 }
 
 template <class S, class T>

@@ -38,7 +38,8 @@ public:
     std::vector<setting_value_t> get_options() const override;
     // Name, value, description, read-only flag, linked setting.
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
-    // The same fields; a loaded linked setting is then followed on each of its value changes.
+    // The same fields; a loaded linked setting is then followed on each of its value changes, once
+    // this setting keeps its reference (the load of its handle hands it in).
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     bool check(const setting_value_t& value, std::string& message) const override;
 
@@ -48,6 +49,9 @@ protected:
     void load_base_part(serialization::input_archive_t& ar);
 
 private:
+    void on_tracked() override;
+    // Subscribes to the linked setting, if any, tracking this setting.
+    void follow_link();
     void follow_linked_setting();
 
     std::string m_name;

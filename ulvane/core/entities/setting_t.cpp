@@ -77,6 +77,10 @@ namespace ulvane::core::serialization {
 
 void save_setting_t(output_archive_t& ar, const setting_t& setting) { save_handle(ar, setting); }
 
-void load_setting_t(input_archive_t& ar, setting_t& setting) { load_handle(ar, setting); }
+// The loaded setting is handed its reference, so that a link it was saved with is followed tracked.
+void load_setting_t(input_archive_t& ar, setting_t& setting) {
+    load_handle(ar, setting);
+    if (!setting.empty()) setting.get_shared()->track_as(setting.get_shared());
+}
 
 }  // namespace ulvane::core::serialization

@@ -70,7 +70,8 @@ setting_t rebuild_bound_double_setting(setting_t setting, double min, double max
 namespace ulvane::core::serialization {
 
 // The handle record: class version of setting_t (first time), then the implementation as a named
-// pointer record (id 0 when empty). A loaded setting is not wired and attaches no Python object.
+// pointer record (id 0 when empty). A loaded setting is not wired and attaches no Python object;
+// it is handed its reference, which the subscription to a linked setting tracks.
 void save_setting_t(output_archive_t& ar, const setting_t& setting);
 void load_setting_t(input_archive_t& ar, setting_t& setting);
 

@@ -20,8 +20,8 @@ void subscribe_to_member(const std::weak_ptr<event_dispatcher_i>& owner, const e
 void subscribe_to_setting(const std::weak_ptr<event_dispatcher_i>& owner, const event_dispatcher_interface_t& setting) {
     const std::shared_ptr<event_dispatcher_i> locked = owner.lock();
     if (!locked) return;
-    // Handed first: an owner that subscribed to the setting in its constructor renews that
-    // subscription, tracked, as it takes the reference.
+    // Handed first: an owner that subscribes to its settings once it is tracked (on_tracked) has
+    // then done so, and the check below finds that subscription.
     locked->track_as(owner);
     if (locked->is_connected_to(setting.get_hash_int())) return;
     locked->forward_from(setting, value_changed_event, state_changed_event);

@@ -14,7 +14,8 @@
 namespace ulvane::core::entities {
 
 // Subscribes owner to events 100 and 101 of the member peer, each re-dispatched on the owner
-// while it lives, unless owner already holds a live subscription to peer.
+// while it lives, unless owner already holds a live subscription to peer. The first form is a
+// container's, which already keeps its reference (a fault, in debug builds, if it does not).
 void subscribe_to_member(event_dispatcher_i& owner, const event_dispatcher_interface_t& peer);
 void subscribe_to_member(const std::weak_ptr<event_dispatcher_i>& owner, const event_dispatcher_interface_t& peer);
 
