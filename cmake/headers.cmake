@@ -76,8 +76,15 @@ foreach(header IN LISTS _headers)
   if(NOT EXISTS ${src})
     file(WRITE ${src} "#include \"${header}\"\n")
   endif()
+  # The lanes of one instruction set are parsed for that set, as the files that include them compile.
+  set(flags ${_header_flags})
+  if(rel MATCHES "_avx512\\.h$")
+    list(APPEND flags -mavx512f)
+  elseif(rel MATCHES "_avx2\\.h$")
+    list(APPEND flags -mavx2 -mfma)
+  endif()
   add_custom_command(OUTPUT ${stamp}
-                     COMMAND ${CMAKE_COMMAND} -DCOMPILER=${ULVANE_HEADER_CHECK_CXX} "-DFLAGS=${_header_flags}"
+                     COMMAND ${CMAKE_COMMAND} -DCOMPILER=${ULVANE_HEADER_CHECK_CXX} "-DFLAGS=${flags}"
                              -DSOURCE=${src} -DSTAMP=${stamp} "-DPCH_INCLUDES=${_pch_includes}"
                              "-DPCH_USES=${_pch_uses}" "-DPCH_FILES=${_pch_files}" "-DPCH_FLAGS=${_pch_flags}"
                              -P ${PROJECT_SOURCE_DIR}/cmake/check_header.cmake
