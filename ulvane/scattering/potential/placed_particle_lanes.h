@@ -22,7 +22,10 @@ struct placed_particle_lanes {
 
     // Points 0 to n − 1 as 2n doubles, real and imaginary parts; a tail shorter than the width
     // goes through the same code, padded with copies of its first point.
-    static void values(const placed_particle& p, std::size_t n, double* out) {
+    static void values(const placed_particle& particle, std::size_t n, double* out) {
+        // A copy whose address does not escape: the stores through `out` cannot change it, so the
+        // loop keeps its values and tests in registers instead of reading them at every step.
+        const placed_particle p = particle;
         std::size_t i = 0;
         for (; i + width <= n; i += width) lanes(p, i, out + 2 * i);
         if (i == n) return;
@@ -68,9 +71,11 @@ private:
     // Without widths the three dampings' product is 1, or NaN where one of the squares is infinite
     // or NaN, as 1 + (qx² + qy² + qz²)·0 is.
     static vector box(const vector (&q)[3], const double (&b)[6]) {
-        vector f = Lanes::broadcast(b[0] * b[1] * b[2]);
-        for (std::size_t axis = 0; axis < 3; ++axis)
-            f = f * sinc(q[axis] * Lanes::broadcast(b[axis]) / Lanes::broadcast(2.0));
+        // The three sines first, independent of one another, then their product.
+        const vector half = Lanes::broadcast(0.5);
+        const vector sx = sinc(q[0] * Lanes::broadcast(b[0]) * half), sy = sinc(q[1] * Lanes::broadcast(b[1]) * half),
+                     sz = sinc(q[2] * Lanes::broadcast(b[2]) * half);
+        const vector f = ((Lanes::broadcast(b[0] * b[1] * b[2]) * sx) * sy) * sz;
         if (b[3] == 0.0 && b[4] == 0.0 && b[5] == 0.0)
             return f * (Lanes::broadcast(1.0) + ((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2]) * Lanes::broadcast(0.0));
         const vector g = damping(q[0], b[3]) * damping(q[1], b[4]) * damping(q[2], b[5]);
