@@ -82,6 +82,8 @@ private:
         return f * g;
     }
 
+    static bool origin(const double* r) { return r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0; }
+
     // exp(i angle); where the coordinate is 0 the angle is +-0 or NaN, whose sine is itself and
     // cosine 1 or NaN.
     static void unit(vector angle, bool zero, vector& s, vector& c) {
@@ -101,27 +103,40 @@ private:
         const vector q[3] = {at(p.q[0] + i * p.stride[0], p.stride[0]), at(p.q[1] + i * p.stride[1], p.stride[1]),
                              at(p.q[2] + i * p.stride[2], p.stride[2])};
         const vector f = p.form_factor ? Lanes::load(p.form_factor + i) : box(q, p.box);
-        const double(&r0)[3] = p.shape_position;
-        vector s, c;
-        const vector angle =
-            -((Lanes::broadcast(r0[0]) * q[0] + Lanes::broadcast(r0[1]) * q[1]) + Lanes::broadcast(r0[2]) * q[2]);
-        unit(angle, r0[0] == 0.0 && r0[1] == 0.0 && r0[2] == 0.0, s, c);
         const vector zero = Lanes::broadcast(0.0);
-        const vector f_re = f * c - zero * s, f_im = f * s + zero * c;
+        // 0, or NaN where a component is infinite or NaN: all that a phase at the origin keeps of
+        // the wave vector. Its three products are 0 or NaN, and their sum never overflows.
+        const vector nan_of_q = (q[0] * zero + q[1] * zero) + q[2] * zero;
+        vector f_re, f_im;
+        if (origin(p.shape_position)) {
+            // The form factor times 1 + 0i (1 +- 0i, or NaN), without the sine and cosine.
+            f_re = f + nan_of_q;
+            f_im = nan_of_q;
+        } else {
+            const double(&r0)[3] = p.shape_position;
+            const auto e = functions::sincos(
+                -((Lanes::broadcast(r0[0]) * q[0] + Lanes::broadcast(r0[1]) * q[1]) + Lanes::broadcast(r0[2]) * q[2]));
+            f_re = f * e.y - zero * e.x;
+            f_im = f * e.x + zero * e.y;
+        }
         const vector rho_re = Lanes::broadcast(p.sld_re), rho_im = Lanes::broadcast(p.sld_im);
         const vector sixteen_pi = Lanes::broadcast(50.26548245743669);
         const vector a_re = (rho_re * f_re - rho_im * f_im) * sixteen_pi;
         const vector a_im = (rho_im * f_re + rho_re * f_im) * sixteen_pi;
+        if (p.position_count == 1 && origin(p.positions)) {
+            // The phase sum of one position at the origin is 1 +- 0i, or NaN.
+            Lanes::store_complex(out, a_re + nan_of_q, a_im + nan_of_q);
+            return;
+        }
         vector sum_re = zero, sum_im = zero;
         // A position at the origin adds 1 + 0i, or NaN where a component is infinite or NaN: the
         // product of its three unit numbers (1 or NaN, +-0 or NaN) is 1 +- 0i, and the sum, which
         // starts at +0, is never -0.
-        const vector at_origin = ((q[0] + q[1]) + q[2]) * zero;
         for (std::size_t j = 0; j < p.position_count; ++j) {
             const double* r = p.positions + 3 * j;
-            if (r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0) {
-                sum_re = sum_re + (Lanes::broadcast(1.0) + at_origin);
-                sum_im = sum_im + at_origin;
+            if (origin(r)) {
+                sum_re = sum_re + (Lanes::broadcast(1.0) + nan_of_q);
+                sum_im = sum_im + nan_of_q;
                 continue;
             }
             vector sx, cx, sy, cy, sz, cz;
