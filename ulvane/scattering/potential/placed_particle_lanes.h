@@ -22,7 +22,10 @@ struct placed_particle_lanes {
 
     // Points 0 to n − 1 as 2n doubles, real and imaginary parts; a tail shorter than the width
     // goes through the same code, padded with copies of its first point.
-    static void values(const placed_particle& p, std::size_t n, double* out) {
+    static void values(const placed_particle& particle, std::size_t n, double* out) {
+        // A copy whose address does not escape: the stores through `out` cannot change it, so the
+        // loop keeps its values and tests in registers instead of reading them at every step.
+        const placed_particle p = particle;
         std::size_t i = 0;
         for (; i + width <= n; i += width) lanes(p, i, out + 2 * i);
         if (i == n) return;
@@ -68,14 +71,18 @@ private:
     // Without widths the three dampings' product is 1, or NaN where one of the squares is infinite
     // or NaN, as 1 + (qx² + qy² + qz²)·0 is.
     static vector box(const vector (&q)[3], const double (&b)[6]) {
-        vector f = Lanes::broadcast(b[0] * b[1] * b[2]);
-        for (std::size_t axis = 0; axis < 3; ++axis)
-            f = f * sinc(q[axis] * Lanes::broadcast(b[axis]) / Lanes::broadcast(2.0));
+        // The three sines first, independent of one another, then their product.
+        const vector half = Lanes::broadcast(0.5);
+        const vector sx = sinc(q[0] * Lanes::broadcast(b[0]) * half), sy = sinc(q[1] * Lanes::broadcast(b[1]) * half),
+                     sz = sinc(q[2] * Lanes::broadcast(b[2]) * half);
+        const vector f = ((Lanes::broadcast(b[0] * b[1] * b[2]) * sx) * sy) * sz;
         if (b[3] == 0.0 && b[4] == 0.0 && b[5] == 0.0)
             return f * (Lanes::broadcast(1.0) + ((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2]) * Lanes::broadcast(0.0));
         const vector g = damping(q[0], b[3]) * damping(q[1], b[4]) * damping(q[2], b[5]);
         return f * g;
     }
+
+    static bool origin(const double* r) { return r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0; }
 
     // exp(i angle); where the coordinate is 0 the angle is +-0 or NaN, whose sine is itself and
     // cosine 1 or NaN.
@@ -96,27 +103,40 @@ private:
         const vector q[3] = {at(p.q[0] + i * p.stride[0], p.stride[0]), at(p.q[1] + i * p.stride[1], p.stride[1]),
                              at(p.q[2] + i * p.stride[2], p.stride[2])};
         const vector f = p.form_factor ? Lanes::load(p.form_factor + i) : box(q, p.box);
-        const double(&r0)[3] = p.shape_position;
-        vector s, c;
-        const vector angle =
-            -((Lanes::broadcast(r0[0]) * q[0] + Lanes::broadcast(r0[1]) * q[1]) + Lanes::broadcast(r0[2]) * q[2]);
-        unit(angle, r0[0] == 0.0 && r0[1] == 0.0 && r0[2] == 0.0, s, c);
         const vector zero = Lanes::broadcast(0.0);
-        const vector f_re = f * c - zero * s, f_im = f * s + zero * c;
+        // 0, or NaN where a component is infinite or NaN: all that a phase at the origin keeps of
+        // the wave vector. Its three products are 0 or NaN, and their sum never overflows.
+        const vector nan_of_q = (q[0] * zero + q[1] * zero) + q[2] * zero;
+        vector f_re, f_im;
+        if (origin(p.shape_position)) {
+            // The form factor times 1 + 0i (1 +- 0i, or NaN), without the sine and cosine.
+            f_re = f + nan_of_q;
+            f_im = nan_of_q;
+        } else {
+            const double(&r0)[3] = p.shape_position;
+            const auto e = functions::sincos(
+                -((Lanes::broadcast(r0[0]) * q[0] + Lanes::broadcast(r0[1]) * q[1]) + Lanes::broadcast(r0[2]) * q[2]));
+            f_re = f * e.y - zero * e.x;
+            f_im = f * e.x + zero * e.y;
+        }
         const vector rho_re = Lanes::broadcast(p.sld_re), rho_im = Lanes::broadcast(p.sld_im);
         const vector sixteen_pi = Lanes::broadcast(50.26548245743669);
         const vector a_re = (rho_re * f_re - rho_im * f_im) * sixteen_pi;
         const vector a_im = (rho_im * f_re + rho_re * f_im) * sixteen_pi;
+        if (p.position_count == 1 && origin(p.positions)) {
+            // The phase sum of one position at the origin is 1 +- 0i, or NaN.
+            Lanes::store_complex(out, a_re + nan_of_q, a_im + nan_of_q);
+            return;
+        }
         vector sum_re = zero, sum_im = zero;
         // A position at the origin adds 1 + 0i, or NaN where a component is infinite or NaN: the
         // product of its three unit numbers (1 or NaN, +-0 or NaN) is 1 +- 0i, and the sum, which
         // starts at +0, is never -0.
-        const vector at_origin = ((q[0] + q[1]) + q[2]) * zero;
         for (std::size_t j = 0; j < p.position_count; ++j) {
             const double* r = p.positions + 3 * j;
-            if (r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0) {
-                sum_re = sum_re + (Lanes::broadcast(1.0) + at_origin);
-                sum_im = sum_im + at_origin;
+            if (origin(r)) {
+                sum_re = sum_re + (Lanes::broadcast(1.0) + nan_of_q);
+                sum_im = sum_im + nan_of_q;
                 continue;
             }
             vector sx, cx, sy, cy, sz, cz;
