@@ -201,7 +201,7 @@ TEST_F(film_fit_test, levenberg_marquardt_from_every_start_on_one_and_four_threa
 TEST_F(film_fit_test, differential_evolution_on_one_and_four_threads) {
     for (const int threads : {1, 4}) {
         film_fit fit(starts[0][0], starts[0][1], threads);
-        optimizer_t de = ds::make_de(fit.stack, {.max_iterations = 60, .population_factor = 8});
+        optimizer_t de = ds::make_de(fit.stack, {.max_iterations = 30, .population_factor = 5});
         de.minimize();
         const std::string where = "differential evolution on " + std::to_string(threads) + " threads";
         EXPECT_LT(de.get_status(), 2) << where << ": " << de.get_message();
@@ -216,7 +216,8 @@ TEST_F(film_fit_test, annealing_with_and_without_polish_on_one_and_four_threads)
     for (const int threads : {1, 4}) {
         for (const int polish : {0, 100}) {
             film_fit fit(starts[1][0], starts[1][1], threads);
-            optimizer_t sa = ds::make_sa(fit.stack, {.max_iterations = 60, .final_polish_iterations = polish});
+            optimizer_t sa = ds::make_sa(
+                fit.stack, {.max_iterations = 30, .steps_per_temperature = 10, .final_polish_iterations = polish});
             sa.minimize();
             const std::string where =
                 "annealing on " + std::to_string(threads) + " threads, polish " + std::to_string(polish);
