@@ -2,9 +2,8 @@
 
 #include <complex>
 
-#include "ulvane/core/functor/functor_t.h"
-
 #include "ulvane/core/entities/variable_t.h"
+#include "ulvane/core/functor/functor_fwd.h"
 
 namespace ulvane::scattering {
 class vertex_t;
