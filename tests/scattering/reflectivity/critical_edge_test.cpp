@@ -2,7 +2,8 @@
 // of every layer of a few samples: Q a few units in the last place from the edge, the Q whose k²
 // equals the layer's potential step exactly where there is one, Q at relative distances 1.3·2^-e
 // and 5 % to 35 % from it and on a grid of 10^-7 within 4·10^-6 of it, and Q far from every edge;
-// among the samples two where |Xφ| passes 1, by gain and by a Névot-Croce factor above 1. The block
+// among the samples two where |Xφ| passes 1, by gain and by a Névot-Croce factor above 1; and
+// each edge of four rough samples with Q 10^-15 to 10^-12 relative beside it. The block
 // path keeps its contract with the point path there, and the point path meets Parratt's recursion
 // in 113-bit arithmetic (the rough matrix calculator its own steps) and, for one interface,
 // Fresnel's closed form in long double: within the contract plus what a rounding of Q moves the
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,35 +370,20 @@ TEST_F(critical_edge_test, matrix_blocks_keep_their_contract) {
 }
 
 using reference_t = quad (*)(const quad&, const std::vector<slab>&);
+using q_values_t = std::vector<double> (*)(const edge_sample&);
 
-// No loss beyond the contract.
-double none(const quad&, const std::vector<slab>&) { return 1.0; }
-
-// (k/kz)² of the layer between the top medium and the substrate nearest its edge, at least 1: what
-// the matrix calculator's correction loses beside an edge, where terms that vanish like kz and kz²
-// are formed from terms of order 1 and reach it times X³ ∝ kz^-3 (specrefl_matrix_lr_h.cpp). A Q
-// within 10^-8 relative of an edge is thus left unchecked.
-double correction_loss(const quad& k, const std::vector<slab>& media) {
-    const c top = potential(media.front());
-    quad loss = 1;
-    for (std::size_t j = 1; j + 1 < media.size(); ++j) {
-        const c v = potential(media[j]) - top;
-        const quad_complex kz2 = quad_complex(k * k) - quad_complex(v.real(), v.imag());
-        loss = std::max(loss, quad(k * k / abs(kz2)));
-    }
-    return static_cast<double>(loss);
+std::vector<edge_sample> samples_where(bool (*keep)(const edge_sample&)) {
+    std::vector<edge_sample> rows;
+    std::copy_if(samples().begin(), samples().end(), std::back_inserter(rows), keep);
+    return rows;
 }
 
-// Both paths against a reference: Parratt's recursion for the Parratt calculator, for the dynamic
-// one (its S21 is Parratt's X, specrefl_test) and for the matrix calculator of sharp samples,
-// where it has no correction; the matrix calculator's own steps for rough ones, whose correction
-// stays within reach, within the contract times its loss.
+// Both paths against a reference at each row's Q, within the contract plus the reference's spread.
 template <class H>
-void expect_the_reference(const char* name, bool sharp_only, reference_t of = reference, bool rough_only = false,
-                          double (*loss)(const quad&, const std::vector<slab>&) = none) {
-    for (const edge_sample& row : samples()) {
-        if ((sharp_only && !row.sharp()) || (rough_only && (row.sharp() || !row.corrected_within_reach))) continue;
-        const std::vector<double> qs = q_values(row);
+void expect_the_reference(const char* name, const std::vector<edge_sample>& rows, reference_t of = reference,
+                          q_values_t q_values_of = q_values) {
+    for (const edge_sample& row : rows) {
+        const std::vector<double> qs = q_values_of(row);
         const evaluation e = evaluated<H>(row, qs);
         const std::vector<slab> media = row.media();
         const auto f = [&](const quad& k) { return of(k, media); };
@@ -404,26 +391,61 @@ void expect_the_reference(const char* name, bool sharp_only, reference_t of = re
         for (std::size_t i = 0; i < qs.size(); ++i) {
             const quad k = quad(std::max(std::abs(qs[i]), 2.220446049250313e-15)) / 2;
             const double expected = static_cast<double>(f(k)), moved = spread(k, f);
-            const double lost = loss(k, media);
-            point.take(excess(e.point[i], expected, moved, media.size()) / lost, qs[i], e.point[i], expected);
-            block.take(excess(e.block[i], expected, moved, media.size()) / lost, qs[i], e.block[i], expected);
+            point.take(excess(e.point[i], expected, moved, media.size()), qs[i], e.point[i], expected);
+            block.take(excess(e.block[i], expected, moved, media.size()), qs[i], e.block[i], expected);
         }
         EXPECT_LE(point.excess, 1.0) << text(name, row, point) << ", point path";
         EXPECT_LE(block.excess, 1.0) << text(name, row, block) << ", block path";
     }
 }
 
+// Parratt's recursion for the Parratt calculator, for the dynamic one (its S21 is Parratt's X,
+// specrefl_test) and for the matrix calculator of sharp samples, where it has no correction.
 TEST_F(critical_edge_test, parratt_meets_the_high_precision_recursion) {
-    expect_the_reference<parratt_h>("Parratt", false);
+    expect_the_reference<parratt_h>("Parratt", samples());
 }
 TEST_F(critical_edge_test, dynamic_meets_the_high_precision_recursion) {
-    expect_the_reference<dynamic_h>("dynamic", false);
+    expect_the_reference<dynamic_h>("dynamic", samples());
 }
 TEST_F(critical_edge_test, matrix_without_roughness_meets_the_high_precision_recursion) {
-    expect_the_reference<matrix_lr_h>("matrix", true);
+    expect_the_reference<matrix_lr_h>("matrix", samples_where([](const edge_sample& row) { return row.sharp(); }));
 }
+// The matrix calculator's own steps for the rough samples whose correction stays within reach.
 TEST_F(critical_edge_test, rough_matrix_meets_its_steps_in_high_precision) {
-    expect_the_reference<matrix_lr_h>("rough matrix", false, corrected_reference, true, correction_loss);
+    expect_the_reference<matrix_lr_h>("rough matrix", samples_where([](const edge_sample& row) {
+                                          return !row.sharp() && row.corrected_within_reach;
+                                      }),
+                                      corrected_reference);
+}
+
+// Each edge and 10^-15 to 10^-12 relative beside it, where 1/kz of the medium above an interface
+// is as large as double's reach allows.
+std::vector<double> beside_the_edges(const edge_sample& row) {
+    std::vector<double> qs;
+    for (double edge : edges(row))
+        for (double offset : {0.0, 1e-15, -1e-15, 1e-14, -1e-14, 1e-13, -1e-13, 1e-12, -1e-12})
+            qs.push_back(edge * (1.0 + offset));
+    return qs;
+}
+
+// Rough samples at the critical edge of every medium below the top one: a film, a multilayer, an
+// absorbing layer, a dense top medium.
+TEST_F(critical_edge_test, rough_matrix_meets_its_steps_at_every_edge) {
+    const std::vector<edge_sample> rows = {
+        {"a rough nickel film", vacuum, {{ni_sld, 300.0, 3.0}}, {si_sld, 0.0, 3.0}, 1},
+        {"rough Ni/Ti x 5 on silicon", vacuum, {{ni_sld, 70.0, 5.0}, {ti_sld, 30.0, 4.0}}, {si_sld, 0.0, 3.0}, 5},
+        {"absorbing copper over iron and nickel",
+         vacuum,
+         {{c(cu_sld, -2e-7), 100.0, 3.0}, {fe_sld, 80.0, 4.0}, {ni_sld, 60.0, 3.0}},
+         {si_sld, 0.0, 3.0},
+         1},
+        {"a rough sample under silicon",
+         {si_sld, 0.0},
+         {{ni_sld, 150.0, 3.0}, {fe_sld, 80.0, 4.0}},
+         {cu_sld, 0.0, 3.0},
+         2},
+    };
+    expect_the_reference<matrix_lr_h>("rough matrix", rows, corrected_reference, beside_the_edges);
 }
 
 // One interface, sharp and rough: |(k − kz)/(k + kz)|² |exp(−2 k kz σ²)|² in long double with

@@ -84,6 +84,76 @@ matrix4_t interface_map(const layerinfo_matrix_t& layer) {
     return p;
 }
 
+// The blocks of Ω(r, c) = expm1(a_r a_c σ²), a = (d, s, −s, −d), d = k1 − k2, s = k1 + k2, on the
+// vectors e0 ± e3 and e1 ± e2 (a → −a reverses the indices, which Ω keeps), each taken on the
+// difference (1, −1) and the sum (1, 1) of its pair: C(x) = 4 sinh²(x/2) (even block) and
+// S(x) = 2 sinh x (odd block) at X = σ²d², W = σ²ds, Y = σ²s², combined by the identities of sinh
+// and cosh into α = σ²k1k2, β = σ²k1², γ = σ²k2². Where k1 or k2 nears 0 each element vanishes as
+// fast as its value, so that none is a difference of terms of order 1.
+struct edge_blocks_t {
+    // Even block (c) and odd block (s) on difference·difference, difference·sum and sum·sum.
+    cplx cpp, cpm, cmm, spp, spm, smm;
+};
+
+edge_blocks_t edge_blocks(cplx k1, cplx k2, double sigma2) {
+    const cplx alpha = sigma2 * k1 * k2, beta = sigma2 * k1 * k1, gamma = sigma2 * k2 * k2;
+    const cplx sa = std::sinh(alpha), sa2 = sa * sa, s2a = std::sinh(2.0 * alpha);
+    const cplx sbg = std::sinh(beta + gamma), cbg = std::cosh(beta + gamma);
+    const auto c_of = [](cplx x) {
+        const cplx h = std::sinh(x / 2.0);
+        return 4.0 * h * h;
+    };
+    return {8.0 * (sa2 * cbg + std::sinh(beta) * std::sinh(gamma)),
+            -4.0 * s2a * sbg,
+            c_of(beta - 2.0 * alpha + gamma) + 2.0 * c_of(beta - gamma) + c_of(beta + 2.0 * alpha + gamma),
+            8.0 * (sa2 * sbg + std::cosh(beta) * std::sinh(gamma)),
+            -4.0 * s2a * cbg,
+            8.0 * (sa2 * sbg + std::sinh(beta) * std::cosh(gamma))};
+}
+
+// Z = P·D·Pᵀ of the interface above `layer` beside a critical edge, where D grows like 1/k1² and
+// P's last row like 1/k1, and the plain product loses the digits of (k/kz)² to their cancellation.
+// D = diag(p, m, m, p)·Ω·diag(p, m, m, p), so Z = Q·Ω·Qᵀ with Q = P·diag(p, m, m, p), whose rows are
+// −l00 e0, e² r (e0 − e1), r (e2 − e0) and e p (1, −1, −1, 1) − l11 (1, −1, −1, 0) (as e m r =
+// e p − l11); the large e p multiplies the vector on which Ω vanishes. Each row is written by its coordinates on the
+// blocks' differences and sums (even, then odd).
+matrix4_t edge_interface_covariance(cplx k1, const layerinfo_matrix_t& layer) {
+    const math::matrix2_t& l = layer.m_matrix;
+    const cplx e = layer.m_phase, r = l.a10(), l00 = l.a00(), l11 = l.a11(), ep = e * layer.m_refraction_plus;
+    const edge_blocks_t b = edge_blocks(k1, layer.m_kz, layer.m_sigma * layer.m_sigma);
+    const std::array<std::array<cplx, 4>, 4> q{{{-l00 / 4.0, -l00 / 4.0, -l00 / 4.0, -l00 / 4.0},
+                                                {e * e * r / 2.0, 0.0, e * e * r / 2.0, 0.0},
+                                                {-r / 2.0, 0.0, 0.0, -r / 2.0},
+                                                {ep - 0.75 * l11, l11 / 4.0, -l11 / 4.0, -l11 / 4.0}}};
+    matrix4_t z;
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j) {
+            const std::array<cplx, 4>&x = q[i], &y = q[j];
+            z(i, j) = 2.0 * (x[0] * (b.cpp * y[0] + b.cpm * y[1]) + x[1] * (b.cpm * y[0] + b.cmm * y[1]) +
+                             x[2] * (b.spp * y[2] + b.spm * y[3]) + x[3] * (b.spm * y[2] + b.smm * y[3]));
+        }
+    return z;
+}
+
+// Beside a layer of |kz|² below this fraction of k², the correction's interface terms on either
+// side of it take the form made for the edge, and the block path the point path's value where a
+// correction is carried (see evaluate_block); further off, the plain forms lose at most the
+// digits of (k/kz)² = 64, within their contract.
+constexpr double correction_edge_reach = 0x1p-6;
+
+// Z of the interface above record j: the form made for the edge where the record above it or
+// the record itself, neither the top medium nor the substrate, lies within the reach of its edge;
+// the plain product elsewhere.
+matrix4_t interface_covariance(const std::vector<layerinfo_matrix_t>& layers, std::size_t j, double k) {
+    const layerinfo_matrix_t &above = layers[j - 1], &layer = layers[j];
+    const auto near = [&](std::size_t i) {
+        return i > 0 && i + 1 < layers.size() && std::norm(layers[i].m_kz) < correction_edge_reach * (k * k);
+    };
+    if (layer.m_sigma * layer.m_sigma > smallest_correction_sigma2 && (near(j - 1) || near(j)))
+        return edge_interface_covariance(above.m_kz, layer);
+    return sandwich(interface_map(layer), interface_roughness(above.m_kz, layer));
+}
+
 // The transports of the new interface's term (W1) and of the terms above (W2) through the layer,
 // for the combined matrix s of the records above it and x = 1/(1 − l10 S12).
 matrix4_t new_term_transport(const math::matrix2_t& l, const stack_matrix_t& s, cplx x) {
@@ -124,8 +194,7 @@ cplx corrected_amplitude(std::vector<layerinfo_matrix_t>& layers, double k) {
         layerinfo_matrix_t& layer = layers[j];
         const interface_complements_t complements = update_interface_terms(layer, k, layers[j - 1], layers.front());
         const math::matrix2_t& l = layer.m_matrix;
-        const matrix4_t p = interface_map(layer);
-        const matrix4_t z = sandwich(p, interface_roughness(layers[j - 1].m_kz, layer));
+        const matrix4_t z = interface_covariance(layers, j, k);
         const cplx x = s.multiple_reflection(l, complements);
         const cplx l10 = l.a10(), x2 = x * x;
         delta += s.s11 * l10 * l10 * l10 * s.s22 * x2 * x * g(1, 1) + s.s11 * s.s12 * s.s22 * x2 * x * z(2, 2) +
@@ -135,11 +204,6 @@ cplx corrected_amplitude(std::vector<layerinfo_matrix_t>& layers, double k) {
     }
     return s.s21 + delta;
 }
-
-// Beside a layer of |kz|² below this fraction of k², the block path takes the point path's value
-// where a correction is carried (see evaluate_block); further off, the paths part by at most
-// (k/kz)² = 64 times the rounding of the correction's terms, within their contract.
-constexpr double correction_edge_reach = 0x1p-6;
 
 // Whether a record below the top medium carries a correction term.
 bool corrected(const std::vector<layerinfo_matrix_t>& layers) {
@@ -162,10 +226,10 @@ double specrefl_matrix_lr_h<F>::evaluate() {
 
 // The steps of `evaluate` a record at a time over all points: the correction steps with the S of
 // the records above, then S combines the record. A point near the critical edge of a layer, where
-// a correction is carried, takes the point path's value: there terms of the correction that vanish
-// like kz and kz² are formed from terms of order 1 and reach Δ times X³ ∝ kz^-3, so that the
-// roundings of the two paths part by up to (k/kz)² times the contract; the point path keeps no
-// more digits there.
+// a correction is carried, takes the point path's value, whose interface terms there are formed
+// by construction (edge_interface_covariance): in the lanes' plain form, terms that vanish like kz
+// and kz² come from terms of order 1 and reach Δ times X³ ∝ kz^-3, which would lose the digits of
+// (k/kz)².
 template <class F>
 void specrefl_matrix_lr_h<F>::evaluate_block(const core::functor::evaluation_block& block, double* out) {
     const std::size_t n = block.size;

@@ -22,8 +22,9 @@ namespace ulvane::scattering::reflectivity {
 //
 // A block of Q goes through the records together, read once for it; its values are those of the
 // point path within rounding, and the records and m_result keep what the block's last point leaves.
-// Near the critical edge of a layer of a sample with a correction, where the correction's terms
-// lose digits in either path, its points take the point path's value (specrefl_matrix_lr_h.cpp).
+// Near the critical edge of a layer of a sample with a correction, where the plain form of the
+// correction's interface terms would lose the digits of (k/kz)², the point path forms them so that
+// they cancel by construction, and the block's points there take its value (specrefl_matrix_lr_h.cpp).
 template <class F>
 class specrefl_matrix_lr_h final : public abc_stack_reflectivity_h<F> {
 public:
