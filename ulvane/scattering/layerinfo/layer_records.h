@@ -76,7 +76,7 @@ public:
     // This record below `above`: potential and kz, the kz difference and sum, the interface terms
     // m and p (this record's σ acting on the interface above it), the phase exp(i kz d) and the
     // matrix L of the interface above followed by the layer. Defined with that arithmetic, which
-    // keeps its digits at a critical edge, in reflectivity/interface_complements.cpp.
+    // keeps its digits at a critical edge, in interface_complements.cpp.
     void update_interface(double k, const layerinfo_matrix_t& above, const layerinfo_matrix_t& top);
 };
 

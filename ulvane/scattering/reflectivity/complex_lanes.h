@@ -7,7 +7,7 @@
 
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/vector_math.h"
-#include "ulvane/scattering/reflectivity/critical_edge.h"
+#include "ulvane/scattering/layerinfo/critical_edge.h"
 
 // Complex values of a block's points held as two columns, real and imaginary parts, and the
 // element-wise arithmetic of the calculators' block paths. The arithmetic is written out part by

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ulvane/math/complex_exp_expm1.h"
+#include "ulvane/scattering/layerinfo/critical_edge.h"
 #include "ulvane/scattering/reflectivity/complex_magnitude.h"
-#include "ulvane/scattering/reflectivity/critical_edge.h"
 
 namespace ulvane::scattering::reflectivity {
 

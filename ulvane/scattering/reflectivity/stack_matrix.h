@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ulvane/math/transfer_matrix_t.h"
+#include "ulvane/scattering/layerinfo/interface_complements.h"
 #include "ulvane/scattering/layerinfo/layer_records.h"
 #include "ulvane/scattering/reflectivity/complex_magnitude.h"
-#include "ulvane/scattering/reflectivity/interface_complements.h"
 
 namespace ulvane::scattering::reflectivity {
 

@@ -1,7 +1,7 @@
-#include "ulvane/scattering/reflectivity/interface_complements.h"
+#include "ulvane/scattering/layerinfo/interface_complements.h"
 
 #include "ulvane/math/complex_exp_expm1.h"
-#include "ulvane/scattering/reflectivity/critical_edge.h"
+#include "ulvane/scattering/layerinfo/critical_edge.h"
 
 namespace ulvane::scattering::reflectivity {
 
