@@ -275,7 +275,8 @@ int init_cplx_functor_obj(PyObject* module) {
                                        "coordinate per variable, each a float (the result is a complex) or an "
                                        "array (the result is a cplx_array_obj).")},
          {Py_tp_call, reinterpret_cast<void*>(call)},
-         {Py_tp_getset, properties}});
+         {Py_tp_getset, properties}},
+        wrapper::common_operations, cplx_functor_archive_ops);
 }
 
 }  // namespace ulvane::python
