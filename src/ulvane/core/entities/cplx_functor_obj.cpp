@@ -323,6 +323,16 @@ PyGetSetDef properties[] = {
     {"threads", get_threads, set_threads, "The \"Number of Threads\" setting; 0 means all cores.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
+// A functor is written for a pickle or a deep copy in its turn: an evaluation under way on another
+// thread sets the cells of its variables.
+void save_in_turn(core::serialization::output_archive_t& ar, const void* handle) {
+    const functor_turn turn(static_cast<const functor_type*>(handle)->get_shared().get());
+    cplx_functor_archive_ops.save(ar, handle);
+}
+
+const archive_ops_t archive_ops{save_in_turn, cplx_functor_archive_ops.load, cplx_functor_archive_ops.copy,
+                                cplx_functor_archive_ops.destroy};
+
 }  // namespace
 
 int init_cplx_functor_obj(PyObject* module) {
@@ -345,7 +355,7 @@ int init_cplx_functor_obj(PyObject* module) {
                                        "array (the result is a cplx_array_obj).")},
          {Py_tp_call, reinterpret_cast<void*>(call)},
          {Py_tp_getset, properties}},
-        wrapper::common_operations, cplx_functor_archive_ops);
+        wrapper::common_operations, archive_ops);
 }
 
 }  // namespace ulvane::python
