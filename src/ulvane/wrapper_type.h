@@ -5,18 +5,34 @@
 
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/pickling.h"
+#include "ulvane/scattering/material/material_t.h"
 #include "ulvane/sibling_abi.h"
 
 namespace ulvane::python {
 
-// A handle type's pickling through its own archive record (its record_of).
+// The databases that the materials of the entity graph of `handle` read (none for a handle that
+// is no entity).
+template <class H>
+std::vector<const scattering::mdb::abc_mdbi_h*> databases_of(const H& handle) {
+    std::vector<const scattering::mdb::abc_mdbi_h*> found;
+    if constexpr (requires(H & h) { h.visit_entities([](auto*) {}, -1); }) {
+        const_cast<H&>(handle).visit_entities(
+            [&](auto* entity) { add_database_of(dynamic_cast<const scattering::material_t*>(entity), found); }, -1);
+    }
+    return found;
+}
+
+// A handle type's pickling through its own archive record (its record_of), preceded by the files
+// of the databases it reads.
 template <class H>
 inline constexpr archive_ops_t record_archive_ops{
     [](core::serialization::output_archive_t& ar, const void* handle) {
+        save_database_files(ar, databases_of(*static_cast<const H*>(handle)));
         core::serialization::save_record(ar, *static_cast<const H*>(handle));
     },
     [](core::serialization::input_archive_t& ar) -> void* {
         auto handle = std::make_unique<H>();
+        const database_files_t files(ar);
         core::serialization::load_record(ar, *handle);
         return handle.release();
     },

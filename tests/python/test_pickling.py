@@ -204,67 +204,45 @@ class RefusalTest(unittest.TestCase):
             pickle.dumps(parameter_obj.__new__(parameter_obj))
 
 
-# The child: the pickles of a potential of a database material, loaded in a process that never
-# opened the database, from the working directory it runs in; prints what the loaded potentials
-# read, or the error of the load.
+# The child: the pickles of potentials of a database material, loaded in a process that never
+# opened the database; prints what the loaded potentials read.
 LOAD_ELSEWHERE = r"""
 import pickle, sys
 sys.path.insert(0, sys.argv[1])
 import test_pickling as t
-try:
-    for data in pickle.loads(sys.stdin.buffer.read()):
-        print(t.functor_bytes(pickle.loads(data)).hex())
-except RuntimeError as error:
-    print(error)
+for data in pickle.loads(sys.stdin.buffer.read()):
+    print(t.functor_bytes(pickle.loads(data)).hex())
 """
 
 
 class DatabaseMaterialTest(unittest.TestCase):
-    """A database is archived as the names of its files, read again when it is loaded: a pickle
-    of a database material loads where the working directory holds those files, and elsewhere
-    fails with the error naming the file."""
+    """A pickle or a deep copy of a database material carries its database's files: it loads
+    after the files are gone, in a process that never opened them."""
 
     def setUp(self):
-        self.directory = tempfile.TemporaryDirectory()
-        silica = probe.database_material(self.directory.name)
-        q = q_vars()
-        self.potentials = [
-            potential.sphere(*q, silica, parameter_obj(20.0), 0.5, source_obj(1.54), [(0, 0, 0), (30.0, 0, 0)]),
-            potential.box(*q, silica, 10, 20, 30, src=source_obj(1.8, "A", "neutron"), name="B", notes="n"),
-        ]
+        with tempfile.TemporaryDirectory() as directory:
+            silica = probe.database_material(directory)
+            q = q_vars()
+            self.potentials = [
+                potential.sphere(*q, silica, parameter_obj(20.0), 0.5, source_obj(1.54), [(0, 0, 0), (30.0, 0, 0)]),
+                potential.box(*q, silica, 10, 20, 30, src=source_obj(1.8, "A", "neutron"), name="B", notes="n"),
+            ]
+            self.pickles = pickle.dumps([pickle.dumps(f, p) for f in self.potentials for p in PROTOCOLS])
+            self.copies = [copy.deepcopy(f) for f in self.potentials]
 
-    def tearDown(self):
-        self.directory.cleanup()
-
-    def load_in_child(self, working_directory):
-        pickles = pickle.dumps([pickle.dumps(f, p) for f in self.potentials for p in PROTOCOLS])
-        child = subprocess.run(
-            [sys.executable, "-c", LOAD_ELSEWHERE, str(pathlib.Path(__file__).resolve().parent)],
-            input=pickles, capture_output=True, cwd=working_directory, timeout=120)
-        self.assertEqual(child.returncode, 0, child.stderr.decode()[-3000:])
-        return child.stdout.decode().splitlines()
-
-    def test_a_child_in_the_database_directory_evaluates_it_bit_for_bit(self):
-        want = [functor_bytes(f).hex() for f in self.potentials for _ in PROTOCOLS]
-        self.assertEqual(self.load_in_child(self.directory.name), want)
-
-    def test_a_child_elsewhere_is_told_which_file_it_lacks(self):
+    def test_a_child_evaluates_the_pickles_bit_for_bit_once_the_files_are_gone(self):
         with tempfile.TemporaryDirectory() as elsewhere:
-            printed = self.load_in_child(elsewhere)
-        self.assertEqual(len(printed), 1, printed)
-        self.assertRegex(printed[0], "Error while loading elements database: cannot open file for reading: elements.db")
+            child = subprocess.run(
+                [sys.executable, "-c", LOAD_ELSEWHERE, str(pathlib.Path(__file__).resolve().parent)],
+                input=self.pickles, capture_output=True, cwd=elsewhere, timeout=120)
+        self.assertEqual(child.returncode, 0, child.stderr.decode()[-3000:])
+        want = [functor_bytes(f).hex() for f in self.potentials for _ in PROTOCOLS]
+        self.assertEqual(child.stdout.decode().splitlines(), want)
 
-    def test_deepcopy_reads_the_files_from_the_working_directory_too(self):
-        f = self.potentials[0]
-        with self.assertRaisesRegex(RuntimeError, "cannot open file for reading: elements.db"):
-            copy.deepcopy(f)
-        here = os.getcwd()
-        os.chdir(self.directory.name)
-        try:
-            copied = copy.deepcopy(f)
-        finally:
-            os.chdir(here)
-        self.assertEqual(functor_bytes(copied), functor_bytes(f))
+    def test_deep_copies_made_while_the_files_were_there_evaluate_alike(self):
+        self.assertEqual([functor_bytes(c) for c in self.copies], [functor_bytes(f) for f in self.potentials])
+        self.assertEqual([functor_bytes(copy.deepcopy(f)) for f in self.potentials],
+                         [functor_bytes(f) for f in self.potentials])
 
 
 # The child: every truncation and every byte flipped of each type's pickles (protocols 2 and 5),
