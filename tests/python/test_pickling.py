@@ -249,7 +249,7 @@ class DatabaseMaterialTest(unittest.TestCase):
 # and archive bytes cut short under a valid CRC, within 2 GiB of address space.
 DAMAGE = r"""
 import io, pickle, resource, sys, zlib
-sys.path.insert(0, ".")
+sys.path.insert(0, sys.argv[1])
 import test_pickling as t
 from ulvane.core import common
 
@@ -310,7 +310,8 @@ print(f"refused {refused}, harmless {same}")
 
 class DamageTest(unittest.TestCase):
     def test_damaged_pickles_are_refused_in_a_child_that_exits_normally(self):
-        child = subprocess.run([sys.executable, "-c", DAMAGE], capture_output=True, text=True, timeout=600)
+        here = str(pathlib.Path(__file__).resolve().parent)
+        child = subprocess.run([sys.executable, "-c", DAMAGE, here], capture_output=True, text=True, timeout=600)
         self.assertEqual(child.returncode, 0, child.stderr[-3000:] + child.stdout[-3000:])
         self.assertRegex(child.stdout, r"refused \d+, harmless \d+")
 
