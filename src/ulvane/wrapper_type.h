@@ -3,9 +3,41 @@
 #include <memory>
 #include <vector>
 
+#include "ulvane/core/serialization/member_records.h"
+#include "ulvane/pickling.h"
+#include "ulvane/scattering/material/material_t.h"
 #include "ulvane/sibling_abi.h"
 
 namespace ulvane::python {
+
+// The databases that the materials of the entity graph of `handle` read (none for a handle that
+// is no entity).
+template <class H>
+std::vector<const scattering::mdb::abc_mdbi_h*> databases_of(const H& handle) {
+    std::vector<const scattering::mdb::abc_mdbi_h*> found;
+    if constexpr (requires(H & h) { h.visit_entities([](auto*) {}, -1); }) {
+        const_cast<H&>(handle).visit_entities(
+            [&](auto* entity) { add_database_of(dynamic_cast<const scattering::material_t*>(entity), found); }, -1);
+    }
+    return found;
+}
+
+// A handle type's pickling through its own archive record (its record_of), preceded by the files
+// of the databases it reads.
+template <class H>
+inline constexpr archive_ops_t record_archive_ops{
+    [](core::serialization::output_archive_t& ar, const void* handle) {
+        save_database_files(ar, databases_of(*static_cast<const H*>(handle)));
+        core::serialization::save_record(ar, *static_cast<const H*>(handle));
+    },
+    [](core::serialization::input_archive_t& ar) -> void* {
+        auto handle = std::make_unique<H>();
+        const database_files_t files(ar);
+        core::serialization::load_record(ar, *handle);
+        return handle.release();
+    },
+    [](const void* handle) -> void* { return new H(*static_cast<const H*>(handle)); },
+    [](void* handle) { delete static_cast<H*>(handle); }};
 
 // The owning side of a wrapper type around the handle type H: instances start with a null handle,
 // deallocation deletes the handle, the table's common operations, and the creation of the type in
@@ -28,11 +60,13 @@ public:
 
     // Creates the type `name` (module and type name, dotted) from its own slots, with `table` as its
     // table of C-level methods, and adds it to `module`; 0, or -1 with an error set. Instances are
-    // wrapper objects; subclasses are allowed.
-    static int add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots, const Table& table);
-    static int add_to_module(PyObject* module, const char* name,
-                             std::vector<PyType_Slot> slots) requires std::is_same_v<Table, wrapper_vtable_t<H>> {
-        return add_to_module(module, name, std::move(slots), common_operations);
+    // wrapper objects; subclasses are allowed. The type pickles and copies through `archive`.
+    static int add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots, const Table& table,
+                             const archive_ops_t& archive = record_archive_ops<H>);
+    static int add_to_module(
+        PyObject* module, const char* name, std::vector<PyType_Slot> slots,
+        const archive_ops_t& archive = record_archive_ops<H>) requires std::is_same_v<Table, wrapper_vtable_t<H>> {
+        return add_to_module(module, name, std::move(slots), common_operations, archive);
     }
 
     // The handle of an instance, or NULL with TypeError for one made by `__new__` alone.
@@ -100,7 +134,7 @@ PyObject* wrapper_type_t<H, Table, Size>::wrap(const H& handle) {
 
 template <class H, class Table, Py_ssize_t Size>
 int wrapper_type_t<H, Table, Size>::add_to_module(PyObject* module, const char* name, std::vector<PyType_Slot> slots,
-                                                  const Table& table) {
+                                                  const Table& table, const archive_ops_t& archive) {
     slots.push_back({Py_tp_new, reinterpret_cast<void*>(allocate)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(deallocate)});
     slots.push_back({0, nullptr});
@@ -109,7 +143,8 @@ int wrapper_type_t<H, Table, Size>::add_to_module(PyObject* module, const char* 
     s_table = &table;
     auto* created = reinterpret_cast<PyTypeObject*>(PyType_FromModuleAndSpec(module, &spec, nullptr));
     if (!created) return -1;
-    if (export_vtable(created, &table) < 0 || PyModule_AddType(module, created) < 0) {
+    if (export_vtable(created, &table) < 0 || add_pickling(module, created, archive) < 0 ||
+        PyModule_AddType(module, created) < 0) {
         Py_DECREF(created);
         return -1;
     }

@@ -25,6 +25,15 @@
 #include "ulvane/core/integration/convol_h.h"
 #include "ulvane/scattering/geometry/geometry_abi.h"
 #include "ulvane/scattering/geometry/geometry_builders.h"
+#include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/material/mdb_amorphous_material_h.h"
+#include "ulvane/scattering/mdb/cromermann_h.h"
+#include "ulvane/scattering/mdb/element_info_h.h"
+#include "ulvane/scattering/mdb/mdb_t.h"
+#include "ulvane/scattering/mdb/mdbh_h.h"
+#include "ulvane/scattering/mdb/nsf_const_h.h"
+#include "ulvane/scattering/mdb/record_h.h"
+#include "ulvane/scattering/mdb/tabulated_sf_h.h"
 #include "ulvane/sibling_abi.h"
 
 namespace ulvane::python {
@@ -58,6 +67,7 @@ imported_t<core::array_t<bool>> mask_array_type{"mask_array_obj"};
 imported_t<core::array_t<std::complex<double>>> cplx_array_type{"cplx_array_obj"};
 imported_t<core::functor_t<std::complex<double>>> cplx_functor_type{"cplx_functor_obj"};
 imported_t<scattering::geometry_t> geometry_type{"geometry_obj"};
+imported_t<scattering::material_t> material_type{"material_obj"};
 
 // import_type(module, name, size, vtable=True): the shared type import; True on success.
 PyObject* probe_import_type(PyObject*, PyObject* args) {
@@ -227,6 +237,57 @@ PyObject* probe_two_variable_functors(PyObject*, PyObject*) {
         nullptr);
 }
 
+namespace mdb = scattering::mdb;
+
+// An element of one ion (charge 0) and one isotope, with constant X-ray factors f1 + i f2 over
+// 100 eV to 100 keV and a constant neutron scattering length b (fm).
+scattering::mdb::element_info_t element(const char* name, int z, int mass_number, float mass, double f1, double f2,
+                                        double b) {
+    scattering::mdb::element_info_t element(
+        std::make_unique<mdb::element_info_h<scattering::mdb::element_info_t>>(name, "", z));
+    auto& h = *element.getp();
+    h.set_xray_factor(scattering::sf_t(std::make_unique<mdb::xsf_h<scattering::sf_t>>(
+        std::vector<double>{100.0, 100000.0}, std::vector<double>{f1, f1}, std::vector<double>{f2, f2})));
+    h.add_ion(0, scattering::sfq_t(std::make_unique<mdb::cromermann_h<scattering::sfq_t>>(
+                     std::vector<double>{static_cast<double>(z)})));
+    h.add_isotope(mass_number, mass, scattering::sf_t(std::make_unique<mdb::nsf_const_h<scattering::sf_t>>(b)));
+    return element;
+}
+
+// database_material(directory): the material of the record "silica" (SiO2, 2.2 g/cm^3) of a
+// database of silicon and oxygen written to `directory` as elements.db and materials.db and read
+// back from there, so that it remembers its files as a database read from disk does.
+PyObject* probe_database_material(PyObject*, PyObject* args) {
+    const char* directory = nullptr;
+    if (!PyArg_ParseTuple(args, "s", &directory)) return nullptr;
+    return guarded(
+        [&]() -> PyObject* {
+            using scattering::mdb_t;
+            using scattering::record_t;
+            using scattering::mdb::element_t;
+            const std::string dir(directory);
+            mdb_t written(std::make_unique<mdb::mdbh_h<mdb_t>>());
+            auto& w = *written.getp();
+            w.add_element("Si", element("Silicon", 14, 28, 27.977f, 14.2, 0.35, 4.1491));
+            w.add_element("O", element("Oxygen", 8, 16, 15.995f, 8.05, 0.03, 5.803));
+            w.add_record(record_t(std::make_unique<mdb::amorphous_record_h<record_t>>(
+                "silica", 2.2,
+                std::vector<element_t>{element_t("Si", 0, 28, 1.0f, 1), element_t("O", 0, 16, 1.0f, 2)})));
+            w.save_elements_database(dir + "/elements.db");
+            w.save_material_database(dir + "/materials.db");
+            mdb_t read(std::make_unique<mdb::mdbh_h<mdb_t>>());
+            read.getp()->load_elements_database("elements.db", dir);
+            read.getp()->load_material_database(dir + "/materials.db", dir);
+            const auto value = [](double v) { return core::parameter_t::make_from_value(v); };
+            scattering::material_t material(
+                std::make_unique<scattering::material::mdb_amorphous_material_h<scattering::material_t>>(
+                    read, read.get_record("silica"), value(2.2), value(1.0), value(1.0), value(0.0), false));
+            material.set_name("silica");
+            return material_type.table->wrap(material);
+        },
+        nullptr);
+}
+
 struct thrower_t {
     const char* kind;
     void (*raise)();
@@ -280,6 +341,7 @@ PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullpt
                          {"sphere_geometry", probe_sphere_geometry, METH_VARARGS, nullptr},
                          {"two_variable_functors", probe_two_variable_functors, METH_NOARGS, nullptr},
                          {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
+                         {"database_material", probe_database_material, METH_VARARGS, nullptr},
                          {nullptr, nullptr, 0, nullptr}};
 
 int exec(PyObject*) {
@@ -289,7 +351,7 @@ int exec(PyObject*) {
     if (double_array_type.import(array_module) < 0 || mask_array_type.import(array_module) < 0 ||
         cplx_array_type.import(array_module) < 0)
         return -1;
-    return geometry_type.import(geometry_module);
+    return geometry_type.import(geometry_module) < 0 ? -1 : material_type.import("ulvane.scattering.material");
 }
 
 PyModuleDef definition = {PyModuleDef_HEAD_INIT, "_ulvane_probe", nullptr, 0,      methods,

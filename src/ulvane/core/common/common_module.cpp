@@ -1,8 +1,10 @@
-// ulvane.core.common: helpers shared by the package's modules, and the C function through which
-// the library calls methods of Python objects attached to its entities.
+// ulvane.core.common: helpers shared by the package's modules, the C function through which
+// the library calls methods of Python objects attached to its entities, and the archive graph
+// that the wrappers of one pickle share.
 #include <string>
 
 #include "ulvane/core/common/common_abi.h"
+#include "ulvane/pickling.h"
 
 namespace ulvane::python {
 
@@ -41,7 +43,10 @@ PyMethodDef methods[] = {
     {"decode", decode, METH_O, "decode(data)\n\nUTF-8 bytes as a str; a str is returned unchanged."},
     {nullptr, nullptr, 0, nullptr}};
 
-int exec(PyObject* module) { return export_function(module, cy_call_func_abi, &cy_call_func); }
+int exec(PyObject* module) {
+    if (export_function(module, cy_call_func_abi, &cy_call_func) < 0) return -1;
+    return init_archive_graph(module);
+}
 
 PyModuleDef definition = {PyModuleDef_HEAD_INIT,
                           "common",

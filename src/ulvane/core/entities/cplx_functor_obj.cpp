@@ -1,14 +1,19 @@
 // cplx_functor_obj: a functor_t<std::complex<double>>, made by the package's builders and handed
 // over through the table's `adopt`. Calling it evaluates the functor: at one point for float
 // coordinates, or over arrays through the functor's column evaluation, which runs on its thread
-// pool and releases the GIL while it does.
+// pool and releases the GIL while it does. On the main thread an array evaluation stops at
+// Ctrl-C (any signal whose Python handler raises).
 #include "ulvane/core/functor/functor_t.h"
 
+#include <chrono>
 #include <complex>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ulvane/core/array/array_abi.h"
@@ -27,6 +32,8 @@ using functor_type = core::functor_t<cplx>;
 using wrapper = wrapper_type_t<functor_type, cplx_functor_vtable_t>;
 
 const array_vtable_t<cplx>* cplx_array_table = nullptr;
+// The thread that runs Python's signal handlers (threading.main_thread()).
+unsigned long main_thread_ident = 0;
 
 functor_type::implementation_type* functor_of(PyObject* self) {
     functor_type* functor = wrapper::handle(self);
@@ -145,6 +152,58 @@ bool coordinate_t::read_sequence(PyObject* given) {
     return true;
 }
 
+// Fewer points than the functor's cancel-poll interval: the evaluation could not stop before its end.
+constexpr std::size_t interruptible_points = 1024;
+// How often the waiting thread runs the signal handlers.
+constexpr std::chrono::milliseconds signal_check_interval{40};
+
+// The evaluation of the columns. On the main thread, where Python runs its signal handlers, a
+// helper thread evaluates (chunk 0 of a parallel evaluation included) while this one waits with the
+// GIL released, taking it back every signal_check_interval for PyErr_CheckSignals. When a handler
+// raises, the functor is cancelled, the helper's evaluation stops at its next poll, the flag is
+// cleared and false answered with the handler's exception set. Evaluation errors are rethrown here.
+bool evaluate_interruptibly(functor_type::implementation_type* functor, std::size_t n,
+                            const core::functor::coordinate_columns& columns, cplx* out) {
+    if (n < interruptible_points || PyThread_get_thread_ident() != main_thread_ident) {
+        functor->evaluate_columns(n, columns, out, true);
+        return true;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+    std::thread helper([&] {
+        try {
+            functor->evaluate_columns(n, columns, out, true);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    bool interrupted = false;
+    for (bool stopped = false; !stopped;) {
+        PyThreadState* state = PyEval_SaveThread();
+        {
+            std::unique_lock lock(mutex);
+            stopped = finished.wait_for(lock, signal_check_interval, [&] { return done; });
+        }
+        PyEval_RestoreThread(state);
+        if (!stopped && !interrupted && PyErr_CheckSignals() < 0) {
+            interrupted = true;
+            functor->cancel();
+        }
+    }
+    helper.join();
+    if (interrupted) {
+        functor->clear_cancel();
+        return false;
+    }
+    if (error) std::rethrow_exception(error);
+    return true;
+}
+
 // The coordinates go to the functor as its columns, one per variable in list order, uncopied.
 PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std::vector<coordinate_t>& coordinates) {
     const std::size_t n = coordinates.empty() ? 0 : coordinates.front().size();
@@ -156,7 +215,8 @@ PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std:
             std::vector<const double*> columns;
             for (const coordinate_t& c : coordinates) columns.push_back(c.data());
             core::array_t<cplx> out(n);
-            functor->evaluate_columns(n, {columns.data(), 1, 0}, out.empty() ? nullptr : out.data(), true);
+            if (!evaluate_interruptibly(functor, n, {columns.data(), 1, 0}, out.empty() ? nullptr : out.data()))
+                return nullptr;
             return cplx_array_table->wrap(out);
         },
         nullptr);
@@ -263,9 +323,28 @@ PyGetSetDef properties[] = {
     {"threads", get_threads, set_threads, "The \"Number of Threads\" setting; 0 means all cores.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
+// A functor is written for a pickle or a deep copy in its turn: an evaluation under way on another
+// thread sets the cells of its variables.
+void save_in_turn(core::serialization::output_archive_t& ar, const void* handle) {
+    const functor_turn turn(static_cast<const functor_type*>(handle)->get_shared().get());
+    cplx_functor_archive_ops.save(ar, handle);
+}
+
+const archive_ops_t archive_ops{save_in_turn, cplx_functor_archive_ops.load, cplx_functor_archive_ops.copy,
+                                cplx_functor_archive_ops.destroy};
+
 }  // namespace
 
 int init_cplx_functor_obj(PyObject* module) {
+    PyObject* threading = PyImport_ImportModule("threading");
+    PyObject* main_thread = threading ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
+    PyObject* ident = main_thread ? PyObject_GetAttrString(main_thread, "ident") : nullptr;
+    Py_XDECREF(threading);
+    Py_XDECREF(main_thread);
+    if (!ident) return -1;
+    main_thread_ident = PyLong_AsUnsignedLong(ident);
+    Py_DECREF(ident);
+    if (PyErr_Occurred()) return -1;
     PyTypeObject* arrays = import_wrapper_type(array_module, "cplx_array_obj", wrapper_size, cplx_array_table);
     if (!arrays) return -1;
     Py_DECREF(arrays);
@@ -275,7 +354,8 @@ int init_cplx_functor_obj(PyObject* module) {
                                        "coordinate per variable, each a float (the result is a complex) or an "
                                        "array (the result is a cplx_array_obj).")},
          {Py_tp_call, reinterpret_cast<void*>(call)},
-         {Py_tp_getset, properties}});
+         {Py_tp_getset, properties}},
+        wrapper::common_operations, archive_ops);
 }
 
 }  // namespace ulvane::python

@@ -1,0 +1,320 @@
+"""Pickling and copying of the wrapper types: every protocol and deepcopy give objects that
+evaluate and read back bit for bit as the originals, handles shared within one pickle stay shared,
+and damaged pickles are refused in a child process that exits normally."""
+
+import array
+import copy
+import os
+import pathlib
+import pickle
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import _ulvane_probe as probe
+
+from ulvane.core.array import cplx_array_obj, double_array_obj, mask_array_obj
+from ulvane.core.entities import parameter_obj, setting_obj, variable_obj
+from ulvane.scattering import potential
+from ulvane.scattering.geometry import geometry_obj
+from ulvane.scattering.material import material_obj
+from ulvane.scattering.mdb import source_obj
+from ulvane.scattering.shape import shape_obj
+
+PROTOCOLS = range(2, pickle.HIGHEST_PROTOCOL + 1)
+
+# A grid of wave vectors, long enough for the parallel path, and a few points apart.
+N = 5000
+GRID = [array.array("d", [0.002 * ((i * (k + 3)) % 211) - 0.2 for i in range(N)]) for k in range(3)]
+POINTS = [(0.01, 0.02, 0.03), (0.1, -0.05, 0.2), (0.0, 0.0, 0.0)]
+
+
+def packed(*numbers):
+    return struct.pack(f"<{len(numbers)}d", *numbers)
+
+
+def functor_bytes(f):
+    """Everything a caller reads of a functor: name, notes, threads, variable order and the
+    values on both paths, as bytes."""
+    values = b"".join(packed(v.real, v.imag) for v in (f(*p) for p in POINTS))
+    return repr((f.name, f.notes, f.threads, f.variables)).encode() + values + bytes(memoryview(f(*GRID)))
+
+
+def q_vars():
+    return variable_obj("qx"), variable_obj("qy"), variable_obj("qz")
+
+
+def potentials():
+    """One potential of each builder that the archive can hold, with parameters as sizes,
+    positions and widths, a name, notes and a thread count."""
+    q = q_vars()
+    mat = material_obj.amorphous(parameter_obj(2.07e-6, "SLD"), -1e-8, name="Si")
+    src = source_obj(1.8, radiation="neutron")
+    x = parameter_obj(5.0, "x")
+    pos = [(0.0, 0.0, 0.0), (x, 1.5, -2.0), (10.0, parameter_obj(3.0), 4.0)]
+    made = [
+        potential.box(*q, mat, parameter_obj(10.0, "wx"), 20, 30, 0.5, 0, parameter_obj(1.0), src, pos, "B", "n"),
+        potential.sphere(*q, mat, parameter_obj(25.0), 1.5, src, pos, "S", "notes"),
+        potential.cylinder(*q, mat, 15, parameter_obj(40.0), 0.2, 0.3, src, pos),
+        potential.pyramid(*q, mat, 20, 10, 16, 8, [0, 0, 0], [0, 0, parameter_obj(12.0)], 0.1, 0.2, 0.3, src, pos),
+        potential.potential(*q, shape_obj.sphere(parameter_obj(7.0), 0.4), mat, src, pos, "P", "shape"),
+        potential.potential(*q, shape_obj.box(3, 4, 5), mat),
+    ]
+    for threads, f in zip([0, 1, 2, 3, 1, 0], made):
+        f.threads = threads
+    return made
+
+
+def shape_bytes(shape):
+    return functor_bytes(potential.potential(*q_vars(), shape, material_obj.amorphous(1e-6)))
+
+
+def material_bytes(material):
+    return material.name.encode() + functor_bytes(potential.sphere(*q_vars(), material, 20.0))
+
+
+# Each wrapper type: examples of it and what a caller reads of one, as bytes.
+CASES = [
+    ("variable_obj", lambda: [variable_obj("q")], lambda v: v.name.encode() + packed(v.value)),
+    ("parameter_obj", lambda: [parameter_obj(-0.1, "width")], lambda p: p.name.encode() + packed(p.value)),
+    (
+        "setting_obj",
+        lambda: [setting_obj("Mode", "fast", "how", True), setting_obj("Count", 7), setting_obj("Scale", 2.5)],
+        lambda s: repr((s.name, s.value, s.description, s.readonly)).encode(),
+    ),
+    ("double_array_obj", lambda: [double_array_obj([1.5, -0.0, 1e-300]), double_array_obj([])], memoryview),
+    ("mask_array_obj", lambda: [mask_array_obj([True, False, True])], memoryview),
+    ("cplx_array_obj", lambda: [cplx_array_obj([1 + 2j, -3j, complex("nan+1j")])], lambda a: bytes(memoryview(a))),
+    ("source_obj", lambda: [source_obj(), source_obj(1.8, "A", "neutron")], lambda s: packed(s.wavelength)),
+    ("material_obj", lambda: [material_obj.amorphous(parameter_obj(3e-6), 1e-7, "M")], material_bytes),
+    (
+        "shape_obj",
+        lambda: [shape_obj.box(10, parameter_obj(20.0), 30, 1), shape_obj.cylinder(5, 9, 0.1), shape_obj.pyramid(9, 4, 8, 3)],
+        shape_bytes,
+    ),
+    ("cplx_functor_obj", potentials, functor_bytes),
+]
+
+
+def as_bytes(read, obj):
+    return bytes(read(obj))
+
+
+class RoundTripTest(unittest.TestCase):
+    def test_every_protocol_and_deepcopy_give_the_same_object(self):
+        for name, make, read in CASES:
+            for i, original in enumerate(make()):
+                want = as_bytes(read, original)
+                copies = [(f"protocol {p}", pickle.loads(pickle.dumps(original, p))) for p in PROTOCOLS]
+                copies.append(("deepcopy", copy.deepcopy(original)))
+                for how, loaded in copies:
+                    with self.subTest(type=name, example=i, by=how):
+                        self.assertIs(type(loaded), type(original))
+                        self.assertEqual(as_bytes(read, loaded), want)
+
+    def test_a_deep_copy_owns_its_graph_and_a_shallow_copy_shares_it(self):
+        width = parameter_obj(10.0)
+        f = potential.sphere(*q_vars(), material_obj.amorphous(2e-6), width)
+        deep, shallow = copy.deepcopy(f), copy.copy(f)
+        before = functor_bytes(f)
+        width.value = 12.0
+        self.assertEqual(functor_bytes(deep), before)
+        self.assertEqual(functor_bytes(shallow), functor_bytes(f))
+        self.assertNotEqual(functor_bytes(f), before)
+
+
+class SharingTest(unittest.TestCase):
+    def loaded_pair(self, load):
+        radius = parameter_obj(25.0)
+        qx, qy, qz = q_vars()
+        f = potential.sphere(qx, qy, qz, material_obj.amorphous(2e-6), radius, pos=[(radius, 0, 0)])
+        return load([radius, f, qx])
+
+    def test_handles_shared_within_one_pickle_stay_shared(self):
+        for how, load in [(f"protocol {p}", lambda o, p=p: pickle.loads(pickle.dumps(o, p))) for p in PROTOCOLS] + [
+            ("deepcopy", copy.deepcopy)
+        ]:
+            with self.subTest(by=how):
+                radius, f, qx = self.loaded_pair(load)
+                self.assertEqual(f.variables, ("qx", "qy", "qz"))
+                radius.value = 30.0
+                q = (0.02, 0.01, 0.03)
+                want = potential.sphere(*q_vars(), material_obj.amorphous(2e-6), 30.0, pos=[(30.0, 0, 0)])(*q)
+                self.assertEqual(f(*q), want)
+                # Loaded into one graph with the functor's own variable: evaluating sets it.
+                f(0.25, 0.0, 0.0)
+                self.assertEqual(qx.value, 0.25)
+
+    def test_separate_pickles_and_the_wrappers_of_separate_parts_share_nothing(self):
+        radius = parameter_obj(25.0)
+        f = potential.sphere(*q_vars(), material_obj.amorphous(2e-6), radius)
+        loaded_radius, loaded_f = pickle.loads(pickle.dumps(radius)), pickle.loads(pickle.dumps(f))
+        before = functor_bytes(loaded_f)
+        loaded_radius.value = 1.0
+        self.assertEqual(functor_bytes(loaded_f), before)
+
+    def test_arrays_sharing_their_elements_share_them_again(self):
+        a = double_array_obj([1.0, 2.0])
+        b, c = pickle.loads(pickle.dumps([a, copy.copy(a)]))
+        b[0] = 5.0
+        self.assertEqual(list(c), [5.0, 2.0])
+        self.assertEqual(list(a), [1.0, 2.0])
+
+    def test_a_pickle_made_inside_another_carries_its_own_records(self):
+        radius = parameter_obj(4.0)
+
+        class Holder:
+            def __reduce__(self):
+                return pickle.loads, (pickle.dumps(radius),)
+
+        first, inner, last = pickle.loads(pickle.dumps([radius, Holder(), radius]))
+        self.assertIs(first, last)
+        self.assertEqual((inner.value, first.value), (4.0, 4.0))
+        self.assertEqual(inner.value, pickle.loads(pickle.dumps(radius)).value)
+
+    def test_a_pickler_kept_for_later_dumps_leaves_other_pickles_whole(self):
+        import io
+
+        stream = io.BytesIO()
+        kept = pickle.Pickler(stream, 4)
+        p = parameter_obj(1.5)
+        kept.dump(p)
+        alone = pickle.dumps(parameter_obj(2.5))
+        kept.dump(p)
+        self.assertEqual(pickle.loads(alone).value, 2.5)
+        stream.seek(0)
+        reader = pickle.Unpickler(stream)
+        self.assertIs(reader.load(), reader.load())
+
+
+class RefusalTest(unittest.TestCase):
+    def test_what_the_archive_cannot_hold_is_refused_by_name(self):
+        geometry = geometry_obj.box(1, 2, 3)
+        for what in [geometry, potential.shape(*q_vars(), material_obj.amorphous(1e-6), geometry)]:
+            with self.subTest(type=type(what).__name__):
+                with self.assertRaisesRegex(RuntimeError, "not implemented"):
+                    pickle.dumps(what)
+                with self.assertRaisesRegex(RuntimeError, "not implemented"):
+                    copy.deepcopy(what)
+
+    def test_a_wrapper_without_handle_is_refused(self):
+        with self.assertRaisesRegex(TypeError, "no handle"):
+            pickle.dumps(parameter_obj.__new__(parameter_obj))
+
+
+# The child: the pickles of potentials of a database material, loaded in a process that never
+# opened the database; prints what the loaded potentials read.
+LOAD_ELSEWHERE = r"""
+import pickle, sys
+sys.path.insert(0, sys.argv[1])
+import test_pickling as t
+for data in pickle.loads(sys.stdin.buffer.read()):
+    print(t.functor_bytes(pickle.loads(data)).hex())
+"""
+
+
+class DatabaseMaterialTest(unittest.TestCase):
+    """A pickle or a deep copy of a database material carries its database's files: it loads
+    after the files are gone, in a process that never opened them."""
+
+    def setUp(self):
+        with tempfile.TemporaryDirectory() as directory:
+            silica = probe.database_material(directory)
+            q = q_vars()
+            self.potentials = [
+                potential.sphere(*q, silica, parameter_obj(20.0), 0.5, source_obj(1.54), [(0, 0, 0), (30.0, 0, 0)]),
+                potential.box(*q, silica, 10, 20, 30, src=source_obj(1.8, "A", "neutron"), name="B", notes="n"),
+            ]
+            self.pickles = pickle.dumps([pickle.dumps(f, p) for f in self.potentials for p in PROTOCOLS])
+            self.copies = [copy.deepcopy(f) for f in self.potentials]
+
+    def test_a_child_evaluates_the_pickles_bit_for_bit_once_the_files_are_gone(self):
+        with tempfile.TemporaryDirectory() as elsewhere:
+            child = subprocess.run(
+                [sys.executable, "-c", LOAD_ELSEWHERE, str(pathlib.Path(__file__).resolve().parent)],
+                input=self.pickles, capture_output=True, cwd=elsewhere, timeout=120)
+        self.assertEqual(child.returncode, 0, child.stderr.decode()[-3000:])
+        want = [functor_bytes(f).hex() for f in self.potentials for _ in PROTOCOLS]
+        self.assertEqual(child.stdout.decode().splitlines(), want)
+
+    def test_deep_copies_made_while_the_files_were_there_evaluate_alike(self):
+        self.assertEqual([functor_bytes(c) for c in self.copies], [functor_bytes(f) for f in self.potentials])
+        self.assertEqual([functor_bytes(copy.deepcopy(f)) for f in self.potentials],
+                         [functor_bytes(f) for f in self.potentials])
+
+
+# The child: every truncation and every byte flipped of each type's pickles (protocols 2 and 5),
+# and archive bytes cut short under a valid CRC, within 2 GiB of address space.
+DAMAGE = r"""
+import io, pickle, resource, sys, zlib
+sys.path.insert(0, sys.argv[1])
+import test_pickling as t
+from ulvane.core import common
+
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+
+class cut_archive(pickle.Unpickler):
+    # The archive bytes of every part cut to `keep` bytes, with their CRC made to match.
+    keep = 0
+    was_cut = False
+    def find_class(self, module, name):
+        found = super().find_class(module, name)
+        if (module, name) != ("ulvane.core.common", "_part"):
+            return found
+        def cut(graph, index, data, crc):
+            cut_archive.was_cut |= cut_archive.keep < len(data)
+            data = data[: cut_archive.keep]
+            return found(graph, index, data, zlib.crc32(data))
+        return cut
+
+refused = same = 0
+for name, make, read in t.CASES:
+    for original in make():
+        want = t.as_bytes(read, original)
+        for protocol in (2, 5):
+            data = pickle.dumps(original, protocol)
+            for n in range(len(data)):
+                try:
+                    pickle.loads(data[:n])
+                except Exception:
+                    refused += 1
+                else:
+                    sys.exit(f"{name}: a pickle cut to {n} of {len(data)} bytes loaded")
+            for i in range(len(data)):
+                damaged = bytearray(data)
+                damaged[i] ^= 0xFF
+                try:
+                    loaded = pickle.loads(bytes(damaged))
+                    ok = t.as_bytes(read, loaded) == want
+                except Exception:
+                    refused += 1
+                else:
+                    if not ok:
+                        sys.exit(f"{name}: byte {i} of {len(data)} flipped loaded another object")
+                    same += 1
+        data = pickle.dumps(original, 5)
+        for keep in range(len(data)):
+            cut_archive.keep, cut_archive.was_cut = keep, False
+            try:
+                cut_archive(io.BytesIO(data)).load()
+            except Exception:
+                refused += 1
+            else:
+                if cut_archive.was_cut:
+                    sys.exit(f"{name}: an archive part cut to {keep} bytes loaded")
+print(f"refused {refused}, harmless {same}")
+"""
+
+
+class DamageTest(unittest.TestCase):
+    def test_damaged_pickles_are_refused_in_a_child_that_exits_normally(self):
+        here = str(pathlib.Path(__file__).resolve().parent)
+        child = subprocess.run([sys.executable, "-c", DAMAGE, here], capture_output=True, text=True, timeout=600)
+        self.assertEqual(child.returncode, 0, child.stderr[-3000:] + child.stdout[-3000:])
+        self.assertRegex(child.stdout, r"refused \d+, harmless \d+")
+
+
+if __name__ == "__main__":
+    unittest.main()
