@@ -140,8 +140,11 @@ struct libm_lanes {
     static constexpr std::size_t width = 1;
     static double load_every_third(const double* p) { return *p; }
     static double broadcast(double v) { return v; }
-    static double select_if_tiny(double t, double s) { return std::abs(t) <= 0x1p-52 ? 1.0 : s / t; }
+    static double abs(double v) { return std::abs(v); }
+    static bool less(double a, double b) { return a < b; }
+    static double select(bool m, double a, double b) { return m ? a : b; }
     static double sin(double t) { return std::sin(t); }
+    static double exp(double t) { return std::exp(t); }
     struct sine_cosine {
         double x, y;
     };

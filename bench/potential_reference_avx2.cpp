@@ -13,11 +13,11 @@ struct avx2_lanes {
     static constexpr std::size_t width = 4;
     static vector load_every_third(const double* p) { return _mm256_set_pd(p[9], p[6], p[3], p[0]); }
     static vector broadcast(double v) { return _mm256_set1_pd(v); }
-    static vector select_if_tiny(vector t, vector s) {
-        const vector tiny = _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), t), broadcast(0x1p-52), _CMP_LE_OQ);
-        return _mm256_blendv_pd(s / t, broadcast(1.0), tiny);
-    }
+    static vector abs(vector v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
+    static vector less(vector a, vector b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static vector select(vector m, vector a, vector b) { return _mm256_blendv_pd(b, a, m); }
     static vector sin(vector t) { return Sleef_sind4_u10avx2(t); }
+    static vector exp(vector t) { return Sleef_expd4_u10avx2(t); }
     static Sleef___m256d_2 sincos(vector t) { return Sleef_sincosd4_u10avx2(t); }
     static void store_complex(std::complex<double>* out, vector re, vector im) {
         const vector low = _mm256_unpacklo_pd(re, im), high = _mm256_unpackhi_pd(re, im);

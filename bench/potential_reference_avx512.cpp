@@ -15,11 +15,11 @@ struct avx512_lanes {
         return _mm512_set_pd(p[21], p[18], p[15], p[12], p[9], p[6], p[3], p[0]);
     }
     static vector broadcast(double v) { return _mm512_set1_pd(v); }
-    static vector select_if_tiny(vector t, vector s) {
-        const __mmask8 tiny = _mm512_cmp_pd_mask(_mm512_abs_pd(t), broadcast(0x1p-52), _CMP_LE_OQ);
-        return _mm512_mask_blend_pd(tiny, s / t, broadcast(1.0));
-    }
+    static vector abs(vector v) { return _mm512_abs_pd(v); }
+    static __mmask8 less(vector a, vector b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+    static vector select(__mmask8 m, vector a, vector b) { return _mm512_mask_blend_pd(m, b, a); }
     static vector sin(vector t) { return Sleef_sind8_u10avx512f(t); }
+    static vector exp(vector t) { return Sleef_expd8_u10avx512f(t); }
     static Sleef___m512d_2 sincos(vector t) { return Sleef_sincosd8_u10avx512f(t); }
     static void store_complex(std::complex<double>* out, vector re, vector im) {
         auto* p = reinterpret_cast<double*>(out);

@@ -3,14 +3,15 @@
 #include <complex>
 #include <cstddef>
 
+#include "ulvane/scattering/ff/box_ff_lanes.h"
+
 // potential_bench's reference: the box potential written by hand as one loop over the points,
-// 16π · SLD · F(q) · exp(−i q·r) of one position r, F the box form factor of a box at the origin
-// without scattering widths. It forms each quantity with the same roundings as the library's point
-// path (the sinc of each half product, the phase as the product of the three axes' unit complex
+// 16π · SLD · F(q) · exp(−i q·r) of one position r, F the library's box form factor
+// (ff/box_ff_lanes.h) of a box at the origin without scattering widths. It forms the phase with the
+// same roundings as the library's point path (the product of the three axes' unit complex
 // numbers), and, as a hand-written loop for these arguments would, leaves out the factors of the
-// coordinates that are zero. Lanes gives `vector`, `width`, `load_every_third`, `broadcast`,
-// `select_if_tiny` (1 where |t| <= 2^-52, else s / t), `sin`, `sincos` (sine x and cosine y) and
-// `store_complex`; the operators are the vector types' own.
+// coordinates that are zero. Lanes gives what the box's lanes need, `width`, `load_every_third`,
+// `sincos` (sine x and cosine y) and `store_complex`; the operators are the vector types' own.
 namespace potential_reference {
 
 struct box_t {
@@ -22,20 +23,15 @@ struct box_t {
 template <class Lanes>
 void box_loop(const box_t& box, std::size_t points, const double* q, std::complex<double>* out) {
     using vector = typename Lanes::vector;
-    const vector volume = Lanes::broadcast(box.wx * box.wy * box.wz);
-    const vector half_x = Lanes::broadcast(box.wx), half_y = Lanes::broadcast(box.wy),
-                 half_z = Lanes::broadcast(box.wz), two = Lanes::broadcast(2.0);
+    const double widths[6] = {box.wx, box.wy, box.wz, 0.0, 0.0, 0.0};
     const vector a_re = Lanes::broadcast(box.sld.real() * 50.26548245743669);
     const vector a_im = Lanes::broadcast(box.sld.imag() * 50.26548245743669);
     const double r[3] = {box.x, box.y, box.z};
     for (std::size_t i = 0; i + Lanes::width <= points; i += Lanes::width) {
-        const vector qx = Lanes::load_every_third(q + 3 * i), qy = Lanes::load_every_third(q + 3 * i + 1),
-                     qz = Lanes::load_every_third(q + 3 * i + 2);
-        const vector tx = qx * half_x / two, ty = qy * half_y / two, tz = qz * half_z / two;
-        const vector f = volume * Lanes::select_if_tiny(tx, Lanes::sin(tx)) *
-                         Lanes::select_if_tiny(ty, Lanes::sin(ty)) * Lanes::select_if_tiny(tz, Lanes::sin(tz));
+        const vector axes[3] = {Lanes::load_every_third(q + 3 * i), Lanes::load_every_third(q + 3 * i + 1),
+                                Lanes::load_every_third(q + 3 * i + 2)};
+        const vector f = ulvane::scattering::ff::box_ff_lanes<Lanes>::value(axes, widths);
         vector re = a_re * f, im = a_im * f;
-        const vector axes[3] = {qx, qy, qz};
         for (std::size_t k = 0; k < 3; ++k) {
             if (r[k] == 0.0) continue;
             const auto e = Lanes::sincos(-axes[k] * Lanes::broadcast(r[k]));

@@ -8,7 +8,9 @@
 // - evaluate() must agree with that fresh node, and with an independent reference at a few points;
 // - the run on four threads must give the serial run's bits;
 // - a copy of the node the caller holds (the integrand of a nested row), made after the runs,
-//   must still follow T.
+//   must still follow T;
+// - a worker's copy of it (a copy with cells of its own) on another level of T than the caller
+//   must leave the caller on its own: each follows its own cells.
 // A failure names the row, the pattern, the size, the check, the count of wrong points and the
 // first of them.
 #include <gtest/gtest.h>
@@ -275,6 +277,7 @@ public:
         for (const tally_t* t : {&off_point, &off_fresh, &point_off_fresh, &bits, &off_reference})
             t->expect_none(m_where);
         expect_copies_follow(caller, variables);
+        expect_worker_apart(caller, variables);
     }
 
 private:
@@ -361,6 +364,34 @@ private:
         }
         stale_caller.expect_none(m_where);
         stale_copy.expect_none(m_where);
+    }
+
+    // A worker's copy of the caller's node, made as the pool makes one, with cells of its own at
+    // the second level while the caller's variables hold the first: the caller, the copy and the
+    // caller again give, within the row's tolerance, what a node built afresh at its own level
+    // gives. A member that both share and whose variable the copy's cells replace (a source that
+    // reads the wavelength, say) must become the copy's own and leave the caller's as it was.
+    void expect_worker_apart(functor_t<V>& caller, const variables_t& variables) {
+        functor_t<V> worker(ulvane::core::deep_copy, caller);
+        worker.getp()->detach_variables();
+        std::array<point_t, 2> at{point(0), point(0)};
+        for (std::size_t level = 0; level < 2; ++level) at[level].values[index(m_row.second)] = m_row.levels.at(level);
+        const V mine = fresh_value(at[0], false), theirs = fresh_value(at[1], false);
+        variables.set(at[0].values);
+        for (const variable_t& cell : worker.get_variables()) {
+            const std::size_t j = index(cell.name());
+            cell.set_value(j < m_names.size() ? at[1].values[j] : 0.0);
+        }
+        tally_t apart(
+            "of the caller at the first level, a worker's copy at the second and the caller again off nodes "
+            "built afresh");
+        const V first = caller.getp()->evaluate();
+        const V from_worker = worker.getp()->evaluate();
+        const V again = caller.getp()->evaluate();
+        apart.add(m_row.close(first, mine), 0, first, mine);
+        apart.add(m_row.close(from_worker, theirs), 1, from_worker, theirs);
+        apart.add(m_row.close(again, mine), 2, again, mine);
+        apart.expect_none(m_where);
     }
 
     const row_t<V>& m_row;

@@ -173,6 +173,18 @@ class ArrayEvaluationTest(unittest.TestCase):
         assert_close(values[0], 0.1, 0.0, 0.0)
         assert_close(values[1], 0.2, 0.0, 0.3)
 
+    def test_a_box_array_where_the_squares_of_q_sum_past_the_largest_double(self):
+        # Each square is finite, their sum is not; and every component negative. The array's values
+        # are the point path's, zeros with their signs, at the origin and at a position.
+        q = [(1e154, 1e154, 0.1), (9e153, 9e153, 9e153), (-0.1, -0.2, -0.3)]
+        real_sld = material_obj.amorphous(SLD.real, 0.0)
+        for pos in ([(0, 0, 0)], [(3, -40, 7.5)]):
+            f = potential.box(*self.t.q, real_sld, 10, 20, 30, pos=pos)
+            for value, point in zip(f(*zip(*q)), q):
+                want = f(*point)
+                for got, expected in ((value.real, want.real), (value.imag, want.imag)):
+                    self.assertEqual((got, math.copysign(1, got)), (expected, math.copysign(1, expected)), (pos, point))
+
     def test_bad_coordinates(self):
         f = potential.sphere(*self.t.q, self.t.mat, 10)
         with self.assertRaises(TypeError):

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +73,71 @@ TEST(box_ff, volume_tiny_arguments_negative_widths_and_damping) {
                 std::exp(-0.7 * 0.7 / 2) * std::exp(-0.16 * 0.25 / 2) * std::exp(-0.04 * 4 / 2), 4 * eps);
 }
 
+// Without widths nothing damps the box, also where a component's square overflows: the product of
+// the sincs of its half products as the function rounds them, in long double.
+TEST(box_ff, without_widths_is_the_product_of_sincs_where_the_squares_overflow) {
+    for (const auto& [qx, qy, qz] :
+         std::vector<std::array<double, 3>>{{1e154, 1e154, 0.1}, {1e300, 0.1, -0.2}, {-0.7, -2e200, -1e-300}}) {
+        const long double want = 6000 * sinc_l(qx * 10 / 2) * sinc_l(qy * 20 / 2) * sinc_l(qz * 30 / 2);
+        EXPECT_LT(relative_error(box_ff(qx, qy, qz, 10, 20, 30, 0, 0, 0), want), 8 * eps)
+            << qx << ", " << qy << ", " << qz;
+    }
+}
+
+// The block's values against the point's, in units of the point value's last place (the smallest
+// subnormal below the normal range): NaN where the point's is NaN, a zero of the same sign where it
+// is a zero, the same bits from a block of its own as in the whole block, over every combination of
+// small, large, zero and non-finite components of either sign, then random points.
+TEST(box_ff, block_values_are_the_point_values_within_a_few_ulp) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> components{0.0,   -0.0,   1e-300, 0.3,    -0.45, 1e15, -1e15,
+                                         9e153, -1e154, 1e300,  -1e300, inf,   nan};
+    std::vector<double> qx, qy, qz;
+    for (const double x : components)
+        for (const double y : components)
+            for (const double z : components) {
+                qx.push_back(x);
+                qy.push_back(y);
+                qz.push_back(z);
+            }
+    std::mt19937_64 random(82);
+    std::uniform_real_distribution<double> component(-1.0, 1.0);
+    for (int i = 0; i < 1000; ++i) {
+        qx.push_back(component(random));
+        qy.push_back(component(random));
+        qz.push_back(component(random));
+    }
+    const std::size_t n = qx.size();
+    for (const std::array<double, 3> widths : {std::array<double, 3>{0, 0, 0}, std::array<double, 3>{0.5, 1, 0.25}}) {
+        const double sx = widths[0], sy = widths[1], sz = widths[2];
+        std::vector<double> out(n);
+        box_ff_block(n, qx.data(), qy.data(), qz.data(), 10, 20, 30, sx, sy, sz, out.data());
+        double worst = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double point = box_ff(qx[k], qy[k], qz[k], 10, 20, 30, sx, sy, sz);
+            double alone = 0;
+            box_ff_block(1, &qx[k], &qy[k], &qz[k], 10, 20, 30, sx, sy, sz, &alone);
+            const auto where = [&] {
+                return "q = (" + std::to_string(qx[k]) + ", " + std::to_string(qy[k]) + ", " + std::to_string(qz[k]) +
+                       "), widths " + std::to_string(sx) + ": " + std::to_string(out[k]) + " vs " +
+                       std::to_string(point);
+            };
+            const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+            EXPECT_TRUE(std::isnan(out[k]) ? std::isnan(alone) : bits(out[k]) == bits(alone)) << where();
+            if (std::isnan(point) || point == 0.0) {
+                EXPECT_TRUE(std::isnan(point) ? std::isnan(out[k])
+                                              : out[k] == 0.0 && std::signbit(out[k]) == std::signbit(point))
+                    << where();
+                continue;
+            }
+            const double error = std::abs(out[k] - point) / std::max(std::abs(point) * eps, 0x1p-1074);
+            worst = std::max(worst, error);
+            EXPECT_LE(error, 8) << where();
+        }
+        std::printf("box block, widths %g: at most %.2f units in the last place\n", sx, worst);
+    }
+}
+
 TEST(sphere_ff, volume_at_zero_and_four_over_pi_at_x_pi) {
     EXPECT_EQ(sphere_ff(0, 0, 0, 2, 0), 4.1887902047863905 * 8);
     EXPECT_NEAR(sphere_ff(0, 0, pi, 1, 0), 1.2732395447, 1e-10);
@@ -123,6 +192,16 @@ TEST(cylinder_ff, damping_and_negative_radius) {
     EXPECT_NEAR(cylinder_ff(0.3, 0.4, 0.2, 1, 2, 2, 1) / undamped, std::exp(-0.25 * 4 / 2) * std::exp(-0.04 / 2),
                 4 * eps);
     EXPECT_EQ(cylinder_ff(3, 4, 0.2, -1, 2, 0, 0), cylinder_ff(3, 4, 0.2, 1, 2, 0, 0));
+}
+
+// Without widths nothing damps the cylinder either where qz's square overflows, on both paths.
+TEST(cylinder_ff, without_widths_is_undamped_where_a_square_overflows) {
+    const double qx = 0.3, qy = 0.4, qz = 1e155;
+    const long double want = 2 * pi_l * 2 * bessel_shape_l(0.5L) * sinc_l(qz * 2 / 2);
+    EXPECT_LT(relative_error(cylinder_ff(qx, qy, qz, 1, 2, 0, 0), want), 16 * eps);
+    double block = 0;
+    cylinder_ff_block(1, &qx, &qy, &qz, 1, 2, 0, 0, &block);
+    EXPECT_LT(relative_error(block, want), 16 * eps);
 }
 
 // J1(x) by Bessel's integral (1/π) ∫_0^π cos(τ − x sin τ) dτ with the trapezoidal rule in extended

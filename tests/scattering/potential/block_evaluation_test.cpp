@@ -1,6 +1,7 @@
 // The potentials' array evaluation, which goes block by block: against the point path within
 // 8 x 2^-52 of |V| for the closed-form shapes (of the sum of the positions' magnitudes where
-// there are several), and the same bits on any number of threads, from interleaved points or columns;
+// there are several), zeros with their sign, up to |q| = 1e300, and the same bits on any number of
+// threads, from interleaved points or columns;
 // shapes placed off the origin, with a wave-vector component held out of the list, against
 // 16π·SLD·F·exp(−iq·r0)·Σexp(−iq·r) in long double.
 #include <gtest/gtest.h>
@@ -52,47 +53,57 @@ std::vector<vertex_t> at(const std::vector<std::array<double, 3>>& positions) {
     return vertices;
 }
 
-// Each shape three times: at the origin without widths, smeared at one position off the origin,
-// and smeared at two.
+// Each shape with and without widths, at the origin, at one position off it and at two, of an
+// absorbing material and of one that is not, whose potential at the origin has a zero imaginary part.
 std::vector<row_t> potentials(const variable_t& qx, const variable_t& qy, const variable_t& qz) {
-    const auto material = potential_test::amorphous({2.07e-6, 1.0e-8});
     const auto f = free_parameter;
     const std::vector<std::pair<std::string, std::vector<std::array<double, 3>>>> placements = {
         {"", {{0, 0, 0}}}, {", one position", {{3, -40, 7.5}}}, {", two positions", {{3, -40, 7.5}, {-250, 0.5, 1}}}};
     std::vector<row_t> rows;
-    for (const auto& [suffix, positions] : placements) {
-        const double sw = suffix.empty() ? 0.0 : 0.7;
-        const std::vector<std::array<double, 3>> origins(positions.size(), {0, 0, 0});
-        const auto box = [&](const std::vector<std::array<double, 3>>& r) {
-            return p::make_box_potential(qx, qy, qz, material, source_t(), f(10), f(20), f(30), f(sw), f(2 * sw),
-                                         f(sw / 2), at(r), "b", "");
-        };
-        const auto sphere = [&](const std::vector<std::array<double, 3>>& r) {
-            return p::make_sphere_potential(qx, qy, qz, material, source_t(), f(4), f(sw), at(r), "s", "");
-        };
-        const auto cylinder = [&](const std::vector<std::array<double, 3>>& r) {
-            return p::make_cylinder_potential(qx, qy, qz, material, source_t(), f(3), f(12), f(sw), f(sw), at(r), "c",
-                                              "");
-        };
-        rows.push_back({"box" + suffix, box(positions), box(origins)});
-        rows.push_back({"sphere" + suffix, sphere(positions), sphere(origins)});
-        rows.push_back({"cylinder" + suffix, cylinder(positions), cylinder(origins)});
+    for (const cplx sld : {cplx(2.07e-6, 1.0e-8), cplx(2.07e-6, 0.0)}) {
+        const auto material = potential_test::amorphous(sld);
+        const std::string absorbing = sld.imag() == 0.0 ? ", real SLD" : "";
+        for (const double sw : {0.0, 0.7}) {
+            const std::string widths = sw == 0.0 ? "" : ", widths";
+            for (const auto& [placed, positions] : placements) {
+                const std::vector<std::array<double, 3>> origins(positions.size(), {0, 0, 0});
+                const auto box = [&](const std::vector<std::array<double, 3>>& r) {
+                    return p::make_box_potential(qx, qy, qz, material, source_t(), f(10), f(20), f(30), f(sw),
+                                                 f(2 * sw), f(sw / 2), at(r), "b", "");
+                };
+                const auto sphere = [&](const std::vector<std::array<double, 3>>& r) {
+                    return p::make_sphere_potential(qx, qy, qz, material, source_t(), f(4), f(sw), at(r), "s", "");
+                };
+                const auto cylinder = [&](const std::vector<std::array<double, 3>>& r) {
+                    return p::make_cylinder_potential(qx, qy, qz, material, source_t(), f(3), f(12), f(sw), f(sw),
+                                                      at(r), "c", "");
+                };
+                const std::string suffix = widths + placed + absorbing;
+                rows.push_back({"box" + suffix, box(positions), box(origins)});
+                rows.push_back({"sphere" + suffix, sphere(positions), sphere(origins)});
+                rows.push_back({"cylinder" + suffix, cylinder(positions), cylinder(origins)});
+            }
+        }
     }
     return rows;
 }
 
-// 3001 points: random q in [-0.6, 0.6]^3, then points with special components, then |q| either
-// side of the sphere's series switch at |q| R = 1 (R = 4).
+// 3001 points: random q in [-0.6, 0.6]^3, then points with special components, some so large
+// that their squares' sum overflows where each square does not, or each square overflows, then |q|
+// either side of the sphere's series switch at |q| R = 1 (R = 4).
 std::vector<double> wave_vectors() {
     std::mt19937_64 random(2025);
     std::uniform_real_distribution<double> component(-0.6, 0.6);
     std::vector<double> q;
     const auto point = [&](double x, double y, double z) { q.insert(q.end(), {x, y, z}); };
-    for (double special : {0.0, -0.0, inf, -inf, nan, 1e-300, 1e15, -1e15}) {
+    for (double special :
+         {0.0, -0.0, inf, -inf, nan, 1e-300, 1e15, -1e15, 9e153, -9e153, 1e154, -1e154, 1e300, -1e300}) {
         point(special, 0.1, -0.2);
         point(0.3, special, 0.0);
         point(-0.05, 0.0, special);
         point(special, special, special);
+        point(special, special, 0.1);
+        point(-0.25, special, -special);
     }
     for (double r : {std::nextafter(0.25, 0.0), 0.25, std::nextafter(0.25, 1.0)}) {
         point(r, 0.0, 0.0);
@@ -124,7 +135,12 @@ TEST(potential_blocks, the_closed_form_shapes_agree_with_the_point_path) {
                 EXPECT_TRUE(std::isnan(out[k].real()) || std::isnan(out[k].imag())) << row.name << " point " << k;
                 continue;
             }
-            if (point == out[k]) continue;
+            // A zero is the point's zero, sign included.
+            for (const auto& [want, got] : {std::pair{point.real(), out[k].real()}, {point.imag(), out[k].imag()}}) {
+                EXPECT_TRUE(want != 0.0 || (got == 0.0 && std::signbit(got) == std::signbit(want)))
+                    << row.name << " point " << k << ": " << out[k] << " vs " << point;
+            }
+            if (same_bits(point, out[k])) continue;
             const cplx scale = row.scale.getp()->evaluate_with({q[3 * k], q[3 * k + 1], q[3 * k + 2]});
             const double error = std::abs(out[k] - point) / std::abs(scale) / 0x1p-52;
             worst = std::max(worst, error);

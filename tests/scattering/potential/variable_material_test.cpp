@@ -167,30 +167,4 @@ class variable_material_test : public ::testing::TestWithParam<std::size_t> {};
 
 ULVANE_POINT_DIFFERENTIAL_TESTS(variable_material_test);
 
-// A worker copy is a clone with cells of its own: its replacement reaches the source, which it
-// shares and which reads T, so it takes a source of its own and leaves the caller's on T.
-TEST(variable_material, a_worker_copy_leaves_the_callers_source_on_the_callers_wavelength) {
-    const variables_t v({"qx", "qy", "qz", "T"});
-    const source_t source = variable_samples::neutrons_of(v["T"]);
-    p::cplx_functor_t caller =
-        p::make_box_potential(v["qx"], v["qy"], v["qz"], variable_samples::wavelength_film::material(), source,
-                              free_parameter(wx), free_parameter(wy), free_parameter(wz), free_parameter(0),
-                              free_parameter(0), free_parameter(0), origin(), "b", "");
-    v.set({0.0, 0.0, 0.0, 2.0});
-    EXPECT_EQ(source.get_wavelength(), 2.0);
-    p::cplx_functor_t copy(ulvane::core::deep_copy, caller);
-    copy.getp()->detach_variables();
-    v.set({0.0, 0.0, 0.0, 3.0});
-    for (const variable_t& cell : copy.get_variables()) {
-        EXPECT_FALSE(cell.same_as(v["T"])) << cell.name();
-        cell.set_value(cell.name() == "T" ? 7.0 : 0.0);
-    }
-    EXPECT_EQ(source.get_wavelength(), 3.0);
-    const auto at_q0 = [](double wavelength) {
-        return sixteen_pi * variable_samples::wavelength_film::sld(wavelength) * wx * wy * wz;
-    };
-    EXPECT_LT(std::abs(caller.getp()->evaluate() - at_q0(3.0)), 1e-9 * std::abs(at_q0(3.0)));
-    EXPECT_LT(std::abs(copy.getp()->evaluate() - at_q0(7.0)), 1e-9 * std::abs(at_q0(7.0)));
-}
-
 }  // namespace

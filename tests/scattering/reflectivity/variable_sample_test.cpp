@@ -354,44 +354,15 @@ TEST_F(variable_sample_test, a_matrix_block_beside_an_edge_leaves_its_last_point
 
 namespace {
 
-// The identity of the multilayer and of the source that the calculator holds.
-struct members_t {
-    std::uint64_t sample = 0, source = 0;
-};
-members_t members_of(real_t& node) {
-    members_t found;
+// The identity of the multilayer that the calculator holds.
+std::uint64_t sample_of(real_t& node) {
+    std::uint64_t found = 0;
     node.visit_entities(
         [&](auto* entity) {
-            if (auto* sample = dynamic_cast<multilayer_t*>(entity)) found.sample = sample->get_hash_int();
-            if (auto* source = dynamic_cast<source_t*>(entity)) found.source = source->get_hash_int();
+            if (auto* sample = dynamic_cast<multilayer_t*>(entity)) found = sample->get_hash_int();
         },
         1);
     return found;
-}
-
-TEST_F(variable_sample_test, a_worker_copy_leaves_the_callers_source_on_the_callers_wavelength) {
-    // A worker copy is a clone with cells of its own: its replacement reaches the source, which it
-    // shares and which reads L, so it takes a source of its own and leaves the caller's on L.
-    const variables_t v({"Q", "L"});
-    const source_t source = neutrons_of(v["L"]);
-    real_t caller(
-        std::make_unique<rf::specrefl_parratt_h<real_t>>(identity(v["Q"]), wavelength_film::sample(), source));
-    v.set({0.05, 2.0});
-    EXPECT_EQ(source.get_wavelength(), 2.0);
-    real_t copy(ulvane::core::deep_copy, caller);
-    copy.getp()->detach_variables();
-    v.set({0.05, 3.0});
-    const std::vector<variable_t> private_cells = copy.get_variables();
-    ASSERT_EQ(private_cells.size(), 2u);
-    for (const variable_t& cell : private_cells) {
-        EXPECT_FALSE(cell.same_as(v["L"]) || cell.same_as(v["Q"])) << cell.name();
-        cell.set_value(cell.name() == "L" ? 7.0 : 0.05);
-    }
-    EXPECT_EQ(source.get_wavelength(), 3.0);
-    EXPECT_NEAR(caller.getp()->evaluate(), wavelength_reflectivity(0.05, 3.0),
-                1e-9 * wavelength_reflectivity(0.05, 3.0));
-    EXPECT_NEAR(copy.getp()->evaluate(), wavelength_reflectivity(0.05, 7.0), 1e-9 * wavelength_reflectivity(0.05, 7.0));
-    EXPECT_NE(members_of(copy).source, source.get_hash_int());
 }
 
 TEST_F(variable_sample_test, a_users_replacement_acts_on_the_users_sample_and_a_copys_on_one_of_its_own_once) {
@@ -400,21 +371,21 @@ TEST_F(variable_sample_test, a_users_replacement_acts_on_the_users_sample_and_a_
     multilayer_t sample = t_films::sample(u);
     real_t caller(std::make_unique<rf::specrefl_parratt_h<real_t>>(identity(v["Q"]), sample, neutrons()));
     caller.getp()->replace_variable(u, v["T"]);
-    EXPECT_EQ(members_of(caller).sample, sample.get_hash_int());
+    EXPECT_EQ(sample_of(caller), sample.get_hash_int());
     EXPECT_TRUE(sample.getp()->has_variable(v["T"]));
     EXPECT_FALSE(sample.getp()->has_variable(u));
 
     // A clone shares the sample until a replacement would reach it; then it owns one copy, which
     // later replacements act on.
     real_t clone(ulvane::core::deep_copy, caller);
-    EXPECT_EQ(members_of(clone).sample, sample.get_hash_int());
+    EXPECT_EQ(sample_of(clone), sample.get_hash_int());
     clone.getp()->replace_variable(v["Q"], q2);
-    EXPECT_EQ(members_of(clone).sample, sample.get_hash_int());
+    EXPECT_EQ(sample_of(clone), sample.get_hash_int());
     clone.getp()->replace_variable(v["T"], t2);
-    const std::uint64_t own = members_of(clone).sample;
+    const std::uint64_t own = sample_of(clone);
     EXPECT_NE(own, sample.get_hash_int());
     clone.getp()->replace_variable(t2, u);
-    EXPECT_EQ(members_of(clone).sample, own);
+    EXPECT_EQ(sample_of(clone), own);
     EXPECT_TRUE(sample.getp()->has_variable(v["T"]));
     for (double t : {2.0, 6.0}) {
         v.set({0.04, t});

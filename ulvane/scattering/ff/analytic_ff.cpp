@@ -4,8 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
+#include "ulvane/core/functor/vector_lanes_scalar.h"
 #include "ulvane/core/functor/vector_math.h"
+#include "ulvane/core/functor/vector_math_table.h"
+#include "ulvane/scattering/ff/box_ff_lanes.h"
 #include "ulvane/scattering/ff/form_factor_math.h"
 #include "ulvane/scattering/ff/j1_over_x_table.h"
 
@@ -65,11 +69,21 @@ double cylinder_shape(double x) {
     return sum;
 }
 
+// One double as the box's lanes, with the C library's functions.
+struct libm_lanes {
+    using vector = double;
+    static double broadcast(double v) { return v; }
+    static double abs(double v) { return std::fabs(v); }
+    static bool less(double a, double b) { return a < b; }
+    static double select(bool m, double a, double b) { return m ? a : b; }
+    static double sin(double v) { return std::sin(v); }
+    static double exp(double v) { return std::exp(v); }
+};
+
 }  // namespace
 
 double box_ff(double qx, double qy, double qz, double wx, double wy, double wz, double swx, double swy, double swz) {
-    return wx * wy * wz * sinc(qx * wx / 2) * sinc(qy * wy / 2) * sinc(qz * wz / 2) *
-           gauss_damping(qx, qy, qz, swx, swy, swz);
+    return box_ff_lanes<libm_lanes>::value({qx, qy, qz}, {wx, wy, wz, swx, swy, swz});
 }
 
 double sphere_ff(double qx, double qy, double qz, double radius, double sw) {
@@ -97,33 +111,29 @@ void sinc_of_half(std::size_t n, const double* k, double w, double* out) {
     vm::sinc(n, out, out);
 }
 
-// Without a width every exponent is -0, whose exponential is 1, or NaN for a component that is not
-// finite: the exponential is then left out, with the same values.
+// gauss_damping at each point of the column k.
 void gauss_damping_block(std::size_t n, const double* k, double s, double* out) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = -(k[i] * k[i]) * (s * s) / 2;
-    if (s != 0.0) {
-        vm::exp(n, out, out);
+    if (s == 0.0) {
+        std::fill_n(out, n, 1.0);
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = out[i] == 0.0 ? 1.0 : out[i];
+    for (std::size_t i = 0; i < n; ++i) out[i] = -(k[i] * k[i]) * (s * s) / 2;
+    vm::exp(n, out, out);
 }
 
 }  // namespace
 
+// In one pass at the instruction set of the element-wise functions, so that both agree on the machine.
 void box_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double wx, double wy, double wz,
                   double swx, double swy, double swz, double* out) {
-    double sx[step], sy[step], sz[step], gx[step], gy[step], gz[step];
-    const double volume = wx * wy * wz;
-    for (std::size_t first = 0; first < n; first += step) {
-        const std::size_t m = std::min(step, n - first);
-        sinc_of_half(m, qx + first, wx, sx);
-        sinc_of_half(m, qy + first, wy, sy);
-        sinc_of_half(m, qz + first, wz, sz);
-        gauss_damping_block(m, qx + first, swx, gx);
-        gauss_damping_block(m, qy + first, swy, gy);
-        gauss_damping_block(m, qz + first, swz, gz);
-        for (std::size_t i = 0; i < m; ++i) out[first + i] = volume * sx[i] * sy[i] * sz[i] * (gx[i] * gy[i] * gz[i]);
-    }
+    using block_t = void (*)(std::size_t, const double* const(&)[3], const double(&)[6], double*);
+    static const block_t chosen = [] {
+        const char* set = vm::instruction_set();
+        if (std::strcmp(set, "avx512f") == 0) return &box_ff_block_avx512;
+        if (std::strcmp(set, "avx2") == 0) return &box_ff_block_avx2;
+        return &box_ff_lanes<vm::lane_functions<vm::scalar_lanes>>::block;
+    }();
+    chosen(n, {qx, qy, qz}, {wx, wy, wz, swx, swy, swz}, out);
 }
 
 void sphere_ff_block(std::size_t n, const double* qx, const double* qy, const double* qz, double radius, double sw,

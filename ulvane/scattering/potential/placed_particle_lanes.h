@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "ulvane/core/functor/vector_math_table.h"
+#include "ulvane/scattering/ff/box_ff_lanes.h"
 #include "ulvane/scattering/potential/placed_particle.h"
 
 // placed_particle_values over one instruction set's lanes (vector_lanes_*.h), for the files
@@ -54,34 +55,6 @@ private:
         return Lanes::load_strided(p, stride);
     }
 
-    // sin(t)/t, exactly 1 for |t| <= 2^-52.
-    static vector sinc(vector t) {
-        const vector quotient = functions::sin(t) / t;
-        return Lanes::select(Lanes::less(Lanes::abs(t), Lanes::broadcast(0x1.0000000000001p-52)), Lanes::broadcast(1.0),
-                             quotient);
-    }
-
-    // exp(−k²s²/2); without a width 1 + (−k²s²/2), which is 1 where exp would be, and NaN where k²
-    // is infinite or NaN, as exp of the NaN exponent is.
-    static vector damping(vector k, double s) {
-        const vector exponent = -(k * k) * Lanes::broadcast(s * s) / Lanes::broadcast(2.0);
-        return s != 0.0 ? functions::exp(exponent) : Lanes::broadcast(1.0) + exponent;
-    }
-
-    // Without widths the three dampings' product is 1, or NaN where one of the squares is infinite
-    // or NaN, as 1 + (qx² + qy² + qz²)·0 is.
-    static vector box(const vector (&q)[3], const double (&b)[6]) {
-        // The three sines first, independent of one another, then their product.
-        const vector half = Lanes::broadcast(0.5);
-        const vector sx = sinc(q[0] * Lanes::broadcast(b[0]) * half), sy = sinc(q[1] * Lanes::broadcast(b[1]) * half),
-                     sz = sinc(q[2] * Lanes::broadcast(b[2]) * half);
-        const vector f = ((Lanes::broadcast(b[0] * b[1] * b[2]) * sx) * sy) * sz;
-        if (b[3] == 0.0 && b[4] == 0.0 && b[5] == 0.0)
-            return f * (Lanes::broadcast(1.0) + ((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2]) * Lanes::broadcast(0.0));
-        const vector g = damping(q[0], b[3]) * damping(q[1], b[4]) * damping(q[2], b[5]);
-        return f * g;
-    }
-
     static bool origin(const double* r) { return r[0] == 0.0 && r[1] == 0.0 && r[2] == 0.0; }
 
     // exp(i angle); where the coordinate is 0 the angle is +-0 or NaN, whose sine is itself and
@@ -102,16 +75,18 @@ private:
     [[gnu::always_inline]] static void lanes(const placed_particle& p, std::size_t i, double* out) {
         const vector q[3] = {at(p.q[0] + i * p.stride[0], p.stride[0]), at(p.q[1] + i * p.stride[1], p.stride[1]),
                              at(p.q[2] + i * p.stride[2], p.stride[2])};
-        const vector f = p.form_factor ? Lanes::load(p.form_factor + i) : box(q, p.box);
+        const vector f = p.form_factor ? Lanes::load(p.form_factor + i) : ff::box_ff_lanes<functions>::value(q, p.box);
         const vector zero = Lanes::broadcast(0.0);
         // 0, or NaN where a component is infinite or NaN: all that a phase at the origin keeps of
-        // the wave vector. Its three products are 0 or NaN, and their sum never overflows.
+        // the wave vector. Its three products are +-0 or NaN, and their sum never overflows.
         const vector nan_of_q = (q[0] * zero + q[1] * zero) + q[2] * zero;
+        // The form factor times its phase as the point path multiplies f + 0i by exp(i angle). At the
+        // origin the angle is -nan_of_q, whose sine is itself and cosine 1 (or NaN): the product is
+        // f·1 − 0·angle = f + nan_of_q and f·angle + 0·1, without the sine and cosine.
         vector f_re, f_im;
         if (origin(p.shape_position)) {
-            // The form factor times 1 + 0i (1 +- 0i, or NaN), without the sine and cosine.
             f_re = f + nan_of_q;
-            f_im = nan_of_q;
+            f_im = f * -nan_of_q + zero;
         } else {
             const double(&r0)[3] = p.shape_position;
             const auto e = functions::sincos(
@@ -124,8 +99,8 @@ private:
         const vector a_re = (rho_re * f_re - rho_im * f_im) * sixteen_pi;
         const vector a_im = (rho_im * f_re + rho_re * f_im) * sixteen_pi;
         if (p.position_count == 1 && origin(p.positions)) {
-            // The phase sum of one position at the origin is 1 +- 0i, or NaN.
-            Lanes::store_complex(out, a_re + nan_of_q, a_im + nan_of_q);
+            // The phase sum of one position at the origin is 1 + 0i, or NaN where a already is.
+            Lanes::store_complex(out, a_re - zero * a_im, zero * a_re + a_im);
             return;
         }
         vector sum_re = zero, sum_im = zero;
