@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/csg/csg_t.h"
 
@@ -34,9 +35,16 @@ void shape3d_ff_h<F>::on_value_changed() {
 
 template <class F>
 std::complex<double> shape3d_ff_h<F>::evaluate() {
-    if (m_unheard.moved()) m_dirty = true;
-    if (m_dirty) {
-        m_cache.rebuild_mesh(m_geometry.getp()->build_mesh());
+    if (m_dirty || !m_mesh_inputs.current()) {
+        m_mesh_inputs.start();
+        m_geometry.visit_parameters([this](core::parameter_t& p) { m_mesh_inputs.add(p); }, true);
+        m_geometry.visit_settings([this](core::setting_t& s) { m_mesh_inputs.add(s); }, -1);
+        try {
+            m_cache.rebuild_mesh(m_geometry.getp()->build_mesh());
+        } catch (...) {
+            m_mesh_inputs.forget();
+            throw;
+        }
         m_dirty = false;
     }
     this->require_wave_vector();
