@@ -2,7 +2,7 @@
 
 namespace ulvane::core::entities {
 
-std::atomic<std::uint64_t> value_writes::s_count{0};
-std::atomic<std::uint64_t> value_writes::s_setting_count{0};
+value_writes::count_t value_writes::s_count;
+value_writes::count_t value_writes::s_setting_count;
 
 }  // namespace ulvane::core::entities

@@ -13,18 +13,24 @@ namespace ulvane::core::entities {
 class value_writes {
 public:
     // The revision of a write of a parameter.
-    static std::uint64_t note() { return s_count.fetch_add(1, std::memory_order_relaxed) + 1; }
+    static std::uint64_t note() { return s_count.value.fetch_add(1, std::memory_order_relaxed) + 1; }
     // The revision of a write of a setting.
     static std::uint64_t note_setting() {
-        s_setting_count.fetch_add(1, std::memory_order_relaxed);
+        s_setting_count.value.fetch_add(1, std::memory_order_relaxed);
         return note();
     }
-    static std::uint64_t count() { return s_count.load(std::memory_order_relaxed); }
-    static std::uint64_t setting_count() { return s_setting_count.load(std::memory_order_relaxed); }
+    static std::uint64_t count() { return s_count.value.load(std::memory_order_relaxed); }
+    static std::uint64_t setting_count() { return s_setting_count.value.load(std::memory_order_relaxed); }
 
 private:
-    static std::atomic<std::uint64_t> s_count;
-    static std::atomic<std::uint64_t> s_setting_count;
+    // Each fills a cache line of its own: every write moves the first, which the evaluating
+    // threads read at each point, and a setting write the second, which they read at each
+    // evaluation; neither slows the reads of anything else.
+    struct alignas(64) count_t {
+        std::atomic<std::uint64_t> value{0};
+    };
+    static count_t s_count;
+    static count_t s_setting_count;
 };
 
 // The revision of one value: the count at its last write, or at its making (a copy is a new value).

@@ -34,7 +34,7 @@ void shape3d_ff_h<F>::on_value_changed() {
 }
 
 template <class F>
-std::complex<double> shape3d_ff_h<F>::evaluate() {
+void shape3d_ff_h<F>::follow_mesh() {
     if (m_dirty || !m_mesh_inputs.current()) {
         m_mesh_inputs.start();
         m_geometry.visit_parameters([this](core::parameter_t& p) { m_mesh_inputs.add(p); }, true);
@@ -47,9 +47,24 @@ std::complex<double> shape3d_ff_h<F>::evaluate() {
         }
         m_dirty = false;
     }
+}
+
+template <class F>
+std::complex<double> shape3d_ff_h<F>::evaluate() {
+    follow_mesh();
     this->require_wave_vector();
     return m_cache.evaluate(this->qx(), this->qy(), this->qz(), core::operand_value(m_widths[0]),
                             core::operand_value(m_widths[1]), core::operand_value(m_widths[2]));
+}
+
+template <class F>
+void shape3d_ff_h<F>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
+    follow_mesh();
+    this->require_wave_vector();
+    const auto q = this->wave_vector_columns(block);
+    const double swx = core::operand_value(m_widths[0]), swy = core::operand_value(m_widths[1]),
+                 swz = core::operand_value(m_widths[2]);
+    for (std::size_t k = 0; k < block.size; ++k) out[k] = m_cache.evaluate(q[0][k], q[1][k], q[2][k], swx, swy, swz);
 }
 
 template <class F>

@@ -44,6 +44,8 @@ public:
     // object_impl_exc for an empty geometry or width, ulvane_exc for a node without a wave vector;
     // the mesh's own errors pass through.
     std::complex<double> evaluate() override;
+    // The same at every point of the block, the mesh followed once for the block.
+    void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
     // The functor base part, the geometry handle, the three widths. A set geometry cannot be
     // archived: its save throws "not implemented".
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
@@ -54,6 +56,9 @@ public:
     const shape3d_ff_cache_t& cache() const { return m_cache; }
 
 private:
+    // The mesh made again when stale: after an event, or once an input it was made from was written.
+    void follow_mesh();
+
     geometry_t m_geometry;
     std::array<core::parameter_t, 3> m_widths;
     bool m_dirty = true;
