@@ -1,17 +1,22 @@
 // Every node that caches values derived from its parameters and settings computes with the values
 // they hold, however they were written: silently (set_value, set_raw_value, the optimisers'
-// set_parameter_values and restore_initial_values), with an event (the control), or by a
-// replacement made through another node that shares the sample. One table of rows, a family
-// of nodes times one of its inputs times a way of writing it; each row builds the node, evaluates
-// it (point by point, and over an array on 1 thread and on 4, so that the main node and the
-// workers' copies hold caches of the old value), writes the input, evaluates again and compares
-// the bits of each path with a node built afresh at the new value.
+// set_parameter_values and restore_initial_values; a setting of any type by its silent write),
+// with an event (the control), or by a replacement made through another node that shares the
+// sample. One table of rows, a family of nodes times one of its inputs times a way of writing it;
+// each row builds the node, evaluates it (point by point, and over an array on 1 thread and on 4,
+// so that the main node and the workers' copies hold caches of the old value), writes the input,
+// evaluates again and compares the bits of each path with a node built afresh at the new value.
+// The families include the database materials keyed by a material id or a formula (plain and
+// graded) and a model over a data set read from text files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -27,6 +32,7 @@
 #include "scattering/reflectivity/specular_calculators.h"
 #include "scattering/reflectivity/variable_samples.h"
 #include "support/fit_models.h"
+#include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/vector_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
@@ -60,8 +66,11 @@ using ulvane::scattering::vertex_t;
 namespace rt = ulvane::scattering::reftrans;
 using cf_t = functor_t<c>;
 
+std::string data_file(int which);
+
 class unheard_writes_test : public ::testing::TestWithParam<std::size_t> {
 protected:
+    static void TearDownTestSuite() { std::filesystem::remove_all(std::filesystem::path(data_file(0)).parent_path()); }
     static void SetUpTestSuite() {
         namespace sc = ulvane::scattering;
         register_sample_test_classes();
@@ -80,41 +89,101 @@ protected:
 
 // ---- The inputs a row writes, each from one value to another.
 
-// Each input: its name, the value a node is built with, the value written, whether it is a
-// setting. The angle of the shapes is the box's α in degrees and the lean of the pyramid's top
-// centre in Å.
-#define UNHEARD_WRITE_KNOBS(X)                      \
-    X(thickness, 120.0, 95.0, false)                \
-    X(sigma, 3.0, 5.5, false)                       \
-    X(graded_thickness, 60.0, 75.0, false)          \
-    X(expression_thickness, 40.0, 52.0, false)      \
-    X(repetitions, 2, 3, true)                      \
-    X(magnetic_sld, fe_magnetic_sld, 2.0e-6, false) \
-    X(magnetic_angle, 60.0, 15.0, false)            \
-    X(field_direction, 0.5, 2.0, false)             \
-    X(polariser, 0.7, 0.3, false)                   \
-    X(width, 10.0, 13.0, false)                     \
-    X(angle, 0.0, 2.0, false)                       \
-    X(position, 0.0, 4.0, false)                    \
-    X(slices, 6, 9, true)
+// What an input is: a free parameter, or a setting of one of the value types.
+enum class kind_t { parameter, int_setting, double_setting, text_setting };
 
-#define UNHEARD_WRITE_KNOB_ENUM(name, from, to, setting) name,
+// Each input: its name, the value a node is built with, the value written, its kind. A text
+// input's values are the indices of its two texts (text_of). The angle of the shapes is the box's
+// α in degrees and the lean of the pyramid's top centre in Å.
+#define UNHEARD_WRITE_KNOBS(X)                          \
+    X(thickness, 120.0, 95.0, parameter)                \
+    X(sigma, 3.0, 5.5, parameter)                       \
+    X(graded_thickness, 60.0, 75.0, parameter)          \
+    X(expression_thickness, 40.0, 52.0, parameter)      \
+    X(repetitions, 2, 3, int_setting)                   \
+    X(magnetic_sld, fe_magnetic_sld, 2.0e-6, parameter) \
+    X(magnetic_angle, 60.0, 15.0, parameter)            \
+    X(field_direction, 0.5, 2.0, parameter)             \
+    X(polariser, 0.7, 0.3, parameter)                   \
+    X(width, 10.0, 13.0, parameter)                     \
+    X(angle, 0.0, 2.0, parameter)                       \
+    X(position, 0.0, 4.0, parameter)                    \
+    X(slices, 6, 9, int_setting)                        \
+    X(material_id, 0, 1, text_setting)                  \
+    X(formula, 0, 1, text_setting)                      \
+    X(file_path, 0, 1, text_setting)                    \
+    X(coord_columns, 0, 1, text_setting)                \
+    X(intensity_column, 1, 4, int_setting)              \
+    X(coord_scale, 1.0, 1.25, double_setting)
+
+#define UNHEARD_WRITE_KNOB_ENUM(name, from, to, kind) name,
 enum class knob_t { UNHEARD_WRITE_KNOBS(UNHEARD_WRITE_KNOB_ENUM) };
 #undef UNHEARD_WRITE_KNOB_ENUM
 
 struct knob_info {
     const char* name;
     double from, to;
-    bool setting;
+    kind_t kind;
 };
 
 const knob_info& info(knob_t k) {
-#define UNHEARD_WRITE_KNOB_INFO(name, from, to, setting) {#name, from, to, setting},
+#define UNHEARD_WRITE_KNOB_INFO(name, from, to, kind) {#name, from, to, kind_t::kind},
     static const knob_info table[] = {UNHEARD_WRITE_KNOBS(UNHEARD_WRITE_KNOB_INFO)};
 #undef UNHEARD_WRITE_KNOB_INFO
     return table[static_cast<std::size_t>(k)];
 }
 #undef UNHEARD_WRITE_KNOBS
+
+// The two text files of the data family, in a directory of this process: 4096 rows of Q, R, error,
+// a second Q and a second R, the second file's numbers other than the first's.
+std::string data_file(int which) {
+    static const std::filesystem::path directory = [] {
+        const std::filesystem::path d =
+            std::filesystem::temp_directory_path() / ("ulvane_unheard_writes_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        for (int file = 0; file < 2; ++file) {
+            std::ofstream out(d / ("reflectivity_" + std::to_string(file) + ".txt"));
+            out.precision(17);
+            for (int i = 0; i < 4096; ++i) {
+                const double q = 0.01 + 4.5e-5 * i + 0.0007 * file, r = 1e-3 / (1.0 + 0.01 * i + 3.0 * file);
+                out << q << ' ' << r << ' ' << 0.1 * r << ' ' << 1.1 * q + 0.002 << ' ' << 0.5 * r << '\n';
+            }
+        }
+        return d;
+    }();
+    return (directory / ("reflectivity_" + std::to_string(which) + ".txt")).string();
+}
+
+// The texts of a text input, `which` 0 or 1.
+std::string text_of(knob_t k, int which) {
+    switch (k) {
+        case knob_t::material_id:
+            return which == 0 ? "water" : "silica";
+        case knob_t::formula:
+            return which == 0 ? "H2O" : "SiO2";
+        case knob_t::file_path:
+            return data_file(which);
+        case knob_t::coord_columns:
+            return which == 0 ? "0" : "3";
+        default:
+            throw std::logic_error(std::string("no texts for the input ") + info(k).name);
+    }
+}
+
+// The value of a setting input at `value`, in the setting's type.
+ulvane::core::setting_value_t setting_value(knob_t k, double value) {
+    switch (info(k).kind) {
+        case kind_t::int_setting:
+            return static_cast<int>(value);
+        case kind_t::double_setting:
+            return value;
+        case kind_t::text_setting:
+            return text_of(k, static_cast<int>(value));
+        case kind_t::parameter:
+            break;
+    }
+    throw std::logic_error(std::string("the input is not a setting: ") + info(k).name);
+}
 
 // The handle a row writes.
 using subject_t = std::variant<parameter_t, setting_t>;
@@ -124,6 +193,18 @@ struct knob_values {
     knob_t subject;
     double value;
     double operator()(knob_t k) const { return k == subject ? value : info(k).from; }
+    // The text of a text input.
+    std::string text(knob_t k) const { return text_of(k, static_cast<int>((*this)(k))); }
+    // A new setting of the input k, named `name`.
+    setting_t setting(knob_t k, const char* name) const {
+        const ulvane::core::setting_value_t v = setting_value(k, (*this)(k));
+        using namespace ulvane::core::entities;
+        if (const auto* text = std::get_if<std::string>(&v))
+            return setting_t(std::make_unique<setting_h<setting_t, std::string>>(name, *text, ""));
+        if (const auto* number = std::get_if<double>(&v))
+            return setting_t::make_bound_double(name, *number, 1e-12, 1e12, "", false);
+        return setting_t(std::make_unique<setting_h<setting_t, int>>(name, std::get<int>(v), ""));
+    }
     // A free parameter whose limits hold both values of the row (a new one's lie within ±50 % of
     // its value, 1e-8 around 0).
     parameter_t parameter(knob_t k, const char* name) const {
@@ -231,17 +312,22 @@ probe_t sharing_probe(const std::function<functor_t<V>()>& make, bool clones_sha
     return functor_probe(second, axes, n, &first);
 }
 
-// A model's χ² over a calculator at n values of Q: the model's values and its cost on a number of
-// threads; no point path.
-probe_t model_probe(const real_t& calculator, std::size_t n) {
+// n values of Q over [0.01, 0.21), each R = 1e-4 ± 1e-5.
+ulvane::core::data_t regular_data(std::size_t n) {
     std::vector<double> q, values, errors;
     for (std::size_t i = 0; i < n; ++i) {
         q.push_back(0.01 + 0.2 * static_cast<double>(i) / static_cast<double>(n));
         values.push_back(1e-4);
         errors.push_back(1e-5);
     }
-    auto model = std::make_shared<fit_models::model_t>(
-        fit_models::fitting_model(calculator, fit_models::make_data(q, values, errors, 1), fit_models::plain_cost()));
+    return fit_models::make_data(q, values, errors, 1);
+}
+
+// A model's χ² over a calculator and a data set: the model's values and its cost on a number of
+// threads; no point path.
+probe_t model_probe(const real_t& calculator, const ulvane::core::data_t& data) {
+    auto model =
+        std::make_shared<fit_models::model_t>(fit_models::fitting_model(calculator, data, fit_models::plain_cost()));
     probe_t probe;
     probe.points = [] { return std::vector<double>{}; };
     probe.array = [model](int threads) {
@@ -260,7 +346,8 @@ probe_t model_probe(const real_t& calculator, std::size_t n) {
 struct built_t {
     probe_t probe;
     subject_t subject;
-    layer_t layer;  // a layer of the sample, which the replacement path announces a change of
+    layer_t layer;                    // a layer of the sample, which the replacement path announces a change of
+    knob_t knob = knob_t::thickness;  // the input the subject is (set by the driver)
 };
 
 // The handle of the input k among a sample's.
@@ -413,7 +500,7 @@ family_build chi_squared() {
         const scalar_sample s(v);
         variable_t q("Q");
         const real_t node(std::make_unique<parratt_h>(identity(q), s.sample, neutrons()));
-        return built_t{model_probe(node, 2048), s.subject(v.subject), s.film};
+        return built_t{model_probe(node, regular_data(2048)), s.subject(v.subject), s.film};
     };
 }
 
@@ -524,6 +611,100 @@ const graded_make graded_mdb_amorphous = [](const test_mdb_materials::graded_mat
         constant(1.0), constant(0.0), false);
 };
 
+// A film of a database material whose record a setting names, under Parratt: vacuum, 200 Å of
+// the material, silicon.
+using keyed_make = std::function<material_t(setting_t key, ulvane::scattering::mdb_t db)>;
+
+family_build keyed_film(knob_t key_knob, const char* key_name, keyed_make make) {
+    return [=](const knob_values& v, bool) {
+        const setting_t key = v.setting(key_knob, key_name);
+        const layer_t film = layer_of(make(key, test_mdb_materials::make_database()), free_parameter(200.0, "d"),
+                                      free_parameter(0.0, "sigma"));
+        const multilayer_t sample =
+            make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {film})}, slab_layer({si_sld, 0.0}));
+        variable_t q("Q");
+        const real_t node(std::make_unique<parratt_h>(identity(q), sample, neutrons()));
+        return built_t{functor_probe(node, q_axis, 16384), key, film};
+    };
+}
+
+template <class H>
+keyed_make keyed_with_density() {
+    return [](setting_t key, ulvane::scattering::mdb_t db) {
+        const test_mdb_materials::mdb_members p;
+        return material_t(std::make_unique<H>(key, db, p.density, p.re_scale, p.im_scale, p.magnetic, p.flag));
+    };
+}
+
+const keyed_make by_mid_with_record_density = [](setting_t key, ulvane::scattering::mdb_t db) {
+    const test_mdb_materials::mdb_members p;
+    return material_t(
+        std::make_unique<test_mdb_materials::by_mid_sld_h>(key, db, p.re_scale, p.im_scale, p.magnetic, p.flag));
+};
+
+// A keyed graded material over its position z in [0, 1] under Parratt, as graded_slices: its
+// density (its real SLD scale, for the one that takes the record's density) growing with z.
+using keyed_graded_make = std::function<material_t(const test_mdb_materials::graded_materials&, setting_t key)>;
+
+family_build keyed_graded(knob_t key_knob, const char* key_name, keyed_graded_make make) {
+    return [=](const knob_values& v, bool) {
+        test_mdb_materials::graded_materials g(static_cast<int>(v(knob_t::slices)));
+        g.z.set_visible(false);
+        const setting_t key = v.setting(key_knob, key_name);
+        const layer_t film = layer_of(make(g, key), free_parameter(150.0, "d"), free_parameter(0.0, "sigma"));
+        const multilayer_t sample =
+            make_sample(slab_layer({0.0, 0.0}), {make_stack(1, {film})}, slab_layer({si_sld, 0.0}));
+        variable_t q("Q");
+        const real_t node(std::make_unique<parratt_h>(identity(q), sample, neutrons()));
+        return built_t{functor_probe(node, q_axis, 8192), v.subject == knob_t::slices ? g.slices : key, film};
+    };
+}
+
+template <class H>
+keyed_graded_make graded_keyed_with_density() {
+    return [](const test_mdb_materials::graded_materials& g, setting_t key) {
+        return g.make<H>(key, g.db, rising(1.0, 1.0, g), constant(1.0), constant(1.0), constant(0.0), false);
+    };
+}
+
+const keyed_graded_make graded_by_mid_with_record_density = [](const test_mdb_materials::graded_materials& g,
+                                                               setting_t key) {
+    return g.make<m::gradient_mdb_amorphous_by_mid_sld_material_h<material_t>>(key, g.db, rising(1.0, 0.5, g),
+                                                                               constant(1.0), constant(0.0), false);
+};
+
+// A model's χ² over Parratt and a data set read from the text files (data_file): Q, R and its
+// error from the columns its settings name, Q scaled. Read once before the row begins, by
+// announcing the path it names.
+family_build text_data_model() {
+    return [](const knob_values& v, bool) {
+        using ulvane::core::entities::setting_h;
+        const auto text = [](const char* name, const char* value) {
+            return setting_t(std::make_unique<setting_h<setting_t, std::string>>(name, value, ""));
+        };
+        const auto integer = [](const char* name, int value) {
+            return setting_t(std::make_unique<setting_h<setting_t, int>>(name, value, ""));
+        };
+        const setting_t path = v.setting(knob_t::file_path, "File Path");
+        const setting_t columns = v.setting(knob_t::coord_columns, "Coord Columns");
+        const setting_t intensity = v.setting(knob_t::intensity_column, "Intensity Column");
+        const setting_t scale = v.setting(knob_t::coord_scale, "Coord Scale");
+        using ulvane::core::data_t;
+        const data_t data(std::make_unique<ulvane::core::data::text_data_h<data_t>>(
+            path, text("Delimiter", " "), integer("Header Lines", 0), text("Comment Prefix", "#"), columns, intensity,
+            integer("Errors Column", 2), integer("Max Rows", 0), scale, true));
+        setting_t(path).getp()->set_value(path.getp()->get_value(), false);
+        const scalar_sample s(knob_values{knob_t::thickness, info(knob_t::thickness).from});
+        variable_t q("Q");
+        const real_t node(std::make_unique<parratt_h>(identity(q), s.sample, neutrons()));
+        const subject_t subjects[] = {path, columns, intensity, scale};
+        const knob_t knobs[] = {knob_t::file_path, knob_t::coord_columns, knob_t::intensity_column,
+                                knob_t::coord_scale};
+        const auto at = std::find(std::begin(knobs), std::end(knobs), v.subject) - std::begin(knobs);
+        return built_t{model_probe(node, data), subjects[at], s.film};
+    };
+}
+
 // ---- The ways of writing an input.
 
 enum class path_t {
@@ -558,8 +739,8 @@ const char* name_of(path_t p) {
 // to `from` with events.
 std::function<void()> prepare_write(path_t path, built_t& built, double from, double to) {
     if (const auto* setting = std::get_if<setting_t>(&built.subject)) {
-        return [s = *setting, to, silent = path != path_t::plain]() mutable {
-            s.getp()->set_value(ulvane::core::setting_value_t(static_cast<int>(to)), silent);
+        return [s = *setting, value = setting_value(built.knob, to), silent = path != path_t::plain]() mutable {
+            s.getp()->set_value(value, silent);
         };
     }
     parameter_t p = std::get<parameter_t>(built.subject);
@@ -636,6 +817,34 @@ const std::vector<family_t>& families() {
         {"graded_crystal", graded_slices(graded_crystal), slice_knob},
         {"graded_mdb_crystal", graded_slices(graded_mdb_crystal), slice_knob},
         {"graded_mdb_amorphous", graded_slices(graded_mdb_amorphous), slice_knob},
+        {"by_mid_density",
+         keyed_film(knob_t::material_id, "Material", keyed_with_density<test_mdb_materials::by_mid_density_h>()),
+         {knob_t::material_id}},
+        {"by_mid_sld", keyed_film(knob_t::material_id, "Material", by_mid_with_record_density), {knob_t::material_id}},
+        {"by_formula_density",
+         keyed_film(knob_t::formula, "Formula", keyed_with_density<test_mdb_materials::by_formula_density_h>()),
+         {knob_t::formula}},
+        {"by_formula_sld",
+         keyed_film(knob_t::formula, "Formula", keyed_with_density<test_mdb_materials::by_formula_sld_h>()),
+         {knob_t::formula}},
+        {"graded_by_mid_density",
+         keyed_graded(knob_t::material_id, "Material",
+                      graded_keyed_with_density<m::gradient_mdb_amorphous_by_mid_density_material_h<material_t>>()),
+         {knob_t::slices, knob_t::material_id}},
+        {"graded_by_mid_sld",
+         keyed_graded(knob_t::material_id, "Material", graded_by_mid_with_record_density),
+         {knob_t::slices, knob_t::material_id}},
+        {"graded_by_formula_density",
+         keyed_graded(knob_t::formula, "Formula",
+                      graded_keyed_with_density<m::gradient_mdb_amorphous_by_formula_density_material_h<material_t>>()),
+         {knob_t::slices, knob_t::formula}},
+        {"graded_by_formula_sld",
+         keyed_graded(knob_t::formula, "Formula",
+                      graded_keyed_with_density<m::gradient_mdb_amorphous_by_formula_sld_material_h<material_t>>()),
+         {knob_t::slices, knob_t::formula}},
+        {"chi2_over_text_data",
+         text_data_model(),
+         {knob_t::file_path, knob_t::coord_columns, knob_t::intensity_column, knob_t::coord_scale}},
     };
     return table;
 }
@@ -654,7 +863,7 @@ const std::vector<row_t>& rows() {
         std::vector<row_t> all;
         for (const family_t& family : families())
             for (knob_t knob : family.knobs) {
-                if (info(knob).setting) {
+                if (info(knob).kind != kind_t::parameter) {
                     for (path_t path : {path_t::silent_set_value, path_t::plain}) all.push_back({&family, knob, path});
                     continue;
                 }
@@ -718,6 +927,7 @@ TEST_P(unheard_writes_test, a_node_computes_with_the_values_written_however_they
     const row_t& row = rows()[GetParam()];
     const knob_info& k = info(row.knob);
     built_t built = row.family->build({row.knob, k.from}, row.path == path_t::replacement);
+    built.knob = row.knob;
     const std::function<void()> write = prepare_write(row.path, built, k.from, k.to);
     const evaluation_t before = evaluate_all(built.probe);
     write();

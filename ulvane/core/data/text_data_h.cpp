@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ulvane/core/data/text_data_reader.h"
+#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/member_records.h"
@@ -109,11 +110,34 @@ text_data_h<D>::text_data_h(setting_t file_path, setting_t delimiter, setting_t 
       m_errors_column(std::move(errors_column)),
       m_max_rows(std::move(max_rows)),
       m_coord_scale(std::move(coord_scale)),
-      m_raise_errors(raise_errors) {}
+      m_raise_errors(raise_errors),
+      m_read_at(setting_revisions()) {}
 
 template <class D>
-text_data_h<D>::text_data_h(const text_data_h& other) : base_type(other), m_raise_errors(other.m_raise_errors) {
+text_data_h<D>::text_data_h(const text_data_h& other)
+    : base_type(other), m_raise_errors(other.m_raise_errors), m_read_at(other.m_read_at) {
     core::copy_members(*this, other);
+}
+
+template <class D>
+std::array<std::uint64_t, 9> text_data_h<D>::setting_revisions() const {
+    std::array<std::uint64_t, 9> at{};
+    std::size_t i = 0;
+    members::for_each([&](auto m) {
+        const setting_t& setting = this->*decltype(m)::pointer;
+        const entities::revision_t* revision = setting.empty() ? nullptr : setting.getp()->revision();
+        at[i++] = revision ? revision->get() : 0;
+    });
+    return at;
+}
+
+template <class D>
+void text_data_h<D>::follow_inputs() const {
+    if (m_loading) return;
+    const std::lock_guard<std::mutex> lock(m_follow_mutex);
+    if (setting_revisions() == m_read_at) return;
+    // The points are read through const accessors; the data set itself is never const.
+    const_cast<text_data_h*>(this)->load_text_data(m_raise_errors);
 }
 
 template <class D>
@@ -161,6 +185,7 @@ template <class D>
 void text_data_h<D>::load_text_data(bool raise) {
     if (m_loading) return;
     const flag_scope loading(m_loading);
+    m_read_at = setting_revisions();
     try {
         const std::string path_text = m_file_path.get_string_value();
         if (path_text.empty()) throw_ulvane_exc("File path is empty.");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "ulvane/core/data/abc_data_points_h.h"
 #include "ulvane/core/data/data_t.h"
@@ -14,10 +16,11 @@ namespace ulvane::core::data {
 // A data set read from a text file of numeric columns, described by nine settings: "File Path",
 // "Delimiter", "Header Lines", "Comment Prefix", "Coord Columns", "Intensity Column",
 // "Errors Column", "Max Rows" and "Coord Scale". Once a handle holds the data set, the file is read
-// again in full whenever one of the nine settings announces a change, and once when the data set is
-// read from an archive; nothing else reloads it, so values, errors and masks set afterwards stay
-// until the next reload. A failed load keeps the previous numbers and leaves its message in
-// get_error_message; it throws only when the data set raises its errors.
+// again in full whenever one of the nine settings announces a change; after a write that no event
+// announced, when the points are next read or edited; and once when the data set is read from an
+// archive. Nothing else reloads it, so values, errors and masks set afterwards stay until the next
+// reload. A failed load keeps the previous numbers and leaves its message in get_error_message; it
+// throws only when the data set raises its errors.
 template <class D>
 class text_data_h : public core::member_visits_h<text_data_h<D>, abc_data_points_h> {
     using base_type = core::member_visits_h<text_data_h<D>, abc_data_points_h>;
@@ -57,6 +60,10 @@ private:
     // The watch, which waits for the handle that holds this data set.
     void on_tracked() override;
     void load_text_data(bool raise);
+    // The reload when a setting's revision is not the one the points were read at; one thread at
+    // a time.
+    void follow_inputs() const override;
+    std::array<std::uint64_t, 9> setting_revisions() const;
 
     setting_t m_file_path;
     setting_t m_delimiter;
@@ -71,6 +78,9 @@ private:
     bool m_updating_mask = false;
     bool m_raise_errors = false;
     bool m_reload_wanted = false;
+    // The settings' revisions at the last load (or at the making, before any).
+    std::array<std::uint64_t, 9> m_read_at{};
+    mutable std::mutex m_follow_mutex;
 
 public:
     // The nine settings, shared by copies, visited after the base's settings and written in this

@@ -8,6 +8,7 @@
 
 #include "ulvane/core/entities/entities_fwd.h"
 #include "ulvane/core/entities/entity_i.h"
+#include "ulvane/core/entities/value_writes.h"
 
 namespace ulvane::core::entities {
 
@@ -53,6 +54,8 @@ public:
     virtual void set_note(std::string) {}
     virtual std::string get_note() const { return {}; }
     virtual void set_text(std::string) {}
+    // The revision of the value; none for a node without a value of its own.
+    virtual const revision_t* revision() const { return nullptr; }
     // Writes the expression as a C expression, the operands through `writer`; answers whether a
     // complete text was written. The default writes nothing.
     virtual bool write_formula(std::ostream&, formula_writer_t) const { return false; }

@@ -7,6 +7,7 @@
 
 #include "ulvane/core/entities/event_dispatcher_i.h"
 #include "ulvane/core/entities/setting_value.h"
+#include "ulvane/core/entities/value_writes.h"
 #include "ulvane/core/serialization/archive_fwd.h"
 
 namespace ulvane::core::entities {
@@ -32,6 +33,9 @@ public:
     virtual void load(serialization::input_archive_t& ar, std::uint32_t version) = 0;
     // True accepts and leaves the message empty; false rejects with the reason in the message.
     virtual bool check(const setting_value_t& value, std::string& message) const = 0;
+    // The revision of the value, which every accepted write moves; none for a setting that keeps
+    // no revision.
+    virtual const revision_t* revision() const { return nullptr; }
 };
 
 }  // namespace ulvane::core::entities

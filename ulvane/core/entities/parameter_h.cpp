@@ -5,7 +5,6 @@
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 
@@ -97,16 +96,14 @@ void parameter_h<P>::set_raw_value(double x, bool silent) {
 
 template <class P>
 void parameter_h<P>::announce_value(bool silent) {
-    if (silent)
-        unheard_writes::note();
-    else
-        this->dispatch(value_changed_event);
+    m_revision.note_write();
+    if (!silent) this->dispatch(value_changed_event);
 }
 
 template <class P>
 void parameter_h<P>::set_scale(double scale) {
     // The value is the raw value times the scale, and a new scale sends no event.
-    if (scale != m_scale) unheard_writes::note();
+    if (scale != m_scale) m_revision.note_write();
     m_scale = scale;
 }
 
@@ -160,14 +157,14 @@ template <class P>
 void parameter_h<P>::raise_value_to(double x) {
     if (!(x > m_value)) return;
     m_value = x;
-    this->dispatch(value_changed_event);
+    announce_value(false);
 }
 
 template <class P>
 void parameter_h<P>::lower_value_to(double x) {
     if (!(x < m_value)) return;
     m_value = x;
-    this->dispatch(value_changed_event);
+    announce_value(false);
 }
 
 template <class P>
@@ -351,6 +348,7 @@ void parameter_h<P>::load(serialization::input_archive_t& ar, std::uint32_t) {
     load_value(ar, m_fixed);
     load_value(ar, m_flag);
     load_string(ar, m_text);
+    m_revision.note_write();
 }
 
 template class parameter_h<parameter_t>;

@@ -5,6 +5,7 @@
 
 #include "ulvane/core/entities/abc_parameter_i.h"
 #include "ulvane/core/entities/boundary_t.h"
+#include "ulvane/core/entities/value_writes.h"
 
 namespace ulvane::core::entities {
 
@@ -52,6 +53,7 @@ public:
     void set_note(std::string note) override;
     std::string get_note() const override;
     void set_text(std::string text) override;
+    const revision_t* revision() const override { return &m_revision; }
     // The interface part, then every field but the note; loading dispatches nothing.
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
@@ -65,7 +67,7 @@ public:
     const max_boundary_t<double>& physical_max() const { return m_physical_max; }
 
 private:
-    // 101 after a write, or, silent, the write counted among those no event announces.
+    // The write's revision taken, then 101 unless silent.
     void announce_value(bool silent);
     // Moves the raw value into [min, max] when it lies outside; 101 when it moved.
     void pull_value_into(double min, double max);
@@ -89,6 +91,7 @@ private:
     bool m_flag = false;
     std::string m_text;
     std::string m_note;
+    revision_t m_revision;
 };
 
 }  // namespace ulvane::core::entities

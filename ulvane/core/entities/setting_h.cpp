@@ -8,7 +8,6 @@
 
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/ulvane_exc.h"
-#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/handlers.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -85,9 +84,7 @@ void setting_h<S, T>::set_value(const setting_value_t& value, bool silent) {
     std::string message;
     if (!check(value, message)) throw_ulvane_exc(message);
     m_value = std::get<T>(value);
-    // Counted even when announced: a member may read a setting that it does not list, and so hear
-    // nothing of it.
-    unheard_writes::note();
+    m_revision.note_setting_write();
     if (!silent) this->dispatch(value_changed_event);
 }
 
@@ -140,6 +137,7 @@ template <class S, class T>
 void setting_h<S, T>::load(input_archive_t& ar, std::uint32_t) {
     serialization::load_string(ar, m_name);
     load_field(ar, m_value);
+    m_revision.note_setting_write();
     serialization::load_string(ar, m_description);
     serialization::load_value(ar, m_readonly);
     // Read aside first: a link back to a setting still being read would make a cycle of owners

@@ -42,6 +42,7 @@ public:
     // this setting keeps its reference (the load of its handle hands it in).
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
     bool check(const setting_value_t& value, std::string& message) const override;
+    const revision_t* revision() const override { return &m_revision; }
 
 protected:
     // The part of this class inside a derived setting: its class version (first time), its fields.
@@ -62,6 +63,7 @@ private:
     scoped_connection_t m_link_connection;
     // Set while following the linked setting, so that a chain of links leading back stops here.
     bool m_following = false;
+    revision_t m_revision;
 };
 
 template <class S, class T>

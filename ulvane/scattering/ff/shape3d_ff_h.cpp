@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/scattering/csg/csg_t.h"
 
@@ -33,15 +34,37 @@ void shape3d_ff_h<F>::on_value_changed() {
 }
 
 template <class F>
-std::complex<double> shape3d_ff_h<F>::evaluate() {
-    if (m_unheard.moved()) m_dirty = true;
-    if (m_dirty) {
-        m_cache.rebuild_mesh(m_geometry.getp()->build_mesh());
+void shape3d_ff_h<F>::follow_mesh() {
+    if (m_dirty || !m_mesh_inputs.current()) {
+        m_mesh_inputs.start();
+        m_geometry.visit_parameters([this](core::parameter_t& p) { m_mesh_inputs.add(p); }, true);
+        m_geometry.visit_settings([this](core::setting_t& s) { m_mesh_inputs.add(s); }, -1);
+        try {
+            m_cache.rebuild_mesh(m_geometry.getp()->build_mesh());
+        } catch (...) {
+            m_mesh_inputs.forget();
+            throw;
+        }
         m_dirty = false;
     }
+}
+
+template <class F>
+std::complex<double> shape3d_ff_h<F>::evaluate() {
+    follow_mesh();
     this->require_wave_vector();
     return m_cache.evaluate(this->qx(), this->qy(), this->qz(), core::operand_value(m_widths[0]),
                             core::operand_value(m_widths[1]), core::operand_value(m_widths[2]));
+}
+
+template <class F>
+void shape3d_ff_h<F>::evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) {
+    follow_mesh();
+    this->require_wave_vector();
+    const auto q = this->wave_vector_columns(block);
+    const double swx = core::operand_value(m_widths[0]), swy = core::operand_value(m_widths[1]),
+                 swz = core::operand_value(m_widths[2]);
+    for (std::size_t k = 0; k < block.size; ++k) out[k] = m_cache.evaluate(q[0][k], q[1][k], q[2][k], swx, swy, swz);
 }
 
 template <class F>

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "ulvane/core/entities/input_revisions.h"
 #include "ulvane/core/entities/member_handler.h"
 #include "ulvane/core/entities/parameter_t.h"
-#include "ulvane/core/entities/unheard_writes.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -21,8 +21,9 @@ namespace ulvane::scattering::ff {
 // The form factor of the closed polyhedron that a geometry's mesh bounds, damped by the three
 // scattering widths, as a leaf of a complex functor graph. The indexed mesh is cached and
 // rebuilt at the first evaluation after construction, copy, load or any change event of the
-// node, its geometry or its widths, or after a write that no event announces (unheard_writes);
-// a rebuild that throws leaves it to be rebuilt again. One
+// node, its geometry or its widths, or once a parameter or a setting of the geometry holds
+// another value than the mesh was made from, however it was written (input_revisions); a
+// rebuild that throws leaves it to be rebuilt again. One
 // thread evaluates a node at a time (the functor engine's workers evaluate copies, each with a
 // cache of its own).
 template <class F>
@@ -43,6 +44,8 @@ public:
     // object_impl_exc for an empty geometry or width, ulvane_exc for a node without a wave vector;
     // the mesh's own errors pass through.
     std::complex<double> evaluate() override;
+    // The same at every point of the block, the mesh followed once for the block.
+    void evaluate_block(const core::functor::evaluation_block& block, std::complex<double>* out) override;
     // The functor base part, the geometry handle, the three widths. A set geometry cannot be
     // archived: its save throws "not implemented".
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
@@ -53,10 +56,14 @@ public:
     const shape3d_ff_cache_t& cache() const { return m_cache; }
 
 private:
+    // The mesh made again when stale: after an event, or once an input it was made from was written.
+    void follow_mesh();
+
     geometry_t m_geometry;
     std::array<core::parameter_t, 3> m_widths;
     bool m_dirty = true;
-    core::entities::unheard_write_watch m_unheard;
+    // The geometry's parameters and settings the mesh was made from.
+    core::entities::input_revisions m_mesh_inputs;
     shape3d_ff_cache_t m_cache;
 
 public:

@@ -6,7 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "ulvane/core/entities/unheard_writes.h"
+#include "ulvane/core/entities/input_revisions.h"
+#include "ulvane/core/entities/parameter_t.h"
+#include "ulvane/core/entities/value_writes.h"
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/abc_functor_h.h"
 #include "ulvane/core/functor/member_variables.h"
@@ -24,10 +26,13 @@ inline double floored_magnitude(double x) { return std::fmax(std::abs(x), smalle
 // What every calculator over a flattened multilayer shares: the sample, the source, its own
 // records of kind R (one per layer or slice, top medium first) and their staleness. Structural
 // changes below (event 100) rebuild the records; value changes (101) mark their inputs stale, and
-// the next evaluation refreshes them. A write that no event announces (unheard_writes) marks them
-// stale too, at the next evaluation, which also makes them again where a repetition or slice count
-// they were flattened with has changed. The records are the calculator's own, so one object is
-// evaluated by one thread at a time; parallel evaluation runs on clones with records of their own.
+// the next evaluation refreshes them. Every evaluation also asks whether the free parameters the
+// records' inputs were taken from (record_inputs) still hold what they held then, however they
+// were written; a write of anything else costs a look at their revisions, never a refresh. After a
+// write of any setting the records are made again where a repetition or slice count they were
+// flattened with has changed (a graded material reads a slice count it does not list). The records
+// are the calculator's own, so one object is evaluated by one thread at a time; parallel
+// evaluation runs on clones with records of their own.
 //
 // The records' materials and the source may read variables (a graded SLD over T, a wavelength over
 // L), which a block path must take from the block's points (member_variables); a visit that
@@ -81,6 +86,9 @@ protected:
     // The variables the records read (through their materials and the source), collected when not
     // known, with one mask for each record.
     core::functor::member_variables& record_variables();
+    // Hands `add` every parameter that the records' inputs are taken from: those of the records and
+    // the source; a set-up that reads members of its own adds them.
+    virtual void record_inputs(const std::function<void(core::parameter_t&)>& add);
 
     multilayer_t m_multilayer;
     source_t m_source;
@@ -91,9 +99,11 @@ private:
     void require_flattened();
 
     bool m_over_record_limit = false;
-    // The counts the records were flattened with, and the unheard writes seen.
+    // The counts the records were flattened with, and the setting writes seen since.
     std::vector<std::int64_t> m_flattening_counts;
-    core::entities::unheard_write_watch m_unheard;
+    core::entities::setting_writes_watch m_setting_writes;
+    // What the records' inputs were last taken from; listed again after each rebuild.
+    core::entities::input_revisions m_inputs;
     core::functor::member_variables m_record_variables;
 };
 

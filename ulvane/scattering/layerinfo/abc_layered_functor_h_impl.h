@@ -24,6 +24,7 @@ abc_layered_functor_h<F, R>::~abc_layered_functor_h() = default;
 template <class F, class R>
 void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
     m_record_variables.forget();
+    m_inputs.forget();
     m_over_record_limit = false;
     if (m_multilayer.empty()) {
         m_layers.clear();
@@ -37,25 +38,31 @@ void abc_layered_functor_h<F, R>::rebuild_layerinfo() {
 
 template <class F, class R>
 void abc_layered_functor_h<F, R>::require_flattened() {
-    if (m_unheard.moved()) {
-        m_dirty = true;
-        if (!m_over_record_limit && flattening_counts(m_multilayer) == m_flattening_counts) return;
-    } else if (!m_over_record_limit) {
-        return;
-    }
     // A count may have changed, or come down below the limit, without an event (a silent write of
     // a setting, or a setting that a material reads without listing it).
-    m_record_variables.forget();
-    try {
-        reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
-    } catch (...) {
-        // Tried again by the next evaluation.
-        m_unheard = {};
-        throw;
+    const bool setting_written = m_setting_writes.moved();
+    if (m_over_record_limit || (setting_written && flattening_counts(m_multilayer) != m_flattening_counts)) {
+        m_record_variables.forget();
+        m_inputs.forget();
+        try {
+            reflectivity::rebuild_layerinfo(m_multilayer, m_layers);
+        } catch (...) {
+            // Tried again by the next evaluation.
+            m_setting_writes.forget();
+            throw;
+        }
+        m_flattening_counts = flattening_counts(m_multilayer);
+        m_over_record_limit = false;
     }
-    m_flattening_counts = flattening_counts(m_multilayer);
-    m_over_record_limit = false;
+    if (m_inputs.current()) return;
+    // Marked before the inputs are listed or stamped: a refresh follows before the records are read.
     m_dirty = true;
+    if (m_inputs.known()) {
+        m_inputs.made_now();
+        return;
+    }
+    m_inputs.start();
+    record_inputs([this](core::parameter_t& p) { m_inputs.add(p); });
 }
 
 template <class F, class R>
@@ -89,6 +96,12 @@ void abc_layered_functor_h<F, R>::on_state_changed() {
         this->hold_back_reaction_error(std::current_exception());
     }
     m_dirty = true;
+}
+
+template <class F, class R>
+void abc_layered_functor_h<F, R>::record_inputs(const std::function<void(core::parameter_t&)>& add) {
+    for (R& record : m_layers) record.visit_parameters(add, true);
+    m_source.visit_parameters(add, true);
 }
 
 // A record's potential reads its material and the source, whose wavelength may be a functor of

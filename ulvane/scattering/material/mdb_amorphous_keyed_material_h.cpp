@@ -1,5 +1,6 @@
 #include "ulvane/scattering/material/mdb_amorphous_keyed_material_h.h"
 
+#include "ulvane/core/entities/abc_setting_i.h"
 #include "ulvane/core/serialization/base_part.h"
 
 namespace ulvane::scattering::material {
@@ -39,12 +40,33 @@ void abc_mdb_amorphous_keyed_material_h<Base>::load_fields(sz::input_archive_t& 
 
 template <class Base>
 void abc_mdb_amorphous_keyed_material_h<Base>::refresh_record() {
+    m_key_seen.seen(key_revision());
     this->m_record = find_record();
 }
 
 template <class Base>
 void abc_mdb_amorphous_keyed_material_h<Base>::refresh_loaded_record() {
     if (!record_key().empty()) refresh_record();
+}
+
+template <class Base>
+std::uint64_t abc_mdb_amorphous_keyed_material_h<Base>::key_revision() const {
+    const core::setting_t& key = record_key();
+    if (key.empty()) return 0;
+    const core::entities::revision_t* revision = key.getp()->revision();
+    return revision ? revision->get() : 0;
+}
+
+template <class Base>
+void abc_mdb_amorphous_keyed_material_h<Base>::follow_key() const {
+    if (const std::uint64_t at = key_revision(); at != 0)
+        m_key_seen.follow(at, [this] { this->m_record = find_record(); });
+}
+
+template <class Base>
+const record_t& abc_mdb_amorphous_keyed_material_h<Base>::record() const {
+    follow_key();
+    return this->m_record;
 }
 
 template <class Base, formula_variant Variant>

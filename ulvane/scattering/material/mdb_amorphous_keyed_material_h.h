@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "ulvane/core/entities/parameter_t.h"
@@ -12,11 +14,44 @@
 
 namespace ulvane::scattering::material {
 
+// The revision of the key that a keyed material's record was found from. Copies share the record,
+// so they take the revision with it; the lock is each copy's own.
+class key_revision_seen {
+public:
+    key_revision_seen() = default;
+    key_revision_seen(const key_revision_seen& other) : m_seen(other.m_seen.load(std::memory_order_acquire)) {}
+    key_revision_seen& operator=(const key_revision_seen&) = delete;
+
+    // Runs `find` (which stores the record) unless `at` is the revision seen; one thread at a time.
+    // A find that throws is seen too: its error passes on once and the record stays, as after an
+    // announced write.
+    template <class Find>
+    void follow(std::uint64_t at, Find&& find) {
+        if (m_seen.load(std::memory_order_acquire) == at) return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_seen.load(std::memory_order_relaxed) == at) return;
+        try {
+            find();
+        } catch (...) {
+            m_seen.store(at, std::memory_order_release);
+            throw;
+        }
+        m_seen.store(at, std::memory_order_release);
+    }
+    void seen(std::uint64_t at) { m_seen.store(at, std::memory_order_release); }
+
+private:
+    std::atomic<std::uint64_t> m_seen{0};
+    std::mutex m_mutex;
+};
+
 // The database-backed amorphous variants whose record follows a string setting of their own (a
 // formula or a material id), over one of the two density bases. The record is found again by
 // every state change of the material, the setting's changes included (the setting is among the
-// material's settings), and at the end of every load, so that the material uses the database
-// content of that moment. A failed search keeps the record and passes its error on.
+// material's settings), at the end of every load, and on use after any write of the setting that
+// no event announced, so that the material uses the database content of that moment. A failed
+// search keeps the record and passes its error on, to the writer or to the first use. Copies
+// evaluated on several threads at once may follow the key at once.
 template <class Base>
 class abc_mdb_amorphous_keyed_material_h : public Base {
 public:
@@ -39,6 +74,8 @@ protected:
     virtual const core::setting_t& record_key() const = 0;
     // The record that the setting names now.
     virtual record_t find_record() const = 0;
+    // The record found again first when the setting was written since it was found.
+    const record_t& record() const override;
 
     // `load` without finding the record.
     void load_fields(core::serialization::input_archive_t& ar);
@@ -46,6 +83,14 @@ protected:
     // The end of a load: a material saved without its setting (a default instance) names no
     // record and keeps the stored one.
     void refresh_loaded_record();
+
+private:
+    // The revision of the setting; 0 for none (an empty setting, or one that keeps none).
+    std::uint64_t key_revision() const;
+    // The record found again when the setting's revision is not the one it was found at.
+    void follow_key() const;
+
+    mutable key_revision_seen m_key_seen;
 };
 
 // The two by-formula classes, which differ only in their name.

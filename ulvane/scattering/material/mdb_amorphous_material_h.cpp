@@ -22,12 +22,13 @@ abc_mdb_amorphous_material_h<M, P>::~abc_mdb_amorphous_material_h() = default;
 
 template <class M, class P>
 std::complex<double> abc_mdb_amorphous_material_h<M, P>::get_sld(const source_t& source) const {
-    const composition_sums_t sums = sum_composition(m_mdb, m_record, source);
+    const record_t& composition = record();
+    const composition_sums_t sums = sum_composition(m_mdb, composition, source);
     update();
     const double density = get_density();
     const double re_scale = core::operand_value(m_sld_re_scale);
     const double im_scale = core::operand_value(m_sld_im_scale);
-    return composition_sld(sums, density, re_scale, im_scale, m_record, source);
+    return composition_sld(sums, density, re_scale, im_scale, composition, source);
 }
 
 template <class M, class P>
@@ -72,7 +73,7 @@ double abc_mdb_amorphous_explicit_density_material_h<M, P>::get_density() const 
 
 template <class M, class P>
 double abc_mdb_amorphous_record_density_material_h<M, P>::get_density() const {
-    return this->m_record.getp()->get_density();
+    return this->record().getp()->get_density();
 }
 
 template <class M>

@@ -57,9 +57,13 @@ public:
 protected:
     // Runs before members are read; nothing to do for a material that is not graded.
     virtual void update() const {}
+    // The record, as every operation reads it; a keyed variant first finds it again when its key
+    // was written since.
+    virtual const record_t& record() const { return m_record; }
 
     mdb_t m_mdb;
-    record_t m_record;
+    // Mutable so that a keyed variant can follow its key on use.
+    mutable record_t m_record;
     P m_sld_re_scale;
     P m_sld_im_scale;
     P m_magnetic_sld;

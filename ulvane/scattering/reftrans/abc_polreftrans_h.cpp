@@ -83,6 +83,13 @@ reflectivity::spin_vector_t abc_polreftrans_h<F, R>::read_polarisation() {
 }
 
 template <class F, class R>
+void abc_polreftrans_h<F, R>::record_inputs(const std::function<void(core::parameter_t&)>& add) {
+    base_type::record_inputs(add);
+    for (core::parameter_t* p : {&m_field.x, &m_field.y, &m_field.z, &m_polariser, &m_analyser})
+        p->visit_parameters(add, true);
+}
+
+template <class F, class R>
 double abc_polreftrans_h<F, R>::wave_number() const {
     return reflectivity::floored_magnitude(core::operand_value(m_k));
 }

@@ -72,6 +72,8 @@ protected:
     double polariser() const;
     double analyser() const;
     void visit_inputs(const std::function<void(entity_interface_type*)>& visitor, int depth);
+    // The base's, then the field and the polarisation parameters, which the set-up reads.
+    void record_inputs(const std::function<void(core::parameter_t&)>& add) override;
 
     reflectivity::spin_vector_t m_polariser_axis{};
     reflectivity::spin_vector_t m_analyser_axis{};
