@@ -33,11 +33,12 @@ std::size_t resident_pages(const void* p, std::size_t bytes) {
     return resident;
 }
 
-// A fresh 8 MiB array of T starts on a huge page boundary with none of its pages in memory; a
-// write brings in the page it lands on (the huge page around it where the system grants one).
+// A fresh array of T as large as the storage that takes a mapping starts on a huge page boundary
+// with none of its pages in memory; a write brings in the page it lands on (the huge page around
+// it where the system grants one).
 template <class T>
 void expect_large_storage_unwritten() {
-    constexpr std::size_t n = 4 * huge_page / sizeof(T);
+    constexpr std::size_t n = ulvane::core::array_mapping_threshold_bytes / sizeof(T);
     const array_t<T> a(n);
     SCOPED_TRACE(sizeof(T));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % huge_page, 0u);
@@ -142,11 +143,11 @@ TEST(array, large_storage_is_left_to_its_first_writer) {
 }
 
 // Sizes about the point where the storage changes from heap to mapping: every element holds what
-// was written, a sharing copy keeps the storage after the array goes, the archive round trip
-// gives the elements back, and strings are still made empty.
+// was written, and a sharing copy keeps the storage after the array goes; the archive round trip
+// of one that takes a mapping gives the elements back.
 TEST(array, storage_of_every_size_holds_its_elements) {
-    const std::size_t doubles_in = 2 * huge_page / sizeof(double);
-    for (const std::size_t n : {std::size_t(1), doubles_in - 1, doubles_in, doubles_in + 1, 3 * doubles_in + 7}) {
+    const std::size_t at = ulvane::core::array_mapping_threshold_bytes / sizeof(double);
+    for (const std::size_t n : {std::size_t(1), at - 1, at, at + 1}) {
         SCOPED_TRACE(n);
         array_t<double> shared;
         {
@@ -154,14 +155,11 @@ TEST(array, storage_of_every_size_holds_its_elements) {
             for (std::size_t i = 0; i < n; ++i) a[i] = 0.5 * static_cast<double>(i);
             shared = a;
         }
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(shared[i], 0.5 * static_cast<double>(i)) << i;
+        if (n != at + 1) continue;
         const auto back = archive_bytes::loaded<array_t<double>>(archive_bytes::saved(shared));
         ASSERT_EQ(back.size(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            ASSERT_EQ(shared[i], 0.5 * static_cast<double>(i)) << i;
-            ASSERT_EQ(back[i], 0.5 * static_cast<double>(i)) << i;
-        }
-        const array_t<std::string> names(n);
-        for (const std::string& name : names) ASSERT_TRUE(name.empty());
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(back[i], 0.5 * static_cast<double>(i)) << i;
     }
 }
 

@@ -13,9 +13,6 @@ namespace {
 // The size of a transparent huge page on x86-64; the mappings start on such a boundary so that
 // every whole 2 MiB of them can be one page.
 constexpr std::size_t huge_page_bytes = std::size_t(2) << 20;
-// From here on an array takes a mapping of its own: the heap's arrays of this size are mappings
-// too, but not aligned for huge pages.
-constexpr std::size_t mapping_threshold_bytes = 2 * huge_page_bytes;
 
 std::size_t page_bytes() {
     static const std::size_t bytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -39,7 +36,7 @@ void* map_aligned(std::size_t bytes) {
 }  // namespace
 
 array_storage_t allocate_array_storage(std::size_t bytes) {
-    if (bytes < mapping_threshold_bytes) return {::operator new(bytes), 0};
+    if (bytes < array_mapping_threshold_bytes) return {::operator new(bytes), 0};
     const std::size_t page = page_bytes();
     if (bytes > SIZE_MAX - 2 * huge_page_bytes) throw std::bad_alloc();
     const std::size_t mapped = (bytes + page - 1) / page * page;
