@@ -1,9 +1,10 @@
 // A call from Python as the complex functor wrapper makes it: a fresh output array of the points'
 // length, the box potential (10 x 20 x 30, at the origin or at (50, -30, 20)) evaluated from three
 // coordinate columns into it, and the array freed, at 10^6 and 10^7 points on 1 thread, 8 and
-// every hardware thread (threads 0). Beside it, in the same run: the same output made and freed
+// every hardware thread (threads 0). Beside it, in the same run: the evaluation into an output
+// written before (what a fresh one should cost no more than); the same output made and freed
 // with every element written by a plain loop on the calling thread, which is all that costs the
-// caller when the pages are faulted in there, and that loop over an output written before (the
+// caller when the pages are faulted in there; and that loop over an output written before (the
 // bare writes). Run it pinned, e.g. `taskset -c 0-7 build/bench/fresh_output_bench`.
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,21 @@ void fresh_output_evaluation(benchmark::State& state) {
     set_items(state, points);
 }
 
+// Arguments: points, threads, placed; the output made and written once, before the timing.
+void written_output_evaluation(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    auto f = box(state.range(2) == 1);
+    f.getp()->set_num_threads(static_cast<int>(state.range(1)));
+    const auto q = q_columns(points);
+    const double* columns[] = {q[0].data(), q[1].data(), q[2].data()};
+    const auto out = array_t<cplx>::make_filled(points, cplx());
+    for (auto _ : state) {
+        f.getp()->evaluate_columns(points, {columns, 1, 0}, out.data(), true);
+        benchmark::DoNotOptimize(out.data());
+    }
+    set_items(state, points);
+}
+
 // Arguments: points.
 void fresh_output_plain_writes(benchmark::State& state) {
     const auto points = static_cast<std::size_t>(state.range(0));
@@ -95,6 +111,11 @@ void written_output_plain_writes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(fresh_output_evaluation)
+    ->ArgNames({"points", "threads", "placed"})
+    ->ArgsProduct({{1'000'000, 10'000'000}, {1, 8, 0}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(written_output_evaluation)
     ->ArgNames({"points", "threads", "placed"})
     ->ArgsProduct({{1'000'000, 10'000'000}, {1, 8, 0}, {0, 1}})
     ->UseRealTime()
