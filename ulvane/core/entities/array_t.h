@@ -37,6 +37,7 @@ struct array_delete<T[]> {
 template <class T>
 class array_t {
 public:
+    // n elements: strings empty, every other element unspecified until it is written.
     explicit array_t(std::size_t n = 0);
     array_t(const array_t& other) = default;
     array_t(array_t&& other) noexcept;
