@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 
@@ -16,10 +17,18 @@ constexpr const char* zero_size_message = "operation is not allowed on zero size
 
 }  // namespace
 
+// Strings start empty. No other element is written: the first write to each page, by whoever fills
+// the array (an evaluation's workers, each its own part), is what faults it in.
 template <class T>
 std::shared_ptr<T> array_t<T>::own(std::size_t n) {
-    // Scalars are left uninitialised, strings start empty.
-    return std::shared_ptr<T>(new T[n], array_delete<T[]>{false});
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        const array_storage_t storage = allocate_array_storage(n * sizeof(T));
+        // Should the control block fail to allocate, shared_ptr hands the storage to the deleter.
+        return std::shared_ptr<T>(static_cast<T*>(storage.data), array_delete<T[]>{false, storage.mapped_bytes});
+    } else {
+        return std::shared_ptr<T>(new T[n], array_delete<T[]>{false});
+    }
 }
 
 template <class T>

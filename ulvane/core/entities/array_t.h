@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "ulvane/core/entities/array_storage.h"
 #include "ulvane/core/serialization/record_of.h"
 
 namespace ulvane::core {
@@ -13,12 +15,19 @@ namespace ulvane::core {
 template <class T>
 struct array_delete;
 
-// Deleter of array storage: frees what the array allocated, leaves a viewed buffer alone.
+// Deleter of array storage: frees what the array allocated, leaves a viewed buffer alone. Strings
+// were made by new[]; the other elements live in raw array storage, of which `mapped_bytes` says
+// how it was taken.
 template <class T>
 struct array_delete<T[]> {
     bool view = false;
+    std::size_t mapped_bytes = 0;
     void operator()(T* p) const {
-        if (!view) delete[] p;
+        if (view) return;
+        if constexpr (std::is_trivially_copyable_v<T>)
+            free_array_storage({p, mapped_bytes});
+        else
+            delete[] p;
     }
 };
 
@@ -28,6 +37,7 @@ struct array_delete<T[]> {
 template <class T>
 class array_t {
 public:
+    // n elements: strings empty, every other element unspecified until it is written.
     explicit array_t(std::size_t n = 0);
     array_t(const array_t& other) = default;
     array_t(array_t&& other) noexcept;
