@@ -84,6 +84,16 @@ struct potentialh_h<F>::closed_form_graph {
     }
 };
 
+// Out of line, like the destructor: the constructors destroy the closed-form member where a later
+// member's construction throws, which takes its type complete.
+template <class F>
+potentialh_h<F>::potentialh_h() = default;
+
+template <class F>
+potentialh_h<F>::potentialh_h(const potentialh_h& other) : base_type(other), m_shared(other.m_shared) {
+    core::copy_members(*this, other);
+}
+
 template <class F>
 potentialh_h<F>::~potentialh_h() = default;
 

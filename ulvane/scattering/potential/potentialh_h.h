@@ -43,7 +43,7 @@ public:
     using typename base_type::entity_interface_type;
 
     // The registry's default instance: default variables, empty handles, no positions.
-    potentialh_h() = default;
+    potentialh_h();
     // ulvane_exc "form factor has no variable with name <name>" for the first of qx, qy, qz that
     // the shape's form factor lacks (matched by value cell), or for qx when it is empty.
     potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape, material_t material,
@@ -52,9 +52,7 @@ public:
     // material; the source and the position parameters shared. A copy takes a source of its own
     // once a replacing visit would give one of the source's variables another cell (a worker's
     // copy, an integrand's), so that the replacement never reaches the source of the original.
-    potentialh_h(const potentialh_h& other) : base_type(other), m_shared(other.m_shared) {
-        core::copy_members(*this, other);
-    }
+    potentialh_h(const potentialh_h& other);
     potentialh_h& operator=(const potentialh_h&) = delete;
     ~potentialh_h() override;
 
