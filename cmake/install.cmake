@@ -31,7 +31,7 @@ install(FILES ${PROJECT_BINARY_DIR}/package/ulvane.pc DESTINATION ${CMAKE_INSTAL
 if(ULVANE_BUILD_PYTHON)
   # The modules install themselves (ulvane_add_python_module); here the shared library they load,
   # beside them as in the build tree, and the packages' __init__.py.
-  install(TARGETS ulvane_shared LIBRARY DESTINATION ${ULVANE_INSTALL_PYTHONDIR}/ulvane COMPONENT python)
+  install(TARGETS ulvane_shared LIBRARY DESTINATION ${ULVANE_INSTALL_PYTHONDIR}/ulvane COMPONENT python NAMELINK_SKIP)
   install(DIRECTORY ${ULVANE_PYTHON_TREE}/ DESTINATION ${ULVANE_INSTALL_PYTHONDIR} COMPONENT python
           FILES_MATCHING PATTERN "__init__.py" PATTERN "__pycache__" EXCLUDE)
 endif()
