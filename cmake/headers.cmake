@@ -4,6 +4,12 @@
 # it or something it includes changes. tools/test builds it.
 file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ulvane/*.h)
 list(FILTER _headers EXCLUDE REGEX "/pch\\.h$")
+# With them the registration files, each on its own as a build without unity batches compiles it:
+# registering a class instantiates its constructors, destructor and archive code, which need every
+# type they destroy or copy complete, and a unity batch can hold a definition the file's own
+# includes lack. The parse instantiates them as a compile does.
+file(GLOB_RECURSE _registration_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ulvane/*_registration.cpp)
+list(APPEND _headers ${_registration_sources})
 set(_system_dirs ${Boost_INCLUDE_DIRS} ${CEREAL_INCLUDE_DIR} ${SLEEF_INCLUDE_DIR})
 set(_header_flags -std=c++20 ${ULVANE_WARNING_FLAGS} -I${PROJECT_SOURCE_DIR})
 if(ULVANE_BUILD_PYTHON)

@@ -25,13 +25,27 @@ install(FILES ${PROJECT_BINARY_DIR}/package/ulvaneConfig.cmake ${PROJECT_BINARY_
 # pkg-config: the prefix found from the file's own place, so that `--prefix` at install time holds.
 file(RELATIVE_PATH _pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" _pc_to_prefix "${_pc_to_prefix}")
+# Two packages, as the CMake package has two targets: `ulvane`, the shared library, and
+# `ulvane-static`, the archive, for `pkg-config --static --libs ulvane-static`. The classes register
+# themselves from a file nothing else names (ulvaneLinkChoice.cmake), so an archive is linked whole:
+# in `ulvane-static` by its path, as a -l of its name would take the shared library where both are
+# installed; in `ulvane` around the -l, for a link that takes archives only (whole-archive does
+# nothing to a shared library).
+set(_pc_name ulvane)
+set(_pc_kind "")
+set(_pc_libs "-L\${libdir} -Wl,--whole-archive -lulvane -Wl,--no-whole-archive")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ulvane.pc.in ${PROJECT_BINARY_DIR}/package/ulvane.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/package/ulvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
+set(_pc_name ulvane-static)
+set(_pc_kind " (the static archive)")
+set(_pc_libs "-Wl,--whole-archive \${libdir}/libulvane.a -Wl,--no-whole-archive")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/ulvane.pc.in ${PROJECT_BINARY_DIR}/package/ulvane-static.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/ulvane.pc ${PROJECT_BINARY_DIR}/package/ulvane-static.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT devel)
 
 if(ULVANE_BUILD_PYTHON)
   # The modules install themselves (ulvane_add_python_module); here the shared library they load,
   # beside them as in the build tree, and the packages' __init__.py.
-  install(TARGETS ulvane_shared LIBRARY DESTINATION ${ULVANE_INSTALL_PYTHONDIR}/ulvane COMPONENT python)
+  install(TARGETS ulvane_shared LIBRARY DESTINATION ${ULVANE_INSTALL_PYTHONDIR}/ulvane COMPONENT python NAMELINK_SKIP)
   install(DIRECTORY ${ULVANE_PYTHON_TREE}/ DESTINATION ${ULVANE_INSTALL_PYTHONDIR} COMPONENT python
           FILES_MATCHING PATTERN "__init__.py" PATTERN "__pycache__" EXCLUDE)
 endif()

@@ -198,38 +198,48 @@ TEST_F(film_fit_test, levenberg_marquardt_from_every_start_on_one_and_four_threa
     }
 }
 
-TEST_F(film_fit_test, differential_evolution_on_one_and_four_threads) {
-    for (const int threads : {1, 4}) {
-        film_fit fit(starts[0][0], starts[0][1], threads);
+// Each start once, on one thread or on four in turn.
+TEST_F(film_fit_test, differential_evolution_from_every_start_on_one_or_four_threads) {
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const auto [d0, sigma0] = starts[i];
+        const int threads = i % 2 == 0 ? 1 : 4;
+        film_fit fit(d0, sigma0, threads);
         optimizer_t de = ds::make_de(fit.stack, {.max_iterations = 30, .population_factor = 5});
         de.minimize();
-        const std::string where = "differential evolution on " + std::to_string(threads) + " threads";
+        const std::string where = "differential evolution on " + std::to_string(threads) + " threads from " +
+                                  std::to_string(d0) + ", " + std::to_string(sigma0);
         EXPECT_LT(de.get_status(), 2) << where << ": " << de.get_message();
-        expect_optimum(de, fit, starts[0][0], starts[0][1], true, where);
+        expect_optimum(de, fit, d0, sigma0, true, where);
     }
 }
 
 // Without polish the annealing ends where its trials led, near the optimum, with the cost of a model
 // built there (each trial is written silently, then costed); the final polish (Levenberg-Marquardt)
-// takes it to the optimum and gives the errors.
-TEST_F(film_fit_test, annealing_with_and_without_polish_on_one_and_four_threads) {
-    for (const int threads : {1, 4}) {
-        for (const int polish : {0, 100}) {
-            film_fit fit(starts[1][0], starts[1][1], threads);
-            optimizer_t sa = ds::make_sa(
-                fit.stack, {.max_iterations = 30, .steps_per_temperature = 10, .final_polish_iterations = polish});
-            sa.minimize();
-            const std::string where =
-                "annealing on " + std::to_string(threads) + " threads, polish " + std::to_string(polish);
-            if (polish > 0) {
-                expect_optimum(sa, fit, starts[1][0], starts[1][1], true, where);
-                continue;
-            }
-            const double cost = data().cost(fit.d(), fit.sigma());
-            EXPECT_NEAR(sa.get_cost(), cost, 1e-12 * cost) << where;
-            EXPECT_LT(cost, 0.1 * data().cost(starts[1][0], starts[1][1])) << where;
-            EXPECT_NEAR(fit.d(), optimum()[0], 2.0) << where;
+// takes it to the optimum and gives the errors. Each start once, the four of them taking each pair
+// of thread count and polish once.
+TEST_F(film_fit_test, annealing_with_and_without_polish_from_every_start_on_one_or_four_threads) {
+    struct run {
+        int threads, polish;
+    };
+    constexpr std::array<run, starts.size()> runs{{{1, 0}, {4, 100}, {1, 100}, {4, 0}}};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const auto [d0, sigma0] = starts[i];
+        const auto [threads, polish] = runs[i];
+        film_fit fit(d0, sigma0, threads);
+        optimizer_t sa = ds::make_sa(
+            fit.stack, {.max_iterations = 30, .steps_per_temperature = 10, .final_polish_iterations = polish});
+        sa.minimize();
+        const std::string where = "annealing on " + std::to_string(threads) + " threads, polish " +
+                                  std::to_string(polish) + ", from " + std::to_string(d0) + ", " +
+                                  std::to_string(sigma0);
+        if (polish > 0) {
+            expect_optimum(sa, fit, d0, sigma0, true, where);
+            continue;
         }
+        const double cost = data().cost(fit.d(), fit.sigma());
+        EXPECT_NEAR(sa.get_cost(), cost, 1e-12 * cost) << where;
+        EXPECT_LT(cost, 0.1 * data().cost(d0, sigma0)) << where;
+        EXPECT_NEAR(fit.d(), optimum()[0], 2.0) << where;
     }
 }
 

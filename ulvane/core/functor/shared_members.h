@@ -12,13 +12,6 @@
 
 namespace ulvane::core::functor {
 
-// Which of the members that a node's copy shares with the node it was copied from (those of
-// copy_rule::share in the member list of H) the node owns. A node that its user made or loaded owns
-// them all: a replacement of a variable reaches them, as the user meant. A copy (a worker's, an
-// integrand's, a clone) owns none of them until a replacing visit would give one of their
-// variables another cell; it then takes a deep copy of that member of its own before the visit
-// reaches it, so that the replacement never reaches the member's other holders. It does so once:
-// later visits replace the copy in place. Bit i stands for the i-th member of the list.
 // Whether the variables of a T can be visited, and so replaced.
 template <class T>
 concept reads_variables = requires(T& t, const member_variables::visitor_type& visitor) {
@@ -33,6 +26,13 @@ inline constexpr bool list_reads_variables<std::vector<E>> = reads_variables<E>;
 template <class E, std::size_t N>
 inline constexpr bool list_reads_variables<std::array<E, N>> = reads_variables<E>;
 
+// Which of the members that a node's copy shares with the node it was copied from (those of
+// copy_rule::share in the member list of H) the node owns. A node that its user made or loaded owns
+// them all: a replacement of a variable reaches them, as the user meant. A copy (a worker's, an
+// integrand's, a clone) owns none of them until a replacing visit would give one of their
+// variables another cell; it then takes a deep copy of that member of its own before the visit
+// reaches it, so that the replacement never reaches the member's other holders. It does so once:
+// later visits replace the copy in place. Bit i stands for the i-th member of the list.
 template <class H>
 class shared_members {
 public:
