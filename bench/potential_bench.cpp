@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "potential_reference_loop.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
@@ -30,9 +31,7 @@ constexpr std::size_t points = 1'000'000;
 constexpr double wx = 10, wy = 20, wz = 30;
 constexpr cplx sld{2.07e-6, 2.4e-8};
 
-parameter_t free_parameter(double value) {
-    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
-}
+using bench::free_parameter;
 
 // qx, qy, qz of each point, one point after the other, in (-0.5, 0.5).
 const array_t<double>& coordinates() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/scattering/material/amorphous_material_h.h"
 #include "ulvane/scattering/potential/potential_builders.h"
@@ -15,9 +16,7 @@ using ulvane::core::parameter_t;
 using ulvane::core::variable_t;
 using namespace ulvane::scattering;
 
-parameter_t free_parameter(double value) {
-    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>("p", value));
-}
+using bench::free_parameter;
 
 std::vector<vertex_t> positions(std::size_t n) {
     std::vector<vertex_t> result;

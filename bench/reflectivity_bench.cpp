@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -45,24 +46,9 @@ using cplx = std::complex<double>;
 
 constexpr double ni_sld = 9.41e-6, ti_sld = -1.95e-6, si_sld = 2.07e-6, rough_sigma = 3.0;
 
-parameter_t free_parameter(double value, std::string name = "p") {
-    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>(std::move(name), value));
-}
-
-template <class T>
-setting_t setting(std::string name, T value) {
-    return setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, T>>(std::move(name), value, ""));
-}
-
-sc::layer_t layer(double sld, double thickness, double roughness) {
-    const sc::material_t material(std::make_unique<sc::material::amorphous_material_h<sc::material_t>>(
-        free_parameter(sld, "re"), free_parameter(0.0, "im"), parameter_t::make_from_value(0.0), false));
-    const sc::roughness_t rough(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
-        free_parameter(roughness, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
-    return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(material, free_parameter(0.0),
-                                                                         free_parameter(0.0), free_parameter(0.0),
-                                                                         free_parameter(thickness, "d"), rough));
-}
+using bench::free_parameter;
+using bench::layer;
+using bench::setting;
 
 // A layer whose SLD is the value of the variable `sld`: a graded material of one slice over it.
 sc::layer_t variable_layer(const variable_t& sld, double thickness, double roughness) {
@@ -70,11 +56,7 @@ sc::layer_t variable_layer(const variable_t& sld, double thickness, double rough
     const real_t zero(std::make_unique<ulvane::core::functor::value_functor_h<real_t>>(0.0));
     const sc::material_t material(std::make_unique<sc::material::gradient_amorphous_material_h<sc::material_t>>(
         variable_t("z"), setting("Number of slices", 1), value, zero, real_t(), false));
-    const sc::roughness_t rough(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
-        free_parameter(roughness, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
-    return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(material, free_parameter(0.0),
-                                                                         free_parameter(0.0), free_parameter(0.0),
-                                                                         free_parameter(thickness, "d"), rough));
+    return layer(material, thickness, roughness);
 }
 
 // The sample as the calculators see it and as the plain loop reads it: potential 4π·SLD,

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_entities.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/setting_h.h"
@@ -50,24 +51,9 @@ using cplx_t = ulvane::core::functor_t<std::complex<double>>;
 
 constexpr std::size_t points = 512;
 
-parameter_t free_parameter(double value, std::string name = "p") {
-    return parameter_t(std::make_unique<ulvane::core::entities::parameter_h<parameter_t>>(std::move(name), value));
-}
-
-template <class T>
-setting_t setting(std::string name, T value) {
-    return setting_t(std::make_unique<ulvane::core::entities::setting_h<setting_t, T>>(std::move(name), value, ""));
-}
-
-sc::layer_t layer(double sld, double thickness, double sigma) {
-    const sc::material_t material(std::make_unique<sc::material::amorphous_material_h<sc::material_t>>(
-        free_parameter(sld, "re"), free_parameter(0.0, "im"), parameter_t::make_from_value(0.0), false));
-    const sc::roughness_t rough(std::make_unique<sc::roughness::roughness_h<sc::roughness_t>>(
-        free_parameter(sigma, "sigma"), free_parameter(0.0), free_parameter(0.0), setting("Lateral", 0.0)));
-    return sc::layer_t(std::make_unique<sc::layer::layer_h<sc::layer_t>>(material, free_parameter(0.0),
-                                                                         free_parameter(0.0), free_parameter(0.0),
-                                                                         free_parameter(thickness, "d"), rough));
-}
+using bench::free_parameter;
+using bench::layer;
+using bench::setting;
 
 // 20 × [Ni / Ti] on Si under vacuum: 42 records.
 sc::multilayer_t sample() {
