@@ -54,6 +54,22 @@ TEST(functor_models, the_cost_is_that_of_the_residuals_data_minus_model) {
     }
 }
 
+// The mask keeps 1, 0.5 and 3 of the offsets, then all four again: the result arrays, sized to
+// the four points at the making, follow the count of kept points.
+TEST(functor_models, the_result_arrays_follow_the_count_of_kept_points) {
+    line_case c;
+    const data_t data = c.data({1, -2, 0.5, 3});
+    for (model_t model : {fitting_model(c.f, data, plain_cost()), optional_data_model(c.f, data, plain_cost())}) {
+        model.get_data().set_mask(array_t<bool>::make_from_vector({true, false, true, true}));
+        EXPECT_DOUBLE_EQ(model.evaluate_cost(false, false), 1 + 0.25 + 9);
+        EXPECT_EQ(as_vector(model.get_model_values()), (std::vector<double>{1.0, 3.0, 4.0}));
+        EXPECT_EQ(as_vector(model.get_residuals()), (std::vector<double>{1.0, 0.5, 3.0}));
+        model.get_data().reset_mask();
+        EXPECT_DOUBLE_EQ(model.evaluate_cost_at(numbers({0.0, 0.5, 1.0, 1.5}), false, false), 1 + 4 + 0.25 + 9);
+        EXPECT_EQ(model.get_residuals().size(), 4u);
+    }
+}
+
 // Ten points, free a, b and c (a standing in the functor twice) and a fixed d: 10 - 3.
 TEST(functor_models, per_dof_divides_by_points_minus_distinct_free_parameters) {
     line_case c;

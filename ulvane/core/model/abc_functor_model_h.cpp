@@ -65,6 +65,10 @@ template <class M, class D>
 double abc_functor_model_h<M, D>::evaluate_at_data_points(const array_t<double>& coordinates, bool per_dof,
                                                           bool scaled) {
     cost_t& cost = cost_function();
+    // Made anew when the data set's kept points are no longer as many, however their count moved
+    // (a mask, a reload after a write of its settings, announced or silent).
+    const std::size_t points = count_points();
+    if (m_model_values.size() != points || m_residuals.size() != points) resize_results();
     const double dof = per_dof ? count_degrees_of_freedom() : 1.0;
     functor().getp()->evaluate_array(coordinates, m_model_values, true);
     const array_t<double>& values = m_data.get_masked_values();

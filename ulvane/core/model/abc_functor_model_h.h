@@ -72,7 +72,8 @@ protected:
     // New result arrays of one zero per kept point.
     void resize_results();
     // The functor at `coordinates` into the model values, then the cost function with the data
-    // set's kept values and errors; `per_dof` as for `evaluate_cost`.
+    // set's kept values and errors; `per_dof` as for `evaluate_cost`. The result arrays are first
+    // resized when the count of kept points is not theirs.
     double evaluate_at_data_points(const array_t<double>& coordinates, bool per_dof, bool scaled);
     // A simulation at `coordinates`: new model values of one per point, no residuals, cost 0.
     double simulate(const array_t<double>& coordinates);
