@@ -43,7 +43,8 @@ data_t make_text_data(const text_settings_t& s, bool raise_errors) {
         s.checked_path ? setting_t(std::make_unique<ulvane::core::entities::file_path_setting_h<setting_t>>(
                              "File Path", s.path, "", false))
                        : setting_t::make_from_strings("File Path", s.path, ""),
-        setting_t::make_from_strings("Delimiter", s.delimiter, ""), int_setting("Header Lines", s.header_lines),
+        s.delimiter_setting.empty() ? setting_t::make_from_strings("Delimiter", s.delimiter, "") : s.delimiter_setting,
+        int_setting("Header Lines", s.header_lines),
         setting_t::make_from_strings("Comment Prefix", s.comment_prefix, ""),
         setting_t::make_from_strings("Coord Columns", s.coord_columns, ""),
         int_setting("Intensity Column", s.intensity_column), int_setting("Errors Column", s.errors_column),
@@ -51,13 +52,13 @@ data_t make_text_data(const text_settings_t& s, bool raise_errors) {
         setting_t::make_bound_double("Coord Scale", s.coord_scale, 1e-12, 1e12, "", false), raise_errors));
 }
 
-void set_setting(data_t& data, const std::string& name, const ulvane::core::setting_value_t& value) {
+void set_setting(data_t& data, const std::string& name, const ulvane::core::setting_value_t& value, bool silent) {
     bool found = false;
     data.visit_settings(
         [&](setting_t& setting) {
             if (found || setting.getp()->get_name() != name) return;
             found = true;
-            setting.getp()->set_value(value, false);
+            setting.getp()->set_value(value, silent);
         },
         0);
     ASSERT_TRUE(found) << "no setting " << name;

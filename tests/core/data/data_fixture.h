@@ -12,6 +12,7 @@
 #include "support/round_trip.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/entities/scoped_connection_t.h"
+#include "ulvane/core/entities/setting_t.h"
 #include "ulvane/core/entities/setting_value.h"
 
 namespace data_fixture {
@@ -41,12 +42,15 @@ struct text_settings_t {
     // "File Path" as a file-path setting, which refuses a write naming no readable file, in place
     // of a plain string setting.
     bool checked_path = false;
+    // In place of the plain "Delimiter" setting, when set.
+    ulvane::core::setting_t delimiter_setting;
 };
 
 // Built from the settings; nothing is read until a setting changes.
 data_t make_text_data(const text_settings_t& settings, bool raise_errors = false);
-// Writes a setting of the data set by its name, announcing the change.
-void set_setting(data_t& data, const std::string& name, const ulvane::core::setting_value_t& value);
+// Writes a setting of the data set by its name, announcing the change unless `silent`.
+void set_setting(data_t& data, const std::string& name, const ulvane::core::setting_value_t& value,
+                 bool silent = false);
 // Built, then read once by announcing its path again.
 data_t load_text_data(const text_settings_t& settings, bool raise_errors = false);
 

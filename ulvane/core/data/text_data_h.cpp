@@ -133,8 +133,7 @@ std::array<std::uint64_t, 9> text_data_h<D>::setting_revisions() const {
 
 template <class D>
 void text_data_h<D>::follow_inputs() const {
-    if (m_loading) return;
-    const std::lock_guard<std::mutex> lock(m_follow_mutex);
+    const std::lock_guard<std::recursive_mutex> lock(m_load_mutex);
     if (setting_revisions() == m_read_at) return;
     // The points are read through const accessors; the data set itself is never const.
     const_cast<text_data_h*>(this)->load_text_data(m_raise_errors);
@@ -183,6 +182,7 @@ void text_data_h<D>::on_state_changed() {
 
 template <class D>
 void text_data_h<D>::load_text_data(bool raise) {
+    const std::lock_guard<std::recursive_mutex> lock(m_load_mutex);
     if (m_loading) return;
     const flag_scope loading(m_loading);
     m_read_at = setting_revisions();

@@ -59,9 +59,10 @@ private:
     void watch_settings();
     // The watch, which waits for the handle that holds this data set.
     void on_tracked() override;
+    // A load started on the thread that runs one, by a reaction or a read of the points during
+    // it, returns at once (`m_loading`); a load or follow on another thread waits for it.
     void load_text_data(bool raise);
-    // The reload when a setting's revision is not the one the points were read at; one thread at
-    // a time.
+    // The reload when a setting's revision is not the one the points were read at.
     void follow_inputs() const override;
     std::array<std::uint64_t, 9> setting_revisions() const;
 
@@ -80,7 +81,9 @@ private:
     bool m_reload_wanted = false;
     // The settings' revisions at the last load (or at the making, before any).
     std::array<std::uint64_t, 9> m_read_at{};
-    mutable std::mutex m_follow_mutex;
+    // Held by every load and every follow of the settings, so that one thread at a time compares
+    // the revisions, reads the file and replaces the points; taken again by the thread that holds it.
+    mutable std::recursive_mutex m_load_mutex;
 
 public:
     // The nine settings, shared by copies, visited after the base's settings and written in this
