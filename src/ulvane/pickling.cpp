@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -30,8 +31,7 @@ namespace {
 namespace sz = core::serialization;
 
 constexpr const char* common_module = "ulvane.core.common";
-constexpr const char* type_key = "__ulvane_archive__";
-constexpr const char* current_graph_key = "ulvane.archive_graph";
+constexpr const char* dumping_graphs_key = "ulvane.archive_graphs";
 
 std::uint32_t crc32_of(const std::string& bytes) {
     boost::crc_32_type crc;
@@ -52,9 +52,16 @@ public:
 
     role_t role() const { return m_role; }
 
-    // The bytes of the handle's record, written after those before it.
+    // The bytes of the handle's record, written after those before it. After a failed write the
+    // archive's tables of pointers and class versions name records that no part holds: the graph
+    // writes nothing more.
     std::string write(const archive_ops_t& ops, const void* handle) {
+        if (m_write_failed)
+            throw std::runtime_error(
+                "pickled archive: an earlier record of this pickle or deepcopy failed to be written");
+        m_write_failed = true;
         ops.save(*m_out, handle);
+        m_write_failed = false;
         std::string bytes = m_out_stream.str();
         m_out_stream.str({});
         return bytes;
@@ -79,8 +86,14 @@ public:
 
     // Parts written (dumping) or read (loading and copying).
     std::uint64_t m_parts = 0;
-    // Picklers that have pickled this graph; only the first one's parts may continue it.
+    // Picklers that have pickled this graph, and the strangers: those after the first that may
+    // still hold it in their memo. Only the first one's parts continue the graph, met in its memo
+    // while there are no strangers.
     unsigned m_reductions = 0;
+    unsigned m_strangers = 0;
+    // Strangers that a graph of their own stands for (graph_object_t::stranger_of): such a
+    // stranger holds this graph as long as its own lives.
+    unsigned m_represented = 0;
 
 private:
     role_t m_role;
@@ -89,6 +102,7 @@ private:
     std::optional<sz::output_archive_t> m_out;
     std::optional<sz::input_archive_t> m_in;
     bool m_broken = false;
+    bool m_write_failed = false;
 };
 
 using role_t = archive_graph_t::role_t;
@@ -96,23 +110,32 @@ using role_t = archive_graph_t::role_t;
 struct graph_object_t {
     PyObject_HEAD archive_graph_t* graph;
     PyObject* weak_references;
+    // The graph that this one was made for a stranger of, which it stands for.
+    PyObject* stranger_of;
 };
 
-// When dumping: the graph, the wrapper and its type's operations, the record not yet written.
-// When loading: the graph, the part's position and its bytes.
+// When dumping: the graph, its count of reductions when the wrapper was reduced, the wrapper and
+// its type's operations, the record not yet written. When loading: the graph, the part's
+// position and its bytes.
 struct part_object_t {
     PyObject_HEAD PyObject* graph;
     PyObject* wrapper;
     const archive_ops_t* ops;
     std::uint64_t index;
     std::string* bytes;
+    unsigned reductions_at_reduce;
 };
 
-// What the type's dict holds under type_key: its operations and its module's loader.
+// A wrapper type given to add_pickling: its operations and its module's loader. Only these types
+// and their subclasses pickle and load here; an attribute, which any class can copy, would not do.
 struct type_archive_t {
+    PyTypeObject* type;
     const archive_ops_t* ops;
     PyObject* loader;
 };
+// Those of this extension module, which links its own copy of this file; a deque, so that an
+// entry stays put while a call uses it.
+std::deque<type_archive_t> wrapper_types;
 
 // The graph and part types and their loaders, from ulvane.core.common; fetched on first use.
 struct graph_imports_t {
@@ -159,83 +182,182 @@ PyObject* new_graph(role_t role) {
         nullptr);
 }
 
-// The graph that the wrappers pickled on this thread continue while pickle holds it, or a new one.
-// A weak reference in the thread's state dict: the graph lives as long as a pickler's memo holds it.
-// `fresh` always makes a new one.
-PyObject* current_dumping_graph(bool fresh) {
+// The dumping graphs of this thread, innermost last: weak references in a list in the thread's
+// state dict. A graph lives as long as a pickler's memo (or a part) holds it.
+PyObject* dumping_graphs() {
     PyObject* dict = PyThreadState_GetDict();
     if (!dict) return PyErr_Format(PyExc_RuntimeError, "no thread state dict to keep the pickled archive in");
-    PyObject* reference = nullptr;
-    if (!fresh && PyDict_GetItemStringRef(dict, current_graph_key, &reference) < 0) return nullptr;
-    PyObject* graph = nullptr;
-    if (reference && !fresh) {
-        const int alive = PyWeakref_GetRef(reference, &graph);
-        Py_DECREF(reference);
-        if (alive < 0) return nullptr;
-        if (graph && graph_of(graph)->m_reductions <= 1) return graph;
-        Py_CLEAR(graph);
-    }
-    graph = new_graph(role_t::dumping);
+    PyObject* graphs = nullptr;
+    if (PyDict_GetItemStringRef(dict, dumping_graphs_key, &graphs) != 0) return graphs;
+    graphs = PyList_New(0);
+    if (graphs && PyDict_SetItemString(dict, dumping_graphs_key, graphs) < 0) Py_CLEAR(graphs);
+    return graphs;
+}
+
+// A new dumping graph, innermost of this thread's from now on.
+PyObject* push_dumping_graph() {
+    PyObject* graphs = dumping_graphs();
+    PyObject* graph = graphs ? new_graph(role_t::dumping) : nullptr;
     PyObject* weak = graph ? PyWeakref_NewRef(graph, nullptr) : nullptr;
-    const int stored = weak ? PyDict_SetItemString(dict, current_graph_key, weak) : -1;
+    if (!weak || PyList_Append(graphs, weak) < 0) Py_CLEAR(graph);
     Py_XDECREF(weak);
-    if (stored < 0) Py_CLEAR(graph);
+    Py_XDECREF(graphs);
     return graph;
 }
 
-const type_archive_t* archive_of(PyObject* type) {
-    PyObject* capsule = PyObject_GetAttrString(type, type_key);
-    if (!capsule) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "%R does not load from an archive", type);
-        return nullptr;
-    }
-    auto* found = static_cast<const type_archive_t*>(PyCapsule_GetPointer(capsule, type_key));
-    Py_DECREF(capsule);
-    return found;
+// The graph that a wrapper pickled on this thread continues: the innermost one still alive, or a
+// new one.
+PyObject* current_dumping_graph() {
+    PyObject* graphs = dumping_graphs();
+    if (!graphs) return nullptr;
+    PyObject* graph = nullptr;
+    for (Py_ssize_t last = PyList_GET_SIZE(graphs) - 1; !graph && last >= 0; --last)
+        if (PyWeakref_GetRef(PyList_GET_ITEM(graphs, last), &graph) < 0 ||
+            (!graph && PyList_SetSlice(graphs, last, last + 1, nullptr) < 0)) {
+            Py_DECREF(graphs);
+            return nullptr;
+        }
+    Py_DECREF(graphs);
+    return graph ? graph : push_dumping_graph();
 }
 
-// A new instance of `type` (a wrapper type or a subclass) owning `handle`; the handle is
-// destroyed on failure.
-PyObject* new_instance(PyTypeObject* type, const archive_ops_t& ops, void* handle) {
+// The entry of the wrapper type that `type` is or derives from, or null.
+const type_archive_t* archive_of(PyTypeObject* type) {
+    for (const type_archive_t& archive : wrapper_types)
+        if (PyType_IsSubtype(type, archive.type)) return &archive;
+    return nullptr;
+}
+
+const type_archive_t* archive_of_instance(PyObject* self) {
+    const type_archive_t* archive = archive_of(Py_TYPE(self));
+    if (!archive) PyErr_Format(PyExc_TypeError, "%T is no wrapper type that pickles here", self);
+    return archive;
+}
+
+// A new instance of `type` (the archive's wrapper type or a subclass) owning `handle`, made as
+// copyreg does, by `type.__new__(type)`; the handle is destroyed on failure.
+PyObject* new_instance(PyTypeObject* type, const type_archive_t& archive, void* handle) {
+    std::unique_ptr<void, void (*)(void*)> owned(handle, archive.ops->destroy);
     PyObject* empty = PyTuple_New(0);
     PyObject* self = empty ? type->tp_new(type, empty, nullptr) : nullptr;
     Py_XDECREF(empty);
-    if (!self) {
-        ops.destroy(handle);
+    if (!self) return nullptr;
+    if (!PyObject_TypeCheck(self, archive.type)) {
+        PyErr_Format(PyExc_TypeError, "%N.__new__ gave a %T object, not an instance of %N", type, self, archive.type);
+        Py_DECREF(self);
         return nullptr;
     }
-    reinterpret_cast<wrapper_object_t*>(self)->handle = handle;
+    auto* object = reinterpret_cast<wrapper_object_t*>(self);
+    // One that `__new__` gave with a handle lets it go last, as `reset` does.
+    const std::unique_ptr<void, void (*)(void*)> previous(object->handle, archive.ops->destroy);
+    object->handle = owned.release();
     return self;
 }
 
-// __reduce__ of a wrapper: its module's loader, the type, the graph and the part to be written.
+// What travels beside the handle: None for an instance of the wrapper type itself, else what
+// `__getstate__` gives (by default the instance dict and the slots set, or None).
+PyObject* state_of(PyObject* self, const type_archive_t& archive) {
+    if (Py_TYPE(self) == archive.type) return Py_NewRef(Py_None);
+    return PyObject_CallMethod(self, "__getstate__", nullptr);
+}
+
+// Gives a copy its state as copy.copy does: through its __setstate__, else into its dict and,
+// from a (dict, slots) pair, its slots; 0, or -1 with an error set.
+int set_state(PyObject* target, PyObject* state) {
+    PyObject* setter = nullptr;
+    if (PyObject_GetOptionalAttrString(target, "__setstate__", &setter) < 0) return -1;
+    if (setter) {
+        PyObject* done = PyObject_CallOneArg(setter, state);
+        Py_DECREF(setter);
+        Py_XDECREF(done);
+        return done ? 0 : -1;
+    }
+    PyObject* slots = Py_None;
+    if (PyTuple_Check(state) && PyTuple_GET_SIZE(state) == 2) {
+        slots = PyTuple_GET_ITEM(state, 1);
+        state = PyTuple_GET_ITEM(state, 0);
+    }
+    if (state != Py_None) {
+        PyObject* dict = PyObject_GetAttrString(target, "__dict__");
+        PyObject* done = dict ? PyObject_CallMethod(dict, "update", "(O)", state) : nullptr;
+        Py_XDECREF(dict);
+        if (!done) return -1;
+        Py_DECREF(done);
+    }
+    PyObject* items = slots == Py_None ? nullptr : PyMapping_Items(slots);
+    if (!items) return slots == Py_None ? 0 : -1;
+    int status = 0;
+    for (Py_ssize_t i = 0; status == 0 && i < PyList_GET_SIZE(items); ++i) {
+        PyObject* item = PyList_GET_ITEM(items, i);
+        status = PyTuple_Check(item) && PyTuple_GET_SIZE(item) == 2
+                     ? PyObject_SetAttr(target, PyTuple_GET_ITEM(item, 0), PyTuple_GET_ITEM(item, 1))
+                     : (PyErr_Format(PyExc_TypeError, "slot state item %R is no (name, value) pair", item), -1);
+    }
+    Py_DECREF(items);
+    return status;
+}
+
+// The state deep-copied through `memo`, which holds `copy` under the original's id first, so that
+// a cycle through the state comes back to the copy.
+PyObject* deep_copied_state(PyObject* self, PyObject* copy, PyObject* state, PyObject* memo) {
+    PyObject* key = PyLong_FromVoidPtr(self);
+    const int memoised = key ? PyDict_SetItem(memo, key, copy) : -1;
+    Py_XDECREF(key);
+    PyObject* module = memoised == 0 ? PyImport_ImportModule("copy") : nullptr;
+    PyObject* deep = module ? PyObject_CallMethod(module, "deepcopy", "OO", state, memo) : nullptr;
+    Py_XDECREF(module);
+    return deep;
+}
+
+// A copy of `self` of the same type around the handle `copied` (destroyed on failure), given the
+// state as it is (copy.copy, `memo` null) or deep-copied (copy.deepcopy).
+PyObject* copied_instance(PyObject* self, const type_archive_t& archive, void* copied, PyObject* state,
+                          PyObject* memo) {
+    PyObject* result = new_instance(Py_TYPE(self), archive, copied);
+    if (!result || state == Py_None) return result;
+    PyObject* given = memo ? deep_copied_state(self, result, state, memo) : Py_NewRef(state);
+    if (!given || set_state(result, given) < 0) Py_CLEAR(result);
+    Py_XDECREF(given);
+    return result;
+}
+
+// __reduce__ of a wrapper: its module's loader, the type, the graph and the part to be written,
+// and the state when there is one.
 PyObject* reduce(PyObject* self, PyObject*) {
-    const type_archive_t* archive = archive_of(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+    const type_archive_t* archive = archive_of_instance(self);
     if (!archive) return nullptr;
     if (!reinterpret_cast<wrapper_object_t*>(self)->handle) return raise_no_handle(self);
     if (import_graph_types() < 0) return nullptr;
-    PyObject* graph = current_dumping_graph(false);
-    if (!graph) return nullptr;
-    PyObject* part = imports.part->tp_alloc(imports.part, 0);
+    // The state first: `__getstate__` may pickle, and the graph is what this pickler meets next.
+    PyObject* state = state_of(self, *archive);
+    PyObject* graph = state ? current_dumping_graph() : nullptr;
+    PyObject* part = graph ? imports.part->tp_alloc(imports.part, 0) : nullptr;
     if (!part) {
-        Py_DECREF(graph);
+        Py_XDECREF(graph);
+        Py_XDECREF(state);
         return nullptr;
     }
     part_of(part)->graph = graph;
     part_of(part)->wrapper = Py_NewRef(self);
     part_of(part)->ops = archive->ops;
-    PyObject* result = Py_BuildValue("(O(OON))", archive->loader, Py_TYPE(self), graph, part);
-    return result;
+    part_of(part)->reductions_at_reduce = graph_of(graph)->m_reductions;
+    if (state == Py_None) {
+        Py_DECREF(state);
+        return Py_BuildValue("(O(OON))", archive->loader, Py_TYPE(self), graph, part);
+    }
+    return Py_BuildValue("(O(OON)N)", archive->loader, Py_TYPE(self), graph, part, state);
 }
 
 PyObject* copy(PyObject* self, PyObject*) {
-    const type_archive_t* archive = archive_of(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+    const type_archive_t* archive = archive_of_instance(self);
     if (!archive) return nullptr;
     const void* handle = reinterpret_cast<wrapper_object_t*>(self)->handle;
     if (!handle) return raise_no_handle(self);
-    void* copied = guarded([&] { return archive->ops->copy(handle); }, nullptr);
-    return copied ? new_instance(Py_TYPE(self), *archive->ops, copied) : nullptr;
+    PyObject* state = state_of(self, *archive);
+    void* copied = state ? guarded([&] { return archive->ops->copy(handle); }, nullptr) : nullptr;
+    PyObject* result = copied ? copied_instance(self, *archive, copied, state, nullptr) : nullptr;
+    Py_XDECREF(state);
+    return result;
 }
 
 // The copying graph of one deepcopy call, kept in its memo under the id of the graph type, which
@@ -258,21 +380,24 @@ PyObject* copying_graph(PyObject* memo) {
 }
 
 PyObject* deepcopy(PyObject* self, PyObject* memo) {
-    const type_archive_t* archive = archive_of(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+    const type_archive_t* archive = archive_of_instance(self);
     if (!archive) return nullptr;
     const void* handle = reinterpret_cast<wrapper_object_t*>(self)->handle;
     if (!handle) return raise_no_handle(self);
     if (import_graph_types() < 0) return nullptr;
     PyObject* graph = copying_graph(memo);
-    if (!graph) return nullptr;
-    void* copied = guarded(
-        [&] {
-            archive_graph_t& g = *graph_of(graph);
-            return g.read(*archive->ops, g.write(*archive->ops, handle));
-        },
-        nullptr);
-    Py_DECREF(graph);
-    return copied ? new_instance(Py_TYPE(self), *archive->ops, copied) : nullptr;
+    PyObject* state = graph ? state_of(self, *archive) : nullptr;
+    void* copied = state ? guarded(
+                               [&] {
+                                   archive_graph_t& g = *graph_of(graph);
+                                   return g.read(*archive->ops, g.write(*archive->ops, handle));
+                               },
+                               nullptr)
+                         : nullptr;
+    Py_XDECREF(graph);
+    PyObject* result = copied ? copied_instance(self, *archive, copied, state, memo) : nullptr;
+    Py_XDECREF(state);
+    return result;
 }
 
 PyMethodDef wrapper_methods[] = {
@@ -290,8 +415,10 @@ PyObject* from_archive(PyObject*, PyObject* const* args, Py_ssize_t count) {
     if (!PyObject_TypeCheck(graph, imports.graph) || !PyObject_TypeCheck(part, imports.part) || !part_of(part)->bytes)
         return PyErr_Format(PyExc_TypeError, "_from_archive() expects an archive graph and a loaded part, not %T, %T",
                             graph, part);
-    const type_archive_t* archive = archive_of(type);
-    if (!archive) return nullptr;
+    const type_archive_t* archive = archive_of(reinterpret_cast<PyTypeObject*>(type));
+    if (!archive)
+        return PyErr_Format(PyExc_TypeError,
+                            "_from_archive() loads the wrapper types of its module and their subclasses, not %R", type);
     archive_graph_t& g = *graph_of(part_of(part)->graph);
     if (g.role() != role_t::loading)
         return PyErr_Format(PyExc_ValueError, "pickled archive part of a graph not loading");
@@ -300,17 +427,11 @@ PyObject* from_archive(PyObject*, PyObject* const* args, Py_ssize_t count) {
                             static_cast<unsigned long long>(part_of(part)->index),
                             static_cast<unsigned long long>(g.m_parts));
     void* handle = guarded([&] { return g.read(*archive->ops, *part_of(part)->bytes); }, nullptr);
-    return handle ? new_instance(reinterpret_cast<PyTypeObject*>(type), *archive->ops, handle) : nullptr;
+    return handle ? new_instance(reinterpret_cast<PyTypeObject*>(type), *archive, handle) : nullptr;
 }
 
 PyMethodDef loader_definition = {"_from_archive", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(from_archive)),
                                  METH_FASTCALL, "_from_archive(type, graph, part)\n\nLoads a pickled wrapper."};
-
-void free_type_archive(PyObject* capsule) {
-    auto* archive = static_cast<type_archive_t*>(PyCapsule_GetPointer(capsule, type_key));
-    Py_XDECREF(archive->loader);
-    delete archive;
-}
 
 // The module's loader, made on its first wrapper type.
 PyObject* module_loader(PyObject* module) {
@@ -329,12 +450,19 @@ void graph_dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     PyObject_ClearWeakRefs(self);
     delete graph_of(self);
+    if (PyObject* of = reinterpret_cast<graph_object_t*>(self)->stranger_of) {
+        --graph_of(of)->m_strangers;
+        --graph_of(of)->m_represented;
+        Py_DECREF(of);
+    }
     type->tp_free(self);
     Py_DECREF(type);
 }
 
+// A pickler that meets the graph after another one is a stranger to it.
 PyObject* graph_reduce(PyObject* self, PyObject*) {
-    ++graph_of(self)->m_reductions;
+    archive_graph_t& g = *graph_of(self);
+    if (g.m_reductions++ > 0) ++g.m_strangers;
     return Py_BuildValue("(O())", imports.graph_loader);
 }
 
@@ -347,16 +475,29 @@ void part_dealloc(PyObject* self) {
     Py_DECREF(type);
 }
 
-// The part's record goes into the graph now that pickle has met it; into a new graph, which this
-// pickle then carries, when another pickler may also have met the graph.
+// The graph that the part's record goes into: the part's own when the pickler reducing the part
+// is the graph's first, which has either just pickled it (the graph's only reduction came after
+// the wrapper's) or met it in its memo while no stranger may hold it. Otherwise a new graph,
+// which the pickler's later wrappers continue; made for the stranger that has just pickled the
+// graph, it stands for it.
+PyObject* graph_for_part(const part_object_t& part) {
+    archive_graph_t& g = *graph_of(part.graph);
+    const bool pickled_now = g.m_reductions != part.reductions_at_reduce;
+    if (pickled_now ? g.m_reductions == 1 : g.m_reductions > 0 && g.m_strangers == 0) return Py_NewRef(part.graph);
+    PyObject* graph = push_dumping_graph();
+    if (graph && pickled_now && g.m_represented < g.m_strangers) {
+        ++g.m_represented;
+        reinterpret_cast<graph_object_t*>(graph)->stranger_of = Py_NewRef(part.graph);
+    }
+    return graph;
+}
+
+// The part's record goes into its graph now that pickle has met it (graph_for_part).
 PyObject* part_reduce(PyObject* self, PyObject*) {
     part_object_t* part = part_of(self);
     if (!part->wrapper) return PyErr_Format(PyExc_TypeError, "a loaded archive part does not pickle again");
-    PyObject* graph = Py_NewRef(part->graph);
-    if (graph_of(graph)->m_reductions != 1) {
-        Py_DECREF(graph);
-        if (!(graph = current_dumping_graph(true))) return nullptr;
-    }
+    PyObject* graph = graph_for_part(*part);
+    if (!graph) return nullptr;
     const void* handle = reinterpret_cast<wrapper_object_t*>(part->wrapper)->handle;
     PyObject* result = guarded(
         [&]() -> PyObject* {
@@ -545,24 +686,28 @@ database_files_t::~database_files_t() {
 int add_pickling(PyObject* module, PyTypeObject* type, const archive_ops_t& ops) {
     PyObject* loader = module_loader(module);
     if (!loader) return -1;
-    auto* archive = new type_archive_t{&ops, loader};
-    PyObject* capsule = PyCapsule_New(archive, type_key, free_type_archive);
-    if (!capsule) {
-        Py_DECREF(loader);
-        delete archive;
-        return -1;
-    }
     PyObject* dict = PyType_GetDict(type);
-    int status = dict ? PyDict_SetItemString(dict, type_key, capsule) : -1;
-    Py_DECREF(capsule);
+    int status = dict ? 0 : -1;
     for (PyMethodDef* def = wrapper_methods; status == 0 && def->ml_name; ++def) {
         PyObject* method = PyDescr_NewMethod(type, def);
         status = method ? PyDict_SetItemString(dict, def->ml_name, method) : -1;
         Py_XDECREF(method);
     }
     Py_XDECREF(dict);
-    if (status == 0) PyType_Modified(type);
-    return status;
+    if (status == 0)
+        status = guarded(
+            [&] {
+                wrapper_types.push_back({type, &ops, loader});
+                return 0;
+            },
+            -1);
+    if (status < 0) {
+        Py_DECREF(loader);
+        return -1;
+    }
+    Py_INCREF(type);
+    PyType_Modified(type);
+    return 0;
 }
 
 int init_archive_graph(PyObject* module) {

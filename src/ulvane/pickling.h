@@ -16,18 +16,38 @@ class abc_mdbi_h;
 
 // Pickling and copying of the wrapper types through the library's archive.
 //
-// A wrapper pickles as `module._from_archive(type, graph, part)`. The graph stands for the
+// A wrapper pickles as `module._from_archive(type, graph, part)`, followed, for an instance of a
+// subclass, by the state that its `__getstate__` gives (by default the instance dict and the
+// slots set), which pickle sets on the loaded wrapper as on any object. The graph stands for the
 // archive that the wrappers of one pickle write into one after another: pickle memoises it, so
 // that every wrapper of one `pickle.dumps` call names the same graph and, once loaded, reads its
 // part from the same archive, and handles that shared an implementation share the loaded one. The
 // part is the wrapper's record in that archive, written when pickle reaches the part: by then
-// pickle has either just pickled the graph for the first time (a pickler new to it) or met it in
-// its memo. A graph that a second pickler meets (a pickle made inside another, a pickler kept
-// for later dumps) could be continued by either, so the part then starts a new graph of its own:
-// every pickle holds all the records it refers to. Each part carries the CRC-32 of its bytes.
+// pickle has either just pickled the graph or met it in its memo. Each part carries the CRC-32 of
+// its bytes.
 //
-// copy.copy shares the handle's implementation, as a copied handle does; copy.deepcopy writes and
-// reads the handle through an archive that all wrappers of one deepcopy call share.
+// A wrapper does not know which pickler reduces it, so it is handed this thread's innermost
+// dumping graph still alive (a graph lives as long as a pickler's memo holds it), and its part
+// decides. The record continues the graph only for the graph's first pickler: one that has just
+// pickled the graph for the first time, or meets it in its memo. A pickler that pickles the graph
+// after another is a stranger to it: one made inside another (a `__reduce__` that calls
+// pickle.dumps), or one made while a pickler kept for later dumps holds the graph. The stranger's
+// part starts a new graph, the innermost from then on, which its later wrappers continue, so that
+// its pickle holds all the records it refers to; the new graph stands for the stranger in the old
+// one until the stranger's memo lets it go. While a stranger may hold a graph, the graph takes no
+// more parts (its first pickler's parts start a new graph too); once an inner pickle is done, its
+// graph is gone with its memo, and the outer pickler's next wrappers continue the outer graph,
+// sharing with those before. A stranger that failed before its part counts for good.
+//
+// Only the wrapper types given to add_pickling and their subclasses pickle and load: the loader
+// raises TypeError for any other type, and for a subclass whose `__new__` gives anything else;
+// attributes of the type, which any class can copy, are never trusted.
+//
+// copy.copy shares the handle's implementation, as a copied handle does, and gives the copy the
+// state as it is (a new dict of the same values); copy.deepcopy writes and reads the handle
+// through an archive that all wrappers of one deepcopy call share, and deep-copies the state
+// through the memo, which holds the new wrapper first. An archive whose record write failed takes
+// no more records: its tables of pointers and class versions name records that no part holds.
 namespace ulvane::python {
 
 // How a wrapper type's handle goes through an archive.

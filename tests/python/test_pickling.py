@@ -4,6 +4,7 @@ and damaged pickles are refused in a child process that exits normally."""
 
 import array
 import copy
+import io
 import os
 import pathlib
 import pickle
@@ -202,6 +203,157 @@ class RefusalTest(unittest.TestCase):
     def test_a_wrapper_without_handle_is_refused(self):
         with self.assertRaisesRegex(TypeError, "no handle"):
             pickle.dumps(parameter_obj.__new__(parameter_obj))
+
+
+class Tagged(parameter_obj):
+    pass
+
+
+class Slotted(parameter_obj):
+    __slots__ = ("unit", "spare")
+
+
+def every_way():
+    """Each way a wrapper is copied: pickle with each protocol, with the C and the Python pickler,
+    copy.copy and copy.deepcopy."""
+    ways = [(f"protocol {p}", lambda o, p=p: pickle.loads(pickle.dumps(o, p))) for p in PROTOCOLS]
+    ways += [(f"Python pickler, protocol {p}", lambda o, p=p: pickle.loads(pickle._dumps(o, p))) for p in (2, 5)]
+    return ways + [("copy", copy.copy), ("deepcopy", copy.deepcopy)]
+
+
+def sphere_of(radius):
+    return potential.sphere(*q_vars(), material_obj.amorphous(2e-6), radius, pos=[(radius, 0, 0)])
+
+
+Q = (0.02, 0.01, 0.03)
+
+# The child: a loader handed types that are not the package's wrapper types, and a subclass that
+# names another type's archive; prints what each gave.
+CRAFTED = r"""
+import io, pickle
+from ulvane.core.entities import parameter_obj
+from ulvane.scattering.material import material_obj
+
+class Slots:
+    __slots__ = ("a", "b")
+    __ulvane_archive__ = vars(parameter_obj).get("__ulvane_archive__")
+
+class Foreign(parameter_obj):
+    def __new__(cls, *args):
+        return Slots()
+
+class Named(parameter_obj):
+    __ulvane_archive__ = vars(material_obj).get("__ulvane_archive__")
+
+def loaded_as(cls):
+    class Unpickler(pickle.Unpickler):
+        def find_class(self, module, name):
+            return cls if name == "parameter_obj" else super().find_class(module, name)
+    return Unpickler(io.BytesIO(pickle.dumps(parameter_obj(1.0)))).load()
+
+for cls in (Slots, Foreign, material_obj, int):
+    try:
+        loaded = loaded_as(cls)
+        print(cls.__name__, "loaded", loaded.b)
+    except TypeError as e:
+        print(cls.__name__, "TypeError", "naming it" if cls.__name__ in str(e) else str(e))
+named = pickle.loads(pickle.dumps(Named(1.5)))
+print(type(named).__name__, named.value)
+"""
+
+
+class StateNestingAndTrustTest(unittest.TestCase):
+    """Each row a case that pickles and copies got wrong: a subclass's attributes, a pickle made
+    inside another, a loader handed a type that is none of the package's, and an archive whose
+    record write failed."""
+
+    def test_rows(self):
+        for row in [
+            self.a_subclass_keeps_its_attributes,
+            self.a_subclass_keeps_its_slots,
+            self.a_cycle_and_a_handle_through_the_dict_come_back,
+            self.a_pickle_inside_a_pickle_leaves_the_sharing_whole,
+            self.the_loader_refuses_every_type_but_its_own,
+            self.after_a_failed_record_write_the_archive_takes_no_more,
+        ]:
+            with self.subTest(row=row.__name__):
+                row()
+
+    def a_subclass_keeps_its_attributes(self):
+        p = Tagged(2.5, "width")
+        p.unit, p.tags = "nm", ["a", "b"]
+        for how, copied in every_way():
+            with self.subTest(by=how):
+                c = copied(p)
+                self.assertIs(type(c), Tagged)
+                self.assertEqual((c.name, c.value, c.unit, c.tags), ("width", 2.5, "nm", ["a", "b"]))
+                self.assertIsNot(vars(c), vars(p))
+                # copy.copy copies the dict, the others its contents too.
+                self.assertIs(c.tags is p.tags, how == "copy")
+
+    def a_subclass_keeps_its_slots(self):
+        s = Slotted(4.0, "depth")
+        s.unit = "nm"
+        for how, copied in every_way():
+            with self.subTest(by=how):
+                c = copied(s)
+                self.assertIs(type(c), Slotted)
+                self.assertEqual((c.name, c.value, c.unit, hasattr(c, "spare")), ("depth", 4.0, "nm", False))
+
+    def a_cycle_and_a_handle_through_the_dict_come_back(self):
+        radius = Tagged(25.0)
+        radius.me, radius.sphere = radius, sphere_of(radius)
+        want = sphere_of(30.0)(*Q)
+        for how, copied in every_way():
+            if how == "copy":
+                continue
+            with self.subTest(by=how):
+                c = copied(radius)
+                self.assertIs(c.me, c)
+                c.value = 30.0
+                self.assertEqual(c.sphere(*Q), want)
+                self.assertEqual(radius.value, 25.0)
+
+    def a_pickle_inside_a_pickle_leaves_the_sharing_whole(self):
+        other = parameter_obj(3.0)
+
+        class Holder:
+            def __reduce__(self):
+                return pickle.loads, (pickle.dumps(other),)
+
+        want = sphere_of(30.0)(*Q)
+        for how, dumps in [(f"protocol {p}", lambda o, p=p: pickle.dumps(o, p)) for p in PROTOCOLS] + [
+            ("Python pickler", pickle._dumps)
+        ]:
+            with self.subTest(by=how):
+                radius = parameter_obj(25.0)
+                loaded_radius, inner, f = pickle.loads(dumps([radius, Holder(), sphere_of(radius)]))
+                self.assertEqual(inner.value, 3.0)
+                loaded_radius.value = 30.0
+                self.assertEqual(f(*Q), want)
+
+    def the_loader_refuses_every_type_but_its_own(self):
+        child = subprocess.run([sys.executable, "-c", CRAFTED], capture_output=True, text=True, timeout=120)
+        self.assertEqual(child.returncode, 0, child.stderr[-3000:])
+        self.assertEqual(child.stdout.splitlines(),
+                         [f"{name} TypeError naming it" for name in ("Slots", "Foreign", "material_obj", "int")] +
+                         ["Named 1.5"])
+
+    def after_a_failed_record_write_the_archive_takes_no_more(self):
+        unwritable = potential.shape(*q_vars(), material_obj.amorphous(1e-6), geometry_obj.box(1, 2, 3))
+        memo = {}
+        with self.assertRaisesRegex(RuntimeError, "not implemented"):
+            copy.deepcopy(unwritable, memo)
+        with self.assertRaisesRegex(RuntimeError, "earlier record of this pickle or deepcopy failed to be written"):
+            copy.deepcopy(parameter_obj(2.5), memo)
+        self.assertEqual(copy.deepcopy(parameter_obj(2.5), {}).value, 2.5)
+
+        kept = pickle.Pickler(io.BytesIO(), 4)
+        kept.dump(parameter_obj(1.0))
+        with self.assertRaisesRegex(RuntimeError, "not implemented"):
+            kept.dump(unwritable)
+        with self.assertRaisesRegex(RuntimeError, "earlier record of this pickle or deepcopy failed to be written"):
+            kept.dump(parameter_obj(2.5))
 
 
 # The child: the pickles of potentials of a database material, loaded in a process that never
