@@ -23,8 +23,8 @@ std::vector<std::shared_ptr<const scattering::mdb::abc_mdbi_h>> databases_of(con
     return found;
 }
 
-// A handle type's pickling through its own archive record (its record_of), preceded by the files
-// of the databases it reads.
+// A handle type's pickling through its own archive record (its record_of), preceded by the
+// databases it reads, with their tables.
 template <class H>
 inline constexpr archive_ops_t record_archive_ops{
     [](core::serialization::output_archive_t& ar, const void* handle) {

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 
+#include "ulvane/core/entities/named_pointer.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/mdb/database_path.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
@@ -20,12 +20,37 @@ namespace {
 
 namespace sz = core::serialization;
 
-// The bytes of a file the library wrote.
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file && !file.eof()) throw std::runtime_error("cannot read back the database file " + path.string());
-    return bytes;
+constexpr std::uint32_t carried_tables_bit = 0x80000000u;
+
+void save_carried_database(sz::output_archive_t& ar, const std::shared_ptr<const abc_mdbi_h>& database) {
+    const std::uint32_t id = ar.registerSharedPointer(database);
+    sz::save_value(ar, id);
+    if (!(id & sz::first_occurrence_bit)) return;
+    sz::save_string(ar, sz::registered_name_of(typeid(*database)));
+    database->save_with_tables(ar);
+}
+
+// Recorded once read whole, for the record after it to refer back to.
+void load_carried_database(sz::input_archive_t& ar) {
+    const auto id = sz::load_value<std::uint32_t>(ar);
+    if (id == 0) throw std::runtime_error("archive carried database has the null pointer id");
+    if (!(id & sz::first_occurrence_bit)) {
+        ar.recorded_pointer(id, typeid(abc_mdbi_h));  // refuses an id read as something else
+        return;
+    }
+    std::string name;
+    sz::load_string(ar, name);
+    std::size_t hash = 0;
+    auto created = sz::create_registered(name, hash);
+    auto* database = dynamic_cast<abc_mdbi_h*>(created.get());
+    if (!database) sz::throw_wrong_interface(name, typeid(abc_mdbi_h));
+    created.release();
+    const std::shared_ptr<abc_mdbi_h> loaded(database);
+    {
+        const sz::input_archive_t::fields_guard reading(ar, database);
+        loaded->load_with_tables(ar);
+    }
+    ar.record_pointer(id, loaded, typeid(abc_mdbi_h));
 }
 
 // A new private directory for database files.
@@ -35,60 +60,30 @@ std::filesystem::path make_temporary_directory() {
     return pattern;
 }
 
-// The names under which a database's record stores its files: its material path, then its
-// elements file name.
-std::pair<std::string, std::string> stored_names(const abc_mdbi_h& database) {
-    std::ostringstream written;
-    {
-        sz::output_archive_t names(written);
-        database.save(names, 0);
-    }
-    std::istringstream read(written.str());
-    sz::input_archive_t names(read);
-    std::pair<std::string, std::string> stored;
-    sz::load_string(names, stored.first);
-    sz::load_string(names, stored.second);
-    return stored;
-}
-
 }  // namespace
 
 void save_carried_databases(sz::output_archive_t& ar, const std::vector<std::shared_ptr<const abc_mdbi_h>>& databases) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& database : databases) {
-        const auto [material_path, elements_file] = stored_names(*database);
-        const std::filesystem::path scratch = make_temporary_directory();
-        const auto add = [&](const std::string& name, void (abc_mdbi_h::*write)(const std::string&) const) {
-            const std::filesystem::path path = scratch / "file";
-            ((*database).*write)(path.string());
-            files.emplace_back(name, file_bytes(path));
-        };
-        try {
-            if (!elements_file.empty()) add(elements_file, &abc_mdbi_h::save_elements_database);
-            if (!material_path.empty() && !std::filesystem::path(material_path).is_absolute())
-                add(material_path, &abc_mdbi_h::save_material_database);
-        } catch (...) {
-            std::filesystem::remove_all(scratch);
-            throw;
-        }
-        std::filesystem::remove_all(scratch);
-    }
-    sz::save_value(ar, static_cast<std::uint32_t>(files.size()));
-    for (const auto& [name, bytes] : files) {
-        sz::save_string(ar, name);
-        sz::save_string(ar, bytes);
-    }
+    if (databases.size() >= carried_tables_bit) throw std::length_error("too many databases ahead of one record");
+    const auto count = static_cast<std::uint32_t>(databases.size());
+    sz::save_value(ar, count == 0 ? count : count | carried_tables_bit);
+    for (const auto& database : databases) save_carried_database(ar, database);
 }
 
 carried_databases_t::carried_databases_t(sz::input_archive_t& ar) : m_ar(ar) {
     const auto count = sz::load_value<std::uint32_t>(ar);
-    if (count == 0) return;
+    if (count & carried_tables_bit)
+        for (std::uint32_t i = 0; i < (count & ~carried_tables_bit); ++i) load_carried_database(ar);
+    else if (count > 0)
+        write_files(count);
+}
+
+void carried_databases_t::write_files(std::uint32_t count) {
     m_directory = make_temporary_directory();
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
             std::string name, bytes;
-            sz::load_string(ar, name);
-            sz::load_string(ar, bytes);
+            sz::load_string(m_ar, name);
+            sz::load_string(m_ar, bytes);
             // Refuses a name that is absolute or leaves the directory.
             const std::filesystem::path path = path_inside(m_directory.string(), name);
             std::filesystem::create_directories(path.parent_path());
@@ -97,15 +92,17 @@ carried_databases_t::carried_databases_t(sz::input_archive_t& ar) : m_ar(ar) {
             if (!file) throw std::runtime_error("cannot write the database file " + path.string());
         }
     } catch (...) {
-        std::filesystem::remove_all(m_directory);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
         throw;
     }
+    m_previous_directory = m_ar.directory();
     m_ar.set_directory(m_directory.string());
 }
 
 carried_databases_t::~carried_databases_t() {
     if (m_directory.empty()) return;
-    m_ar.set_directory({});
+    m_ar.set_directory(std::move(m_previous_directory));
     std::error_code ignored;
     std::filesystem::remove_all(m_directory, ignored);
 }

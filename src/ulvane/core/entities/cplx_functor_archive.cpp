@@ -2,8 +2,8 @@
 // cannot hold (the phase of a shape's position has no registered name), so a potential goes
 // through the archive as what it is built of: the wave-vector variables, the shape, the material,
 // the source, the positions, its name, notes and thread count, and is built again from them when
-// loaded, to the same graph. Any other functor goes as its own record. The files of the databases
-// it reads come first, as for every handle.
+// loaded, to the same graph. Any other functor goes as its own record. The databases it reads come
+// first, as for every handle.
 #include <complex>
 #include <cstdint>
 #include <memory>
