@@ -6,10 +6,7 @@
 #include <boost/crc.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -21,7 +18,6 @@
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/material/mdb_amorphous_material_h.h"
 #include "ulvane/scattering/material/mdb_crystal_material_h.h"
-#include "ulvane/scattering/mdb/database_path.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
 
 namespace ulvane::python {
@@ -562,125 +558,37 @@ PyTypeObject* add_type(PyObject* module, const char* name, int size, std::vector
     return type;
 }
 
-// The bytes of a file the library wrote.
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file && !file.eof()) throw std::runtime_error("cannot read back the database file " + path.string());
-    return bytes;
-}
-
-// A new private directory for database files.
-std::filesystem::path make_temporary_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ulvane-database-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory for database files: " + pattern);
-    return pattern;
-}
-
 // The database member of a database material of base class M, if `entity` is one.
 template <class M>
-const scattering::mdb::abc_mdbi_h* database_member(const scattering::material::abc_material_i* implementation) {
+std::shared_ptr<const scattering::mdb::abc_mdbi_h> database_member(
+    const scattering::material::abc_material_i* implementation) {
     const auto* material = dynamic_cast<const M*>(implementation);
-    const scattering::mdb::abc_mdbi_h* database = nullptr;
+    std::shared_ptr<const scattering::mdb::abc_mdbi_h> database;
     if (material)
         M::members::for_each([&](auto m) {
             if constexpr (std::is_same_v<std::remove_cvref_t<decltype(material->*decltype(m)::pointer)>,
                                          scattering::mdb_t>)
-                database = (material->*decltype(m)::pointer).get_shared().get();
+                database = (material->*decltype(m)::pointer).get_shared();
         });
     return database;
-}
-
-// The names under which a database's record stores its files: its material path, then its
-// elements file name.
-std::pair<std::string, std::string> stored_names(const scattering::mdb::abc_mdbi_h& database) {
-    std::ostringstream written;
-    {
-        sz::output_archive_t names(written);
-        database.save(names, 0);
-    }
-    std::istringstream read(written.str());
-    sz::input_archive_t names(read);
-    std::pair<std::string, std::string> stored;
-    sz::load_string(names, stored.first);
-    sz::load_string(names, stored.second);
-    return stored;
 }
 
 }  // namespace
 
 void add_database_of(const scattering::material_t* material,
-                     std::vector<const scattering::mdb::abc_mdbi_h*>& databases) {
+                     std::vector<std::shared_ptr<const scattering::mdb::abc_mdbi_h>>& databases) {
     using scattering::material_t;
     if (!material) return;
     const scattering::material::abc_material_i* entity = material->get_shared().get();
     namespace m = scattering::material;
-    const scattering::mdb::abc_mdbi_h* found = nullptr;
-    for (const auto* candidate :
+    std::shared_ptr<const scattering::mdb::abc_mdbi_h> found;
+    for (const auto& candidate :
          {database_member<m::abc_mdb_amorphous_material_h<material_t, core::parameter_t>>(entity),
           database_member<m::abc_mdb_amorphous_material_h<material_t, core::functor_t<double>>>(entity),
           database_member<m::abc_mdb_crystal_material_h<material_t, core::parameter_t>>(entity),
           database_member<m::abc_mdb_crystal_material_h<material_t, core::functor_t<double>>>(entity)})
-        found = found ? found : candidate;
+        if (!found) found = candidate;
     if (found && std::find(databases.begin(), databases.end(), found) == databases.end()) databases.push_back(found);
-}
-
-void save_database_files(sz::output_archive_t& ar, const std::vector<const scattering::mdb::abc_mdbi_h*>& databases) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto* database : databases) {
-        const auto [material_path, elements_file] = stored_names(*database);
-        const std::filesystem::path scratch = make_temporary_directory();
-        const auto add = [&](const std::string& name,
-                             void (scattering::mdb::abc_mdbi_h::*write)(const std::string&) const) {
-            const std::filesystem::path path = scratch / "file";
-            (database->*write)(path.string());
-            files.emplace_back(name, file_bytes(path));
-        };
-        try {
-            if (!elements_file.empty()) add(elements_file, &scattering::mdb::abc_mdbi_h::save_elements_database);
-            if (!material_path.empty() && !std::filesystem::path(material_path).is_absolute())
-                add(material_path, &scattering::mdb::abc_mdbi_h::save_material_database);
-        } catch (...) {
-            std::filesystem::remove_all(scratch);
-            throw;
-        }
-        std::filesystem::remove_all(scratch);
-    }
-    sz::save_value(ar, static_cast<std::uint32_t>(files.size()));
-    for (const auto& [name, bytes] : files) {
-        sz::save_string(ar, name);
-        sz::save_string(ar, bytes);
-    }
-}
-
-database_files_t::database_files_t(sz::input_archive_t& ar) : m_ar(ar) {
-    const auto count = sz::load_value<std::uint32_t>(ar);
-    if (count == 0) return;
-    m_directory = make_temporary_directory();
-    try {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string name, bytes;
-            sz::load_string(ar, name);
-            sz::load_string(ar, bytes);
-            // Refuses a name that is absolute or leaves the directory.
-            const std::filesystem::path path = scattering::mdb::path_inside(m_directory.string(), name);
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream file(path, std::ios::binary);
-            file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!file) throw std::runtime_error("cannot write the database file " + path.string());
-        }
-    } catch (...) {
-        std::filesystem::remove_all(m_directory);
-        throw;
-    }
-    m_ar.set_directory(m_directory.string());
-}
-
-database_files_t::~database_files_t() {
-    if (m_directory.empty()) return;
-    m_ar.set_directory({});
-    std::error_code ignored;
-    std::filesystem::remove_all(m_directory, ignored);
 }
 
 int add_pickling(PyObject* module, PyTypeObject* type, const archive_ops_t& ops) {

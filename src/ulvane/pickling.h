@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "ulvane/core/serialization/archive_fwd.h"
@@ -61,32 +61,9 @@ struct archive_ops_t {
     void (*destroy)(void* handle);
 };
 
-// A database is archived as the names of its files, which loading reads again, resolved against
-// the archive's directory; a pickle or a copy has none. So a record is preceded by the files of
-// the databases that its graph's materials read (u32 count, then each file's name and bytes),
-// which loading writes into a temporary directory that the record is then read against. A material
-// file stored under an absolute path is read from there.
-
 // Adds the database of `material` (when not null) to `databases` when it is read from one.
 void add_database_of(const scattering::material_t* material,
-                     std::vector<const scattering::mdb::abc_mdbi_h*>& databases);
-
-void save_database_files(core::serialization::output_archive_t& ar,
-                         const std::vector<const scattering::mdb::abc_mdbi_h*>& databases);
-
-// Reads the files ahead of a record into a temporary directory, the archive's directory until the
-// guard goes, which removes it.
-class database_files_t {
-public:
-    explicit database_files_t(core::serialization::input_archive_t& ar);
-    database_files_t(const database_files_t&) = delete;
-    database_files_t& operator=(const database_files_t&) = delete;
-    ~database_files_t();
-
-private:
-    core::serialization::input_archive_t& m_ar;
-    std::filesystem::path m_directory;
-};
+                     std::vector<std::shared_ptr<const scattering::mdb::abc_mdbi_h>>& databases);
 
 // Gives `type` (a wrapper type of `module`) `__reduce__`, `__copy__` and `__deepcopy__` through
 // `ops`, and `module` its `_from_archive` loader; 0, or -1 with an error set.

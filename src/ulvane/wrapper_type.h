@@ -6,6 +6,7 @@
 #include "ulvane/core/serialization/member_records.h"
 #include "ulvane/pickling.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/mdb/carried_databases.h"
 #include "ulvane/sibling_abi.h"
 
 namespace ulvane::python {
@@ -13,8 +14,8 @@ namespace ulvane::python {
 // The databases that the materials of the entity graph of `handle` read (none for a handle that
 // is no entity).
 template <class H>
-std::vector<const scattering::mdb::abc_mdbi_h*> databases_of(const H& handle) {
-    std::vector<const scattering::mdb::abc_mdbi_h*> found;
+std::vector<std::shared_ptr<const scattering::mdb::abc_mdbi_h>> databases_of(const H& handle) {
+    std::vector<std::shared_ptr<const scattering::mdb::abc_mdbi_h>> found;
     if constexpr (requires(H & h) { h.visit_entities([](auto*) {}, -1); }) {
         const_cast<H&>(handle).visit_entities(
             [&](auto* entity) { add_database_of(dynamic_cast<const scattering::material_t*>(entity), found); }, -1);
@@ -22,17 +23,17 @@ std::vector<const scattering::mdb::abc_mdbi_h*> databases_of(const H& handle) {
     return found;
 }
 
-// A handle type's pickling through its own archive record (its record_of), preceded by the files
-// of the databases it reads.
+// A handle type's pickling through its own archive record (its record_of), preceded by the
+// databases it reads, with their tables.
 template <class H>
 inline constexpr archive_ops_t record_archive_ops{
     [](core::serialization::output_archive_t& ar, const void* handle) {
-        save_database_files(ar, databases_of(*static_cast<const H*>(handle)));
+        scattering::mdb::save_carried_databases(ar, databases_of(*static_cast<const H*>(handle)));
         core::serialization::save_record(ar, *static_cast<const H*>(handle));
     },
     [](core::serialization::input_archive_t& ar) -> void* {
         auto handle = std::make_unique<H>();
-        const database_files_t files(ar);
+        const scattering::mdb::carried_databases_t databases(ar);
         core::serialization::load_record(ar, *handle);
         return handle.release();
     },

@@ -368,7 +368,7 @@ for data in pickle.loads(sys.stdin.buffer.read()):
 
 
 class DatabaseMaterialTest(unittest.TestCase):
-    """A pickle or a deep copy of a database material carries its database's files: it loads
+    """A pickle or a deep copy of a database material carries its database's tables: it loads
     after the files are gone, in a process that never opened them."""
 
     def setUp(self):
@@ -395,6 +395,52 @@ class DatabaseMaterialTest(unittest.TestCase):
         self.assertEqual([functor_bytes(c) for c in self.copies], [functor_bytes(f) for f in self.potentials])
         self.assertEqual([functor_bytes(copy.deepcopy(f)) for f in self.potentials],
                          [functor_bytes(f) for f in self.potentials])
+
+
+def sld_bytes(material):
+    """The potential of a sphere of the material, evaluated with neutrons and with X-rays: it
+    follows the material's SLD bit for bit."""
+    q = q_vars()
+    return b"".join(functor_bytes(potential.sphere(*q, material, 20.0, 0.0, source))
+                    for source in (source_obj(1.8, "A", "neutron"), source_obj(1.54)))
+
+
+def outside_the_directory(root):
+    """A database material whose material file was read as ../shared/materials.db."""
+    (root / "work").mkdir()
+    (root / "shared").mkdir()
+    before = os.getcwd()
+    os.chdir(root / "work")
+    try:
+        return [probe.database_material(".", material_path="../shared/materials.db")]
+    finally:
+        os.chdir(before)
+
+
+class DatabaseCasesTest(unittest.TestCase):
+    """Database materials pickled and deep-copied give their SLDs bit for bit once the files are
+    gone, whatever the database's files are called or wherever they were."""
+
+    ROWS = [
+        ("two databases whose files have the same names, in two directories",
+         lambda root: [probe.database_material(str(root)), probe.database_material(str(root / "b"), silicon_b=6.2)]),
+        ("a database built in memory", lambda root: [probe.database_material(str(root), in_memory=True)]),
+        ("a material file read through a relative path that leaves the directory", outside_the_directory),
+    ]
+
+    def test_each_database_loads_as_itself(self):
+        for name, make in self.ROWS:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as directory:
+                    (pathlib.Path(directory) / "b").mkdir()
+                    materials = make(pathlib.Path(directory))
+                    want = [sld_bytes(m) for m in materials]
+                    pickles = [pickle.dumps(materials, p) for p in PROTOCOLS]
+                    copies = copy.deepcopy(materials)
+                self.assertEqual(len(set(want)), len(want))
+                for data in pickles:
+                    self.assertEqual([sld_bytes(m) for m in pickle.loads(data)], want)
+                self.assertEqual([sld_bytes(m) for m in copies], want)
 
 
 # The child: every truncation and every byte flipped of each type's pickles (protocols 2 and 5),

@@ -254,30 +254,43 @@ scattering::mdb::element_info_t element(const char* name, int z, int mass_number
     return element;
 }
 
-// database_material(directory): the material of the record "silica" (SiO2, 2.2 g/cm^3) of a
-// database of silicon and oxygen written to `directory` as elements.db and materials.db and read
-// back from there, so that it remembers its files as a database read from disk does.
-PyObject* probe_database_material(PyObject*, PyObject* args) {
+// database_material(directory, material_path=None, silicon_b=4.1491, in_memory=False): the
+// material of the record "silica" (SiO2, 2.2 g/cm^3) of a database of silicon (of neutron
+// scattering length silicon_b fm) and oxygen. The database's files are written to `directory` as
+// elements.db and to material_path (directory/materials.db by default, else as given, against the
+// working directory) and read back from there with `directory` as their base, so that it remembers
+// its files as a database read from disk does; an in-memory one is neither written nor read.
+PyObject* probe_database_material(PyObject*, PyObject* args, PyObject* kwargs) {
+    static const char* keywords[] = {"directory", "material_path", "silicon_b", "in_memory", nullptr};
     const char* directory = nullptr;
-    if (!PyArg_ParseTuple(args, "s", &directory)) return nullptr;
+    const char* material_path = nullptr;
+    double silicon_b = 4.1491;
+    int in_memory = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s|zdp", const_cast<char**>(keywords), &directory, &material_path,
+                                     &silicon_b, &in_memory))
+        return nullptr;
     return guarded(
         [&]() -> PyObject* {
             using scattering::mdb_t;
             using scattering::record_t;
             using scattering::mdb::element_t;
             const std::string dir(directory);
+            const std::string materials = material_path ? material_path : dir + "/materials.db";
             mdb_t written(std::make_unique<mdb::mdbh_h<mdb_t>>());
             auto& w = *written.getp();
-            w.add_element("Si", element("Silicon", 14, 28, 27.977f, 14.2, 0.35, 4.1491));
+            w.add_element("Si", element("Silicon", 14, 28, 27.977f, 14.2, 0.35, silicon_b));
             w.add_element("O", element("Oxygen", 8, 16, 15.995f, 8.05, 0.03, 5.803));
             w.add_record(record_t(std::make_unique<mdb::amorphous_record_h<record_t>>(
                 "silica", 2.2,
                 std::vector<element_t>{element_t("Si", 0, 28, 1.0f, 1), element_t("O", 0, 16, 1.0f, 2)})));
-            w.save_elements_database(dir + "/elements.db");
-            w.save_material_database(dir + "/materials.db");
-            mdb_t read(std::make_unique<mdb::mdbh_h<mdb_t>>());
-            read.getp()->load_elements_database("elements.db", dir);
-            read.getp()->load_material_database(dir + "/materials.db", dir);
+            mdb_t read = written;
+            if (!in_memory) {
+                w.save_elements_database(dir + "/elements.db");
+                w.save_material_database(materials);
+                read = mdb_t(std::make_unique<mdb::mdbh_h<mdb_t>>());
+                read.getp()->load_elements_database("elements.db", dir);
+                read.getp()->load_material_database(materials, dir);
+            }
             const auto value = [](double v) { return core::parameter_t::make_from_value(v); };
             scattering::material_t material(
                 std::make_unique<scattering::material::mdb_amorphous_material_h<scattering::material_t>>(
@@ -331,6 +344,10 @@ PyObject* probe_throw_exception(PyObject*, PyObject* args) {
     return PyErr_Format(PyExc_ValueError, "no exception kind %s", kind);
 }
 
+// A function of keywords, through the signature of the table.
+const PyCFunction database_material_function =
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(probe_database_material));
+
 PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullptr},
                          {"import_function", probe_import_function, METH_VARARGS, nullptr},
                          {"variable_value", probe_variable_value, METH_O, nullptr},
@@ -341,7 +358,7 @@ PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullpt
                          {"sphere_geometry", probe_sphere_geometry, METH_VARARGS, nullptr},
                          {"two_variable_functors", probe_two_variable_functors, METH_NOARGS, nullptr},
                          {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
-                         {"database_material", probe_database_material, METH_VARARGS, nullptr},
+                         {"database_material", database_material_function, METH_VARARGS | METH_KEYWORDS, nullptr},
                          {nullptr, nullptr, 0, nullptr}};
 
 int exec(PyObject*) {

@@ -62,6 +62,12 @@ public:
     // A new amorphous record named `formula`, not added to the database: the entries of the
     // amorphous record of that name, or else those of the parsed formula.
     virtual record_t make_formula_record(const std::string& formula, double density) const = 0;
+
+    // The database with its tables, for an archive that travels without the files (a pickle, a
+    // copy): its two file names, then its element table and its material records as its files
+    // hold them. Loading reads no file, and changes nothing unless the whole record was read.
+    virtual void save_with_tables(core::serialization::output_archive_t& ar) const = 0;
+    virtual void load_with_tables(core::serialization::input_archive_t& ar) = 0;
 };
 
 }  // namespace ulvane::scattering::mdb

@@ -173,6 +173,30 @@ void mdbh_h<H>::load(sz::input_archive_t& ar, std::uint32_t) {
     m_material_path = std::move(material_path);
 }
 
+template <class H>
+void mdbh_h<H>::save_with_tables(sz::output_archive_t& ar) const {
+    sz::save_string(ar, m_material_path);
+    sz::save_string(ar, m_elements_file);
+    sz::save_element_db_t(ar, m_element_table);
+    sz::save_materials_db_t(ar, m_materials);
+}
+
+template <class H>
+void mdbh_h<H>::load_with_tables(sz::input_archive_t& ar) {
+    std::string material_path;
+    std::string elements_file;
+    sz::load_string(ar, material_path);
+    sz::load_string(ar, elements_file);
+    element_db_t elements;
+    sz::load_element_db_t(ar, elements);
+    materials_db_t materials;
+    sz::load_materials_db_t(ar, materials);
+    m_material_path = std::move(material_path);
+    m_elements_file = std::move(elements_file);
+    m_element_table = std::move(elements);
+    m_materials = std::move(materials);
+}
+
 template class mdbh_h<mdb_t>;
 
 }  // namespace ulvane::scattering::mdb

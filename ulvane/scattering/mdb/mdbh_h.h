@@ -50,6 +50,8 @@ public:
     // unless both reads succeed.
     void save(core::serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(core::serialization::input_archive_t& ar, std::uint32_t version) override;
+    void save_with_tables(core::serialization::output_archive_t& ar) const override;
+    void load_with_tables(core::serialization::input_archive_t& ar) override;
 
 private:
     std::string m_material_path;

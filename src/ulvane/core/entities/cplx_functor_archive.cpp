@@ -2,8 +2,8 @@
 // cannot hold (the phase of a shape's position has no registered name), so a potential goes
 // through the archive as what it is built of: the wave-vector variables, the shape, the material,
 // the source, the positions, its name, notes and thread count, and is built again from them when
-// loaded, to the same graph. Any other functor goes as its own record. The files of the databases
-// it reads come first, as for every handle.
+// loaded, to the same graph. Any other functor goes as its own record. The databases it reads come
+// first, as for every handle.
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -94,7 +94,7 @@ functor_type load_potential(sz::input_archive_t& ar) {
 void save(sz::output_archive_t& ar, const void* handle) {
     const auto& functor = *static_cast<const functor_type*>(handle);
     const auto* potential = dynamic_cast<const potential_type*>(functor.get_shared().get());
-    save_database_files(ar, databases_of(functor));
+    scattering::mdb::save_carried_databases(ar, databases_of(functor));
     sz::save_value(ar, potential ? functor_record::potential : functor_record::own);
     if (potential)
         save_potential(ar, functor, *potential);
@@ -103,7 +103,7 @@ void save(sz::output_archive_t& ar, const void* handle) {
 }
 
 void* load(sz::input_archive_t& ar) {
-    const database_files_t files(ar);
+    const scattering::mdb::carried_databases_t databases(ar);
     const auto kind = sz::load_value<std::uint8_t>(ar);
     auto functor = std::make_unique<functor_type>();
     if (kind == static_cast<std::uint8_t>(functor_record::potential))
