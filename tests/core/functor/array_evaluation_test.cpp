@@ -555,6 +555,7 @@ protected:
     static inline std::atomic<int> releases{0}, restores{0};
     static inline int saved_state = 0;
 
+    static bool holds() { return held; }
     static void* release() {
         if (!held) return nullptr;
         held = false;
@@ -579,7 +580,7 @@ protected:
     }
 
 private:
-    const interpreter_lock_hooks_t m_hooks{release, restore};
+    const interpreter_lock_hooks_t m_hooks{holds, release, restore};
 };
 
 // Past the points that a first evaluation times on the calling thread, with the lock held.

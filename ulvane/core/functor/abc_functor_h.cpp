@@ -9,6 +9,8 @@
 
 #include "ulvane/core/entities/setting_h.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/evaluation_gate.h"
+#include "ulvane/core/functor/evaluation_interrupt.h"
 #include "ulvane/core/functor/functor_thread_pool.h"
 #include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/core/functor/node_text.h"
@@ -60,8 +62,7 @@ std::size_t requested_threads(int setting) {
     return static_cast<std::size_t>(std::clamp(setting == 0 ? hardware : setting, 1, max_thread_count));
 }
 
-// Evaluated on the calling thread when the time of a point is not known yet, before the rest is
-// split: the first half warms the nodes' buffers and caches, the second is timed.
+// Evaluated first when the time of a point is not known yet, before the rest is split.
 constexpr std::size_t cost_sample_points = block_capacity;
 
 using stopwatch = std::chrono::steady_clock;
@@ -276,64 +277,144 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
 
 // A functor without variables has one value: with more than one thread and two points per
 // thread it is evaluated once, with the interpreter lock released as for any parallel
-// evaluation. Otherwise the work decides: a first few points are timed on this thread when the
-// time of a point is not known, and the rest goes to the pool when it reaches the threshold, the
-// higher one when a worker would have to be woken or the pool made, unless the pool declines
-// after jobs that did not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the
-// flag first, as it did when that many points always went to the pool.
+// evaluation. Otherwise the work decides: a first few points are timed when the time of a point
+// is not known, and the rest goes to the pool when it reaches the threshold, the higher one when
+// a worker would have to be woken or the pool made, unless the pool declines after jobs that did
+// not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the
+// flag first, as it did when that many points always went to the pool. A caller that holds the
+// interpreter lock releases it for the whole evaluation once the work repays that.
 template <class F>
 void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                                         bool cancellable) {
     const std::size_t threads = requested_threads(m_thread_count.get_int_value());
     ensure_variables();
-    if (t_in_parallel_evaluation<value_type> || threads == 1) {
+    if (t_in_parallel_evaluation<value_type>) {
         evaluate_serial(points, coordinates, out, cancellable);
         return;
     }
-    if (m_variables.empty()) {
+    const evaluation_gate_entry gate;
+    if (threads > 1 && m_variables.empty()) {
         if (points < 2 * threads)
             evaluate_serial(points, coordinates, out, cancellable);
         else
             run_without_interpreter_lock([&] { std::fill_n(out, points, evaluate()); });
         return;
     }
-    // As the parallel path would: nothing is evaluated.
-    if (cancellable && points >= 2 * threads) throw_if_cancelled();
-    std::size_t sampled = 0;
-    if (!m_point_cost.known()) {
-        sampled = std::min(points, cost_sample_points);
-        const std::size_t warming = sampled == cost_sample_points ? sampled / 2 : 0;
-        if (warming > 0) evaluate_serial(warming, coordinates, out, cancellable);
-        evaluate_timed(sampled - warming, coordinates.from(warming), out + warming, cancellable);
-    }
-    const std::size_t rest = points - sampled;
-    if (rest == 0) return;
-    const double work = static_cast<double>(rest) * m_point_cost.ns_per_point();
-    const piece_split split = split_into_pieces(rest, threads, m_point_cost.ns_per_point());
-    const bool awake =
-        m_thread_pool && m_thread_pool->made_in_this_process() && m_thread_pool->awake_for(split.count());
-    const double threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
-    // Only a job for awake workers, with the pool and the copies made, tells what the pool pays.
-    bool ready = awake && m_thread_pool->worker_count() == threads - 1;
-    if (ready) {
-        const std::lock_guard lock(m_worker_copies_mutex);
-        ready = m_worker_copies && m_worker_copies->size() == threads;
-    }
-    bool parallel = work >= threshold && split.count() > 1;
-    if (parallel && ready) parallel = !m_thread_pool->declines();
-    if (parallel) {
-        const auto start = stopwatch::now();
-        evaluate_parallel(split, coordinates.from(sampled), out + sampled, cancellable, threads);
-        if (ready) m_thread_pool->record_job(nanoseconds_since(start), work);
-        // The cells get the last point of the first piece, which the sample was when there was one.
-        if (sampled == 0)
-            for (std::size_t j = 0; j < m_variables.size(); ++j)
-                m_variables[j].set_value(coordinates.value(j, split.size(0) - 1));
-    } else if (m_point_cost.wants_timing(work, threshold)) {
-        evaluate_timed(rest, coordinates.from(sampled), out + sampled, cancellable);
+    if (threads > 1 && cancellable && points >= 2 * threads) throw_if_cancelled();
+    if (gate.holds_interpreter_lock() && release_pays(points)) {
+        evaluate_released(points, coordinates, out, cancellable, threads);
+    } else if (threads == 1) {
+        evaluate_serial(points, coordinates, out, cancellable);
     } else {
-        evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable);
+        const std::size_t sampled = sample_point_cost(*this, points, coordinates, out, cancellable);
+        const std::size_t first_piece = evaluate_rest(*this, sampled, points, coordinates, out, cancellable, threads);
+        // The cells get the last point of the first piece, which the sample was when there was one.
+        if (first_piece > 0 && sampled == 0)
+            for (std::size_t j = 0; j < m_variables.size(); ++j)
+                m_variables[j].set_value(coordinates.value(j, first_piece - 1));
     }
+}
+
+// Without a measured time of a point, more points than a sample make the release pay.
+template <class F>
+bool abc_functor_h<F>::release_pays(std::size_t points) const {
+    if (!m_point_cost.known()) return points > cost_sample_points;
+    return static_cast<double>(points) * m_point_cost.ns_per_point() >= parallel_work_threshold_ns;
+}
+
+// Other Python threads may read and write the variables' cells meanwhile, so the points run on
+// the first worker copy (and the pool's copies), which starts from the functor's cells and leaves
+// in them, once the lock is back, what an evaluation on the functor itself would have left.
+template <class F>
+void abc_functor_h<F>::evaluate_released(std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                                         bool cancellable, std::size_t threads) {
+    std::vector<double> cells = cell_values();
+    run_without_interpreter_lock([&] {
+        prepare_worker_copies(threads);
+        std::shared_ptr<const std::vector<F>> copies;
+        {
+            const std::lock_guard lock(m_worker_copies_mutex);
+            copies = m_worker_copies;
+        }
+        auto& own = static_cast<abc_functor_h&>(*copies->front().get_shared());
+        own.set_cell_values(cells);
+        if (cancellable && m_cancelled) own.cancel();
+        const std::size_t sampled = sample_point_cost(own, points, coordinates, out, cancellable);
+        const std::vector<double> sampled_cells = sampled > 0 ? own.cell_values() : std::vector<double>();
+        const std::size_t first_piece = evaluate_rest(own, sampled, points, coordinates, out, cancellable, threads);
+        if (first_piece == 0)
+            cells = own.cell_values();
+        else if (sampled > 0)
+            cells = sampled_cells;
+        else
+            for (std::size_t j = 0; j < cells.size(); ++j) cells[j] = coordinates.value(j, first_piece - 1);
+    });
+    set_cell_values(cells);
+}
+
+template <class F>
+std::vector<double> abc_functor_h<F>::cell_values() const {
+    std::vector<double> values(m_variables.size());
+    for (std::size_t j = 0; j < values.size(); ++j) values[j] = m_variables[j].value();
+    return values;
+}
+
+// A copy's list holds the same entries as its functor's, one for one.
+template <class F>
+void abc_functor_h<F>::set_cell_values(const std::vector<double>& values) {
+    for (std::size_t j = 0; j < std::min(values.size(), m_variables.size()); ++j) m_variables[j].set_value(values[j]);
+}
+
+// Evaluated on `own` (the functor, or its first worker copy) when the time of a point is not known:
+// the first half of the sample warms the nodes' buffers and caches, the second is timed. Answers
+// the points sampled.
+template <class F>
+std::size_t abc_functor_h<F>::sample_point_cost(abc_functor_h& own, std::size_t points,
+                                                const coordinate_columns& coordinates, value_type* out,
+                                                bool cancellable) {
+    if (m_point_cost.known()) return 0;
+    const std::size_t sampled = std::min(points, cost_sample_points);
+    const std::size_t warming = sampled == cost_sample_points ? sampled / 2 : 0;
+    if (warming > 0) own.evaluate_serial(warming, coordinates, out, cancellable);
+    evaluate_timed(own, sampled - warming, coordinates.from(warming), out + warming, cancellable);
+    return sampled;
+}
+
+// The points after the sample: in pieces on the pool when their work pays for it, else on `own`.
+// Answers the size of the first piece of a parallel evaluation, 0 for one on `own`.
+template <class F>
+std::size_t abc_functor_h<F>::evaluate_rest(abc_functor_h& own, std::size_t sampled, std::size_t points,
+                                            const coordinate_columns& coordinates, value_type* out, bool cancellable,
+                                            std::size_t threads) {
+    const std::size_t rest = points - sampled;
+    if (rest == 0) return 0;
+    const double work = static_cast<double>(rest) * m_point_cost.ns_per_point();
+    double threshold = parallel_work_threshold_ns;
+    if (threads > 1) {
+        const piece_split split = split_into_pieces(rest, threads, m_point_cost.ns_per_point());
+        const bool awake =
+            m_thread_pool && m_thread_pool->made_in_this_process() && m_thread_pool->awake_for(split.count());
+        threshold = awake ? parallel_work_threshold_ns : sleeping_pool_work_threshold_ns;
+        // Only a job for awake workers, with the pool and the copies made, tells what the pool pays.
+        bool ready = awake && m_thread_pool->worker_count() == threads - 1;
+        if (ready) {
+            const std::lock_guard lock(m_worker_copies_mutex);
+            ready = m_worker_copies && m_worker_copies->size() == threads;
+        }
+        bool parallel = work >= threshold && split.count() > 1;
+        if (parallel && ready) parallel = !m_thread_pool->declines();
+        if (parallel) {
+            const auto start = stopwatch::now();
+            evaluate_parallel(split, coordinates.from(sampled), out + sampled, cancellable, threads);
+            if (ready) m_thread_pool->record_job(nanoseconds_since(start), work);
+            return split.size(0);
+        }
+    }
+    if (m_point_cost.wants_timing(work, threshold))
+        evaluate_timed(own, rest, coordinates.from(sampled), out + sampled, cancellable);
+    else
+        own.evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable);
+    return 0;
 }
 
 // In a forked child the pool's workers are gone, and the copies may have been theirs.
@@ -351,16 +432,23 @@ void abc_functor_h<F>::prepare_pool(std::size_t threads) {
 }
 
 template <class F>
-void abc_functor_h<F>::evaluate_timed(std::size_t points, const coordinate_columns& coordinates, value_type* out,
-                                      bool cancellable) {
+void abc_functor_h<F>::evaluate_timed(abc_functor_h& own, std::size_t points, const coordinate_columns& coordinates,
+                                      value_type* out, bool cancellable) {
     const auto start = stopwatch::now();
-    evaluate_serial(points, coordinates, out, cancellable);
+    own.evaluate_serial(points, coordinates, out, cancellable);
     m_point_cost.record(points, nanoseconds_since(start));
 }
 
 template <class F>
 void abc_functor_h<F>::throw_if_cancelled() const {
     if (m_cancelled.load(std::memory_order_relaxed)) throw_ulvane_exc("Functor evaluation cancelled");
+}
+
+// The calling thread's interrupt check first: when it stops the evaluation it has cancelled it.
+template <class F>
+void abc_functor_h<F>::poll_cancel() const {
+    if (evaluation_interrupt_scope::poll()) throw_ulvane_exc("Functor evaluation cancelled");
+    throw_if_cancelled();
 }
 
 template <class F>
@@ -371,14 +459,14 @@ void abc_functor_h<F>::evaluate_serial(std::size_t points, const coordinate_colu
     std::size_t poll_at = cancel_poll_interval - 1;
     for (std::size_t first = 0; first < points;) {
         if (first == poll_at) {
-            if (cancellable) throw_if_cancelled();
+            if (cancellable) poll_cancel();
             poll_at += cancel_poll_interval;
         }
         const std::size_t count = std::min({block_capacity, points - first, poll_at - first});
         evaluate_coordinate_block(coordinates, first, count, out + first);
         first += count;
     }
-    if (cancellable) throw_if_cancelled();
+    if (cancellable) poll_cancel();
 }
 
 template <class F>

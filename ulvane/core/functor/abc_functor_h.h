@@ -83,7 +83,10 @@ public:
     // parallel evaluation of this value type; serial otherwise.
     void evaluate_points(std::size_t coordinate_count, const double* coordinates, value_type* out,
                          bool cancellable) override;
-    // The same choice of serial or parallel; the blocks read columns of stride 1 in place.
+    // The same choice of serial or parallel; the blocks read columns of stride 1 in place. A caller
+    // that holds the interpreter lock (a Python thread) releases it for the whole evaluation once
+    // its work repays that, and the points then run on worker copies, whose cells no other thread
+    // sees; it holds an evaluation_gate_entry meanwhile.
     void evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                           bool cancellable) override;
     value_type evaluate_with(const std::vector<double>& arguments) override;
@@ -146,8 +149,20 @@ private:
     void rebuild_variables(const std::vector<variable_t>& exclude);
     value_type evaluate_point(std::size_t& position, const double* values);
     void evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable);
-    // The same, timed into the estimate of the time of a point.
-    void evaluate_timed(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable);
+    // The same on `own` (this functor or a worker copy), timed into this one's estimate of the time of a point.
+    void evaluate_timed(abc_functor_h& own, std::size_t points, const coordinate_columns& coordinates, value_type* out,
+                        bool cancellable);
+    bool release_pays(std::size_t points) const;
+    // The whole evaluation with the interpreter lock released, on worker copies.
+    void evaluate_released(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable,
+                           std::size_t thread_count);
+    std::size_t sample_point_cost(abc_functor_h& own, std::size_t points, const coordinate_columns& coordinates,
+                                  value_type* out, bool cancellable);
+    std::size_t evaluate_rest(abc_functor_h& own, std::size_t sampled, std::size_t points,
+                              const coordinate_columns& coordinates, value_type* out, bool cancellable,
+                              std::size_t thread_count);
+    std::vector<double> cell_values() const;
+    void set_cell_values(const std::vector<double>& values);
     // Points [first, first + count) of the coordinates, count <= block_capacity, padded to whole
     // lanes with copies of the last point; whole blocks of columns of stride 1 are read in place.
     void evaluate_coordinate_block(const coordinate_columns& coordinates, std::size_t first, std::size_t count,
@@ -162,6 +177,8 @@ private:
     void drop_worker_copies();
     void set_cancelled(bool cancelled);
     void throw_if_cancelled() const;
+    // At a cancel poll: the calling thread's interrupt check, then the flag.
+    void poll_cancel() const;
     void apply_evaluation_settings();
     void check_device() const;
 

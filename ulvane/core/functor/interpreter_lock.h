@@ -4,12 +4,14 @@
 
 #include <utility>
 
-// Release of the Python interpreter lock around a parallel array evaluation, through a table of
-// functions that the Python layer installs when it is imported. Without a table nothing is
-// released: the library builds and runs without Python.
+// Release of the Python interpreter lock around an array evaluation whose work repays it, through a
+// table of functions that the Python layer installs when it is imported. Without a table nothing
+// is released: the library builds and runs without Python.
 namespace ulvane::core::functor {
 
 struct interpreter_lock_hooks_t {
+    // Whether the calling thread holds the lock.
+    bool (*holds)();
     // Releases the lock when the calling thread holds it (PyEval_SaveThread) and answers the saved
     // thread state; answers null, releasing nothing, when it does not hold it.
     void* (*release)();

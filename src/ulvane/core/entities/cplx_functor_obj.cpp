@@ -1,26 +1,32 @@
 // cplx_functor_obj: a functor_t<std::complex<double>>, made by the package's builders and handed
 // over through the table's `adopt`. Calling it evaluates the functor: at one point for float
-// coordinates, or over arrays through the functor's column evaluation, which runs on its thread
-// pool and releases the GIL while it does. On the main thread an array evaluation stops at
-// Ctrl-C (any signal whose Python handler raises).
+// coordinates, with the GIL held, or over arrays through the functor's column evaluation, which
+// releases the GIL for its whole length once the work repays it (on any Python thread and any
+// thread count) and meanwhile reads values of one moment: a Python write of a parameter or
+// setting from another thread waits for it. One caller at a time uses a functor, in turn
+// (functor_turn). On the main thread an array evaluation runs Python's signal handlers every
+// 40 ms from inside it and stops when one raises (Ctrl-C); a handler may evaluate, copy or pickle
+// other functors, but this one, and writes of what it reads, are refused with RuntimeError.
 #include "ulvane/core/functor/functor_t.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
 #include <complex>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ulvane/core/array/array_abi.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/entities/functor_turn.h"
 #include "ulvane/core/functor/evaluation_block.h"
+#include "ulvane/core/functor/evaluation_gate.h"
+#include "ulvane/core/functor/evaluation_interrupt.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -32,57 +38,14 @@ using functor_type = core::functor_t<cplx>;
 using wrapper = wrapper_type_t<functor_type, cplx_functor_vtable_t>;
 
 const array_vtable_t<cplx>* cplx_array_table = nullptr;
-// The thread that runs Python's signal handlers (threading.main_thread()).
-unsigned long main_thread_ident = 0;
+// The thread that runs Python's signal handlers (threading.main_thread()); in a forked child the
+// thread that forked, the child's only one.
+std::atomic<unsigned long> main_thread_ident{0};
 
 functor_type::implementation_type* functor_of(PyObject* self) {
     functor_type* functor = wrapper::handle(self);
     return functor ? guarded([&] { return functor->getp(); }, nullptr) : nullptr;
 }
-
-// One caller at a time per functor implementation (the handles of several wrappers may share
-// one): an evaluation or a change of its settings waits, with the interpreter lock released,
-// until the one under way has finished, since an evaluation releases that lock while it runs.
-// Recursive, so that Python code run by an evaluation may call the same functor, as it could
-// without the turn.
-class functor_turn {
-public:
-    explicit functor_turn(const void* functor) {
-        {
-            const std::lock_guard lock(registry().mutex);
-            m_entry = registry().entries.try_emplace(functor).first;
-            ++m_entry->second.users;
-        }
-        if (m_entry->second.mutex.try_lock()) return;
-        Py_BEGIN_ALLOW_THREADS m_entry->second.mutex.lock();
-        Py_END_ALLOW_THREADS
-    }
-    functor_turn(const functor_turn&) = delete;
-    functor_turn& operator=(const functor_turn&) = delete;
-    ~functor_turn() {
-        m_entry->second.mutex.unlock();
-        const std::lock_guard lock(registry().mutex);
-        if (--m_entry->second.users == 0) registry().entries.erase(m_entry);
-    }
-
-private:
-    struct entry_t {
-        std::recursive_mutex mutex;
-        std::size_t users = 0;
-    };
-    struct registry_t {
-        std::mutex mutex;
-        std::map<const void*, entry_t> entries;
-    };
-
-    // Never destroyed: a daemon thread may still hold a turn while the process exits.
-    static registry_t& registry() {
-        static registry_t* const instance = new registry_t;
-        return *instance;
-    }
-
-    std::map<const void*, entry_t>::iterator m_entry;
-};
 
 // One coordinate as given: a number, or the values of a buffer of doubles or of a sequence. A
 // buffer is read in place: the view is held, so that its exporter can neither free nor resize
@@ -152,56 +115,47 @@ bool coordinate_t::read_sequence(PyObject* given) {
     return true;
 }
 
-// Fewer points than the functor's cancel-poll interval: the evaluation could not stop before its end.
-constexpr std::size_t interruptible_points = 1024;
-// How often the waiting thread runs the signal handlers.
+// How often an evaluation on the main thread runs the signal handlers.
 constexpr std::chrono::milliseconds signal_check_interval{40};
 
-// The evaluation of the columns. On the main thread, where Python runs its signal handlers, a
-// helper thread evaluates (chunk 0 of a parallel evaluation included) while this one waits with the
-// GIL released, taking it back every signal_check_interval for PyErr_CheckSignals. When a handler
-// raises, the functor is cancelled, the helper's evaluation stops at its next poll, the flag is
-// cleared and false answered with the handler's exception set. Evaluation errors are rethrown here.
-bool evaluate_interruptibly(functor_type::implementation_type* functor, std::size_t n,
-                            const core::functor::coordinate_columns& columns, cplx* out) {
-    if (n < interruptible_points || PyThread_get_thread_ident() != main_thread_ident) {
+// The main thread's signal check inside an evaluation: the handlers run with the GIL taken back
+// for them. When one raises, its exception is kept for the caller and the functor cancelled, so
+// that every thread of the evaluation stops at its next poll.
+struct signal_check_t {
+    functor_type::implementation_type* functor;
+    PyObject* raised = nullptr;
+
+    static bool run(void* context) {
+        auto& check = *static_cast<signal_check_t*>(context);
+        if (check.raised) return true;
+        const PyGILState_STATE state = PyGILState_Ensure();
+        if (PyErr_CheckSignals() < 0) check.raised = PyErr_GetRaisedException();
+        PyGILState_Release(state);
+        if (check.raised) check.functor->cancel();
+        return check.raised != nullptr;
+    }
+};
+
+// The evaluation of the columns; false, with the handler's exception set, when a signal handler
+// raised during it (the functor's cancel flag is then cleared again). Evaluation errors leave as
+// exceptions.
+bool evaluate_watching_signals(functor_type::implementation_type* functor, std::size_t n,
+                               const core::functor::coordinate_columns& columns, cplx* out) {
+    if (PyThread_get_thread_ident() != main_thread_ident.load(std::memory_order_relaxed)) {
         functor->evaluate_columns(n, columns, out, true);
         return true;
     }
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::exception_ptr error;
-    std::thread helper([&] {
-        try {
-            functor->evaluate_columns(n, columns, out, true);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const std::lock_guard lock(mutex);
-        done = true;
-        finished.notify_one();
-    });
-    bool interrupted = false;
-    for (bool stopped = false; !stopped;) {
-        PyThreadState* state = PyEval_SaveThread();
-        {
-            std::unique_lock lock(mutex);
-            stopped = finished.wait_for(lock, signal_check_interval, [&] { return done; });
-        }
-        PyEval_RestoreThread(state);
-        if (!stopped && !interrupted && PyErr_CheckSignals() < 0) {
-            interrupted = true;
-            functor->cancel();
-        }
+    signal_check_t check{functor};
+    try {
+        const core::functor::evaluation_interrupt_scope scope(signal_check_t::run, &check, signal_check_interval);
+        functor->evaluate_columns(n, columns, out, true);
+    } catch (...) {
+        if (!check.raised) throw;
     }
-    helper.join();
-    if (interrupted) {
-        functor->clear_cancel();
-        return false;
-    }
-    if (error) std::rethrow_exception(error);
-    return true;
+    if (!check.raised) return true;
+    functor->clear_cancel();
+    PyErr_SetRaisedException(check.raised);
+    return false;
 }
 
 // The coordinates go to the functor as its columns, one per variable in list order, uncopied.
@@ -215,13 +169,15 @@ PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std:
             std::vector<const double*> columns;
             for (const coordinate_t& c : coordinates) columns.push_back(c.data());
             core::array_t<cplx> out(n);
-            if (!evaluate_interruptibly(functor, n, {columns.data(), 1, 0}, out.empty() ? nullptr : out.data()))
+            if (!evaluate_watching_signals(functor, n, {columns.data(), 1, 0}, out.empty() ? nullptr : out.data()))
                 return nullptr;
             return cplx_array_table->wrap(out);
         },
         nullptr);
 }
 
+// The coordinates are read before the turn is taken: reading a sequence may run Python code, which
+// may call this functor.
 PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
         PyErr_SetString(PyExc_TypeError, "cplx_functor_obj() takes no keyword arguments");
@@ -229,19 +185,24 @@ PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
     }
     auto* functor = functor_of(self);
     if (!functor) return nullptr;
+    const Py_ssize_t given = PyTuple_GET_SIZE(args);
+    std::vector<coordinate_t> coordinates(static_cast<std::size_t>(given));
+    bool numbers = true;
+    for (Py_ssize_t v = 0; v < given; ++v) {
+        if (!coordinates[static_cast<std::size_t>(v)].read(PyTuple_GET_ITEM(args, v))) return nullptr;
+        numbers = numbers && coordinates[static_cast<std::size_t>(v)].is_number();
+    }
+    // An array call enters the evaluation gate before it waits for its turn, so that a thread that
+    // holds a turn never waits at the gate, where a write would hold it up behind the callers
+    // that wait for that turn.
+    std::optional<core::functor::evaluation_gate_entry> gate;
+    if (!numbers || given == 0) gate.emplace();
     const functor_turn turn(functor);
     const std::size_t variable_count = guarded([&] { return functor->get_variables().size(); }, std::size_t(-1));
     if (variable_count == std::size_t(-1)) return nullptr;
-    const Py_ssize_t given = PyTuple_GET_SIZE(args);
     if (static_cast<std::size_t>(given) != variable_count)
         return PyErr_Format(PyExc_TypeError, "cplx_functor_obj() takes %zu coordinates, one per variable (%zd given)",
                             variable_count, given);
-    std::vector<coordinate_t> coordinates(variable_count);
-    bool numbers = true;
-    for (std::size_t v = 0; v < variable_count; ++v) {
-        if (!coordinates[v].read(PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(v)))) return nullptr;
-        numbers = numbers && coordinates[v].is_number();
-    }
     if (!numbers || variable_count == 0) return evaluate_arrays(functor, coordinates);
     return guarded(
         [&] {
@@ -306,9 +267,10 @@ int set_threads(PyObject* self, PyObject* value, void*) {
     if (count == -1 && PyErr_Occurred()) return -1;
     auto* functor = functor_of(self);
     if (!functor) return -1;
-    const functor_turn turn(functor);
     return guarded(
         [&] {
+            const core::functor::evaluation_gate_entry gate;
+            const functor_turn turn(functor);
             functor->set_num_threads(count);
             return 0;
         },
@@ -345,6 +307,12 @@ int init_cplx_functor_obj(PyObject* module) {
     main_thread_ident = PyLong_AsUnsignedLong(ident);
     Py_DECREF(ident);
     if (PyErr_Occurred()) return -1;
+    static const int registered =
+        pthread_atfork(nullptr, nullptr, [] { main_thread_ident = PyThread_get_thread_ident(); });
+    if (registered != 0) {
+        PyErr_SetString(PyExc_RuntimeError, "cannot register the main thread's renewal in a forked child");
+        return -1;
+    }
     PyTypeObject* arrays = import_wrapper_type(array_module, "cplx_array_obj", wrapper_size, cplx_array_table);
     if (!arrays) return -1;
     Py_DECREF(arrays);

@@ -8,6 +8,7 @@
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
 #include "ulvane/core/entities/parameter_h.h"
+#include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -84,6 +85,7 @@ int set_value(PyObject* self, PyObject* value, void*) {
     if (!parameter) return -1;
     return guarded(
         [&] {
+            core::functor::wait_for_evaluations_before_write();
             parameter->getp()->set_value(number, true, false);
             return 0;
         },

@@ -32,15 +32,13 @@ bool call_method(PyObject* object, const std::string& method, int* error_flag) {
 
 constexpr core::entities::python_hooks_t table{incref, decref, gil_ensure, gil_release, call_method};
 
+bool holds_gil() { return Py_IsInitialized() && PyGILState_Check(); }
 // Only a thread that holds the GIL releases it: a thread that never took it (a pool worker, a
 // C++ caller) and an evaluation nested in one that already released it leave it alone.
-void* release_gil() {
-    if (!Py_IsInitialized() || !PyGILState_Check()) return nullptr;
-    return PyEval_SaveThread();
-}
+void* release_gil() { return holds_gil() ? PyEval_SaveThread() : nullptr; }
 void restore_gil(void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }
 
-constexpr core::functor::interpreter_lock_hooks_t lock_table{release_gil, restore_gil};
+constexpr core::functor::interpreter_lock_hooks_t lock_table{holds_gil, release_gil, restore_gil};
 
 // Entities that outlive the interpreter (statics of the library) must not touch it.
 void uninstall() {

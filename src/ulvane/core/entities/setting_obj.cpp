@@ -8,6 +8,7 @@
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
 #include "ulvane/core/entities/setting_h.h"
+#include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -142,6 +143,7 @@ int set_value(PyObject* self, PyObject* value, void*) {
             auto* setting = handle->getp();
             setting_value_t converted;
             if (!to_alternative(value, setting->get_value().index(), converted)) return -1;
+            core::functor::wait_for_evaluations_before_write();
             setting->set_value(converted, false);
             return 0;
         },

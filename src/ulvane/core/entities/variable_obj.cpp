@@ -6,6 +6,7 @@
 
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -47,8 +48,13 @@ int set_value(PyObject* self, PyObject* value, void*) {
     if (number == -1.0 && PyErr_Occurred()) return -1;
     const core::variable_t* variable = wrapper::handle(self);
     if (!variable) return -1;
-    variable->set_value(number);
-    return 0;
+    return guarded(
+        [&] {
+            core::functor::wait_for_evaluations_before_write();
+            variable->set_value(number);
+            return 0;
+        },
+        -1);
 }
 
 PyGetSetDef properties[] = {

@@ -1,0 +1,73 @@
+"""Times a potential's array call from Python's main thread as a fit driven from Python makes it:
+the box (10 x 20 x 30 A) at the origin, at 500, 1,024, 2,000, 5,000 and 20,000 q-points given as
+buffers of doubles, 200 calls in a row, on one thread and on all cores; the best of 7 such rounds,
+in microseconds per call. Each package given (NAME=DIR, DIR holding the built `ulvane` package,
+such as build/python or a copy of an earlier tree's) is measured in a process of its own, the
+packages taking turns round by round, so that they meet the same load. Prints one table with a
+column per package and thread count, and the load average before and after. Run by hand, pinned
+as it is to be measured, e.g.
+`taskset -c 0-3 python3.13 bench/functor_call_timing.py before=/tmp/old/python after=build/python`;
+it is no test."""
+
+import json
+import os
+import subprocess
+import sys
+
+SIZES = (500, 1024, 2000, 5000, 20_000)
+CALLS = 200
+ROUNDS = 7
+
+# One round in a child process: the best time per call of CALLS calls for each size and thread count.
+ROUND = """
+import array, json, random, sys, time
+from ulvane.core.entities import variable_obj
+from ulvane.scattering import potential
+from ulvane.scattering.material import material_obj
+
+q = [variable_obj(name) for name in ("qx", "qy", "qz")]
+f = potential.box(*q, material_obj.amorphous(2.07e-6, -2.4e-8), 10, 20, 30)
+rng = random.Random(7)
+times = {}
+for threads in (1, 0):
+    f.threads = threads
+    for points in json.loads(sys.argv[1]):
+        coordinates = [array.array("d", (rng.uniform(-0.6, 0.6) for _ in range(points))) for _ in range(3)]
+        for _ in range(20):
+            f(*coordinates)
+        start = time.perf_counter()
+        for _ in range(int(sys.argv[2])):
+            f(*coordinates)
+        times[f"{points} {threads}"] = (time.perf_counter() - start) / int(sys.argv[2]) * 1e6
+print(json.dumps(times))
+"""
+
+
+def one_round(directory):
+    done = subprocess.run([sys.executable, "-c", ROUND, json.dumps(SIZES), str(CALLS)], capture_output=True,
+                          text=True, check=True, env={**os.environ, "PYTHONPATH": directory})
+    return json.loads(done.stdout)
+
+
+def main():
+    packages = dict(arg.split("=", 1) for arg in sys.argv[1:])
+    if not packages:
+        sys.exit(__doc__)
+    cores = len(os.sched_getaffinity(0))
+    print(f"load average before: {os.getloadavg()[0]:.1f}")
+    best = {name: {} for name in packages}
+    for _ in range(ROUNDS):
+        for name, directory in packages.items():
+            for key, value in one_round(directory).items():
+                best[name][key] = min(best[name].get(key, value), value)
+    columns = [(name, threads) for threads in (1, 0) for name in packages]
+    print("| points | " + " | ".join(f"{name}, {'1 thread' if t == 1 else f'all {cores} cores'}"
+                                       for name, t in columns) + " |")
+    print("|---" * (len(columns) + 1) + "|")
+    for points in SIZES:
+        print(f"| {points:,} | " + " | ".join(f"{best[name][f'{points} {t}']:.1f}" for name, t in columns) + " |")
+    print(f"load average after: {os.getloadavg()[0]:.1f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,80 @@
+"""Times one-thread evaluations from a Python thread pool, as Dask's threaded scheduler or a
+`concurrent.futures.ThreadPoolExecutor` runs them with one inner thread per task: 16 evaluations of
+a sphere potential of 10 positions (threads = 1) at 3 * 10^5 q-points, each task with a potential
+of its own on shared wave-vector variables, through executors of 1, 2, 4 and 8 threads, against
+the same 16 one after another on the main thread (best of 3 of each). Prints the speedup over one
+after another, which is at most the thread count (or the cores), for each package given
+(NAME=DIR as for functor_call_timing.py), each in a process of its own, taking turns. Run by hand
+on an idle machine, e.g. `python3.13 bench/thread_pool_timing.py before=/tmp/old/python
+after=build/python`; it is no test."""
+
+import json
+import os
+import subprocess
+import sys
+
+WORKERS = (1, 2, 4, 8)
+ROUNDS = 3
+
+ROUND = """
+import array, json, random, sys, time
+from concurrent.futures import ThreadPoolExecutor
+from ulvane.core.entities import variable_obj
+from ulvane.scattering import potential
+from ulvane.scattering.material import material_obj
+
+q = [variable_obj(name) for name in ("qx", "qy", "qz")]
+material = material_obj.amorphous(2.07e-6, -2.4e-8)
+tasks = [potential.sphere(*q, material, 12, pos=[(7.0 * i, 2.0 * k, 0) for i in range(10)]) for k in range(16)]
+rng = random.Random(11)
+coordinates = [array.array("d", (rng.uniform(-0.5, 0.5) for _ in range(300_000))) for _ in range(3)]
+for f in tasks:
+    f.threads = 1
+    f(*coordinates)
+
+
+# The result is let go at once, as a task that reduces it would: 16 results held at a time would
+# time the first touch of fresh memory rather than the evaluations.
+def run(f):
+    f(*coordinates)
+
+
+start = time.perf_counter()
+for f in tasks:
+    run(f)
+times = {"serial": time.perf_counter() - start}
+for workers in json.loads(sys.argv[1]):
+    with ThreadPoolExecutor(workers) as pool:
+        start = time.perf_counter()
+        list(pool.map(run, tasks))
+        times[str(workers)] = time.perf_counter() - start
+print(json.dumps(times))
+"""
+
+
+def one_round(directory):
+    done = subprocess.run([sys.executable, "-c", ROUND, json.dumps(WORKERS)], capture_output=True, text=True,
+                          check=True, env={**os.environ, "PYTHONPATH": directory})
+    return json.loads(done.stdout)
+
+
+def main():
+    packages = dict(arg.split("=", 1) for arg in sys.argv[1:])
+    if not packages:
+        sys.exit(__doc__)
+    print(f"cores: {len(os.sched_getaffinity(0))}, load average before: {os.getloadavg()[0]:.1f}")
+    best = {name: {} for name in packages}
+    for _ in range(ROUNDS):
+        for name, directory in packages.items():
+            for key, value in one_round(directory).items():
+                best[name][key] = min(best[name].get(key, value), value)
+    print("| package | one after another | " + " | ".join(f"{w} threads" for w in WORKERS) + " |")
+    print("|---" * (len(WORKERS) + 2) + "|")
+    for name, times in best.items():
+        speedups = " | ".join(f"{times['serial'] / times[str(w)]:.2f}x" for w in WORKERS)
+        print(f"| {name} | {times['serial']:.2f} s | {speedups} |")
+    print(f"load average after: {os.getloadavg()[0]:.1f}")
+
+
+if __name__ == "__main__":
+    main()

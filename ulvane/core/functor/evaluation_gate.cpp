@@ -1,0 +1,106 @@
+#include "ulvane/core/functor/evaluation_gate.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+#include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/functor/interpreter_lock.h"
+
+namespace ulvane::core::functor {
+
+namespace {
+
+struct gate_t {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Threads inside an evaluation, counted by their outermost entry.
+    std::size_t evaluating = 0;
+    std::size_t waiting_writers = 0;
+    std::size_t waiting_evaluations = 0;
+};
+
+// Never destroyed: a daemon thread may still evaluate while the process exits.
+gate_t& gate() {
+    static gate_t* const instance = new gate_t;
+    return *instance;
+}
+
+// The evaluations this thread is inside, counted while it held the interpreter lock.
+thread_local unsigned t_depth = 0;
+
+// Waits until done() holds, with the interpreter lock released while it does not, counted in
+// `waiting` meanwhile; `lock` holds the gate's mutex on entry and on every way out.
+template <class Done>
+void wait_counted(const interpreter_lock_hooks_t& hooks, std::unique_lock<std::mutex>& lock, std::size_t& waiting,
+                  Done done) {
+    const auto leave = [&] {
+        if (!lock.owns_lock()) lock.lock();
+        if (--waiting == 0) gate().changed.notify_all();
+    };
+    ++waiting;
+    try {
+        while (!done()) {
+            lock.unlock();
+            void* const state = hooks.release();
+            {
+                std::unique_lock waiting_lock(gate().mutex);
+                gate().changed.wait(waiting_lock, done);
+            }
+            // A finalising interpreter ends the thread here by a forced unwind.
+            hooks.restore(state);
+            lock.lock();
+        }
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
+}
+
+}  // namespace
+
+evaluation_gate_entry::evaluation_gate_entry() {
+    const interpreter_lock_hooks_t* hooks = installed_interpreter_lock_hooks();
+    m_holds_lock = hooks && hooks->holds();
+    if (!m_holds_lock) return;
+    if (t_depth > 0) {
+        ++t_depth;
+        return;
+    }
+    gate_t& g = gate();
+    std::unique_lock lock(g.mutex);
+    if (g.waiting_writers > 0)
+        wait_counted(*hooks, lock, g.waiting_evaluations, [&] { return g.waiting_writers == 0; });
+    ++g.evaluating;
+    ++t_depth;
+    m_counted = true;
+}
+
+evaluation_gate_entry::~evaluation_gate_entry() {
+    if (!m_holds_lock) return;
+    --t_depth;
+    if (!m_counted) return;
+    gate_t& g = gate();
+    const std::lock_guard lock(g.mutex);
+    if (--g.evaluating == 0 && g.waiting_writers > 0) g.changed.notify_all();
+}
+
+void wait_for_evaluations_before_write() {
+    const interpreter_lock_hooks_t* hooks = installed_interpreter_lock_hooks();
+    if (!hooks || !hooks->holds()) return;
+    if (t_depth > 0)
+        throw_ulvane_exc(
+            "a value that an array evaluation reads cannot be written by code that runs during the evaluation on "
+            "its own thread (a signal handler or a hook); write it once the evaluation has returned");
+    gate_t& g = gate();
+    std::unique_lock lock(g.mutex);
+    if (g.evaluating > 0) wait_counted(*hooks, lock, g.waiting_writers, [&] { return g.evaluating == 0; });
+}
+
+evaluation_gate_counts_t evaluation_gate_counts() {
+    const std::lock_guard lock(gate().mutex);
+    return {gate().evaluating, gate().waiting_writers, gate().waiting_evaluations};
+}
+
+}  // namespace ulvane::core::functor
