@@ -1,9 +1,8 @@
 """Times a potential's array call from Python's main thread as a fit driven from Python makes it:
 the box (10 x 20 x 30 A) at the origin, at 500, 1,024, 2,000, 5,000 and 20,000 q-points given as
 buffers of doubles, 200 calls in a row, on one thread and on all cores; the best of 7 such rounds,
-in microseconds per call. Each package given (NAME=DIR, DIR holding the built `ulvane` package,
-such as build/python or a copy of an earlier tree's) is measured in a process of its own, the
-packages taking turns round by round, so that they meet the same load. Prints one table with a
+in microseconds per call. Each package given is measured in a process of its own, the packages
+taking turns round by round (package_rounds.py). Prints one table with a
 column per package and thread count, and the load average before and after. Run by hand, pinned
 as it is to be measured, e.g.
 `taskset -c 0-3 python3.13 bench/functor_call_timing.py before=/tmp/old/python after=build/python`;
@@ -11,8 +10,8 @@ it is no test."""
 
 import json
 import os
-import subprocess
-import sys
+
+from package_rounds import best_of_rounds, packages_from_arguments
 
 SIZES = (500, 1024, 2000, 5000, 20_000)
 CALLS = 200
@@ -43,23 +42,11 @@ print(json.dumps(times))
 """
 
 
-def one_round(directory):
-    done = subprocess.run([sys.executable, "-c", ROUND, json.dumps(SIZES), str(CALLS)], capture_output=True,
-                          text=True, check=True, env={**os.environ, "PYTHONPATH": directory})
-    return json.loads(done.stdout)
-
-
 def main():
-    packages = dict(arg.split("=", 1) for arg in sys.argv[1:])
-    if not packages:
-        sys.exit(__doc__)
+    packages = packages_from_arguments(__doc__)
     cores = len(os.sched_getaffinity(0))
     print(f"load average before: {os.getloadavg()[0]:.1f}")
-    best = {name: {} for name in packages}
-    for _ in range(ROUNDS):
-        for name, directory in packages.items():
-            for key, value in one_round(directory).items():
-                best[name][key] = min(best[name].get(key, value), value)
+    best = best_of_rounds(ROUND, [json.dumps(SIZES), str(CALLS)], packages, ROUNDS)
     columns = [(name, threads) for threads in (1, 0) for name in packages]
     print("| points | " + " | ".join(f"{name}, {'1 thread' if t == 1 else f'all {cores} cores'}"
                                        for name, t in columns) + " |")

@@ -4,14 +4,14 @@ a sphere potential of 10 positions (threads = 1) at 3 * 10^5 q-points, each task
 of its own on shared wave-vector variables, through executors of 1, 2, 4 and 8 threads, against
 the same 16 one after another on the main thread (best of 3 of each). Prints the speedup over one
 after another, which is at most the thread count (or the cores), for each package given
-(NAME=DIR as for functor_call_timing.py), each in a process of its own, taking turns. Run by hand
+(NAME=DIR), each in a process of its own, taking turns (package_rounds.py). Run by hand
 on an idle machine, e.g. `python3.13 bench/thread_pool_timing.py before=/tmp/old/python
 after=build/python`; it is no test."""
 
 import json
 import os
-import subprocess
-import sys
+
+from package_rounds import best_of_rounds, packages_from_arguments
 
 WORKERS = (1, 2, 4, 8)
 ROUNDS = 3
@@ -52,22 +52,10 @@ print(json.dumps(times))
 """
 
 
-def one_round(directory):
-    done = subprocess.run([sys.executable, "-c", ROUND, json.dumps(WORKERS)], capture_output=True, text=True,
-                          check=True, env={**os.environ, "PYTHONPATH": directory})
-    return json.loads(done.stdout)
-
-
 def main():
-    packages = dict(arg.split("=", 1) for arg in sys.argv[1:])
-    if not packages:
-        sys.exit(__doc__)
+    packages = packages_from_arguments(__doc__)
     print(f"cores: {len(os.sched_getaffinity(0))}, load average before: {os.getloadavg()[0]:.1f}")
-    best = {name: {} for name in packages}
-    for _ in range(ROUNDS):
-        for name, directory in packages.items():
-            for key, value in one_round(directory).items():
-                best[name][key] = min(best[name].get(key, value), value)
+    best = best_of_rounds(ROUND, [json.dumps(WORKERS)], packages, ROUNDS)
     print("| package | one after another | " + " | ".join(f"{w} threads" for w in WORKERS) + " |")
     print("|---" * (len(WORKERS) + 2) + "|")
     for name, times in best.items():
