@@ -26,7 +26,8 @@ void save_carried_database(sz::output_archive_t& ar, const std::shared_ptr<const
     const std::uint32_t id = ar.registerSharedPointer(database);
     sz::save_value(ar, id);
     if (!(id & sz::first_occurrence_bit)) return;
-    sz::save_string(ar, sz::registered_name_of(typeid(*database)));
+    const abc_mdbi_h& carried = *database;
+    sz::save_string(ar, sz::registered_name_of(typeid(carried)));
     database->save_with_tables(ar);
 }
 
