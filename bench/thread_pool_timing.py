@@ -2,7 +2,8 @@
 `concurrent.futures.ThreadPoolExecutor` runs them with one inner thread per task: 16 evaluations of
 a sphere potential of 10 positions (threads = 1) at 3 * 10^5 q-points, each task with a potential
 of its own on shared wave-vector variables, through executors of 1, 2, 4 and 8 threads, against
-the same 16 one after another on the main thread (best of 3 of each). Prints the speedup over one
+the same 16 one after another on the main thread (best of 5 rounds of the loop,
+and of 5 x 3 of each pool, the first of each pool and of the loop untimed). Prints the speedup over one
 after another, which is at most the thread count (or the cores), for each package given
 (NAME=DIR), each in a process of its own, taking turns (package_rounds.py). Run by hand
 on an idle machine, e.g. `python3.13 bench/thread_pool_timing.py before=/tmp/old/python
@@ -14,7 +15,7 @@ import os
 from package_rounds import best_of_rounds, packages_from_arguments
 
 WORKERS = (1, 2, 4, 8)
-ROUNDS = 3
+ROUNDS = 5
 
 ROUND = """
 import array, json, random, sys, time
@@ -39,15 +40,21 @@ def run(f):
     f(*coordinates)
 
 
-start = time.perf_counter()
-for f in tasks:
-    run(f)
-times = {"serial": time.perf_counter() - start}
+times = {}
+for _ in range(2):
+    start = time.perf_counter()
+    for f in tasks:
+        run(f)
+    times["serial"] = min(times.get("serial", 1e9), time.perf_counter() - start)
+# A long-lived pool, as a scheduler keeps: its threads are started, and their memory touched, by a
+# first round that is not timed.
 for workers in json.loads(sys.argv[1]):
     with ThreadPoolExecutor(workers) as pool:
-        start = time.perf_counter()
         list(pool.map(run, tasks))
-        times[str(workers)] = time.perf_counter() - start
+        for _ in range(3):
+            start = time.perf_counter()
+            list(pool.map(run, tasks))
+            times[str(workers)] = min(times.get(str(workers), 1e9), time.perf_counter() - start)
 print(json.dumps(times))
 """
 
