@@ -95,11 +95,20 @@ extern template class array_t<std::complex<double>>;
 namespace ulvane::core::serialization {
 
 // Class version (first time), element count, rows, columns (three u64), then the elements:
-// one block of raw values, or u64-prefixed strings. A loaded array owns its storage.
+// one block of raw values, or u64-prefixed strings. A complex array's record is that of the real
+// array of its pairs, rows x 2 cols. A loaded array owns its storage.
 template <class T>
 void save_array_t(output_archive_t& ar, const array_t<T>& array);
 template <class T>
 void load_array_t(input_archive_t& ar, array_t<T>& array);
+
+// An array that other arrays of the archive may share (a pickle's): the pointer id of its
+// elements (0 for none), then, unless the id refers back to elements already read, the array
+// record. Arrays that shared their elements share them again once loaded.
+template <class T>
+void save_shared_array(output_archive_t& ar, const array_t<T>& array);
+template <class T>
+void load_shared_array(input_archive_t& ar, array_t<T>& array);
 
 template <class T>
 struct record_of<array_t<T>> : record_by<save_array_t<T>, load_array_t<T>> {};
