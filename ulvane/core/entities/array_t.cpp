@@ -239,7 +239,8 @@ void save_shared_array(output_archive_t& ar, const array_t<T>& array) {
     const std::uint32_t id =
         array.empty()
             ? 0
-            : ar.registerSharedPointer(std::shared_ptr<const void>(std::make_shared<array_t<T>>(array), array.data()));
+            : ar.register_elements(std::shared_ptr<const void>(std::make_shared<array_t<T>>(array), array.data()),
+                                   array.size(), array.rows(), array.cols());
     save_value(ar, id);
     if (id == 0 || (id & first_occurrence_bit)) save_array_t(ar, array);
 }

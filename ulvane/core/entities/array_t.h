@@ -104,7 +104,8 @@ void load_array_t(input_archive_t& ar, array_t<T>& array);
 
 // An array that other arrays of the archive may share (a pickle's): the pointer id of its
 // elements (0 for none), then, unless the id refers back to elements already read, the array
-// record. Arrays that shared their elements share them again once loaded.
+// record. Arrays alike in storage, size and shape share one id, and their elements once loaded;
+// an array over the storage of another with a size or shape of its own is written in full.
 template <class T>
 void save_shared_array(output_archive_t& ar, const array_t<T>& array);
 template <class T>

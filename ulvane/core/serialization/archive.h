@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -35,8 +36,22 @@ public:
     // returns the version either way.
     std::uint32_t class_version(std::size_t type_hash, std::uint32_t registered_default);
 
+    // The pointer id of an array's elements (`elements` pointing at the first): as cereal's, with
+    // the top bit the first time, but given to the elements' address, count and shape together,
+    // so that arrays sharing storage with another size or shape are told apart. The elements stay
+    // alive as long as the archive, so that no later array takes their address.
+    std::uint32_t register_elements(std::shared_ptr<const void> elements, std::uint64_t size, std::uint64_t rows,
+                                    std::uint64_t cols);
+
 private:
+    struct elements_key_t {
+        std::uintptr_t address;
+        std::uint64_t size, rows, cols;
+        auto operator<=>(const elements_key_t&) const = default;
+    };
+
     std::unordered_set<std::size_t> m_versioned;
+    std::map<elements_key_t, std::pair<std::uint32_t, std::shared_ptr<const void>>> m_elements;
 };
 
 // Binary input archive with the system's two pieces of context: the directory of the file
