@@ -80,6 +80,12 @@ array_t<T> array_t<T>::make_from_vector(const std::vector<T>& values) {
 }
 
 template <class T>
+bool array_t<T>::is_view() const {
+    const auto* deleter = std::get_deleter<array_delete<T[]>>(m_data);
+    return deleter && deleter->view;
+}
+
+template <class T>
 T& array_t<T>::at(std::size_t i) const {
     throw_ulvane_exc_unless(i < m_size, "out of range array_t::at");
     return m_data.get()[i];
@@ -147,9 +153,15 @@ struct recorded_as<std::complex<double>> {
 template <class T>
 using recorded_t = typename recorded_as<T>::type;
 
+// A long run of an owning array's elements may go to the archive's block sink, which a copy of
+// the array then keeps alive; a view's buffer belongs to someone else, who may free it first.
 template <class T>
 void save_elements(output_archive_t& ar, const array_t<T>& array) {
-    ar.saveBinary(array.data(), array.size() * sizeof(T));
+    const std::size_t bytes = array.size() * sizeof(T);
+    if (array.is_view()) return ar.saveBinary(array.data(), bytes);
+    ar.save_block(array.data(), bytes, [&array] {
+        return std::shared_ptr<const void>(std::make_shared<const array_t<T>>(array), array.data());
+    });
 }
 
 void save_elements(output_archive_t& ar, const array_t<std::string>& array) {

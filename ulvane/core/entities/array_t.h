@@ -56,6 +56,8 @@ public:
     std::size_t cols() const { return m_cols; }
     bool empty() const { return m_size == 0; }
     T* data() const { return m_data.get(); }
+    // Whether the elements are a buffer owned elsewhere (make_from_buffer).
+    bool is_view() const;
     T* begin() const { return m_data.get(); }
     T* end() const { return m_data.get() + m_size; }
     T& operator[](std::size_t i) const { return m_data.get()[i]; }
