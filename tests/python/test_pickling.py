@@ -345,6 +345,11 @@ class BlockTest(unittest.TestCase):
                 with self.subTest(type=name, damage=damage):
                     with self.assertRaisesRegex(Exception, message):
                         pickle.loads(pickled, buffers=[make(buffers[0])] + buffers[1:])
+            # In band the block is most of the pickle.
+            with self.subTest(type=name, damage="a byte flipped in the middle of the pickle, in band"):
+                in_band = pickle.dumps(obj, 5)
+                with self.assertRaisesRegex(ValueError, "damaged: CRC-32"):
+                    pickle.loads(bytes(flipped(in_band, len(in_band) // 2)))
 
     def test_crafted_blocks_are_refused_by_name(self):
         class crafted(pickle.Unpickler):
