@@ -2,11 +2,8 @@
 // buffers are the arrays' own elements, so memoryview and buffer consumers see and change them
 // without a copy.
 #include <complex>
-#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <type_traits>
 
 #include "ulvane/core/array/array_abi.h"
