@@ -3,18 +3,20 @@
 #include <structmember.h>
 
 #include <algorithm>
-#include <boost/crc.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <istream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ulvane/archive_record.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/scattering/material/mdb_amorphous_material_h.h"
 #include "ulvane/scattering/material/mdb_crystal_material_h.h"
@@ -29,11 +31,27 @@ namespace sz = core::serialization;
 constexpr const char* common_module = "ulvane.core.common";
 constexpr const char* dumping_graphs_key = "ulvane.archive_graphs";
 
-std::uint32_t crc32_of(const std::string& bytes) {
-    boost::crc_32_type crc;
-    crc.process_bytes(bytes.data(), bytes.size());
-    return crc.checksum();
-}
+// A loaded part's record: the buffers it arrived in (its own bytes, then its blocks), held until
+// the part goes, and its pieces in order.
+struct loaded_record_t {
+    std::vector<std::unique_ptr<Py_buffer>> buffers;
+    record_pieces_t pieces;
+
+    loaded_record_t() = default;
+    loaded_record_t(const loaded_record_t&) = delete;
+    loaded_record_t& operator=(const loaded_record_t&) = delete;
+    ~loaded_record_t() {
+        for (auto& buffer : buffers) PyBuffer_Release(buffer.get());
+    }
+
+    // The bytes of `object`'s buffer, held from now on; null with a Python error set.
+    const Py_buffer* hold(PyObject* object) {
+        auto buffer = std::make_unique<Py_buffer>();
+        if (PyObject_GetBuffer(object, buffer.get(), PyBUF_SIMPLE) < 0) return nullptr;
+        buffers.push_back(std::move(buffer));
+        return buffers.back().get();
+    }
+};
 
 // One archive that records go through in order: written when dumping, read when loading, both
 // when copying.
@@ -42,36 +60,38 @@ public:
     enum class role_t { dumping, loading, copying };
 
     explicit archive_graph_t(role_t role) : m_role(role) {
-        if (role != role_t::loading) m_out.emplace(m_out_stream);
+        if (role != role_t::loading) {
+            m_out.emplace(m_out_stream);
+            m_out->set_block_sink(&m_writer);
+        }
         if (role != role_t::dumping) m_in.emplace(m_in_stream);
     }
 
     role_t role() const { return m_role; }
 
-    // The bytes of the handle's record, written after those before it. After a failed write the
-    // archive's tables of pointers and class versions name records that no part holds: the graph
-    // writes nothing more.
-    std::string write(const archive_ops_t& ops, const void* handle) {
+    // The handle's record, written after those before it. After a failed write the archive's
+    // tables of pointers and class versions name records that no part holds: the graph writes
+    // nothing more.
+    written_record_t write(const archive_ops_t& ops, const void* handle) {
         if (m_write_failed)
             throw std::runtime_error(
                 "pickled archive: an earlier record of this pickle or deepcopy failed to be written");
         m_write_failed = true;
         ops.save(*m_out, handle);
         m_write_failed = false;
-        std::string bytes = m_out_stream.str();
-        m_out_stream.str({});
-        return bytes;
+        return m_writer.take();
     }
 
-    // A new handle read from the next part's bytes, which must hold its record exactly. After a
-    // failed read the archive's pointer table is incomplete: the graph reads nothing more.
-    void* read(const archive_ops_t& ops, std::string bytes) {
+    // A new handle read from the next part's record, its pieces in order, which must hold it
+    // exactly. After a failed read the archive's pointer table is incomplete: the graph reads
+    // nothing more.
+    void* read(const archive_ops_t& ops, record_pieces_t pieces) {
         if (m_broken) throw std::runtime_error("pickled archive: an earlier part of this pickle failed to load");
         m_broken = true;
-        m_in_stream.str(std::move(bytes));
+        m_reader.reset(std::move(pieces));
         m_in_stream.clear();
         std::unique_ptr<void, void (*)(void*)> handle(ops.load(*m_in), ops.destroy);
-        const auto left = m_in_stream.rdbuf()->in_avail();
+        const auto left = m_reader.remaining();
         if (left > 0)
             throw std::runtime_error("pickled archive part " + std::to_string(m_parts) + " has " +
                                      std::to_string(left) + " bytes after its record");
@@ -79,6 +99,8 @@ public:
         ++m_parts;
         return handle.release();
     }
+    void* read(const archive_ops_t& ops, const written_record_t& record) { return read(ops, record.pieces()); }
+    void* read(const archive_ops_t& ops, const loaded_record_t& record) { return read(ops, record.pieces); }
 
     // Parts written (dumping) or read (loading and copying).
     std::uint64_t m_parts = 0;
@@ -93,8 +115,10 @@ public:
 
 private:
     role_t m_role;
-    std::ostringstream m_out_stream;
-    std::istringstream m_in_stream;
+    record_writer_t m_writer;
+    std::ostream m_out_stream{&m_writer};
+    record_reader_t m_reader;
+    std::istream m_in_stream{&m_reader};
     std::optional<sz::output_archive_t> m_out;
     std::optional<sz::input_archive_t> m_in;
     bool m_broken = false;
@@ -112,14 +136,19 @@ struct graph_object_t {
 
 // When dumping: the graph, its count of reductions when the wrapper was reduced, the wrapper and
 // its type's operations, the record not yet written. When loading: the graph, the part's
-// position and its bytes.
+// position and its record.
 struct part_object_t {
     PyObject_HEAD PyObject* graph;
     PyObject* wrapper;
     const archive_ops_t* ops;
     std::uint64_t index;
-    std::string* bytes;
+    loaded_record_t* bytes;
     unsigned reductions_at_reduce;
+};
+
+// A block of a written part, read only: the buffer of a pickle.PickleBuffer.
+struct block_object_t {
+    PyObject_HEAD record_block_t* block;
 };
 
 // A wrapper type given to add_pickling: its operations and its module's loader. Only these types
@@ -137,6 +166,7 @@ std::deque<type_archive_t> wrapper_types;
 struct graph_imports_t {
     PyTypeObject* graph = nullptr;
     PyTypeObject* part = nullptr;
+    PyTypeObject* block = nullptr;
     PyObject* graph_loader = nullptr;
     PyObject* part_loader = nullptr;
 };
@@ -150,12 +180,15 @@ int import_graph_types() {
     found.graph = reinterpret_cast<PyTypeObject*>(PyObject_GetAttrString(module, "archive_graph_obj"));
     found.part =
         found.graph ? reinterpret_cast<PyTypeObject*>(PyObject_GetAttrString(module, "archive_part_obj")) : nullptr;
-    found.graph_loader = found.part ? PyObject_GetAttrString(module, "_graph") : nullptr;
+    found.block =
+        found.part ? reinterpret_cast<PyTypeObject*>(PyObject_GetAttrString(module, "archive_block_obj")) : nullptr;
+    found.graph_loader = found.block ? PyObject_GetAttrString(module, "_graph") : nullptr;
     found.part_loader = found.graph_loader ? PyObject_GetAttrString(module, "_part") : nullptr;
     Py_DECREF(module);
     if (!found.part_loader) {
         Py_XDECREF(found.graph);
         Py_XDECREF(found.part);
+        Py_XDECREF(found.block);
         Py_XDECREF(found.graph_loader);
         return -1;
     }
@@ -488,8 +521,68 @@ PyObject* graph_for_part(const part_object_t& part) {
     return graph;
 }
 
+void block_dealloc(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    delete reinterpret_cast<block_object_t*>(self)->block;
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+int block_getbuffer(PyObject* self, Py_buffer* view, int flags) {
+    const std::span<const char> bytes = reinterpret_cast<block_object_t*>(self)->block->bytes;
+    return PyBuffer_FillInfo(view, self, const_cast<char*>(bytes.data()), static_cast<Py_ssize_t>(bytes.size()), 1,
+                             flags);
+}
+
+// The bytes of the pieces, one after another.
+PyObject* bytes_of(const record_pieces_t& pieces) {
+    Py_ssize_t size = 0;
+    for (const auto& piece : pieces) size += static_cast<Py_ssize_t>(piece.size());
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);
+    if (!bytes) return nullptr;
+    char* out = PyBytes_AS_STRING(bytes);
+    for (const auto& piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
+    return bytes;
+}
+
+// ((offset, PickleBuffer), ...) of the blocks, which keep their owners.
+PyObject* picklebuffers_of(std::vector<record_block_t> blocks) {
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(blocks.size()));
+    for (Py_ssize_t i = 0; tuple && i < PyTuple_GET_SIZE(tuple); ++i) {
+        const auto offset = static_cast<Py_ssize_t>(blocks[i].offset);
+        PyObject* block = imports.block->tp_alloc(imports.block, 0);
+        if (block) reinterpret_cast<block_object_t*>(block)->block = new record_block_t(std::move(blocks[i]));
+        PyObject* buffer = block ? PyPickleBuffer_FromObject(block) : nullptr;
+        Py_XDECREF(block);
+        PyObject* pair = buffer ? Py_BuildValue("(nN)", offset, buffer) : nullptr;
+        if (!pair) Py_CLEAR(tuple);
+        if (tuple) PyTuple_SET_ITEM(tuple, i, pair);
+    }
+    return tuple;
+}
+
+// The arguments of _part for a written record: its bytes with the blocks in their places, and
+// their CRC-32. From protocol 5 on, the blocks go apart as pickle.PickleBuffer objects, which a
+// buffer_callback can take out of band, the bytes holding the record's own.
+PyObject* part_arguments(PyObject* graph, unsigned long long index, written_record_t record, bool apart) {
+    std::uint32_t crc = 0;
+    if (!crc32_of(record.pieces(), crc)) return nullptr;
+    apart = apart && !record.blocks.empty();
+    PyObject* bytes = bytes_of(apart ? record_pieces_t{std::span<const char>(record.bytes)} : record.pieces());
+    if (!bytes) return nullptr;
+    if (!apart) return Py_BuildValue("(OKNk)", graph, index, bytes, static_cast<unsigned long>(crc));
+    PyObject* blocks = picklebuffers_of(std::move(record.blocks));
+    if (!blocks) {
+        Py_DECREF(bytes);
+        return nullptr;
+    }
+    return Py_BuildValue("(OKNkN)", graph, index, bytes, static_cast<unsigned long>(crc), blocks);
+}
+
 // The part's record goes into its graph now that pickle has met it (graph_for_part).
-PyObject* part_reduce(PyObject* self, PyObject*) {
+PyObject* part_reduce(PyObject* self, PyObject* protocol_object) {
+    const long protocol = PyLong_AsLong(protocol_object);
+    if (protocol == -1 && PyErr_Occurred()) return nullptr;
     part_object_t* part = part_of(self);
     if (!part->wrapper) return PyErr_Format(PyExc_TypeError, "a loaded archive part does not pickle again");
     PyObject* graph = graph_for_part(*part);
@@ -498,10 +591,10 @@ PyObject* part_reduce(PyObject* self, PyObject*) {
     PyObject* result = guarded(
         [&]() -> PyObject* {
             archive_graph_t& g = *graph_of(graph);
-            const std::string bytes = g.write(*part->ops, handle);
+            written_record_t record = g.write(*part->ops, handle);
             const unsigned long long index = g.m_parts++;
-            return Py_BuildValue("(O(OKy#k))", imports.part_loader, graph, index, bytes.data(),
-                                 static_cast<Py_ssize_t>(bytes.size()), static_cast<unsigned long>(crc32_of(bytes)));
+            PyObject* arguments = part_arguments(graph, index, std::move(record), protocol >= 5);
+            return arguments ? Py_BuildValue("(ON)", imports.part_loader, arguments) : nullptr;
         },
         nullptr);
     Py_DECREF(graph);
@@ -512,34 +605,74 @@ PyMemberDef graph_members[] = {
     {"__weaklistoffset__", Py_T_PYSSIZET, offsetof(graph_object_t, weak_references), Py_READONLY, nullptr},
     {nullptr, 0, 0, 0, nullptr}};
 PyMethodDef graph_methods[] = {{"__reduce__", graph_reduce, METH_NOARGS, nullptr}, {nullptr, nullptr, 0, nullptr}};
-PyMethodDef part_methods[] = {{"__reduce__", part_reduce, METH_NOARGS, nullptr}, {nullptr, nullptr, 0, nullptr}};
+PyMethodDef part_methods[] = {{"__reduce_ex__", part_reduce, METH_O, nullptr}, {nullptr, nullptr, 0, nullptr}};
 
 PyObject* load_graph(PyObject*, PyObject*) { return new_graph(role_t::loading); }
 
-// _part(graph, index, bytes, crc): a part checked against its CRC-32, read by the wrapper's loader.
+// The pieces of a loaded part's record: its bytes with each (offset, buffer) of `blocks` before
+// the bytes from offset on, the offsets in order; false with a Python error set.
+bool hold_pieces(unsigned long long index, PyObject* data, PyObject* blocks, loaded_record_t& record) {
+    const Py_buffer* own = record.hold(data);
+    if (!own) return false;
+    const std::span<const char> bytes(static_cast<const char*>(own->buf), static_cast<std::size_t>(own->len));
+    std::size_t done = 0;
+    for (Py_ssize_t i = 0; blocks && i < PyTuple_GET_SIZE(blocks); ++i) {
+        PyObject* pair = PyTuple_GET_ITEM(blocks, i);
+        Py_ssize_t offset = -1;
+        PyObject* buffer = nullptr;
+        if (!PyTuple_Check(pair) || !PyArg_ParseTuple(pair, "nO", &offset, &buffer)) {
+            PyErr_Format(PyExc_TypeError,
+                         "pickled archive part %llu: block %zd is not an (offset, buffer) pair, but %R", index, i,
+                         pair);
+            return false;
+        }
+        if (offset < static_cast<Py_ssize_t>(done) || offset > own->len) {
+            PyErr_Format(PyExc_ValueError,
+                         "pickled archive part %llu: block %zd at offset %zd, not from %zu to the part's %zd bytes",
+                         index, i, offset, done, own->len);
+            return false;
+        }
+        const Py_buffer* block = record.hold(buffer);
+        if (!block) return false;
+        record.pieces.push_back(bytes.subspan(done, static_cast<std::size_t>(offset) - done));
+        record.pieces.emplace_back(static_cast<const char*>(block->buf), static_cast<std::size_t>(block->len));
+        done = static_cast<std::size_t>(offset);
+    }
+    record.pieces.push_back(bytes.subspan(done));
+    return true;
+}
+
+// _part(graph, index, bytes, crc[, blocks]): a part checked against its CRC-32, read by the
+// wrapper's loader. The bytes and the blocks' buffers may be any contiguous buffers; they are read
+// where they are.
 PyObject* load_part(PyObject*, PyObject* args) {
     PyObject* graph = nullptr;
     unsigned long long index = 0;
-    const char* data = nullptr;
-    Py_ssize_t size = 0;
+    PyObject* data = nullptr;
     unsigned long crc = 0;
-    if (!PyArg_ParseTuple(args, "O!Ky#k:_part", imports.graph, &graph, &index, &data, &size, &crc)) return nullptr;
+    PyObject* blocks = nullptr;
+    if (!PyArg_ParseTuple(args, "O!KOk|O!:_part", imports.graph, &graph, &index, &data, &crc, &PyTuple_Type, &blocks))
+        return nullptr;
     if (graph_of(graph)->role() != role_t::loading)
         return PyErr_Format(PyExc_ValueError, "pickled archive part of a graph not loading");
     return guarded(
         [&]() -> PyObject* {
-            auto bytes = std::make_unique<std::string>(data, static_cast<std::size_t>(size));
-            const std::uint32_t actual = crc32_of(*bytes);
-            if (actual != crc)
+            auto record = std::make_unique<loaded_record_t>();
+            std::uint32_t actual = 0;
+            if (!hold_pieces(index, data, blocks, *record) || !crc32_of(record->pieces, actual)) return nullptr;
+            if (actual != crc) {
+                Py_ssize_t size = 0;
+                for (const auto& piece : record->pieces) size += static_cast<Py_ssize_t>(piece.size());
                 return PyErr_Format(PyExc_ValueError,
                                     "pickled archive part %llu damaged: CRC-32 0x%08lx of its %zd bytes, 0x%08lx "
                                     "recorded",
                                     index, static_cast<unsigned long>(actual), size, crc);
+            }
             PyObject* part = imports.part->tp_alloc(imports.part, 0);
             if (!part) return nullptr;
             part_of(part)->graph = Py_NewRef(graph);
             part_of(part)->index = index;
-            part_of(part)->bytes = bytes.release();
+            part_of(part)->bytes = record.release();
             return part;
         },
         nullptr);
@@ -547,7 +680,7 @@ PyObject* load_part(PyObject*, PyObject* args) {
 
 PyMethodDef graph_loaders[] = {
     {"_graph", load_graph, METH_NOARGS, "_graph()\n\nA new archive graph for a pickle being loaded."},
-    {"_part", load_part, METH_VARARGS, "_part(graph, index, bytes, crc)\n\nA pickled archive part."},
+    {"_part", load_part, METH_VARARGS, "_part(graph, index, bytes, crc[, blocks])\n\nA pickled archive part."},
     {nullptr, nullptr, 0, nullptr}};
 
 PyTypeObject* add_type(PyObject* module, const char* name, int size, std::vector<PyType_Slot> slots) {
@@ -629,7 +762,12 @@ int init_archive_graph(PyObject* module) {
                             {{Py_tp_doc, const_cast<char*>("One wrapper's record in a pickled archive.")},
                              {Py_tp_dealloc, reinterpret_cast<void*>(part_dealloc)},
                              {Py_tp_methods, part_methods}});
-    if (!imports.part || PyModule_AddFunctions(module, graph_loaders) < 0) return -1;
+    if (!imports.part) return -1;
+    imports.block = add_type(module, "ulvane.core.common.archive_block_obj", sizeof(block_object_t),
+                             {{Py_tp_doc, const_cast<char*>("A run of an archive part's bytes, read only.")},
+                              {Py_tp_dealloc, reinterpret_cast<void*>(block_dealloc)},
+                              {Py_bf_getbuffer, reinterpret_cast<void*>(block_getbuffer)}});
+    if (!imports.block || PyModule_AddFunctions(module, graph_loaders) < 0) return -1;
     imports.graph_loader = PyObject_GetAttrString(module, "_graph");
     imports.part_loader = imports.graph_loader ? PyObject_GetAttrString(module, "_part") : nullptr;
     return imports.part_loader ? 0 : -1;

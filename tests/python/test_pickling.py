@@ -3,6 +3,7 @@ evaluate and read back bit for bit as the originals, handles shared within one p
 and damaged pickles are refused in a child process that exits normally."""
 
 import array
+import base64
 import copy
 import io
 import os
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 import _ulvane_probe as probe
 
@@ -36,11 +38,15 @@ def packed(*numbers):
     return struct.pack(f"<{len(numbers)}d", *numbers)
 
 
-def functor_bytes(f):
-    """Everything a caller reads of a functor: name, notes, threads, variable order and the
-    values on both paths, as bytes."""
+def point_bytes(f):
+    """A functor's name, notes, threads, variable order and values at a few points, as bytes."""
     values = b"".join(packed(v.real, v.imag) for v in (f(*p) for p in POINTS))
-    return repr((f.name, f.notes, f.threads, f.variables)).encode() + values + bytes(memoryview(f(*GRID)))
+    return repr((f.name, f.notes, f.threads, f.variables)).encode() + values
+
+
+def functor_bytes(f):
+    """Everything a caller reads of a functor: point_bytes and the values on the array path."""
+    return point_bytes(f) + bytes(memoryview(f(*GRID)))
 
 
 def q_vars():
@@ -354,6 +360,228 @@ class StateNestingAndTrustTest(unittest.TestCase):
             kept.dump(unwritable)
         with self.assertRaisesRegex(RuntimeError, "earlier record of this pickle or deepcopy failed to be written"):
             kept.dump(parameter_obj(2.5))
+
+
+# Objects whose data travel as blocks of bytes: what a caller reads of each, and the bytes of the
+# data it carries (the elements, a potential's coordinates).
+M = 100_000
+BIG = [
+    ("cplx_array_obj", lambda: cplx_array_obj([complex(i * 0.5, -1e-300 * i) for i in range(M)]), 16 * M),
+    ("double_array_obj", lambda: double_array_obj([float(i) ** 0.5 for i in range(M)]), 8 * M),
+    ("mask_array_obj", lambda: mask_array_obj([i % 3 == 0 for i in range(M)]), M),
+]
+P = 10_000
+
+
+def many_positions():
+    """A box potential of P positions given as plain numbers and one of parameters."""
+    positions = [(0.5 * i, -0.25 * i, float(i % 7)) for i in range(P)] + [(parameter_obj(2.0, "x"), 1.0, -0.0)]
+    return potential.box(*q_vars(), material_obj.amorphous(2e-6, 1e-8), 10, 20, 30, pos=positions, name="many")
+
+
+def big_cases():
+    """(name, object, what a caller reads of it, bytes of its data)."""
+    made = [(name, make(), lambda a: bytes(memoryview(a)), data) for name, make, data in BIG]
+    # Its pickle holds every bit of its positions; the values at a few points check the build.
+    return made + [("potential of plain positions", many_positions(), point_bytes, 24 * (P + 1))]
+
+
+def out_of_band(obj):
+    buffers = []
+    return pickle.dumps(obj, 5, buffer_callback=buffers.append), buffers
+
+
+def old_pickle(text):
+    return pickle.loads(zlib.decompress(base64.b64decode(text)))
+
+
+# Pickles of this release before the data went as blocks: [x, potential.sphere(..., pos=[(0, 0, 0),
+# (x, 1.5, -2), (3, 4, 5)])] with protocols 2 and 5, and [a, copy.copy(a), d, m] of three arrays.
+OLD_POTENTIALS = {
+    2: (
+        "eNrNVstu00AUtRMnTZymTdI0VCChLFuBIliwgEUSKroBhJCzIJvKGpxpbRQ/xnZCyoawoSji9QNIqAKJHe0KVq3kkfgHfoUVduqZ"
+        "2FEejVe9m3vvzJm5Z47Ho9uP7SJmU+q0u0CDFUk3YQVqtmIr0OLFPVNXRWBKstKFPGInowxgAhXa0BT15y94FAuhJF1VdY0X901g"
+        "yDyKbwmImwhwd7F5lNiUuUeMJEp6C0oWDzUv4FGy+YUZGcswTj/vJ6PqMtBabWhSFOsHvXNXrId90Lg6O0qukwQf4zOGhK/pPD6u"
+        "jQWeoaVm0nVtYCvabZR6i9IC4geJ7WTlH2OjjICWD1FWQCvyFBUlo90T9zqaZOu+kKsyJw/1YOVk81OKnp1hYqRmj415WhAOdPyA"
+        "jU8cf8VywXHPEt5A0U8sQ4YmFC0ZGDCoZ3Km4qzPjWmUBdBSOtZ5drce9sS2fH1xfzuS0kuzyXCUjPXSX/21NhbQAp9rhMGPWhQu"
+        "KY9L1k+6oN0JyUYvVXoqjEL4+RDPMh7sqp8AVTcNWe9YogpcCRTQHv8JPFv2lpTIF4a2e0H3CU60bNNNh/+Aj3ji6kkuTEMJyZWd"
+        "v1OC7KLb0GJm2crsz5imFMqNxw/KJpTu4+/Ou4e7+E01EJLdyJBzUmWL+OgZ/oB/ZvCgGuWjri7ETFHvOe9v4SPn48GOcxqMyX43"
+        "Fefb1o1rT51Tlk7fcZMI1HIXuyVDi/s+P/s4zBwLnmjEfyeSsoXLQ2Xt8lDx1hQXoYN/18YCOkOfsVikt3V9IVVwfzwgzyLu0+rO"
+        "WRQipUWIpOphH9DJRxYiqXFlERK5ethTI6U3InHYWITDtB6H9jfRehtSpUECbdhN5GS3zckLqDBI/Pp78sdtc9YEVDxE6wIqwcp/"
+        "7MAINQ=="
+    ),
+    5: (
+        "eNrFVj1v00AYtps4adIG0hBKBRLK2AgUdWGAIQmBLoAQSgamyjrca88o/ujZCSkDZAMhiwUj/gB/oBNbCAsDEhIrG6qExEZGxACc"
+        "47tLXDUON/WRrOd97x7f+3Gn0/WV108y0hhb/rpX7LS7wIQVzcKwAk1Xd3Xo+F5O3cGWoQKsIb0L/Vf+TKENMDCgC7FqPXgYCAvT"
+        "Qs0yDMv0vZS6i4GNyHy56aO0p6jkP5e46yh7W7rxRqKQJam/Qu3JygiY222IuUimRi+kYj3K00jW5YlzkTmjv3Rk9JRPjmpRDuC/"
+        "UBqpym/J9Zv+M/KhxKw+5DW73VN3OqbmWqwVKIuWg/rkxp80L0+SFujiez2ZmH0Wiw/vy4njhh/LyanhAArxi9R2bAQxVB0EbDjd"
+        "r1RcQ+VFOtMqNcG23nFC72o9ygxl2r5hQ7SP6dgskjwL51FofatFmeFLjQb+URPMgFTaz1G7C9qdSJP4EcnMUnFFdq4iwBJRnac2"
+        "MCxsI6vjqAYgVeugffQ8B1gmf6yyvYSuq5u7TKY6Libu+DRTxV3SQXYwWnqkRbm5CylsEcuFjhSHU7HbluEJlFp3bpYw1K5/f35r"
+        "60OVMVsm9A+qcvHw/uefS5+qgnt3WiQN3bjmbRy+3N8cMGbLXNbfli9duDeQw4krA8E08v+19WMkKK/EZi7NASuAJrwp2rfCiUY/"
+        "c6LRA3lRIINftSgz8ItmQfTOOytS//AIs1tryIK+F4y+KhB9sR7lSU+osCBa+zmB6Pl6lDlY0DXR6GsC0We9Hfi7QfjNwAK0mGHS"
+        "l8S7rwcf+UsCVv4BjwqnGg=="
+    ),
+}
+OLD_ARRAYS = (
+        "eNprYJ36mJEBDGKnaPQIluaUJeal6iXnF6XqJRYVJVZO6eGNTyvKz41PLErOyCxLnTJ5ClZVfMkFORXxYE58flIWSJkQsrLk/Nzc"
+        "/LwpPWzx6UWJBRlAec2gKRnsPazxBYlFJUCuRgaXN4NzANAxDSDXsEEcxQB1HJwPAR/soQwHKN0AoTgOQOgf9TB1U7pYue1tJzCU"
+        "TAma0g7EGcwZbBlcGTwg6xidWUDGA5VU7vgxE0kJVh8KpOSXJuWkovgRZhKTsw4T0BFMaI5mQnH0D5ijG4A2/i+/c5+QjXy5icXZ"
+        "WO1jdlZihnoal52MIH+xfTK8CrclVQ8AwpuGjw=="
+)
+
+
+class BlockTest(unittest.TestCase):
+    """Arrays' elements and a potential's positions given as plain numbers travel as blocks of
+    bytes, out of band with protocol 5 and a buffer_callback, each block under its part's CRC-32."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cases = big_cases()
+
+    def test_a_pickle_takes_little_more_than_its_data(self):
+        bound = {"potential of plain positions": 4.0}
+        for name, obj, _, data in self.cases:
+            for p in PROTOCOLS:
+                with self.subTest(type=name, protocol=p):
+                    # Protocol 2 writes bytes as text, up to two characters a byte.
+                    factor = bound.get(name, 2.0 if p == 2 else 1.0)
+                    self.assertLessEqual(len(pickle.dumps(obj, p)), factor * data + 4096)
+
+    def test_with_a_buffer_callback_the_data_go_out_of_band(self):
+        for name, obj, _, data in self.cases:
+            with self.subTest(type=name):
+                pickled, buffers = out_of_band(obj)
+                self.assertTrue(buffers)
+                self.assertTrue(all(isinstance(b, pickle.PickleBuffer) for b in buffers))
+                # At least 8 bytes of a position's 24 travel out of band.
+                self.assertGreaterEqual(sum(memoryview(b).nbytes for b in buffers), data // 3)
+                self.assertLess(len(pickled), 64 * 1024)
+
+    def test_every_way_gives_the_object_bit_for_bit(self):
+        # The buffers as pickle hands them over, or as any other buffer of their bytes.
+        given = {
+            "PickleBuffer": lambda b: b,
+            "bytes": bytes,
+            "bytearray": bytearray,
+            "memoryview": lambda b: memoryview(bytes(b)),
+        }
+        for name, obj, read, _ in self.cases:
+            want, pickled_again = read(obj), pickle.dumps(obj, 5)
+            copies = [(f"protocol {p}", pickle.loads(pickle.dumps(obj, p))) for p in PROTOCOLS]
+            pickled, buffers = out_of_band(obj)
+            copies += [(f"out of band as {k}", pickle.loads(pickled, buffers=map(f, buffers))) for k, f in given.items()]
+            copies.append(("deepcopy", copy.deepcopy(obj)))
+            for how, loaded in copies:
+                with self.subTest(type=name, by=how):
+                    self.assertIs(type(loaded), type(obj))
+                    self.assertEqual(read(loaded), want)
+                    self.assertEqual(pickle.dumps(loaded, 5), pickled_again)
+
+    def test_a_damaged_buffer_is_refused(self):
+        def flipped(b, at):
+            damaged = bytearray(b)
+            damaged[at] ^= 0x10
+            return damaged
+
+        damages = [
+            ("a byte flipped at the start", lambda b: flipped(b, 0), "damaged: CRC-32"),
+            ("a byte flipped at the end", lambda b: flipped(b, -1), "damaged: CRC-32"),
+            ("one byte short", lambda b: bytes(b)[:-1], "damaged: CRC-32"),
+            ("one byte more", lambda b: bytes(b) + b"\0", "damaged: CRC-32"),
+            ("not contiguous", lambda b: memoryview(bytes(b) * 2)[::2], "contiguous"),
+        ]
+        for name, obj, _, _ in self.cases:
+            pickled, buffers = out_of_band(obj)
+            for damage, make, message in damages:
+                with self.subTest(type=name, damage=damage):
+                    with self.assertRaisesRegex(Exception, message):
+                        pickle.loads(pickled, buffers=[make(buffers[0])] + buffers[1:])
+            # In band the block is most of the pickle.
+            with self.subTest(type=name, damage="a byte flipped in the middle of the pickle, in band"):
+                in_band = pickle.dumps(obj, 5)
+                with self.assertRaisesRegex(ValueError, "damaged: CRC-32"):
+                    pickle.loads(bytes(flipped(in_band, len(in_band) // 2)))
+
+    def test_crafted_blocks_are_refused_by_name(self):
+        class crafted(pickle.Unpickler):
+            # The arguments of every part changed by `change`.
+            change = None
+
+            def find_class(self, module, name):
+                found = super().find_class(module, name)
+                if (module, name) != ("ulvane.core.common", "_part"):
+                    return found
+                return lambda *arguments: found(*crafted.change(*arguments))
+
+        changes = [
+            ("an offset beyond the bytes", lambda g, i, d, c, b: (g, i, d, c, ((len(d) + 1, b[0][1]),)), ValueError,
+             "block 0 at offset"),
+            ("offsets out of order", lambda g, i, d, c, b: (g, i, d, c, ((1, b[0][1]), (0, b[0][1]))), ValueError,
+             "block 1 at offset 0"),
+            ("a block that is no pair", lambda g, i, d, c, b: (g, i, d, c, (b[0][1],)), TypeError,
+             r"block 0 is not an \(offset, buffer\) pair"),
+            ("a buffer that is none", lambda g, i, d, c, b: (g, i, d, c, ((b[0][0], 3.5),)), TypeError,
+             "a bytes-like object is required"),
+        ]
+        pickled, buffers = out_of_band(self.cases[0][1])
+        for what, change, error, message in changes:
+            with self.subTest(change=what):
+                crafted.change = change
+                with self.assertRaisesRegex(error, message):
+                    crafted(io.BytesIO(pickled), buffers=buffers).load()
+
+    def test_positions_given_as_parameters_share_with_the_parameters_pickled_with_them(self):
+        named, plain = parameter_obj(4.0, "x"), parameter_obj(6.0)
+        positions = [(float(i), 0.0, 1.0) for i in range(P)] + [(named, plain, 2.0)]
+
+        def box(pos):
+            return potential.box(*q_vars(), material_obj.amorphous(2e-6, 1e-8), 10, 20, 30, pos=pos)
+
+        f, q = box(positions), (0.02, 0.01, 0.03)
+        moved = box(positions[:-1] + [(5.0, 7.0, 2.0)])(*q)
+        # One parameter pickled before the potential, one after it.
+        for how, load in SHARING_LOADS:
+            with self.subTest(by=how):
+                loaded_named, loaded_f, loaded_plain = load([named, f, plain])
+                loaded_named.value, loaded_plain.value = 5.0, 7.0
+                self.assertEqual(loaded_f(*q), moved)
+                self.assertEqual(f(*q), box(positions)(*q))
+
+    def test_large_arrays_sharing_their_elements_share_them_again(self):
+        a = BIG[1][1]()
+        for how, load in SHARING_LOADS:
+            with self.subTest(by=how):
+                b, c = load([a, copy.copy(a)])
+                b[7] = -1.0
+                self.assertEqual(c[7], -1.0)
+                self.assertEqual(a[7], 7.0**0.5)
+
+    def test_pickles_made_before_the_blocks_still_load(self):
+        q = (0.01, 0.02, 0.03)
+
+        def sphere(x):
+            positions = [(0.0, 0.0, 0.0), (x, 1.5, -2.0), (3, 4, 5)]
+            return potential.sphere(*q_vars(), material_obj.amorphous(2.07e-6, -1e-8, name="Si"), 25.0, 0.5, None,
+                                    positions, "S", "n")
+
+        for p, text in OLD_POTENTIALS.items():
+            with self.subTest(protocol=p):
+                x, f = old_pickle(text)
+                self.assertEqual(functor_bytes(f), functor_bytes(sphere(5.0)))
+                x.value = 7.0
+                self.assertEqual(f(*q), sphere(7.0)(*q))
+        a, shared, d, m = old_pickle(OLD_ARRAYS)
+        self.assertEqual(bytes(memoryview(a)), bytes(memoryview(cplx_array_obj([1 + 2j, -3j, complex("nan+1j")]))))
+        self.assertEqual((list(d), list(m)), ([1.5, -0.0], [True, False]))
+        a[0] = 9
+        self.assertEqual(shared[0], 9)
+
+
+SHARING_LOADS = [
+    ("in band", lambda o: pickle.loads(pickle.dumps(o, 5))),
+    ("out of band", lambda o: (lambda pickled, buffers: pickle.loads(pickled, buffers=buffers))(*out_of_band(o))),
+    ("deepcopy", copy.deepcopy),
+]
 
 
 # The child: the pickles of potentials of a database material, loaded in a process that never

@@ -56,6 +56,8 @@ public:
     std::size_t cols() const { return m_cols; }
     bool empty() const { return m_size == 0; }
     T* data() const { return m_data.get(); }
+    // Whether the elements are a buffer owned elsewhere (make_from_buffer).
+    bool is_view() const;
     T* begin() const { return m_data.get(); }
     T* end() const { return m_data.get() + m_size; }
     T& operator[](std::size_t i) const { return m_data.get()[i]; }
@@ -95,11 +97,21 @@ extern template class array_t<std::complex<double>>;
 namespace ulvane::core::serialization {
 
 // Class version (first time), element count, rows, columns (three u64), then the elements:
-// one block of raw values, or u64-prefixed strings. A loaded array owns its storage.
+// one block of raw values, or u64-prefixed strings. A complex array's record is that of the real
+// array of its pairs, rows x 2 cols. A loaded array owns its storage.
 template <class T>
 void save_array_t(output_archive_t& ar, const array_t<T>& array);
 template <class T>
 void load_array_t(input_archive_t& ar, array_t<T>& array);
+
+// An array that other arrays of the archive may share (a pickle's): the pointer id of its
+// elements (0 for none), then, unless the id refers back to elements already read, the array
+// record. Arrays alike in storage, size and shape share one id, and their elements once loaded;
+// an array over the storage of another with a size or shape of its own is written in full.
+template <class T>
+void save_shared_array(output_archive_t& ar, const array_t<T>& array);
+template <class T>
+void load_shared_array(input_archive_t& ar, array_t<T>& array);
 
 template <class T>
 struct record_of<array_t<T>> : record_by<save_array_t<T>, load_array_t<T>> {};

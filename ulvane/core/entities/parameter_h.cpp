@@ -1,6 +1,8 @@
 #include "ulvane/core/entities/parameter_h.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "ulvane/core/entities/number_text.h"
 #include "ulvane/core/entities/parameter_t.h"
@@ -14,6 +16,13 @@ namespace {
 
 // Below this magnitude a value gets the fixed initial limits [-1e-8, 1e-8].
 constexpr double initial_limits_threshold = 0x1p-52;
+
+// Equal bit for bit: NaN as NaN, -0 apart from 0.
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same_limit(const abc_boundary_t<double>& a, const abc_boundary_t<double>& b) {
+    return same_bits(a.limit, b.limit) && a.active == b.active;
+}
 
 bool moved(double before, double after) { return before != after && !(std::isnan(before) && std::isnan(after)); }
 
@@ -50,6 +59,20 @@ parameter_h<P>::parameter_h(const parameter_h& other)
       m_fixed(other.m_fixed),
       m_flag(other.m_flag),
       m_text(other.m_text) {}
+
+template <class P>
+bool parameter_h<P>::is_plain() const {
+    // The constructor refuses an infinite value, which no plain number gives.
+    if (std::isinf(m_value)) return false;
+    const parameter_h made("", m_value);
+    return this->is_visible() == made.is_visible() && m_name == made.m_name &&
+           same_bits(m_reference_value, made.m_reference_value) && same_bits(m_error, made.m_error) &&
+           same_limit(m_user_min, made.m_user_min) && same_limit(m_user_max, made.m_user_max) &&
+           same_limit(m_physical_min, made.m_physical_min) && same_limit(m_physical_max, made.m_physical_max) &&
+           m_hit_min == made.m_hit_min && m_hit_max == made.m_hit_max && same_bits(m_scale, made.m_scale) &&
+           same_bits(m_factor, made.m_factor) && m_fixed == made.m_fixed && m_flag == made.m_flag &&
+           m_text == made.m_text;
+}
 
 template <class P>
 parameter_h<P>* parameter_h<P>::clone() const {

@@ -58,6 +58,10 @@ public:
     void save(serialization::output_archive_t& ar, std::uint32_t version) const override;
     void load(serialization::input_archive_t& ar, std::uint32_t version) override;
 
+    // Whether every field that save writes is as parameter_h("", v) makes it for this parameter's
+    // raw value v: a parameter made from a plain number, which its value alone stands for.
+    bool is_plain() const;
+
     // Whether the last bounded set_value had to raise the value to a minimum or lower it to a maximum.
     bool hit_min() const { return m_hit_min; }
     bool hit_max() const { return m_hit_max; }

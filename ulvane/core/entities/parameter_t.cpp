@@ -1,8 +1,15 @@
 #include "ulvane/core/entities/parameter_t.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
+#include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/entities/handle_record.h"
 #include "ulvane/core/entities/parameter_h.h"
 #include "ulvane/core/entities/replacement_walk.h"
@@ -92,6 +99,72 @@ void save_parameter_vector(output_archive_t& ar, const std::vector<parameter_t>&
 void load_parameter_vector(input_archive_t& ar, std::vector<parameter_t>& parameters) {
     // A handle record is at least a pointer id.
     parameters = load_each<parameter_t>(ar, load_count(ar, 4), load_parameter_t);
+}
+
+namespace {
+
+using free_parameter_h = entities::parameter_h<parameter_t>;
+
+// The parameter when it is plain, else null.
+const free_parameter_h* plain_parameter(const parameter_t& parameter) {
+    const auto* implementation = parameter.get_shared().get();
+    if (!implementation || typeid(*implementation) != typeid(free_parameter_h)) return nullptr;
+    const auto* free = static_cast<const free_parameter_h*>(implementation);
+    return free->is_plain() ? free : nullptr;
+}
+
+}  // namespace
+
+void save_parameter_block(output_archive_t& ar, const std::vector<parameter_t>& parameters) {
+    array_t<bool> plain(parameters.size());
+    std::vector<double> values;
+    std::uint32_t first_id = 0;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const free_parameter_h* free = plain_parameter(parameters[i]);
+        // The ids of the plain ones come one after another: nothing else takes one in between.
+        const std::uint32_t id = free ? ar.registerSharedPointer(parameters[i].get_shared()) : 0;
+        plain[i] = (id & first_occurrence_bit) != 0;
+        if (!plain[i]) continue;
+        if (values.empty()) first_id = id;
+        values.push_back(free->get_raw_value());
+    }
+    save_value(ar, static_cast<std::uint64_t>(parameters.size()));
+    save_array_t(ar, array_t<double>::make_from_vector(values));
+    save_value(ar, first_id);
+    save_array_t(ar, plain);
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        if (!plain[i]) save_parameter_t(ar, parameters[i]);
+}
+
+void load_parameter_block(input_archive_t& ar, std::vector<parameter_t>& parameters) {
+    // A parameter takes at least its flag byte.
+    const std::uint64_t count = load_count(ar, 1);
+    array_t<double> values;
+    load_array_t(ar, values);
+    const auto first_id = load_value<std::uint32_t>(ar);
+    array_t<bool> plain;
+    load_array_t(ar, plain);
+    const auto plain_count = static_cast<std::uint64_t>(std::count(plain.begin(), plain.end(), true));
+    if (plain.size() != count || plain_count != values.size())
+        throw std::runtime_error("archive parameter block of " + std::to_string(count) + " parameters has " +
+                                 std::to_string(plain.size()) + " flags, " + std::to_string(plain_count) +
+                                 " of them plain, and " + std::to_string(values.size()) + " values");
+    if (plain_count > 0 &&
+        (!(first_id & first_occurrence_bit) || (first_id & ~first_occurrence_bit) == 0 || plain_count - 1 > ~first_id))
+        throw std::runtime_error("archive parameter block: " + std::to_string(plain_count) +
+                                 " plain parameters cannot take pointer ids from " + std::to_string(first_id));
+    std::vector<parameter_t> loaded(count);
+    std::uint32_t next = 0;
+    // The plain ones first, so that the records after them may refer to any of them.
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!plain[i]) continue;
+        loaded[i] = parameter_t(std::make_unique<free_parameter_h>("", values[next]));
+        ar.record_pointer(first_id + next++, loaded[i].get_shared(), typeid(parameter_t::implementation_type));
+        if (PyObject* object = ar.py_object()) loaded[i].getp()->set_py_object(object);
+    }
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (!plain[i]) load_parameter_t(ar, loaded[i]);
+    parameters = std::move(loaded);
 }
 
 }  // namespace ulvane::core::serialization

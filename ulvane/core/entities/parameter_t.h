@@ -90,6 +90,15 @@ struct record_of<parameter_t> : record_by<save_parameter_t, load_parameter_t> {}
 void save_parameter_vector(output_archive_t& ar, const std::vector<parameter_t>& parameters);
 void load_parameter_vector(input_archive_t& ar, std::vector<parameter_t>& parameters);
 
+// A list of parameters whose plain ones (free parameters that parameter_h::is_plain, met for the
+// first time in the archive) go as one block of their values: the u64 count, the values (a double
+// array record), the u32 pointer id of the first plain parameter, the others following it one by
+// one, a flag array (plain or not, one a parameter), then the handle record of each other
+// parameter. Parameters shared when saved are shared after loading, with the records that refer
+// to them before or after as well.
+void save_parameter_block(output_archive_t& ar, const std::vector<parameter_t>& parameters);
+void load_parameter_block(input_archive_t& ar, std::vector<parameter_t>& parameters);
+
 }  // namespace ulvane::core::serialization
 
 extern template class ulvane::core::entities::entity_i<ulvane::core::parameter_t, ulvane::core::variable_t,

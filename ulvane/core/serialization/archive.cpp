@@ -16,6 +16,16 @@ std::uint32_t output_archive_t::class_version(std::size_t hash, std::uint32_t re
     return version;
 }
 
+std::uint32_t output_archive_t::register_elements(std::shared_ptr<const void> elements, std::uint64_t size,
+                                                  std::uint64_t rows, std::uint64_t cols) {
+    const elements_key_t key{reinterpret_cast<std::uintptr_t>(elements.get()), size, rows, cols};
+    if (const auto found = m_elements.find(key); found != m_elements.end()) return found->second.first;
+    // The next id of cereal's count, through an address of its own that cereal keeps alive.
+    const std::uint32_t id = registerSharedPointer(std::make_shared<const char>());
+    m_elements.emplace(key, std::pair{id & ~first_occurrence_bit, std::move(elements)});
+    return id;
+}
+
 input_archive_t::input_archive_t(std::istream& stream) : cereal::BinaryInputArchive(stream), m_stream(stream) {}
 
 std::uint32_t input_archive_t::class_version(std::size_t hash) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,18 +26,60 @@ static_assert(std::endian::native == std::endian::little, "archives are written 
 
 namespace ulvane::core::serialization {
 
+// Runs of raw bytes at least this long go to an output archive's block sink, when it has one;
+// shorter ones cost less to copy than a buffer of their own.
+inline constexpr std::size_t min_block_bytes = std::size_t{1} << 16;
+
+// Where an output archive puts long runs of raw bytes instead of its stream, without copying
+// them: a pickle hands them to pickle as buffers of their own. Each run keeps its place among the
+// bytes of the stream.
+class abc_block_sink_i {
+public:
+    virtual ~abc_block_sink_i() = default;
+    // The archive's next `bytes` bytes, at `data`, which stay there as long as `owner` lives.
+    virtual void add_block(std::shared_ptr<const void> owner, const void* data, std::size_t bytes) = 0;
+};
+
 // Binary output archive: cereal's byte stream and pointer table, plus the per-archive set of
 // classes whose version has been written (one table for static and run-time type hashes).
 class output_archive_t : public cereal::BinaryOutputArchive {
 public:
     explicit output_archive_t(std::ostream& stream) : cereal::BinaryOutputArchive(stream) {}
 
+    // The sink of save_block's long runs (none: they go into the stream); it outlives the archive.
+    void set_block_sink(abc_block_sink_i* sink) { m_blocks = sink; }
+
+    // Writes `bytes` raw bytes at `data`: to the block sink when there is one and they are at
+    // least min_block_bytes long, with the owner that `make_owner()` returns, else into the stream.
+    template <class MakeOwner>
+    void save_block(const void* data, std::size_t bytes, MakeOwner make_owner) {
+        if (m_blocks && bytes >= min_block_bytes)
+            m_blocks->add_block(make_owner(), data, bytes);
+        else
+            saveBinary(data, bytes);
+    }
+
     // Writes the class version of the class with this hash at its first occurrence;
     // returns the version either way.
     std::uint32_t class_version(std::size_t type_hash, std::uint32_t registered_default);
 
+    // The pointer id of an array's elements (`elements` pointing at the first): as cereal's, with
+    // the top bit the first time, but given to the elements' address, count and shape together,
+    // so that arrays sharing storage with another size or shape are told apart. The elements stay
+    // alive as long as the archive, so that no later array takes their address.
+    std::uint32_t register_elements(std::shared_ptr<const void> elements, std::uint64_t size, std::uint64_t rows,
+                                    std::uint64_t cols);
+
 private:
+    struct elements_key_t {
+        std::uintptr_t address;
+        std::uint64_t size, rows, cols;
+        auto operator<=>(const elements_key_t&) const = default;
+    };
+
+    abc_block_sink_i* m_blocks = nullptr;
     std::unordered_set<std::size_t> m_versioned;
+    std::map<elements_key_t, std::pair<std::uint32_t, std::shared_ptr<const void>>> m_elements;
 };
 
 // Binary input archive with the system's two pieces of context: the directory of the file

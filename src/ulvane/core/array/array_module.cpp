@@ -2,11 +2,8 @@
 // buffers are the arrays' own elements, so memoryview and buffer consumers see and change them
 // without a copy.
 #include <complex>
-#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <type_traits>
 
 #include "ulvane/core/array/array_abi.h"
@@ -63,59 +60,15 @@ PyObject* to_python(std::complex<double> element) { return PyComplex_FromDoubles
 
 namespace sz = core::serialization;
 
-// Complex values go through the array record as the pairs of a real array, shape rows x 2 cols.
-array_t<double> stored(const array_t<std::complex<double>>& array) {
-    array_t<double> pairs(2 * array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        pairs[2 * i] = array[i].real();
-        pairs[2 * i + 1] = array[i].imag();
-    }
-    pairs.set_shape(array.rows(), 2 * array.cols());
-    return pairs;
-}
-const array_t<double>& stored(const array_t<double>& array) { return array; }
-const array_t<bool>& stored(const array_t<bool>& array) { return array; }
-
-void restore(array_t<double>& pairs, array_t<std::complex<double>>& array) {
-    if (pairs.size() % 2 != 0 || pairs.cols() % 2 != 0)
-        throw std::runtime_error("archive complex array of " + std::to_string(pairs.size()) + " reals in " +
-                                 std::to_string(pairs.cols()) + " columns: not whole pairs");
-    array = array_t<std::complex<double>>(pairs.size() / 2);
-    for (std::size_t i = 0; i < array.size(); ++i) array[i] = {pairs[2 * i], pairs[2 * i + 1]};
-    array.set_shape(pairs.rows(), pairs.cols() / 2);
-}
-template <class T>
-void restore(array_t<T>& loaded, array_t<T>& array) {
-    array = loaded;
-}
-
-// An array in a pickle: the pointer id of its elements (0 for none), then, unless the id refers
-// back to elements already read, the array record. Arrays that share their elements share them
-// again once loaded.
 template <class T>
 struct array_archive {
-    using stored_t = std::remove_cvref_t<decltype(stored(std::declval<const array_t<T>&>()))>;
-
     static void save(sz::output_archive_t& ar, const void* handle) {
-        const auto& array = *static_cast<const array_t<T>*>(handle);
-        const std::uint32_t id = array.empty() ? 0
-                                               : ar.registerSharedPointer(std::shared_ptr<const void>(
-                                                     std::make_shared<array_t<T>>(array), array.data()));
-        sz::save_value(ar, id);
-        if (id == 0 || (id & sz::first_occurrence_bit)) sz::save_record(ar, stored(array));
+        sz::save_shared_array(ar, *static_cast<const array_t<T>*>(handle));
     }
 
     static void* load(sz::input_archive_t& ar) {
-        const auto id = sz::load_value<std::uint32_t>(ar);
         auto array = std::make_unique<array_t<T>>();
-        if (id != 0 && !(id & sz::first_occurrence_bit)) {
-            *array = *std::static_pointer_cast<array_t<T>>(ar.recorded_pointer(id, typeid(array_t<T>)));
-            return array.release();
-        }
-        stored_t loaded;
-        sz::load_record(ar, loaded);
-        restore(loaded, *array);
-        if (id != 0) ar.record_pointer(id, std::make_shared<array_t<T>>(*array), typeid(array_t<T>));
+        sz::load_shared_array(ar, *array);
         return array.release();
     }
 

@@ -2,16 +2,20 @@
 // cannot hold (the phase of a shape's position has no registered name), so a potential goes
 // through the archive as what it is built of: the wave-vector variables, the shape, the material,
 // the source, the positions, its name, notes and thread count, and is built again from them when
-// loaded, to the same graph. Any other functor goes as its own record. The databases it reads come
-// first, as for every handle.
+// loaded, to the same graph. Its positions go as a parameter block: those given as plain numbers
+// as one block of their values. Any other functor goes as its own record. The databases it reads
+// come first, as for every handle.
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/entities/parameter_t.h"
 #include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/potential/potential_builders.h"
 #include "ulvane/scattering/potential/potentialh_h.h"
@@ -25,8 +29,9 @@ namespace sz = core::serialization;
 using functor_type = core::functor_t<std::complex<double>>;
 using potential_type = scattering::potential::potentialh_h<functor_type>;
 
-// The first byte of the record: which of the two follows.
-enum class functor_record : std::uint8_t { own = 0, potential = 1 };
+// The first byte of the record: which follows. A potential's record of this release's first
+// pickles holds its positions as vertex records.
+enum class functor_record : std::uint8_t { own = 0, potential_with_vertex_records = 1, potential = 2 };
 
 // The members a potential is built of, read through its member list.
 struct potential_parts_t {
@@ -65,13 +70,31 @@ void save_potential(sz::output_archive_t& ar, const functor_type& functor, const
     sz::save_record(ar, parts.shape);
     sz::save_record(ar, parts.material);
     sz::save_record(ar, parts.source);
-    sz::save_record(ar, parts.positions);
+    std::vector<core::parameter_t> coordinates;
+    coordinates.reserve(3 * parts.positions.size());
+    for (const auto& position : parts.positions)
+        coordinates.insert(coordinates.end(), {position.x, position.y, position.z});
+    sz::save_parameter_block(ar, coordinates);
     sz::save_string(ar, functor.get_name());
     sz::save_string(ar, functor.get_notes());
     sz::save_value(ar, static_cast<std::int32_t>(functor.getp()->get_num_threads()));
 }
 
-functor_type load_potential(sz::input_archive_t& ar) {
+// The positions of a parameter block, three coordinates each.
+std::vector<scattering::vertex_t> load_positions(sz::input_archive_t& ar) {
+    std::vector<core::parameter_t> coordinates;
+    sz::load_parameter_block(ar, coordinates);
+    if (coordinates.size() % 3 != 0)
+        throw std::runtime_error("archive potential positions of " + std::to_string(coordinates.size()) +
+                                 " coordinates: not whole points");
+    std::vector<scattering::vertex_t> positions;
+    positions.reserve(coordinates.size() / 3);
+    for (std::size_t i = 0; i < coordinates.size(); i += 3)
+        positions.emplace_back(std::move(coordinates[i]), std::move(coordinates[i + 1]), std::move(coordinates[i + 2]));
+    return positions;
+}
+
+functor_type load_potential(sz::input_archive_t& ar, functor_record kind) {
     potential_parts_t parts;
     sz::load_record(ar, parts.qx);
     sz::load_record(ar, parts.qy);
@@ -79,7 +102,10 @@ functor_type load_potential(sz::input_archive_t& ar) {
     sz::load_record(ar, parts.shape);
     sz::load_record(ar, parts.material);
     sz::load_record(ar, parts.source);
-    sz::load_record(ar, parts.positions);
+    if (kind == functor_record::potential)
+        parts.positions = load_positions(ar);
+    else
+        sz::load_record(ar, parts.positions);
     std::string name, notes;
     sz::load_string(ar, name);
     sz::load_string(ar, notes);
@@ -106,8 +132,9 @@ void* load(sz::input_archive_t& ar) {
     const scattering::mdb::carried_databases_t databases(ar);
     const auto kind = sz::load_value<std::uint8_t>(ar);
     auto functor = std::make_unique<functor_type>();
-    if (kind == static_cast<std::uint8_t>(functor_record::potential))
-        *functor = load_potential(ar);
+    if (kind == static_cast<std::uint8_t>(functor_record::potential) ||
+        kind == static_cast<std::uint8_t>(functor_record::potential_with_vertex_records))
+        *functor = load_potential(ar, static_cast<functor_record>(kind));
     else if (kind == static_cast<std::uint8_t>(functor_record::own))
         sz::load_record(ar, *functor);
     else
