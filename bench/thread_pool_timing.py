@@ -2,11 +2,12 @@
 `concurrent.futures.ThreadPoolExecutor` runs them with one inner thread per task: 16 evaluations of
 a sphere potential of 10 positions (threads = 1) at 3 * 10^5 q-points, each task with a potential
 of its own on shared wave-vector variables, through executors of 1, 2, 4 and 8 threads, against
-the same 16 one after another on the main thread (best of 5 rounds of the loop,
-and of 5 x 3 of each pool, the first of each pool and of the loop untimed). Prints the speedup over one
+the same 16 one after another on the main thread (best of 5 x 2 rounds of the loop, and of 5 x 3
+maps of each pool, the first map of each pool untimed). Beside them, what the machine itself
+allows: the 16 in a pool of 8 forked processes, which share nothing. Prints the speedup over one
 after another, which is at most the thread count (or the cores), for each package given
-(NAME=DIR), each in a process of its own, taking turns (package_rounds.py). Run by hand
-on an idle machine, e.g. `python3.13 bench/thread_pool_timing.py before=/tmp/old/python
+(NAME=DIR), each in a process of its own, taking turns (package_rounds.py). Run by hand on an
+idle machine, e.g. `python3.13 bench/thread_pool_timing.py before=/tmp/old/python
 after=build/python`; it is no test."""
 
 import json
@@ -18,8 +19,8 @@ WORKERS = (1, 2, 4, 8)
 ROUNDS = 5
 
 ROUND = """
-import array, json, random, sys, time
-from concurrent.futures import ThreadPoolExecutor
+import array, json, multiprocessing, random, sys, time
+from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from ulvane.core.entities import variable_obj
 from ulvane.scattering import potential
 from ulvane.scattering.material import material_obj
@@ -46,9 +47,25 @@ for _ in range(2):
     for f in tasks:
         run(f)
     times["serial"] = min(times.get("serial", 1e9), time.perf_counter() - start)
+
+
+def run_task(index):
+    run(tasks[index])
+
+
+# What the machine itself allows: the same tasks in as many forked processes as the largest pool
+# has threads, which share neither the interpreter lock nor anything else. Forked before any
+# thread starts.
+counts = json.loads(sys.argv[1])
+with ProcessPoolExecutor(max(counts), mp_context=multiprocessing.get_context("fork")) as pool:
+    list(pool.map(run_task, range(len(tasks))))
+    for _ in range(3):
+        start = time.perf_counter()
+        list(pool.map(run_task, range(len(tasks))))
+        times["processes"] = min(times.get("processes", 1e9), time.perf_counter() - start)
 # A long-lived pool, as a scheduler keeps: its threads are started, and their memory touched, by a
 # first round that is not timed.
-for workers in json.loads(sys.argv[1]):
+for workers in counts:
     with ThreadPoolExecutor(workers) as pool:
         list(pool.map(run, tasks))
         for _ in range(3):
@@ -63,10 +80,11 @@ def main():
     packages = packages_from_arguments(__doc__)
     print(f"cores: {len(os.sched_getaffinity(0))}, load average before: {os.getloadavg()[0]:.1f}")
     best = best_of_rounds(ROUND, [json.dumps(WORKERS)], packages, ROUNDS)
-    print("| package | one after another | " + " | ".join(f"{w} threads" for w in WORKERS) + " |")
-    print("|---" * (len(WORKERS) + 2) + "|")
+    columns = [f"{w} threads" for w in WORKERS] + [f"{max(WORKERS)} processes"]
+    print("| package | one after another | " + " | ".join(columns) + " |")
+    print("|---" * (len(columns) + 2) + "|")
     for name, times in best.items():
-        speedups = " | ".join(f"{times['serial'] / times[str(w)]:.2f}x" for w in WORKERS)
+        speedups = " | ".join(f"{times['serial'] / times[key]:.2f}x" for key in [*map(str, WORKERS), "processes"])
         print(f"| {name} | {times['serial']:.2f} s | {speedups} |")
     print(f"load average after: {os.getloadavg()[0]:.1f}")
 
