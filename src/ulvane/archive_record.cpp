@@ -16,6 +16,12 @@ PyObject* zlib_crc32 = nullptr;
 
 }  // namespace
 
+std::size_t size_of(const record_pieces_t& pieces) {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) size += piece.size();
+    return size;
+}
+
 record_pieces_t written_record_t::pieces() const {
     record_pieces_t pieces;
     std::size_t done = 0;

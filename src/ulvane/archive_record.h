@@ -19,6 +19,9 @@ namespace ulvane::python {
 // A record's bytes in order, as runs held elsewhere.
 using record_pieces_t = std::vector<std::span<const char>>;
 
+// The count of their bytes.
+std::size_t size_of(const record_pieces_t& pieces);
+
 // A run of a written record's bytes left in its owner's storage.
 struct record_block_t {
     // The record's own bytes before which it goes.

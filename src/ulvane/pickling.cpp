@@ -536,9 +536,7 @@ int block_getbuffer(PyObject* self, Py_buffer* view, int flags) {
 
 // The bytes of the pieces, one after another.
 PyObject* bytes_of(const record_pieces_t& pieces) {
-    Py_ssize_t size = 0;
-    for (const auto& piece : pieces) size += static_cast<Py_ssize_t>(piece.size());
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size_of(pieces)));
     if (!bytes) return nullptr;
     char* out = PyBytes_AS_STRING(bytes);
     for (const auto& piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
@@ -660,14 +658,11 @@ PyObject* load_part(PyObject*, PyObject* args) {
             auto record = std::make_unique<loaded_record_t>();
             std::uint32_t actual = 0;
             if (!hold_pieces(index, data, blocks, *record) || !crc32_of(record->pieces, actual)) return nullptr;
-            if (actual != crc) {
-                Py_ssize_t size = 0;
-                for (const auto& piece : record->pieces) size += static_cast<Py_ssize_t>(piece.size());
+            if (actual != crc)
                 return PyErr_Format(PyExc_ValueError,
-                                    "pickled archive part %llu damaged: CRC-32 0x%08lx of its %zd bytes, 0x%08lx "
+                                    "pickled archive part %llu damaged: CRC-32 0x%08lx of its %zu bytes, 0x%08lx "
                                     "recorded",
-                                    index, static_cast<unsigned long>(actual), size, crc);
-            }
+                                    index, static_cast<unsigned long>(actual), size_of(record->pieces), crc);
             PyObject* part = imports.part->tp_alloc(imports.part, 0);
             if (!part) return nullptr;
             part_of(part)->graph = Py_NewRef(graph);

@@ -25,6 +25,17 @@ std::unique_ptr<entities::event_dispatcher_i> create_registered(const std::strin
 
 [[noreturn]] void throw_wrong_interface(const std::string& name, const std::type_info& expected);
 
+// A default instance of a registered name as its interface I; throws as create_registered does,
+// and when the class does not implement I.
+template <class I>
+std::shared_ptr<I> create_registered_as(const std::string& name, std::size_t& type_hash) {
+    auto created = create_registered(name, type_hash);
+    I* object = dynamic_cast<I*>(created.get());
+    if (!object) throw_wrong_interface(name, typeid(I));
+    created.release();
+    return std::shared_ptr<I>(object);
+}
+
 template <class I>
 void save_named_pointer(output_archive_t& ar, const std::shared_ptr<I>& pointer) {
     const std::uint32_t id = ar.registerSharedPointer(pointer);
@@ -46,15 +57,11 @@ void load_named_pointer(input_archive_t& ar, std::shared_ptr<I>& destination) {
     std::string name;
     load_string(ar, name);
     std::size_t hash = 0;
-    auto created = create_registered(name, hash);
-    I* object = dynamic_cast<I*>(created.get());
-    if (!object) throw_wrong_interface(name, typeid(I));
-    created.release();
-    std::shared_ptr<I> loaded(object);
+    std::shared_ptr<I> loaded = create_registered_as<I>(name, hash);
     // Recorded before the fields are read, so a reference back to this id resolves to it.
     ar.record_pointer(id, loaded, typeid(I));
     {
-        const input_archive_t::fields_guard reading(ar, object);
+        const input_archive_t::fields_guard reading(ar, loaded.get());
         loaded->load(ar, ar.class_version(hash));
     }
     destination = std::move(loaded);

@@ -309,9 +309,7 @@ void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_col
         const std::size_t sampled = sample_point_cost(*this, points, coordinates, out, cancellable);
         const std::size_t first_piece = evaluate_rest(*this, sampled, points, coordinates, out, cancellable, threads);
         // The cells get the last point of the first piece, which the sample was when there was one.
-        if (first_piece > 0 && sampled == 0)
-            for (std::size_t j = 0; j < m_variables.size(); ++j)
-                m_variables[j].set_value(coordinates.value(j, first_piece - 1));
+        if (first_piece > 0 && sampled == 0) set_cell_values(point_values(coordinates, first_piece - 1));
     }
 }
 
@@ -331,11 +329,7 @@ void abc_functor_h<F>::evaluate_released(std::size_t points, const coordinate_co
     std::vector<double> cells = cell_values();
     run_without_interpreter_lock([&] {
         prepare_worker_copies(threads);
-        std::shared_ptr<const std::vector<F>> copies;
-        {
-            const std::lock_guard lock(m_worker_copies_mutex);
-            copies = m_worker_copies;
-        }
+        const auto copies = shared_worker_copies();
         auto& own = static_cast<abc_functor_h&>(*copies->front().get_shared());
         own.set_cell_values(cells);
         if (cancellable && m_cancelled) own.cancel();
@@ -347,7 +341,7 @@ void abc_functor_h<F>::evaluate_released(std::size_t points, const coordinate_co
         else if (sampled > 0)
             cells = sampled_cells;
         else
-            for (std::size_t j = 0; j < cells.size(); ++j) cells[j] = coordinates.value(j, first_piece - 1);
+            cells = point_values(coordinates, first_piece - 1);
     });
     set_cell_values(cells);
 }
@@ -356,6 +350,14 @@ template <class F>
 std::vector<double> abc_functor_h<F>::cell_values() const {
     std::vector<double> values(m_variables.size());
     for (std::size_t j = 0; j < values.size(); ++j) values[j] = m_variables[j].value();
+    return values;
+}
+
+// The coordinates of point i, one a variable.
+template <class F>
+std::vector<double> abc_functor_h<F>::point_values(const coordinate_columns& coordinates, std::size_t i) const {
+    std::vector<double> values(m_variables.size());
+    for (std::size_t j = 0; j < values.size(); ++j) values[j] = coordinates.value(j, i);
     return values;
 }
 
@@ -398,8 +400,8 @@ std::size_t abc_functor_h<F>::evaluate_rest(abc_functor_h& own, std::size_t samp
         // Only a job for awake workers, with the pool and the copies made, tells what the pool pays.
         bool ready = awake && m_thread_pool->worker_count() == threads - 1;
         if (ready) {
-            const std::lock_guard lock(m_worker_copies_mutex);
-            ready = m_worker_copies && m_worker_copies->size() == threads;
+            const auto copies = shared_worker_copies();
+            ready = copies && copies->size() == threads;
         }
         bool parallel = work >= threshold && split.count() > 1;
         if (parallel && ready) parallel = !m_thread_pool->declines();
@@ -528,11 +530,7 @@ void abc_functor_h<F>::evaluate_pieces(const piece_split& split, const coordinat
     // Without cancellation every point is evaluated, whatever the flag says, as the serial path does.
     if (cancellable) throw_if_cancelled();
     prepare_pool(threads);
-    std::shared_ptr<const std::vector<F>> copies;
-    {
-        const std::lock_guard lock(m_worker_copies_mutex);
-        copies = m_worker_copies;
-    }
+    const std::shared_ptr<const std::vector<F>> copies = shared_worker_copies();
     double own_ns = 0;
     std::size_t own_points = 0;
     auto piece = [&](std::size_t i, std::size_t participant) {
@@ -559,10 +557,7 @@ void abc_functor_h<F>::evaluate_pieces(const piece_split& split, const coordinat
 
 template <class F>
 void abc_functor_h<F>::prepare_worker_copies(std::size_t thread_count) {
-    {
-        const std::lock_guard lock(m_worker_copies_mutex);
-        if (m_worker_copies && m_worker_copies->size() == thread_count) return;
-    }
+    if (const auto current = shared_worker_copies(); current && current->size() == thread_count) return;
     drop_worker_copies();
     auto copies = std::make_shared<std::vector<F>>();
     copies->reserve(thread_count);
@@ -581,6 +576,12 @@ void abc_functor_h<F>::drop_worker_copies() {
     std::shared_ptr<const std::vector<F>> dropped;
     const std::lock_guard lock(m_worker_copies_mutex);
     dropped.swap(m_worker_copies);
+}
+
+template <class F>
+std::shared_ptr<const std::vector<F>> abc_functor_h<F>::shared_worker_copies() const {
+    const std::lock_guard lock(m_worker_copies_mutex);
+    return m_worker_copies;
 }
 
 template <class F>

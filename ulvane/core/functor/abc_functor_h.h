@@ -162,6 +162,7 @@ private:
                               const coordinate_columns& coordinates, value_type* out, bool cancellable,
                               std::size_t thread_count);
     std::vector<double> cell_values() const;
+    std::vector<double> point_values(const coordinate_columns& coordinates, std::size_t i) const;
     void set_cell_values(const std::vector<double>& values);
     // Points [first, first + count) of the coordinates, count <= block_capacity, padded to whole
     // lanes with copies of the last point; whole blocks of columns of stride 1 are read in place.
@@ -175,6 +176,8 @@ private:
                          bool cancellable, std::size_t thread_count);
     void prepare_worker_copies(std::size_t thread_count);
     void drop_worker_copies();
+    // The copies as they are now, which stay alive for the caller whatever drops them meanwhile.
+    std::shared_ptr<const std::vector<F>> shared_worker_copies() const;
     void set_cancelled(bool cancelled);
     void throw_if_cancelled() const;
     // At a cancel poll: the calling thread's interrupt check, then the flag.

@@ -42,13 +42,9 @@ void load_carried_database(sz::input_archive_t& ar) {
     std::string name;
     sz::load_string(ar, name);
     std::size_t hash = 0;
-    auto created = sz::create_registered(name, hash);
-    auto* database = dynamic_cast<abc_mdbi_h*>(created.get());
-    if (!database) sz::throw_wrong_interface(name, typeid(abc_mdbi_h));
-    created.release();
-    const std::shared_ptr<abc_mdbi_h> loaded(database);
+    const std::shared_ptr<abc_mdbi_h> loaded = sz::create_registered_as<abc_mdbi_h>(name, hash);
     {
-        const sz::input_archive_t::fields_guard reading(ar, database);
+        const sz::input_archive_t::fields_guard reading(ar, loaded.get());
         loaded->load_with_tables(ar);
     }
     ar.record_pointer(id, loaded, typeid(abc_mdbi_h));
