@@ -70,62 +70,29 @@ struct plain_case_t {
     bool plain;
 };
 
+// Makes parameter_obj(4), then applies `change` to its implementation.
+std::function<parameter_t()> changed(std::function<void(parameter_t::implementation_type&)> change) {
+    return [change] {
+        auto p = free_parameter("", 4.0);
+        change(*p.getp());
+        return p;
+    };
+}
+
 const plain_case_t plain_cases[] = {
     {"as made from 4", [] { return free_parameter("", 4.0); }, true},
     {"as made from 0", [] { return free_parameter("", 0.0); }, true},
     {"as made from -0", [] { return free_parameter("", -0.0); }, true},
     {"as made from NaN", [] { return free_parameter("", nan); }, true},
     {"as made from -1e300", [] { return free_parameter("", -1e300); }, true},
-    {"with a note, which no record holds",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_note("note");
-         return p;
-     },
-     true},
+    {"with a note, which no record holds", changed([](auto& p) { p.set_note("note"); }), true},
     {"named", [] { return free_parameter("x", 4.0); }, false},
-    {"given another value",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_value(5.0, false, false);
-         return p;
-     },
-     false},
-    {"given its own limits",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_limits(0.0, 8.0);
-         return p;
-     },
-     false},
-    {"fixed",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_fixed(true);
-         return p;
-     },
-     false},
-    {"scaled",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_scale(2.0);
-         return p;
-     },
-     false},
-    {"hidden",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_visible(false);
-         return p;
-     },
-     false},
-    {"given a physical limit",
-     [] {
-         auto p = free_parameter("", 4.0);
-         p.getp()->set_physical_max(100.0);
-         return p;
-     },
-     false},
+    {"given another value", changed([](auto& p) { p.set_value(5.0, false, false); }), false},
+    {"given its own limits", changed([](auto& p) { p.set_limits(0.0, 8.0); }), false},
+    {"fixed", changed([](auto& p) { p.set_fixed(true); }), false},
+    {"scaled", changed([](auto& p) { p.set_scale(2.0); }), false},
+    {"hidden", changed([](auto& p) { p.set_visible(false); }), false},
+    {"given a physical limit", changed([](auto& p) { p.set_physical_max(100.0); }), false},
     {"a constant", [] { return parameter_t::make_from_value(4.0); }, false},
     {"an expression", [] { return make_plus_parameter(free_parameter("", 1.0), free_parameter("", 2.0)); }, false},
 };
