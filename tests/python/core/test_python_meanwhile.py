@@ -112,6 +112,7 @@ class cached_functor(cplx_functor_obj):
 
 
 class as_cached_functor(pickle.Pickler):
+    # Pickles a cplx_functor_obj as a cached_functor, the one way to make instances of it.
     def reducer_override(self, obj):
         if type(obj) is not cplx_functor_obj:
             return NotImplemented
@@ -128,21 +129,21 @@ def cached_sphere():
 def made_into_live_instance(make):
     # While `live` is evaluated, make(other) makes an instance of the class, which __new__ answers
     # with `live`: it holds the copy's handle from then on, as a plain Python class would, and
-    # the evaluation under way gives the values of the functor it began with.
+    # the evaluation under way gives the values of the functor it began with, and writes into
+    # nothing but that functor (memory freed meanwhile and taken by the blocks made after).
     live, other = cached_sphere(), cached_sphere()
     want = list(sphere()(*coords))
-    made = []
+    made, blocks = [], []
 
     def meanwhile():
         cached_functor.cache = live
         made.append(make(other))
         cached_functor.cache = None
-        # New functors, called in their turn: none may be taken for the one under evaluation.
-        kept = [sphere() for _ in range(100)]
-        for f in kept:
-            f(0.1, 0.2, 0.3)
+        # Blocks about the size of a potential, which would take the place of one freed here.
+        blocks.extend(bytearray(n) for n in range(600, 1600, 8))
 
     assert during_evaluation(live, meanwhile) == want
+    assert not any(any(block) for block in blocks), "the evaluation wrote into memory freed under it"
     assert made[0] is live
     assert list(live(*coords)) == want
 """
