@@ -41,8 +41,8 @@ class abc_mdbi_h;
 //
 // Only the wrapper types given to add_pickling and their subclasses pickle and load: the loader
 // raises TypeError for any other type, and for a subclass whose `__new__` gives anything but an
-// instance of that very subclass (naming both types); attributes of the type, which any class can
-// copy, are never trusted.
+// instance of that subclass (naming both types); attributes of the type, which any class can copy,
+// are never trusted.
 //
 // copy.copy shares the handle's implementation, as a copied handle does, and gives the copy the
 // state as it is (a new dict of the same values); copy.deepcopy writes and reads the handle
