@@ -271,16 +271,25 @@ PyObject* new_instance(PyTypeObject* type, const type_archive_t& archive, void* 
     PyObject* self = empty ? type->tp_new(type, empty, nullptr) : nullptr;
     Py_XDECREF(empty);
     if (!self) return nullptr;
-    if (!PyObject_TypeCheck(self, archive.type)) {
-        PyErr_Format(PyExc_TypeError, "%N.__new__ gave a %T object, not an instance of %N", type, self, archive.type);
+    if (!PyObject_TypeCheck(self, type)) {
+        PyErr_Format(PyExc_TypeError, "%N.__new__ gave a %T object, not an instance of %N", type, self, type);
         Py_DECREF(self);
         return nullptr;
     }
     auto* object = reinterpret_cast<wrapper_object_t*>(self);
-    // One that `__new__` gave with a handle lets it go last, as `reset` does.
+    // One that `__new__` gave with a handle (a live instance) lets it go last, as `reset` does; an
+    // operation under way on that instance holds a handle of its own.
     const std::unique_ptr<void, void (*)(void*)> previous(object->handle, archive.ops->destroy);
     object->handle = owned.release();
     return self;
+}
+
+// A handle of its own sharing that of `self`, for an operation that lets Python code run while it
+// uses it (a write in turn, or `__getstate__` before it); null with the Python error set.
+std::unique_ptr<void, void (*)(void*)> held_handle(PyObject* self, const archive_ops_t& ops) {
+    const void* handle = reinterpret_cast<wrapper_object_t*>(self)->handle;
+    void* copied = handle ? guarded([&] { return ops.copy(handle); }, nullptr) : raise_no_handle(self);
+    return {copied, ops.destroy};
 }
 
 // What travels beside the handle: None for an instance of the wrapper type itself, else what
@@ -377,15 +386,17 @@ PyObject* reduce(PyObject* self, PyObject*) {
     return Py_BuildValue("(O(OON)N)", archive->loader, Py_TYPE(self), graph, part, state);
 }
 
+// The copy shares the handle that the wrapper holds once `__getstate__` has run, which may have
+// re-initialised it.
 PyObject* copy(PyObject* self, PyObject*) {
     const type_archive_t* archive = archive_of_instance(self);
     if (!archive) return nullptr;
-    const void* handle = reinterpret_cast<wrapper_object_t*>(self)->handle;
-    if (!handle) return raise_no_handle(self);
+    if (!reinterpret_cast<wrapper_object_t*>(self)->handle) return raise_no_handle(self);
     PyObject* state = state_of(self, *archive);
-    void* copied = state ? guarded([&] { return archive->ops->copy(handle); }, nullptr) : nullptr;
-    PyObject* result = copied ? copied_instance(self, *archive, copied, state, nullptr) : nullptr;
-    Py_XDECREF(state);
+    if (!state) return nullptr;
+    auto copied = held_handle(self, *archive->ops);
+    PyObject* result = copied ? copied_instance(self, *archive, copied.release(), state, nullptr) : nullptr;
+    Py_DECREF(state);
     return result;
 }
 
@@ -408,21 +419,26 @@ PyObject* copying_graph(PyObject* memo) {
     return graph;
 }
 
+// The record is written from the handle that the wrapper holds once `__getstate__` has run, held
+// by the copy while it is written (a functor's waits for its turn).
 PyObject* deepcopy(PyObject* self, PyObject* memo) {
     const type_archive_t* archive = archive_of_instance(self);
     if (!archive) return nullptr;
-    const void* handle = reinterpret_cast<wrapper_object_t*>(self)->handle;
-    if (!handle) return raise_no_handle(self);
+    if (!reinterpret_cast<wrapper_object_t*>(self)->handle) return raise_no_handle(self);
     if (import_graph_types() < 0) return nullptr;
     PyObject* graph = copying_graph(memo);
     PyObject* state = graph ? state_of(self, *archive) : nullptr;
-    void* copied = state ? guarded(
-                               [&] {
-                                   archive_graph_t& g = *graph_of(graph);
-                                   return g.read(*archive->ops, g.write(*archive->ops, handle));
-                               },
-                               nullptr)
-                         : nullptr;
+    void* copied = nullptr;
+    if (state) {
+        const auto held = held_handle(self, *archive->ops);
+        copied = held ? guarded(
+                            [&] {
+                                archive_graph_t& g = *graph_of(graph);
+                                return g.read(*archive->ops, g.write(*archive->ops, held.get()));
+                            },
+                            nullptr)
+                      : nullptr;
+    }
     Py_XDECREF(graph);
     PyObject* result = copied ? copied_instance(self, *archive, copied, state, memo) : nullptr;
     Py_XDECREF(state);
@@ -583,13 +599,15 @@ PyObject* part_reduce(PyObject* self, PyObject* protocol_object) {
     if (protocol == -1 && PyErr_Occurred()) return nullptr;
     part_object_t* part = part_of(self);
     if (!part->wrapper) return PyErr_Format(PyExc_TypeError, "a loaded archive part does not pickle again");
+    // The wrapper's handle now, held while it is written (a functor's waits for its turn).
+    const auto held = held_handle(part->wrapper, *part->ops);
+    if (!held) return nullptr;
     PyObject* graph = graph_for_part(*part);
     if (!graph) return nullptr;
-    const void* handle = reinterpret_cast<wrapper_object_t*>(part->wrapper)->handle;
     PyObject* result = guarded(
         [&]() -> PyObject* {
             archive_graph_t& g = *graph_of(graph);
-            written_record_t record = g.write(*part->ops, handle);
+            written_record_t record = g.write(*part->ops, held.get());
             const unsigned long long index = g.m_parts++;
             PyObject* arguments = part_arguments(graph, index, std::move(record), protocol >= 5);
             return arguments ? Py_BuildValue("(ON)", imports.part_loader, arguments) : nullptr;

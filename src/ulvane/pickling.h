@@ -40,14 +40,25 @@ class abc_mdbi_h;
 // sharing with those before. A stranger that failed before its part counts for good.
 //
 // Only the wrapper types given to add_pickling and their subclasses pickle and load: the loader
-// raises TypeError for any other type, and for a subclass whose `__new__` gives anything else;
-// attributes of the type, which any class can copy, are never trusted.
+// raises TypeError for any other type, and for a subclass whose `__new__` gives anything but an
+// instance of that subclass (naming both types); attributes of the type, which any class can copy,
+// are never trusted.
 //
 // copy.copy shares the handle's implementation, as a copied handle does, and gives the copy the
 // state as it is (a new dict of the same values); copy.deepcopy writes and reads the handle
 // through an archive that all wrappers of one deepcopy call share, and deep-copies the state
 // through the memo, which holds the new wrapper first. An archive whose record write failed takes
 // no more records: its tables of pointers and class versions name records that no part holds.
+//
+// `__getstate__` runs first, and the handle that the wrapper holds afterwards is the one copied or
+// written: a `__getstate__` that re-initialises the wrapper gives the copy (or the pickle) the new
+// handle. Each operation holds a copy of the handle of its own while it uses it, through every
+// point where Python code may run (`__getstate__`, a functor's wait for its turn with the lock
+// released), so that no such code can free what it reads. When copy.copy, copy.deepcopy or
+// pickle.loads makes a subclass whose `__new__` answers a live instance (a cache or singleton),
+// that instance gets the new handle and keeps the state set on it, as an instance of a plain
+// Python class would; the handle it had goes, but not its implementation while an operation under
+// way on it (an evaluation on another thread, say) holds its own copy.
 namespace ulvane::python {
 
 // How a wrapper type's handle goes through an archive.

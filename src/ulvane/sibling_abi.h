@@ -7,6 +7,7 @@
 #include <Python.h>
 #include <cxxabi.h>
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -53,6 +54,18 @@ H* handle_of(PyObject* wrapper) {
     auto* handle = static_cast<H*>(reinterpret_cast<wrapper_object_t*>(wrapper)->handle);
     if (!handle) return raise_no_handle(wrapper);
     return handle;
+}
+
+// A copy of the handle of `wrapper`, sharing its implementation, for an operation during which
+// Python code may run (the lock released, a wait, a conversion, a hook): that code may
+// re-initialise the wrapper or give it another handle, which deletes the handle that handle_of
+// answers, but the implementation lives on as long as the copy. Empty, with TypeError, for a
+// wrapper made by `__new__` alone.
+template <class H>
+std::optional<H> strong_handle_of(PyObject* wrapper) {
+    const H* handle = handle_of<H>(wrapper);
+    if (!handle) return std::nullopt;
+    return *handle;
 }
 
 // Imports `module_name.type_name` and checks that its instances have `expected_size` bytes: fewer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ulvane/core/serialization/member_records.h"
@@ -72,7 +73,10 @@ public:
 
     // The handle of an instance, or NULL with TypeError for one made by `__new__` alone.
     static H* handle(PyObject* self) { return handle_of<H>(self); }
-    // Makes `handle` (owned from now on) the handle of the instance `self`, deleting the previous one.
+    // A copy of it, which an operation that lets Python code run holds throughout (strong_handle_of).
+    static std::optional<H> strong_handle(PyObject* self) { return strong_handle_of<H>(self); }
+    // Makes `handle` (owned from now on) the handle of the instance `self`, deleting the previous one;
+    // an operation under way keeps the implementation through its own copy (strong_handle).
     static void reset(PyObject* self, H* handle);
 
 private:

@@ -20,6 +20,7 @@
 #include "ulvane/core/entities/variable_t.h"
 #include "ulvane/core/functor/arithmetic_nodes.h"
 #include "ulvane/core/functor/elementary_nodes.h"
+#include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/core/functor/functor_t.h"
 #include "ulvane/core/functor/leaf_nodes.h"
 #include "ulvane/core/integration/convol_h.h"
@@ -344,6 +345,15 @@ PyObject* probe_throw_exception(PyObject*, PyObject* args) {
     return PyErr_Format(PyExc_ValueError, "no exception kind %s", kind);
 }
 
+// gate_counts(): (evaluating, waiting writers, waiting evaluations) of the evaluation gate, so
+// that a test can tell when a thread is inside an evaluation or waits to write.
+PyObject* probe_gate_counts(PyObject*, PyObject*) {
+    const auto counts = core::functor::evaluation_gate_counts();
+    return Py_BuildValue("(nnn)", static_cast<Py_ssize_t>(counts.evaluating),
+                         static_cast<Py_ssize_t>(counts.waiting_writers),
+                         static_cast<Py_ssize_t>(counts.waiting_evaluations));
+}
+
 // A function of keywords, through the signature of the table.
 const PyCFunction database_material_function =
     reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(probe_database_material));
@@ -358,6 +368,7 @@ PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullpt
                          {"sphere_geometry", probe_sphere_geometry, METH_VARARGS, nullptr},
                          {"two_variable_functors", probe_two_variable_functors, METH_NOARGS, nullptr},
                          {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
+                         {"gate_counts", probe_gate_counts, METH_NOARGS, nullptr},
                          {"database_material", database_material_function, METH_VARARGS | METH_KEYWORDS, nullptr},
                          {nullptr, nullptr, 0, nullptr}};
 

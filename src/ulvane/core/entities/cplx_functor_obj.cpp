@@ -42,9 +42,16 @@ const array_vtable_t<cplx>* cplx_array_table = nullptr;
 // thread that forked, the child's only one.
 std::atomic<unsigned long> main_thread_ident{0};
 
+// The implementation of a handle; NULL with the Python error set for an empty one.
+functor_type::implementation_type* implementation_of(functor_type& functor) {
+    return guarded([&] { return functor.getp(); }, nullptr);
+}
+
+// The implementation of the wrapper's handle, for a getter, which runs no Python code while it
+// uses it; NULL with the Python error set.
 functor_type::implementation_type* functor_of(PyObject* self) {
     functor_type* functor = wrapper::handle(self);
-    return functor ? guarded([&] { return functor->getp(); }, nullptr) : nullptr;
+    return functor ? implementation_of(*functor) : nullptr;
 }
 
 // One coordinate as given: a number, or the values of a buffer of doubles or of a sequence. A
@@ -177,14 +184,15 @@ PyObject* evaluate_arrays(functor_type::implementation_type* functor, const std:
 }
 
 // The coordinates are read before the turn is taken: reading a sequence may run Python code, which
-// may call this functor.
+// may call this functor. Then the call takes its own handle, which it holds to the end: waiting at
+// the gate or for the turn, and the evaluation itself, let Python code run, which may give the
+// wrapper another handle, but cannot free the implementation (nor its turn) under the call.
 PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (kwargs && PyDict_GET_SIZE(kwargs) > 0) {
         PyErr_SetString(PyExc_TypeError, "cplx_functor_obj() takes no keyword arguments");
         return nullptr;
     }
-    auto* functor = functor_of(self);
-    if (!functor) return nullptr;
+    if (!functor_of(self)) return nullptr;
     const Py_ssize_t given = PyTuple_GET_SIZE(args);
     std::vector<coordinate_t> coordinates(static_cast<std::size_t>(given));
     bool numbers = true;
@@ -192,6 +200,9 @@ PyObject* call_unguarded(PyObject* self, PyObject* args, PyObject* kwargs) {
         if (!coordinates[static_cast<std::size_t>(v)].read(PyTuple_GET_ITEM(args, v))) return nullptr;
         numbers = numbers && coordinates[static_cast<std::size_t>(v)].is_number();
     }
+    std::optional<functor_type> held = wrapper::strong_handle(self);
+    auto* functor = held ? implementation_of(*held) : nullptr;
+    if (!functor) return nullptr;
     // An array call enters the evaluation gate before it waits for its turn, so that a thread that
     // holds a turn never waits at the gate, where a write would hold it up behind the callers
     // that wait for that turn.
@@ -265,11 +276,14 @@ int set_threads(PyObject* self, PyObject* value, void*) {
     }
     const int count = PyLong_AsInt(value);
     if (count == -1 && PyErr_Occurred()) return -1;
-    auto* functor = functor_of(self);
-    if (!functor) return -1;
+    if (!functor_of(self)) return -1;
+    // The handle is taken once the gate is passed, and held while the turn is awaited (call_unguarded).
     return guarded(
         [&] {
             const core::functor::evaluation_gate_entry gate;
+            std::optional<functor_type> held = wrapper::strong_handle(self);
+            auto* functor = held ? implementation_of(*held) : nullptr;
+            if (!functor) return -1;
             const functor_turn turn(functor);
             functor->set_num_threads(count);
             return 0;

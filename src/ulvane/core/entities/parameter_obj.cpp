@@ -3,12 +3,13 @@
 #include "ulvane/core/entities/parameter_t.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/entities/gated_write.h"
 #include "ulvane/core/entities/parameter_h.h"
-#include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -25,11 +26,6 @@ core::parameter_t* new_free_parameter(double value, std::string name) {
                 std::make_unique<core::entities::parameter_h<core::parameter_t>>(std::move(name), value));
         },
         nullptr);
-}
-
-bool number_of(PyObject* value, double& out) {
-    out = PyFloat_AsDouble(value);
-    return !(out == -1.0 && PyErr_Occurred());
 }
 
 int init(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -56,10 +52,10 @@ PyObject* convert(PyObject*, PyObject* const* args, Py_ssize_t count) {
     if (!PyLong_Check(value) && !PyFloat_Check(value))
         return PyErr_Format(PyExc_TypeError, "cannot convert %T to a parameter, expected int, float or parameter_obj",
                             value);
-    double number = 0.0;
+    const std::optional<double> number = float_of(value);
     std::string name;
-    if (!number_of(value, number) || (count == 2 && !string_of(args[1], "parameter name", name))) return nullptr;
-    std::unique_ptr<core::parameter_t> parameter(new_free_parameter(number, std::move(name)));
+    if (!number || (count == 2 && !string_of(args[1], "parameter name", name))) return nullptr;
+    std::unique_ptr<core::parameter_t> parameter(new_free_parameter(*number, std::move(name)));
     return parameter ? wrapper::wrap(*parameter) : nullptr;
 }
 
@@ -75,21 +71,11 @@ PyObject* get_value(PyObject* self, void*) {
 
 // Unbounded: a value set from Python is taken as given, whatever the fit limits.
 int set_value(PyObject* self, PyObject* value, void*) {
-    if (!value) {
-        PyErr_SetString(PyExc_TypeError, "the value of a parameter_obj cannot be deleted");
-        return -1;
-    }
-    double number = 0.0;
-    if (!number_of(value, number)) return -1;
-    core::parameter_t* parameter = wrapper::handle(self);
-    if (!parameter) return -1;
-    return guarded(
-        [&] {
-            core::functor::wait_for_evaluations_before_write();
-            parameter->getp()->set_value(number, true, false);
-            return 0;
-        },
-        -1);
+    return gated_write<core::parameter_t>(self, value, "parameter_obj", float_of,
+                                          [](core::parameter_t& parameter, double number) {
+                                              parameter.getp()->set_value(number, true, false);
+                                              return 0;
+                                          });
 }
 
 PyGetSetDef properties[] = {

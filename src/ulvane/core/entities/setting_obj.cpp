@@ -2,13 +2,14 @@
 #include "ulvane/core/entities/setting_t.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
+#include "ulvane/core/entities/gated_write.h"
 #include "ulvane/core/entities/setting_h.h"
-#include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -17,6 +18,9 @@ namespace {
 
 using core::setting_value_t;
 using wrapper = wrapper_type_t<core::setting_t, setting_vtable_t>;
+
+// The Python types of the alternatives of setting_value_t, in order.
+constexpr const char* alternative_names[] = {"bool", "int", "float", "str"};
 
 // The alternative of setting_value_t that a Python value of this type selects.
 int alternative_of(PyObject* value) {
@@ -130,24 +134,32 @@ PyObject* get_value(PyObject* self, void*) {
     return setting ? guarded([&] { return to_python(setting->get_value()); }, nullptr) : nullptr;
 }
 
-// A new value must be of the alternative the setting holds; the setting's own checks follow.
+// A new value must be of the alternative the setting holds; the setting's own checks follow. The
+// conversion and the wait at the gate may run Python code that re-initialises the setting: one
+// that holds another alternative by the time of the write is refused, nothing written.
 int set_value(PyObject* self, PyObject* value, void*) {
-    if (!value) {
-        PyErr_SetString(PyExc_TypeError, "the value of a setting_obj cannot be deleted");
-        return -1;
-    }
-    core::setting_t* handle = wrapper::handle(self);
-    if (!handle) return -1;
-    return guarded(
-        [&] {
-            auto* setting = handle->getp();
+    return gated_write<core::setting_t>(
+        self, value, "setting_obj",
+        [self](PyObject* given) -> std::optional<setting_value_t> {
+            const auto* setting = setting_of(self);
             setting_value_t converted;
-            if (!to_alternative(value, setting->get_value().index(), converted)) return -1;
-            core::functor::wait_for_evaluations_before_write();
+            if (!setting || !to_alternative(given, setting->get_value().index(), converted)) return std::nullopt;
+            return converted;
+        },
+        [](core::setting_t& handle, const setting_value_t& converted) {
+            auto* setting = handle.getp();
+            const std::size_t held = setting->get_value().index();
+            if (held != converted.index()) {
+                PyErr_Format(PyExc_TypeError,
+                             "setting_obj '%s' was re-initialised to hold a %s while its new value, a %s, was being "
+                             "converted; nothing was written",
+                             setting->get_name().c_str(), alternative_names[held],
+                             alternative_names[converted.index()]);
+                return -1;
+            }
             setting->set_value(converted, false);
             return 0;
-        },
-        -1);
+        });
 }
 
 PyGetSetDef properties[] = {

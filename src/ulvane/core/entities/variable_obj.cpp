@@ -6,7 +6,7 @@
 
 #include "ulvane/core/entities/entities_abi.h"
 #include "ulvane/core/entities/entities_module.h"
-#include "ulvane/core/functor/evaluation_gate.h"
+#include "ulvane/core/entities/gated_write.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -40,21 +40,11 @@ PyObject* get_value(PyObject* self, void*) {
 }
 
 int set_value(PyObject* self, PyObject* value, void*) {
-    if (!value) {
-        PyErr_SetString(PyExc_TypeError, "the value of a variable_obj cannot be deleted");
-        return -1;
-    }
-    const double number = PyFloat_AsDouble(value);
-    if (number == -1.0 && PyErr_Occurred()) return -1;
-    const core::variable_t* variable = wrapper::handle(self);
-    if (!variable) return -1;
-    return guarded(
-        [&] {
-            core::functor::wait_for_evaluations_before_write();
-            variable->set_value(number);
-            return 0;
-        },
-        -1);
+    return gated_write<core::variable_t>(self, value, "variable_obj", float_of,
+                                         [](const core::variable_t& variable, double number) {
+                                             variable.set_value(number);
+                                             return 0;
+                                         });
 }
 
 PyGetSetDef properties[] = {
