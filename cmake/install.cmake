@@ -20,6 +20,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ulvaneConfigVersi
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/ulvaneConfig.cmake ${PROJECT_BINARY_DIR}/package/ulvaneConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/ulvaneLinkChoice.cmake ${PROJECT_SOURCE_DIR}/cmake/FindSLEEF.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/FindLibdeflate.cmake
         DESTINATION ${_cmake_dir} COMPONENT devel)
 
 # pkg-config: the prefix found from the file's own place, so that `--prefix` at install time holds.

@@ -1,18 +1,35 @@
 #include "ulvane/archive_record.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
-#include "ulvane/sibling_abi.h"
+#include "ulvane/core/entities/array_storage.h"
+#include "ulvane/core/serialization/crc32_copy.h"
 
 namespace ulvane::python {
 
 namespace {
 
-// zlib.crc32, imported on first use.
-PyObject* zlib_crc32 = nullptr;
+namespace sz = core::serialization;
+
+// Calls own(run) for each run of the record's own bytes and block(b) for each block, in order.
+template <class Record, class Own, class Block>
+void for_each_piece(Record& record, Own own, Block block) {
+    std::size_t done = 0;
+    for (auto& b : record.blocks) {
+        own(std::span<const char>(record.bytes).subspan(done, b.offset - done));
+        block(b);
+        done = b.offset;
+    }
+    own(std::span<const char>(record.bytes).subspan(done));
+}
+
+// Storage of `bytes` bytes of a block's copy, none of them written yet.
+std::shared_ptr<char> block_storage(std::size_t bytes) {
+    const core::array_storage_t storage = core::allocate_array_storage(bytes);
+    return {static_cast<char*>(storage.data), [storage](char*) { core::free_array_storage(storage); }};
+}
 
 }  // namespace
 
@@ -24,17 +41,33 @@ std::size_t size_of(const record_pieces_t& pieces) {
 
 record_pieces_t written_record_t::pieces() const {
     record_pieces_t pieces;
-    std::size_t done = 0;
     const auto add = [&](std::span<const char> piece) {
         if (!piece.empty()) pieces.push_back(piece);
     };
-    for (const auto& block : blocks) {
-        add(std::span<const char>(bytes).subspan(done, block.offset - done));
-        add(block.bytes);
-        done = block.offset;
-    }
-    add(std::span<const char>(bytes).subspan(done));
+    for_each_piece(*this, add, [&](const record_block_t& block) { add(block.bytes); });
     return pieces;
+}
+
+std::uint32_t written_record_t::snapshot_blocks() {
+    std::uint32_t crc = 0;
+    for_each_piece(
+        *this, [&](std::span<const char> own) { crc = sz::crc32_of(own, crc); },
+        [&](record_block_t& block) {
+            std::shared_ptr<char> copy = block_storage(block.bytes.size());
+            crc = sz::copy_with_crc32(block.bytes, copy.get(), crc);
+            block.bytes = {copy.get(), block.bytes.size()};
+            block.owner = std::move(copy);
+        });
+    return crc;
+}
+
+std::uint32_t copy_pieces(const record_pieces_t& pieces, char* out) {
+    std::uint32_t crc = 0;
+    for (const auto& piece : pieces) {
+        crc = sz::copy_with_crc32(piece, out, crc);
+        out += piece.size();
+    }
+    return crc;
 }
 
 void record_writer_t::add_block(std::shared_ptr<const void> owner, const void* data, std::size_t bytes) {
@@ -94,7 +127,7 @@ std::streamsize record_reader_t::xsgetn(char* out, std::streamsize count) {
     std::streamsize done = 0;
     while (done < count && !traits_type::eq_int_type(underflow(), traits_type::eof())) {
         const auto run = std::min<std::streamsize>(count - done, egptr() - gptr());
-        std::memcpy(out + done, gptr(), static_cast<std::size_t>(run));
+        sz::copy_bytes({gptr(), static_cast<std::size_t>(run)}, out + done);
         // Not gbump, whose int may not hold a piece's length.
         setg(eback(), gptr() + run, egptr());
         done += run;
@@ -124,29 +157,10 @@ record_reader_t::pos_type record_reader_t::seekpos(pos_type position, std::ios_b
     return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
-bool crc32_of(const record_pieces_t& pieces, std::uint32_t& crc) {
-    if (!zlib_crc32) {
-        PyObject* zlib = PyImport_ImportModule("zlib");
-        zlib_crc32 = zlib ? PyObject_GetAttrString(zlib, "crc32") : nullptr;
-        Py_XDECREF(zlib);
-        if (!zlib_crc32) return false;
-    }
-    unsigned long running = 0;
-    for (const auto& piece : pieces) {
-        // zlib.crc32 reads a memoryview's buffer in place, without the GIL when it is long.
-        PyObject* view =
-            PyMemoryView_FromMemory(const_cast<char*>(piece.data()), static_cast<Py_ssize_t>(piece.size()), PyBUF_READ);
-        PyObject* start = view ? PyLong_FromUnsignedLong(running) : nullptr;
-        PyObject* next = start ? PyObject_CallFunctionObjArgs(zlib_crc32, view, start, nullptr) : nullptr;
-        Py_XDECREF(view);
-        Py_XDECREF(start);
-        if (!next) return false;
-        running = PyLong_AsUnsignedLong(next);
-        Py_DECREF(next);
-        if (running == static_cast<unsigned long>(-1) && PyErr_Occurred()) return false;
-    }
-    crc = static_cast<std::uint32_t>(running);
-    return true;
+std::uint32_t crc32_of(const record_pieces_t& pieces) {
+    std::uint32_t crc = 0;
+    for (const auto& piece : pieces) crc = sz::crc32_of(piece, crc);
+    return crc;
 }
 
 }  // namespace ulvane::python

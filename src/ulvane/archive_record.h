@@ -36,7 +36,14 @@ struct written_record_t {
     std::vector<record_block_t> blocks;
 
     record_pieces_t pieces() const;
+    // Gives each block a copy of its bytes, which it owns alone, and the CRC-32 of the pieces in
+    // order taken over the copies: the record then holds exactly the bytes that the CRC covers,
+    // whoever writes the blocks' former owners meanwhile.
+    std::uint32_t snapshot_blocks();
 };
+
+// Copies the pieces one after another to `out` and gives the CRC-32 of the copy.
+std::uint32_t copy_pieces(const record_pieces_t& pieces, char* out);
 
 // The stream buffer of an output archive that writes records one after another, and the sink of
 // the archive's blocks.
@@ -80,8 +87,7 @@ private:
     std::size_t m_current = 0;
 };
 
-// The CRC-32 of the pieces in order, as zlib.crc32 computes it; false with a Python error set.
-// Needs the GIL.
-bool crc32_of(const record_pieces_t& pieces, std::uint32_t& crc);
+// The CRC-32 of the pieces in order, as zlib.crc32 computes it.
+std::uint32_t crc32_of(const record_pieces_t& pieces);
 
 }  // namespace ulvane::python

@@ -18,6 +18,7 @@
 
 #include "ulvane/archive_record.h"
 #include "ulvane/core/serialization/archive.h"
+#include "ulvane/core/serialization/crc32_copy.h"
 #include "ulvane/scattering/material/mdb_amorphous_material_h.h"
 #include "ulvane/scattering/material/mdb_crystal_material_h.h"
 #include "ulvane/scattering/mdb/mdb_t.h"
@@ -550,12 +551,27 @@ int block_getbuffer(PyObject* self, Py_buffer* view, int flags) {
                              flags);
 }
 
-// The bytes of the pieces, one after another.
-PyObject* bytes_of(const record_pieces_t& pieces) {
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size_of(pieces)));
+// Runs `work` without the GIL when it passes over `bytes` bytes, long enough to hold up other
+// threads; every byte it touches must be held by the caller, so that no code run meanwhile can
+// free or resize it.
+template <class Work>
+auto long_pass(std::size_t bytes, Work work) {
+    if (bytes < sz::pass_share_bytes) return work();
+    struct released_t {
+        PyThreadState* state = PyEval_SaveThread();
+        ~released_t() { PyEval_RestoreThread(state); }
+    } released;
+    return work();
+}
+
+// The bytes of the pieces, one after another, and their CRC-32 taken over the copy.
+PyObject* bytes_of(const record_pieces_t& pieces, std::uint32_t& crc) {
+    const std::size_t size = size_of(pieces);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
     if (!bytes) return nullptr;
+    // No one else holds the new bytes object.
     char* out = PyBytes_AS_STRING(bytes);
-    for (const auto& piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
+    crc = long_pass(size, [&] { return copy_pieces(pieces, out); });
     return bytes;
 }
 
@@ -577,14 +593,21 @@ PyObject* picklebuffers_of(std::vector<record_block_t> blocks) {
 
 // The arguments of _part for a written record: its bytes with the blocks in their places, and
 // their CRC-32. From protocol 5 on, the blocks go apart as pickle.PickleBuffer objects, which a
-// buffer_callback can take out of band, the bytes holding the record's own.
+// buffer_callback can take out of band, the bytes holding the record's own. The CRC-32 is taken
+// over the copies that go into the pickle, so that it holds whatever other threads write to the
+// blocks' arrays meanwhile (arrays export writable buffers, written without the GIL): the blocks
+// that go apart are copies of their own, which pickle or the buffers' consumer reads later.
 PyObject* part_arguments(PyObject* graph, unsigned long long index, written_record_t record, bool apart) {
     std::uint32_t crc = 0;
-    if (!crc32_of(record.pieces(), crc)) return nullptr;
     apart = apart && !record.blocks.empty();
-    PyObject* bytes = bytes_of(apart ? record_pieces_t{std::span<const char>(record.bytes)} : record.pieces());
+    if (!apart) {
+        PyObject* bytes = bytes_of(record.pieces(), crc);
+        return bytes ? Py_BuildValue("(OKNk)", graph, index, bytes, static_cast<unsigned long>(crc)) : nullptr;
+    }
+    // The record, a local, holds the blocks' owners.
+    crc = long_pass(size_of(record.pieces()), [&] { return record.snapshot_blocks(); });
+    PyObject* bytes = PyBytes_FromStringAndSize(record.bytes.data(), static_cast<Py_ssize_t>(record.bytes.size()));
     if (!bytes) return nullptr;
-    if (!apart) return Py_BuildValue("(OKNk)", graph, index, bytes, static_cast<unsigned long>(crc));
     PyObject* blocks = picklebuffers_of(std::move(record.blocks));
     if (!blocks) {
         Py_DECREF(bytes);
@@ -674,8 +697,9 @@ PyObject* load_part(PyObject*, PyObject* args) {
     return guarded(
         [&]() -> PyObject* {
             auto record = std::make_unique<loaded_record_t>();
-            std::uint32_t actual = 0;
-            if (!hold_pieces(index, data, blocks, *record) || !crc32_of(record->pieces, actual)) return nullptr;
+            if (!hold_pieces(index, data, blocks, *record)) return nullptr;
+            // The buffers held keep their exporters from freeing or resizing them.
+            const std::uint32_t actual = long_pass(size_of(record->pieces), [&] { return crc32_of(record->pieces); });
             if (actual != crc)
                 return PyErr_Format(PyExc_ValueError,
                                     "pickled archive part %llu damaged: CRC-32 0x%08lx of its %zu bytes, 0x%08lx "

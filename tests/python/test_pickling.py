@@ -502,6 +502,39 @@ class BlockTest(unittest.TestCase):
                 with self.assertRaisesRegex(ValueError, "damaged: CRC-32"):
                     pickle.loads(bytes(flipped(in_band, len(in_band) // 2)))
 
+    def test_each_part_carries_zlibs_crc32_of_its_bytes(self):
+        class parts(pickle.Unpickler):
+            # Each part's recorded CRC-32 and zlib's of its bytes, the blocks in their places.
+            seen = []
+
+            def find_class(self, module, name):
+                found = super().find_class(module, name)
+                if (module, name) != ("ulvane.core.common", "_part"):
+                    return found
+
+                def check(graph, index, data, crc, blocks=()):
+                    data, pieces, done = bytes(data), [], 0
+                    for offset, block in blocks:
+                        pieces += [data[done:offset], bytes(block)]
+                        done = offset
+                    parts.seen.append((crc, zlib.crc32(b"".join(pieces) + data[done:])))
+                    return found(graph, index, data, crc, *([blocks] if blocks else []))
+
+                return check
+
+        # Long enough to be copied and checked on several threads.
+        long = double_array_obj(array.array("d", (i / 7 for i in range(3_000_001))))
+        for name, obj in [(name, obj) for name, obj, _, _ in self.cases] + [("3 * 10^6 numbers", long)]:
+            for how, pickled, buffers in [(f"protocol {p}", pickle.dumps(obj, p), None) for p in PROTOCOLS] + [
+                ("out of band", *out_of_band(obj))
+            ]:
+                with self.subTest(type=name, by=how):
+                    parts.seen = []
+                    parts(io.BytesIO(pickled), buffers=buffers).load()
+                    self.assertTrue(parts.seen)
+                    for recorded, computed in parts.seen:
+                        self.assertEqual(recorded, computed)
+
     def test_crafted_blocks_are_refused_by_name(self):
         class crafted(pickle.Unpickler):
             # The arguments of every part changed by `change`.
@@ -575,6 +608,75 @@ class BlockTest(unittest.TestCase):
         self.assertEqual((list(d), list(m)), ([1.5, -0.0], [True, False]))
         a[0] = 9
         self.assertEqual(shared[0], 9)
+
+
+# The child: an array of 2 * 10^6 numbers (two of the threads of a long copy) dumped while two
+# threads write it, one through `x[i] = v`, the other through its buffer without the GIL (ctypes
+# releases it while memmove runs), each element between an old and a new value. Every pickle must
+# load, out of band after the writers went on writing, into a state the array had: each element
+# old or new. Prints each way's loads that failed or gave another element.
+WRITTEN_MEANWHILE = r"""
+import array, ctypes, pickle, threading
+from ulvane.core.array import double_array_obj
+
+N, ROUNDS = 2_000_000, 5
+old = array.array("d", (float(i) for i in range(N)))
+new = array.array("d", (-0.5 - i for i in range(N)))
+x = double_array_obj(old)
+raw = memoryview(x)
+target = ctypes.addressof(ctypes.c_char.from_buffer(raw))
+stop = threading.Event()
+
+def by_items():
+    while not stop.is_set():
+        for values in (new, old):
+            x[0], x[N // 2], x[N - 1] = values[0], values[N // 2], values[N - 1]
+
+def by_buffer():
+    while not stop.is_set():
+        for values in (new, old):
+            ctypes.memmove(target, values.buffer_info()[0], 8 * N)
+
+def first_other_element(loaded, step=1 << 13):
+    got, was, will = memoryview(loaded).cast("B"), memoryview(old).cast("B"), memoryview(new).cast("B")
+    for s in range(0, len(got), step):
+        if got[s : s + step] in (was[s : s + step], will[s : s + step]):
+            continue
+        for i in range(s, min(s + step, len(got)), 8):
+            if got[i : i + 8] not in (was[i : i + 8], will[i : i + 8]):
+                return i // 8
+    return None
+
+writers = [threading.Thread(target=by_items), threading.Thread(target=by_buffer)]
+for w in writers:
+    w.start()
+ways = [("protocol 2", 2, False), ("protocol 4", 4, False), ("protocol 5", 5, False), ("out of band", 5, True)]
+made = []
+for _ in range(ROUNDS):
+    for name, protocol, apart in ways:
+        buffers = [] if apart else None
+        made.append((name, pickle.dumps(x, protocol, buffer_callback=buffers.append if apart else None), buffers))
+failed = {}
+for name, data, buffers in made:
+    try:
+        at = first_other_element(pickle.loads(data, buffers=buffers))
+        if at is not None:
+            failed.setdefault(name, []).append(f"element {at}")
+    except Exception as e:
+        failed.setdefault(name, []).append(str(e)[:60])
+stop.set()
+for w in writers:
+    w.join()
+print(failed if failed else "every pickle loaded a state of the array")
+"""
+
+
+class WrittenMeanwhileTest(unittest.TestCase):
+    def test_an_array_written_during_the_dump_loads_as_a_state_it_had(self):
+        child = subprocess.run([sys.executable, "-c", WRITTEN_MEANWHILE], capture_output=True, text=True,
+                               timeout=300)
+        self.assertEqual(child.returncode, 0, child.stderr[-3000:])
+        self.assertEqual(child.stdout.strip(), "every pickle loaded a state of the array")
 
 
 SHARING_LOADS = [
