@@ -1,5 +1,6 @@
 #include "ulvane/pickling.h"
 
+#include <cxxabi.h>
 #include <structmember.h>
 
 #include <algorithm>
@@ -557,11 +558,19 @@ int block_getbuffer(PyObject* self, Py_buffer* view, int flags) {
 template <class Work>
 auto long_pass(std::size_t bytes, Work work) {
     if (bytes < sz::pass_share_bytes) return work();
-    struct released_t {
-        PyThreadState* state = PyEval_SaveThread();
-        ~released_t() { PyEval_RestoreThread(state); }
-    } released;
-    return work();
+    // The GIL is taken back outside any destructor: a finalising interpreter ends this thread
+    // there by a forced unwind, which a destructor could not pass on.
+    PyThreadState* const state = PyEval_SaveThread();
+    try {
+        auto result = work();
+        PyEval_RestoreThread(state);
+        return result;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        PyEval_RestoreThread(state);
+        throw;
+    }
 }
 
 // The bytes of the pieces, one after another, and their CRC-32 taken over the copy.
