@@ -1,9 +1,9 @@
 """A child process forked while another thread evaluates, and Ctrl-C while the main thread waits.
 
 In a child forked while another thread is inside an evaluation (counted by the evaluation gate
-before and after the fork, with none of its calls ended in between) every use of the potential
-under way, writes and other potentials give what the parent gives; so does a child forked by a
-signal handler from inside an evaluation of its own, on one thread or on a pool. A signal whose
+before and after the fork, with none of its calls ended in between) every use of the potential under
+way, writes and other potentials give what the parent gives; so does a child forked by a signal
+handler while the main thread evaluates (on one thread or on a pool) or waits. A signal whose
 handler raises while the main thread waits for its turn behind another thread's two-second
 evaluation, or waits at the gate to write, ends the wait with the handler's exception while that
 evaluation still runs; a handler that does not raise lets the wait go on. Afterwards the turn and
@@ -107,6 +107,28 @@ FORK = COMMON + textwrap.dedent("""
         finally:
             os._exit(0 if ok else 1)
 
+    # The rows whose fork a signal handler makes while the main thread does something itself:
+    # its use, and how many of the counted evaluations are its own meanwhile.
+    def own_evaluation(threads):
+        g, g_grid = long_sphere(1.0)
+        g.threads = threads
+        want_g = values(g, g_grid)
+        return (lambda: values(g, g_grid) == want_g), 1
+
+    def spare_write():
+        spare.value = 6.0
+        return spare.value == 6.0
+
+    spare = parameter_obj(5.0)
+    handler_rows = {
+        "from a handler in an evaluation": lambda: own_evaluation(1),
+        "from a handler in an evaluation on four threads": lambda: own_evaluation(4),
+        "from a handler in a wait for the turn": lambda: (uses["point call"], 0),
+        "from a handler in a wait to write": lambda: (spare_write, 0),
+    }
+    if row in handler_rows:
+        own_use, own = handler_rows[row]()
+
     done = [0]
 
     def loop():
@@ -116,20 +138,19 @@ FORK = COMMON + textwrap.dedent("""
 
     threading.Thread(target=loop, daemon=True).start()
 
-    if row.startswith("from a handler"):
-        # The main thread's own evaluation, on one thread or on four, forks from a signal handler
-        # while the loop's is under way too: the child goes on with its evaluation, whose pool's
-        # workers it lacks, then uses f and writes.
-        g, g_grid = long_sphere(1.0)
-        g.threads = 4 if row.endswith("on four threads") else 1
-        want_g = values(g, g_grid)
-        forked, in_child = [], []
+    if row in handler_rows:
+        # The handler forks while the main thread is inside its use (its evaluation, or its wait
+        # behind the loop's evaluation) and the loop's evaluation is under way: the child goes on
+        # with the use, then uses f and writes.
+        while evaluating() == 0:
+            time.sleep(0.001)
+        forked, in_child, in_use = [], [], [False]
 
         def handler(*_):
-            if forked or in_child or evaluating() < 2:
+            if forked or in_child or not in_use[0] or evaluating() <= own:
                 return
             before = done[0]
-            if evaluating() < 2:
+            if evaluating() <= own:
                 return
             child = os.fork()
             if child == 0:
@@ -137,13 +158,15 @@ FORK = COMMON + textwrap.dedent("""
                 signal.alarm(20)  # a hang ends the child
                 in_child.append(True)
                 return
-            forked.append((child, evaluating() >= 2 and done[0] == before))
+            forked.append((child, evaluating() > own and done[0] == before))
 
         signal.signal(signal.SIGALRM, handler)
         signal.setitimer(signal.ITIMER_REAL, 0.05, 0.05)
-        got = values(g, g_grid)
+        in_use[0] = True
+        used = own_use()
+        in_use[0] = False
         if in_child:
-            act_and_exit(lambda: got == want_g and uses["point call"]() and write())
+            act_and_exit(lambda: used and uses["point call"]() and uses["array call"]() and new_parameter())
         signal.setitimer(signal.ITIMER_REAL, 0)
         child, inside = forked[0] if forked else (None, False)
     else:
@@ -248,7 +271,9 @@ def run_rows(script, rows):
 class ForkWhileEvaluatingTest(unittest.TestCase):
     def test_a_child_forked_while_another_thread_evaluates_serves_every_use(self):
         rows = [(row,) for row in ("point call", "array call", "threads", "parameter write", "new parameter",
-                                   "other potential", "from a handler", "from a handler on four threads")]
+                                   "other potential", "from a handler in an evaluation",
+                                   "from a handler in an evaluation on four threads",
+                                   "from a handler in a wait for the turn", "from a handler in a wait to write")]
         for (row,), outcome in run_rows(FORK, rows).items():
             with self.subTest(row):
                 self.assertIsInstance(outcome, dict, outcome)
