@@ -10,6 +10,7 @@
 
 #include "core/functor/test_functors.h"
 #include "support/error_of.h"
+#include "support/in_child_process.h"
 #include "support/mutex_interpreter_lock.h"
 #include "ulvane/core/entities/array_t.h"
 #include "ulvane/core/functor/evaluation_gate.h"
@@ -147,6 +148,132 @@ TEST_F(evaluation_gate_test, a_one_thread_evaluation_releases_the_lock_and_leave
     }
     EXPECT_EQ(held_points, 0);
     EXPECT_EQ(moved_cell, 0);
+}
+
+const std::string write_given_up = "the wait for the evaluations under way ended: a signal handler raised";
+const std::string evaluation_given_up = "the wait for the writes that wait ended: a signal handler raised";
+
+// A thread inside an evaluation, counted at the gate, until `release`.
+std::thread evaluating_until(const std::atomic<bool>& release) {
+    return std::thread([release = &release] {
+        const mutex_interpreter_lock::held lock;
+        const fn::evaluation_gate_entry gate;
+        fn::run_without_interpreter_lock([&] { wait_until([&] { return release->load(); }); });
+    });
+}
+
+bool counted(std::size_t evaluating, std::size_t waiting_writers, std::size_t waiting_evaluations) {
+    const fn::evaluation_gate_counts_t counts = fn::evaluation_gate_counts();
+    return counts.evaluating == evaluating && counts.waiting_writers == waiting_writers &&
+           counts.waiting_evaluations == waiting_evaluations;
+}
+
+// A write whose signal handler raises while it waits gives up its place: the evaluation that
+// waited behind it starts while the first one still runs. The handler runs with the lock held, on
+// the writer's thread only.
+TEST_F(evaluation_gate_test, a_write_given_up_by_its_signal_handler_lets_the_evaluations_behind_it_start) {
+    expect_in_child_process(30, [] {
+        std::atomic<bool> release{false}, give_up{false}, started{false};
+        std::thread evaluating = evaluating_until(release);
+        wait_until([] { return counted(1, 0, 0); });
+        std::string error;
+        int runs = 0, runs_without_lock = -1;
+        std::thread writer([&] {
+            const mutex_interpreter_lock::signal_handlers handlers([&] { return give_up.load(); });
+            {
+                const mutex_interpreter_lock::held lock;
+                error = error_of([] { fn::wait_for_evaluations_before_write(); });
+            }
+            runs = handlers.runs();
+            runs_without_lock = handlers.runs_without_lock();
+        });
+        wait_until([] { return counted(1, 1, 0); });
+        std::thread evaluation([&] {
+            const mutex_interpreter_lock::held lock;
+            const fn::evaluation_gate_entry gate;
+            started = true;
+        });
+        wait_until([] { return counted(1, 1, 1); });
+        give_up = true;
+        writer.join();
+        evaluation.join();
+        child_faults found;
+        found.expect_eq(started.load(), true, "the evaluation behind the write started");
+        found.expect_eq(counted(1, 0, 0), true, "the gate counts the first evaluation alone");
+        release = true;
+        evaluating.join();
+        found.expect_eq(error, write_given_up, "the writer's error");
+        found.expect_eq(runs > 0, true, "the writer's handler ran");
+        found.expect_eq(runs_without_lock, 0, "handler runs without the lock");
+        found.expect_eq(mutex_interpreter_lock::stray_signal_runs(), 0, "handler runs on other threads");
+        found.expect_eq(counted(0, 0, 0), true, "the gate counts nothing at the end");
+        return found.text();
+    });
+}
+
+// An evaluation whose signal handler raises while it waits for a write gives up its place; the
+// write still goes first, once the evaluation under way has ended.
+TEST_F(evaluation_gate_test, an_evaluation_given_up_by_its_signal_handler_leaves_the_write_its_place) {
+    expect_in_child_process(30, [] {
+        std::atomic<bool> release{false}, written{false};
+        std::thread evaluating = evaluating_until(release);
+        wait_until([] { return counted(1, 0, 0); });
+        std::thread writer([&] {
+            const mutex_interpreter_lock::held lock;
+            fn::wait_for_evaluations_before_write();
+            written = true;
+        });
+        wait_until([] { return counted(1, 1, 0); });
+        std::string error;
+        std::thread evaluation([&] {
+            const mutex_interpreter_lock::signal_handlers handlers([] { return true; });
+            const mutex_interpreter_lock::held lock;
+            error = error_of([] { const fn::evaluation_gate_entry gate; });
+        });
+        evaluation.join();
+        child_faults found;
+        found.expect_eq(error, evaluation_given_up, "the evaluation's error");
+        found.expect_eq(counted(1, 1, 0), true, "the gate counts the evaluation under way and the write");
+        found.expect_eq(written.load(), false, "the write before the evaluation under way ended");
+        release = true;
+        evaluating.join();
+        writer.join();
+        found.expect_eq(counted(0, 0, 0), true, "the gate counts nothing at the end");
+        return found.text();
+    });
+}
+
+// A signal handler that does not raise lets the wait go on, and may evaluate meanwhile: the
+// write that its own thread waits to make does not hold the handler's evaluation up.
+TEST_F(evaluation_gate_test, a_signal_handler_may_evaluate_while_its_thread_waits_to_write) {
+    expect_in_child_process(30, [] {
+        std::atomic<bool> release{false};
+        std::atomic<int> evaluating_in_handler{0};
+        std::thread evaluating = evaluating_until(release);
+        wait_until([] { return counted(1, 0, 0); });
+        std::string error;
+        std::thread writer([&] {
+            const mutex_interpreter_lock::signal_handlers handlers([&] {
+                if (evaluating_in_handler == 0) {
+                    const fn::evaluation_gate_entry gate;
+                    evaluating_in_handler = static_cast<int>(fn::evaluation_gate_counts().evaluating);
+                }
+                return false;
+            });
+            const mutex_interpreter_lock::held lock;
+            error = error_of([] { fn::wait_for_evaluations_before_write(); });
+        });
+        wait_until([&] { return evaluating_in_handler != 0; });
+        child_faults found;
+        found.expect_eq(counted(1, 1, 0), true, "the gate counts the evaluation under way and the write");
+        release = true;
+        evaluating.join();
+        writer.join();
+        found.expect_eq(evaluating_in_handler.load(), 2, "evaluations counted during the handler's");
+        found.expect_eq(error, std::string("<no exception>"), "the write's error");
+        found.expect_eq(counted(0, 0, 0), true, "the gate counts nothing at the end");
+        return found.text();
+    });
 }
 
 // The check runs at the polls of the calling thread's own points, never on a worker; when it

@@ -358,6 +358,15 @@ PyObject* probe_gate_counts(PyObject*, PyObject*) {
 const PyCFunction database_material_function =
     reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(probe_database_material));
 
+// evaluation_gate_counts(): the threads counted as evaluating by the evaluation gate, and those
+// that wait there to write and to evaluate.
+PyObject* probe_evaluation_gate_counts(PyObject*, PyObject*) {
+    const core::functor::evaluation_gate_counts_t counts = core::functor::evaluation_gate_counts();
+    return Py_BuildValue("(nnn)", static_cast<Py_ssize_t>(counts.evaluating),
+                         static_cast<Py_ssize_t>(counts.waiting_writers),
+                         static_cast<Py_ssize_t>(counts.waiting_evaluations));
+}
+
 PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullptr},
                          {"import_function", probe_import_function, METH_VARARGS, nullptr},
                          {"variable_value", probe_variable_value, METH_O, nullptr},
@@ -367,6 +376,7 @@ PyMethodDef methods[] = {{"import_type", probe_import_type, METH_VARARGS, nullpt
                          {"parameter_names", probe_parameter_names, METH_O, nullptr},
                          {"sphere_geometry", probe_sphere_geometry, METH_VARARGS, nullptr},
                          {"two_variable_functors", probe_two_variable_functors, METH_NOARGS, nullptr},
+                         {"evaluation_gate_counts", probe_evaluation_gate_counts, METH_NOARGS, nullptr},
                          {"throw_exception", probe_throw_exception, METH_VARARGS, nullptr},
                          {"gate_counts", probe_gate_counts, METH_NOARGS, nullptr},
                          {"database_material", database_material_function, METH_VARARGS | METH_KEYWORDS, nullptr},

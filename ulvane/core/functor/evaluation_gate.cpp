@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 #include "ulvane/core/entities/ulvane_exc.h"
 #include "ulvane/core/functor/interpreter_lock.h"
@@ -28,29 +29,24 @@ gate_t& gate() {
 
 // The evaluations this thread is inside, counted while it held the interpreter lock.
 thread_local unsigned t_depth = 0;
+// This thread's own waits among those counted: a signal handler that runs while the thread waits
+// may start another, and the thread that forks keeps them in the child.
+thread_local std::size_t t_waiting_writes = 0;
+thread_local std::size_t t_waiting_evaluations = 0;
 
-// Waits until done() holds, with the interpreter lock released while it does not, counted in
-// `waiting` meanwhile; `lock` holds the gate's mutex on entry and on every way out.
+// Waits until done() holds, counted meanwhile in `waiting` and in this thread's `own`; `lock` holds
+// the gate's mutex on entry and on every way out.
 template <class Done>
-void wait_counted(const interpreter_lock_hooks_t& hooks, std::unique_lock<std::mutex>& lock, std::size_t& waiting,
+void wait_counted(std::unique_lock<std::mutex>& lock, std::size_t& waiting, std::size_t& own, const char* awaited,
                   Done done) {
     const auto leave = [&] {
-        if (!lock.owns_lock()) lock.lock();
+        --own;
         if (--waiting == 0) gate().changed.notify_all();
     };
     ++waiting;
+    ++own;
     try {
-        while (!done()) {
-            lock.unlock();
-            void* const state = hooks.release();
-            {
-                std::unique_lock waiting_lock(gate().mutex);
-                gate().changed.wait(waiting_lock, done);
-            }
-            // A finalising interpreter ends the thread here by a forced unwind.
-            hooks.restore(state);
-            lock.lock();
-        }
+        wait_without_interpreter_lock(lock, gate().changed, awaited, done);
     } catch (...) {
         leave();
         throw;
@@ -70,8 +66,11 @@ evaluation_gate_entry::evaluation_gate_entry() {
     }
     gate_t& g = gate();
     std::unique_lock lock(g.mutex);
-    if (g.waiting_writers > 0)
-        wait_counted(*hooks, lock, g.waiting_evaluations, [&] { return g.waiting_writers == 0; });
+    // A write that this very thread waits to make (a signal handler evaluates meanwhile) waits for
+    // this evaluation, not the other way round.
+    const auto no_other_writer = [&] { return g.waiting_writers == t_waiting_writes; };
+    if (!no_other_writer())
+        wait_counted(lock, g.waiting_evaluations, t_waiting_evaluations, "the writes that wait", no_other_writer);
     ++g.evaluating;
     ++t_depth;
     m_counted = true;
@@ -95,7 +94,18 @@ void wait_for_evaluations_before_write() {
             "its own thread (a signal handler or a hook); write it once the evaluation has returned");
     gate_t& g = gate();
     std::unique_lock lock(g.mutex);
-    if (g.evaluating > 0) wait_counted(*hooks, lock, g.waiting_writers, [&] { return g.evaluating == 0; });
+    const auto none_evaluating = [&] { return g.evaluating == 0; };
+    if (!none_evaluating())
+        wait_counted(lock, g.waiting_writers, t_waiting_writes, "the evaluations under way", none_evaluating);
+}
+
+void reset_evaluation_gate_after_fork() {
+    gate_t& g = gate();
+    ::new (&g.mutex) std::mutex;
+    ::new (&g.changed) std::condition_variable;
+    g.evaluating = t_depth > 0 ? 1 : 0;
+    g.waiting_writers = t_waiting_writes;
+    g.waiting_evaluations = t_waiting_evaluations;
 }
 
 evaluation_gate_counts_t evaluation_gate_counts() {

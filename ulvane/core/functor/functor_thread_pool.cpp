@@ -214,12 +214,16 @@ void functor_thread_pool::wake_one_sleeper() {
     m_condition.notify_one();
 }
 
-void functor_thread_pool::wait_until_done(std::uint32_t pieces) const {
+void functor_thread_pool::wait_until_done(std::uint32_t pieces) {
     for (unsigned round = 0; m_done.load(std::memory_order_acquire) != pieces; ++round) {
-        if (round < spin_rounds_before_yield * looks_per_round)
+        if (round < spin_rounds_before_yield * looks_per_round) {
             cpu_relax();
-        else
+        } else if (!made_in_this_process()) {
+            for (std::size_t piece = 0; piece < pieces; ++piece) run_piece(piece, 0);
+            return;
+        } else {
             std::this_thread::yield();
+        }
     }
 }
 

@@ -92,7 +92,10 @@ private:
     // that found none; false when it stops.
     bool wait_for_piece();
     void wake_one_sleeper();
-    void wait_until_done(std::uint32_t pieces) const;
+    // Until the job's pieces are done. In a child forked during the job (by a signal handler
+    // that its caller ran) the workers are gone with the pieces they had taken: the caller then
+    // runs every piece again itself.
+    void wait_until_done(std::uint32_t pieces);
     void stop_and_join();
 
     std::vector<std::thread> m_workers;

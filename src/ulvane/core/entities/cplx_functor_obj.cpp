@@ -9,9 +9,6 @@
 // other functors, but this one, and writes of what it reads, are refused with RuntimeError.
 #include "ulvane/core/functor/functor_t.h"
 
-#include <pthread.h>
-
-#include <atomic>
 #include <chrono>
 #include <complex>
 #include <cstring>
@@ -27,6 +24,7 @@
 #include "ulvane/core/functor/evaluation_block.h"
 #include "ulvane/core/functor/evaluation_gate.h"
 #include "ulvane/core/functor/evaluation_interrupt.h"
+#include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/wrapper_type.h"
 
 namespace ulvane::python {
@@ -38,9 +36,6 @@ using functor_type = core::functor_t<cplx>;
 using wrapper = wrapper_type_t<functor_type, cplx_functor_vtable_t>;
 
 const array_vtable_t<cplx>* cplx_array_table = nullptr;
-// The thread that runs Python's signal handlers (threading.main_thread()); in a forked child the
-// thread that forked, the child's only one.
-std::atomic<unsigned long> main_thread_ident{0};
 
 // The implementation of a handle; NULL with the Python error set for an empty one.
 functor_type::implementation_type* implementation_of(functor_type& functor) {
@@ -148,7 +143,8 @@ struct signal_check_t {
 // exceptions.
 bool evaluate_watching_signals(functor_type::implementation_type* functor, std::size_t n,
                                const core::functor::coordinate_columns& columns, cplx* out) {
-    if (PyThread_get_thread_ident() != main_thread_ident.load(std::memory_order_relaxed)) {
+    const core::functor::interpreter_lock_hooks_t* hooks = core::functor::installed_interpreter_lock_hooks();
+    if (!hooks || !hooks->runs_signal_handlers()) {
         functor->evaluate_columns(n, columns, out, true);
         return true;
     }
@@ -312,21 +308,6 @@ const archive_ops_t archive_ops{save_in_turn, cplx_functor_archive_ops.load, cpl
 }  // namespace
 
 int init_cplx_functor_obj(PyObject* module) {
-    PyObject* threading = PyImport_ImportModule("threading");
-    PyObject* main_thread = threading ? PyObject_CallMethod(threading, "main_thread", nullptr) : nullptr;
-    PyObject* ident = main_thread ? PyObject_GetAttrString(main_thread, "ident") : nullptr;
-    Py_XDECREF(threading);
-    Py_XDECREF(main_thread);
-    if (!ident) return -1;
-    main_thread_ident = PyLong_AsUnsignedLong(ident);
-    Py_DECREF(ident);
-    if (PyErr_Occurred()) return -1;
-    static const int registered =
-        pthread_atfork(nullptr, nullptr, [] { main_thread_ident = PyThread_get_thread_ident(); });
-    if (registered != 0) {
-        PyErr_SetString(PyExc_RuntimeError, "cannot register the main thread's renewal in a forked child");
-        return -1;
-    }
     PyTypeObject* arrays = import_wrapper_type(array_module, "cplx_array_obj", wrapper_size, cplx_array_table);
     if (!arrays) return -1;
     Py_DECREF(arrays);
