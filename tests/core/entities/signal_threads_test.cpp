@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/entities/test_entities.h"
 #include "support/archive_bytes.h"
+#include "support/in_child_process.h"
 #include "ulvane/core/data/data_t.h"
 #include "ulvane/core/data/text_data_h.h"
 #include "ulvane/core/entities/abc_setting_i.h"
@@ -347,3 +349,33 @@ TEST(signal_threads, linked_settings_dropped_on_other_threads_while_their_leader
 }
 
 }  // namespace
+
+// A child forked while another thread connects and drops slots without pause finds every guard
+// free: connecting to signals that fall on each of them returns. The forks run in a child
+// process of their own; a grandchild that finds a guard locked for good ends by its alarm.
+TEST(signal_fork, a_child_forked_while_another_thread_connects_finds_every_guard_free) {
+    expect_in_child_process(60, [] {
+        // Far more signals than guards, so that every guard serves some of them.
+        std::vector<signal_t> signals(1024);
+        std::atomic<bool> stop = false;
+        std::jthread churn([&] {
+            for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); i = (i + 1) % signals.size())
+                scoped_connection_t connection = signals[i].connect([] {});
+        });
+        child_faults faults;
+        for (int fork_count = 0; fork_count < 100; ++fork_count) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Alarms are not inherited: a hang of the grandchild ends in its own.
+                alarm(10);
+                for (signal_t& signal : signals) scoped_connection_t connection = signal.connect([] {});
+                std::_Exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            faults.expect_eq(WIFEXITED(status) && WEXITSTATUS(status) == 0, true, "grandchild exit");
+        }
+        stop = true;
+        return faults.text();
+    });
+}

@@ -1,5 +1,7 @@
 #include "ulvane/core/entities/signal_t.h"
 
+#include <pthread.h>
+
 #include <array>
 #include <atomic>
 #include <utility>
@@ -31,9 +33,24 @@ struct alignas(64) guard_line {
 constexpr std::size_t guard_count = 64;
 std::array<guard_line, guard_count> guards;
 
+// A fork takes every guard first, so that the child, which lacks the threads that might hold one
+// at that moment (a worker copy being made), finds them all free. A guard is held only briefly and
+// never while a slot runs, so the forking thread holds none.
+bool guards_follow_forks() {
+    const auto lock_all = [] {
+        for (guard_line& guard : guards) guard.mutex.lock();
+    };
+    const auto unlock_all = [] {
+        for (guard_line& guard : guards) guard.mutex.unlock();
+    };
+    return pthread_atfork(lock_all, unlock_all, unlock_all) == 0;
+}
+
 // Fibonacci hashing of the address: the two signals of a dispatcher, 24 bytes apart, and those
 // of objects allocated one after another fall on different guards.
 std::mutex& guard_of(const signal_t* signal) {
+    static const bool follow_forks = guards_follow_forks();
+    (void)follow_forks;
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(signal));
     return guards[(address * 0x9E3779B97F4A7C15ull) >> 58].mutex;
 }
