@@ -27,6 +27,7 @@
 #include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/core/functor/piece_split.h"
 #include "ulvane/core/functor/special_nodes.h"
+#include "ulvane/core/functor/usable_cores.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ array_t<double> unwritten_output(std::size_t points) {
 }
 
 base_h<double>& base_of(real_t& f) { return dynamic_cast<base_h<double>&>(*f.getp()); }
+
+// The threads that a "Number of Threads" setting evaluates on.
+std::size_t threads_of(int setting) {
+    return setting == 0 ? ulvane::core::functor::usable_cores() : static_cast<std::size_t>(setting);
+}
 
 using ulvane::core::functor::piece_split;
 using ulvane::core::functor::split_into_pieces;
@@ -190,7 +196,7 @@ TEST(array_evaluation, parallel_results_are_the_serial_ones_bit_for_bit) {
                 EXPECT_EQ(std::memcmp(out.data(), expected.data(), points * sizeof(double)), 0)
                     << points << " points, " << threads << " threads, call " << call;
             }
-            EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads != 1 && std::thread::hardware_concurrency() > 1);
+            EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads_of(threads) > 1);
         }
     }
 }
@@ -243,7 +249,7 @@ TEST(array_evaluation, vector_functions_over_mixed_magnitudes_give_the_serial_bi
                 EXPECT_EQ(std::memcmp(out.data(), serial.data(), points * sizeof(double)), 0)
                     << formula << ", " << threads << " threads, call " << call;
             }
-            EXPECT_EQ(base_of(f).thread_pool() != nullptr, std::thread::hardware_concurrency() > 1) << formula;
+            EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads_of(threads) > 1) << formula;
         }
     }
 }

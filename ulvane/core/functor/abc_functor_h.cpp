@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "ulvane/core/entities/setting_h.h"
@@ -15,6 +14,7 @@
 #include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/core/functor/node_text.h"
 #include "ulvane/core/functor/piece_split.h"
+#include "ulvane/core/functor/usable_cores.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -55,11 +55,11 @@ setting_t make_thread_count_setting() {
                                       array_t<int>::make_from_vector({0, 1, 2, 3, 4, 6, 8, 12, 16, 32, 64, 128}), "");
 }
 
-// The thread count that "Number of Threads" asks for: 0 means the hardware's (1 when it cannot
-// tell), at most 128. The hardware is asked once: the C library reads a system file to answer.
+// The thread count that "Number of Threads" asks for: 0 means the cores the process may run on,
+// at most 128, kept here so that a small evaluation pays no call for it.
 std::size_t requested_threads(int setting) {
-    static const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return static_cast<std::size_t>(std::clamp(setting == 0 ? hardware : setting, 1, max_thread_count));
+    static const int usable = static_cast<int>(std::min<std::size_t>(usable_cores(), max_thread_count));
+    return static_cast<std::size_t>(std::clamp(setting == 0 ? usable : setting, 1, max_thread_count));
 }
 
 // Evaluated first when the time of a point is not known yet, before the rest is split.

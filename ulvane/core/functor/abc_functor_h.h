@@ -44,8 +44,9 @@ public:
     using interface_type = abc_functor_i<value_type, variable_t>;
     using typename interface_type::entity_interface_type;
 
-    // "Name" and "Notes", then "Device" ("cpu"), "Endpoint" and "Number of Threads" (0: as many
-    // as the hardware offers), applied; an empty variable list, built on first use.
+    // "Name" and "Notes", then "Device" ("cpu"), "Endpoint" and "Number of Threads" (0: one thread
+    // per core that the process may run on, usable_cores.h), applied; an empty variable list, built
+    // on first use.
     abc_functor_h();
     // As the default, with this variable list taken over unchanged; the first use completes and
     // sorts it.
