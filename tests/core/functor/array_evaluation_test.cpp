@@ -617,6 +617,41 @@ TEST_F(interpreter_lock_test, a_serial_evaluation_keeps_the_lock) {
     EXPECT_EQ(releases, 0);
 }
 
+// A first call of few points learns the time of a point, on one thread as on several, so that
+// from the second call on each call whose work reaches 20 us releases the lock: 40 points of 1 us
+// do, 8 cheap points do not. Released or not, the values and the cell left are those of the points.
+TEST_F(interpreter_lock_test, calls_of_few_points_release_the_lock_from_the_second_on_when_their_work_repays_it) {
+    struct row {
+        int threads;
+        std::chrono::nanoseconds cost;
+        std::size_t points;
+        int releases_after[3];
+    };
+    const row rows[] = {
+        {1, dear, 40, {0, 1, 2}},
+        {4, dear, 40, {0, 1, 2}},
+        {1, 0ns, 8, {0, 0, 0}},
+        {4, 0ns, 8, {0, 0, 0}},
+    };
+    for (const row& r : rows) {
+        releases = 0;
+        restores = 0;
+        const variable_t x("x");
+        real_t f = probe(x, [&](double) { spend(r.cost); });
+        f.getp()->set_num_threads(r.threads);
+        for (int call = 0; call < 3; ++call) {
+            SCOPED_TRACE(testing::Message() << r.threads << " threads, " << r.points << " points, call " << call);
+            array_t<double> out = unwritten_output(r.points);
+            f.getp()->evaluate_array(ramp(r.points), out, false);
+            EXPECT_EQ(releases, r.releases_after[call]);
+            for (std::size_t k = 0; k < r.points; ++k) ASSERT_EQ(out[k], static_cast<double>(k));
+            EXPECT_EQ(x.value(), static_cast<double>(r.points - 1));
+        }
+        EXPECT_EQ(restores, releases);
+        EXPECT_TRUE(held);
+    }
+}
+
 // The mend: only a thread that holds the lock releases it. A caller without it, and an evaluation
 // of another value type nested in a chunk, release nothing.
 TEST_F(interpreter_lock_test, only_a_holder_releases_the_lock) {
