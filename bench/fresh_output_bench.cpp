@@ -1,7 +1,7 @@
 // A call from Python as the complex functor wrapper makes it: a fresh output array of the points'
 // length, the box potential (10 x 20 x 30, at the origin or at (50, -30, 20)) evaluated from three
 // coordinate columns into it, and the array freed, at 10^6 and 10^7 points on 1 thread, 8 and
-// every hardware thread (threads 0). Beside it, in the same run: the evaluation into an output
+// every core the process may use (threads 0). Beside it, in the same run: the evaluation into an output
 // written before (what a fresh one should cost no more than); the same output made and freed
 // with every element written by a plain loop on the calling thread, which is all that costs the
 // caller when the pages are faulted in there; and that loop over an output written before (the

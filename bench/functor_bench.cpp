@@ -93,7 +93,7 @@ void hand_threads(benchmark::State& state) {
     set_counters(state, points);
 }
 
-// Arguments: points, "Number of Threads" (0: all the hardware offers).
+// Arguments: points, "Number of Threads" (0: every core the process may use).
 void node_graph(benchmark::State& state) {
     const auto points = static_cast<std::size_t>(state.range(0));
     variable_t x("x"), y("y"), z("z");

@@ -1,4 +1,4 @@
-// Array evaluation on the default thread count (argument threads 0: every hardware thread)
+// Array evaluation on the default thread count (argument threads 0: every core the process may use)
 // against one thread, side by side in one run: the box potential and the model 3 exp(-k x) + c
 // over 10^2 to 10^6 points, and the Levenberg-Marquardt fit of that model to noise-free data
 // 3 exp(-0.4 x) + 0.5 from (1, 0.1, 0) at 10^4 and 10^5 points ("evaluations_per_fit" counts
@@ -24,6 +24,7 @@
 #include "ulvane/core/functor/elementary_nodes.h"
 #include "ulvane/core/functor/functor_thread_pool.h"
 #include "ulvane/core/functor/leaf_nodes.h"
+#include "ulvane/core/functor/usable_cores.h"
 #include "ulvane/core/model/abc_cost_h.h"
 #include "ulvane/core/model/functor_model_h.h"
 #include "ulvane/core/model/modelstack_h.h"
@@ -153,7 +154,7 @@ void exponential_fit(benchmark::State& state) {
 
 // Argument: 0 workers still looking for work, 1 workers asleep.
 void pool_round_trip(benchmark::State& state) {
-    const auto workers = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    const auto workers = fn::usable_cores() - 1;
     const auto pool = fn::functor_thread_pool::make_with_workers(workers);
     auto nothing = [](std::size_t, std::size_t) {};
     for (auto _ : state) {
@@ -166,12 +167,11 @@ void pool_round_trip(benchmark::State& state) {
     }
 }
 
-// The pieces of a pass on a pool of every hardware thread, as a fit's first model's functor
-// has one.
+// The pieces of a pass on a pool of every core the process may use, as a fit's first model's
+// functor has one.
 class pool_runner final : public ulvane::math::mpfit_piece_runner {
 public:
-    pool_runner()
-        : m_pool(fn::functor_thread_pool::make_with_workers(std::max(1u, std::thread::hardware_concurrency()) - 1)) {}
+    pool_runner() : m_pool(fn::functor_thread_pool::make_with_workers(fn::usable_cores() - 1)) {}
     void run(std::size_t pieces, piece_function function, void* context) override {
         auto piece = [&](std::size_t i, std::size_t) { function(context, i); };
         m_pool->run(pieces, piece);

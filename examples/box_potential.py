@@ -64,7 +64,7 @@ def main():
         one = timed(f, coordinates, 1)
         every = timed(f, coordinates, 0)
         report("on 1 thread", one)
-        report(f"on all {os.cpu_count()} cores", every)
+        report(f"on all {len(os.sched_getaffinity(0))} cores", every)
         print(f"  steady, all cores are {one[1] / every[1]:.1f} times faster than 1 thread")
 
 

@@ -27,6 +27,7 @@
 #include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/core/functor/piece_split.h"
 #include "ulvane/core/functor/special_nodes.h"
+#include "ulvane/core/functor/usable_cores.h"
 
 namespace {
 
@@ -51,6 +52,11 @@ array_t<double> unwritten_output(std::size_t points) {
 }
 
 base_h<double>& base_of(real_t& f) { return dynamic_cast<base_h<double>&>(*f.getp()); }
+
+// The threads that a "Number of Threads" setting evaluates on.
+std::size_t threads_of(int setting) {
+    return setting == 0 ? ulvane::core::functor::usable_cores() : static_cast<std::size_t>(setting);
+}
 
 using ulvane::core::functor::piece_split;
 using ulvane::core::functor::split_into_pieces;
@@ -190,7 +196,7 @@ TEST(array_evaluation, parallel_results_are_the_serial_ones_bit_for_bit) {
                 EXPECT_EQ(std::memcmp(out.data(), expected.data(), points * sizeof(double)), 0)
                     << points << " points, " << threads << " threads, call " << call;
             }
-            EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads != 1 && std::thread::hardware_concurrency() > 1);
+            EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads_of(threads) > 1);
         }
     }
 }
@@ -243,7 +249,7 @@ TEST(array_evaluation, vector_functions_over_mixed_magnitudes_give_the_serial_bi
                 EXPECT_EQ(std::memcmp(out.data(), serial.data(), points * sizeof(double)), 0)
                     << formula << ", " << threads << " threads, call " << call;
             }
-            EXPECT_EQ(base_of(f).thread_pool() != nullptr, std::thread::hardware_concurrency() > 1) << formula;
+            EXPECT_EQ(base_of(f).thread_pool() != nullptr, threads_of(threads) > 1) << formula;
         }
     }
 }
@@ -609,6 +615,41 @@ TEST_F(interpreter_lock_test, a_serial_evaluation_keeps_the_lock) {
     f.getp()->evaluate_array(ramp(40), out, false);
     EXPECT_TRUE(held_at_point);
     EXPECT_EQ(releases, 0);
+}
+
+// A first call of few points learns the time of a point, on one thread as on several, so that
+// from the second call on each call whose work reaches 20 us releases the lock: 40 points of 1 us
+// do, 8 cheap points do not. Released or not, the values and the cell left are those of the points.
+TEST_F(interpreter_lock_test, calls_of_few_points_release_the_lock_from_the_second_on_when_their_work_repays_it) {
+    struct row {
+        int threads;
+        std::chrono::nanoseconds cost;
+        std::size_t points;
+        int releases_after[3];
+    };
+    const row rows[] = {
+        {1, dear, 40, {0, 1, 2}},
+        {4, dear, 40, {0, 1, 2}},
+        {1, 0ns, 8, {0, 0, 0}},
+        {4, 0ns, 8, {0, 0, 0}},
+    };
+    for (const row& r : rows) {
+        releases = 0;
+        restores = 0;
+        const variable_t x("x");
+        real_t f = probe(x, [&](double) { spend(r.cost); });
+        f.getp()->set_num_threads(r.threads);
+        for (int call = 0; call < 3; ++call) {
+            SCOPED_TRACE(testing::Message() << r.threads << " threads, " << r.points << " points, call " << call);
+            array_t<double> out = unwritten_output(r.points);
+            f.getp()->evaluate_array(ramp(r.points), out, false);
+            EXPECT_EQ(releases, r.releases_after[call]);
+            for (std::size_t k = 0; k < r.points; ++k) ASSERT_EQ(out[k], static_cast<double>(k));
+            EXPECT_EQ(x.value(), static_cast<double>(r.points - 1));
+        }
+        EXPECT_EQ(restores, releases);
+        EXPECT_TRUE(held);
+    }
 }
 
 // The mend: only a thread that holds the lock releases it. A caller without it, and an evaluation

@@ -146,6 +146,33 @@ class ProcessLifeTest(unittest.TestCase):
         self.assertEqual(os.WEXITSTATUS(status), 0, "the child's results differ")
         self.assertEqual(list(f(*coords)), want)
 
+    def test_threads_0_evaluates_on_the_cores_of_the_affinity_mask(self):
+        # A child held to two cores before its first evaluation: its potential's pool has one
+        # worker beside the calling thread, a thread of the process of its own.
+        cores = sorted(os.sched_getaffinity(0))
+        if len(cores) < 3:
+            self.skipTest("fewer than 3 cores: a mask of 2 would not narrow them")
+        script = textwrap.dedent("""
+            import math, os, sys
+            os.sched_setaffinity(0, {int(core) for core in sys.argv[1:]})
+            from ulvane.core.array import double_array_obj
+            from ulvane.core.entities import variable_obj
+            from ulvane.scattering import potential
+            from ulvane.scattering.material import material_obj
+
+            q = (variable_obj("qx"), variable_obj("qy"), variable_obj("qz"))
+            f = potential.sphere(*q, material_obj.amorphous(2.07e-6, 3.0e-8), 10, pos=[(i, 0, 0) for i in range(20)])
+            f.threads = 0
+            coords = [double_array_obj([math.sin(0.1 * i + k) * 0.3 for i in range(200_000)]) for k in range(3)]
+            before = len(os.listdir("/proc/self/task"))
+            f(*coords)
+            print(len(os.listdir("/proc/self/task")) - before)
+        """)
+        done = subprocess.run([sys.executable, "-c", script, str(cores[0]), str(cores[-1])], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+        self.assertEqual(int(done.stdout), 1)
+
     def test_interpreter_exit_during_a_parallel_evaluation_is_clean(self):
         script = textwrap.dedent("""
             import math, threading, time

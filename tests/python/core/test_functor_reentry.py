@@ -168,6 +168,51 @@ def values(f, coordinates):
     return bytes(memoryview(f(*coordinates)))
 
 
+# The steps a counting thread makes during each of a few calls of few points: of a sphere of
+# 40,000 positions, each point some 0.5 ms of work, and of a box, each point some 10 ns. With the
+# switch interval this long the counter moves during a call only if the call released the lock.
+FEW_POINTS = textwrap.dedent("""
+    import array, json, random, sys, threading, time
+    from ulvane.core.entities import variable_obj
+    from ulvane.scattering import potential
+    from ulvane.scattering.material import material_obj
+
+    q = [variable_obj(name) for name in ("qx", "qy", "qz")]
+    material = material_obj.amorphous(2.07e-6, -2.4e-8)
+    kinds = {"dear": lambda: potential.sphere(*q, material, 12, pos=[(0.5 * i, 1.0, -2.0) for i in range(40_000)]),
+             "cheap": lambda: potential.box(*q, material, 10, 20, 30)}
+    rng = random.Random(6)
+    counter, stop = [0], threading.Event()
+
+    def count():
+        while not stop.is_set():
+            counter[0] += 1
+            time.sleep(0.0001)
+
+    def steps(kind, threads, points, calls):
+        f = kinds[kind]()
+        f.threads = threads
+        coordinates = [array.array("d", (rng.uniform(-0.5, 0.5) for _ in range(points))) for _ in range(3)]
+        moved = []
+        for _ in range(calls):
+            before = counter[0]
+            f(*coordinates)
+            moved.append(counter[0] - before)
+        return moved
+
+    sys.setswitchinterval(1000)
+    counting = threading.Thread(target=count)
+    counting.start()
+    try:
+        report = {f"{kind} on {threads} threads, {points} points": steps(kind, threads, points, calls)
+                  for kind, points, calls in (("cheap", 64, 20), ("dear", 16, 5)) for threads in (1, 2)}
+    finally:
+        stop.set()
+        counting.join()
+    print(json.dumps(report))
+""")
+
+
 class OtherThreadsTest(unittest.TestCase):
     def setUp(self):
         self.q = tuple(variable_obj(name) for name in ("qx", "qy", "qz"))
@@ -211,6 +256,20 @@ class OtherThreadsTest(unittest.TestCase):
         for caller, count in moved.items():
             with self.subTest(caller):
                 self.assertGreater(count, 0)
+
+    def test_calls_of_few_dear_points_let_another_thread_run_from_the_second_on(self):
+        # The same counting thread, in a child with a time limit. A first call of a few points
+        # learns the time of a point, on one thread as on two, so that every later call whose
+        # work repays it releases the lock; calls of cheap points never do.
+        done = subprocess.run([sys.executable, "-c", FEW_POINTS], capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr[-3000:])
+        report = json.loads(done.stdout)
+        for row, moved in report.items():
+            with self.subTest(row):
+                if row.startswith("dear"):
+                    self.assertGreater(min(moved[1:]), 0, moved)
+                else:
+                    self.assertEqual(sum(moved), 0, moved)
 
     def test_writes_from_another_thread_fall_between_evaluations(self):
         # Two threads evaluate potentials on shared variables and a shared radius while a third

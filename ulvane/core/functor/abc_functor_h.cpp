@@ -4,7 +4,6 @@
 #include <chrono>
 #include <climits>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include "ulvane/core/entities/setting_h.h"
@@ -15,6 +14,7 @@
 #include "ulvane/core/functor/interpreter_lock.h"
 #include "ulvane/core/functor/node_text.h"
 #include "ulvane/core/functor/piece_split.h"
+#include "ulvane/core/functor/usable_cores.h"
 #include "ulvane/core/serialization/archive.h"
 #include "ulvane/core/serialization/base_part.h"
 #include "ulvane/core/serialization/value_records.h"
@@ -55,11 +55,11 @@ setting_t make_thread_count_setting() {
                                       array_t<int>::make_from_vector({0, 1, 2, 3, 4, 6, 8, 12, 16, 32, 64, 128}), "");
 }
 
-// The thread count that "Number of Threads" asks for: 0 means the hardware's (1 when it cannot
-// tell), at most 128. The hardware is asked once: the C library reads a system file to answer.
+// The thread count that "Number of Threads" asks for: 0 means the cores the process may run on,
+// at most 128, kept here so that a small evaluation pays no call for it.
 std::size_t requested_threads(int setting) {
-    static const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return static_cast<std::size_t>(std::clamp(setting == 0 ? hardware : setting, 1, max_thread_count));
+    static const int usable = static_cast<int>(std::min<std::size_t>(usable_cores(), max_thread_count));
+    return static_cast<std::size_t>(std::clamp(setting == 0 ? usable : setting, 1, max_thread_count));
 }
 
 // Evaluated first when the time of a point is not known yet, before the rest is split.
@@ -278,11 +278,13 @@ void abc_functor_h<F>::evaluate_points(std::size_t coordinate_count, const doubl
 // A functor without variables has one value: with more than one thread and two points per
 // thread it is evaluated once, with the interpreter lock released as for any parallel
 // evaluation. Otherwise the work decides: a first few points are timed when the time of a point
-// is not known, and the rest goes to the pool when it reaches the threshold, the higher one when
-// a worker would have to be woken or the pool made, unless the pool declines after jobs that did
-// not pay (a crowded machine). From two points per thread on, a cancellable evaluation reads the
-// flag first, as it did when that many points always went to the pool. A caller that holds the
-// interpreter lock releases it for the whole evaluation once the work repays that.
+// is not known, on one thread as on several, and the rest goes to the pool when it reaches the
+// threshold, the higher one when a worker would have to be woken or the pool made, unless the
+// pool declines after jobs that did not pay (a crowded machine). From two points per thread on, a
+// cancellable evaluation reads the flag first, as it did when that many points always went to the
+// pool. A caller that holds the interpreter lock releases it for the whole evaluation once the
+// work repays that: from the second call on, however few the points, by the time of a point
+// that the first measured.
 template <class F>
 void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                                         bool cancellable) {
@@ -303,10 +305,8 @@ void abc_functor_h<F>::evaluate_columns(std::size_t points, const coordinate_col
     if (threads > 1 && cancellable && points >= 2 * threads) throw_if_cancelled();
     if (gate.holds_interpreter_lock() && release_pays(points)) {
         evaluate_released(points, coordinates, out, cancellable, threads);
-    } else if (threads == 1) {
-        evaluate_serial(points, coordinates, out, cancellable);
     } else {
-        const std::size_t sampled = sample_point_cost(*this, points, coordinates, out, cancellable);
+        const std::size_t sampled = sample_point_cost(*this, points, coordinates, out);
         const std::size_t first_piece = evaluate_rest(*this, sampled, points, coordinates, out, cancellable, threads);
         // The cells get the last point of the first piece, which the sample was when there was one.
         if (first_piece > 0 && sampled == 0) set_cell_values(point_values(coordinates, first_piece - 1));
@@ -333,7 +333,7 @@ void abc_functor_h<F>::evaluate_released(std::size_t points, const coordinate_co
         auto& own = static_cast<abc_functor_h&>(*copies->front().get_shared());
         own.set_cell_values(cells);
         if (cancellable && m_cancelled) own.cancel();
-        const std::size_t sampled = sample_point_cost(own, points, coordinates, out, cancellable);
+        const std::size_t sampled = sample_point_cost(own, points, coordinates, out);
         const std::vector<double> sampled_cells = sampled > 0 ? own.cell_values() : std::vector<double>();
         const std::size_t first_piece = evaluate_rest(own, sampled, points, coordinates, out, cancellable, threads);
         if (first_piece == 0)
@@ -368,17 +368,19 @@ void abc_functor_h<F>::set_cell_values(const std::vector<double>& values) {
 }
 
 // Evaluated on `own` (the functor, or its first worker copy) when the time of a point is not known:
-// the first half of the sample warms the nodes' buffers and caches, the second is timed. Answers
-// the points sampled.
+// the first half of the sample warms the nodes' buffers and caches, the second is timed, however
+// few the points, so that the cold start of a first call of a few cheap points is not taken for
+// their cost. Answers the points sampled. The sample, shorter than the span between two cancel polls, reads no flag:
+// the rest makes the polls that one serial run over all the points would make.
 template <class F>
 std::size_t abc_functor_h<F>::sample_point_cost(abc_functor_h& own, std::size_t points,
-                                                const coordinate_columns& coordinates, value_type* out,
-                                                bool cancellable) {
+                                                const coordinate_columns& coordinates, value_type* out) {
+    static_assert(cost_sample_points < cancel_poll_interval);
     if (m_point_cost.known()) return 0;
     const std::size_t sampled = std::min(points, cost_sample_points);
-    const std::size_t warming = sampled == cost_sample_points ? sampled / 2 : 0;
-    if (warming > 0) own.evaluate_serial(warming, coordinates, out, cancellable);
-    evaluate_timed(own, sampled - warming, coordinates.from(warming), out + warming, cancellable);
+    const std::size_t warming = sampled / 2;
+    if (warming > 0) own.evaluate_serial(warming, coordinates, out, false);
+    evaluate_timed(own, sampled - warming, coordinates.from(warming), out + warming, false);
     return sampled;
 }
 
@@ -389,7 +391,10 @@ std::size_t abc_functor_h<F>::evaluate_rest(abc_functor_h& own, std::size_t samp
                                             const coordinate_columns& coordinates, value_type* out, bool cancellable,
                                             std::size_t threads) {
     const std::size_t rest = points - sampled;
-    if (rest == 0) return 0;
+    if (rest == 0) {
+        if (cancellable) own.poll_cancel();
+        return 0;
+    }
     const double work = static_cast<double>(rest) * m_point_cost.ns_per_point();
     double threshold = parallel_work_threshold_ns;
     if (threads > 1) {
@@ -413,9 +418,9 @@ std::size_t abc_functor_h<F>::evaluate_rest(abc_functor_h& own, std::size_t samp
         }
     }
     if (m_point_cost.wants_timing(work, threshold))
-        evaluate_timed(own, rest, coordinates.from(sampled), out + sampled, cancellable);
+        evaluate_timed(own, rest, coordinates.from(sampled), out + sampled, cancellable, sampled);
     else
-        own.evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable);
+        own.evaluate_serial(rest, coordinates.from(sampled), out + sampled, cancellable, sampled);
     return 0;
 }
 
@@ -435,9 +440,9 @@ void abc_functor_h<F>::prepare_pool(std::size_t threads) {
 
 template <class F>
 void abc_functor_h<F>::evaluate_timed(abc_functor_h& own, std::size_t points, const coordinate_columns& coordinates,
-                                      value_type* out, bool cancellable) {
+                                      value_type* out, bool cancellable, std::size_t before) {
     const auto start = stopwatch::now();
-    own.evaluate_serial(points, coordinates, out, cancellable);
+    own.evaluate_serial(points, coordinates, out, cancellable, before);
     m_point_cost.record(points, nanoseconds_since(start));
 }
 
@@ -455,10 +460,11 @@ void abc_functor_h<F>::poll_cancel() const {
 
 template <class F>
 void abc_functor_h<F>::evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out,
-                                       bool cancellable) {
+                                       bool cancellable, std::size_t before) {
     ensure_variables();
-    // The flag is read before the points 1023, 2047, ... and at the end; the blocks are cut there.
-    std::size_t poll_at = cancel_poll_interval - 1;
+    // The flag is read before the points 1023, 2047, ... of the evaluation and at the end; the
+    // blocks are cut there.
+    std::size_t poll_at = cancel_poll_interval - 1 - before % cancel_poll_interval;
     for (std::size_t first = 0; first < points;) {
         if (first == poll_at) {
             if (cancellable) poll_cancel();

@@ -44,8 +44,9 @@ public:
     using interface_type = abc_functor_i<value_type, variable_t>;
     using typename interface_type::entity_interface_type;
 
-    // "Name" and "Notes", then "Device" ("cpu"), "Endpoint" and "Number of Threads" (0: as many
-    // as the hardware offers), applied; an empty variable list, built on first use.
+    // "Name" and "Notes", then "Device" ("cpu"), "Endpoint" and "Number of Threads" (0: one thread
+    // per core that the process may run on, usable_cores.h), applied; an empty variable list, built
+    // on first use.
     abc_functor_h();
     // As the default, with this variable list taken over unchanged; the first use completes and
     // sorts it.
@@ -85,7 +86,8 @@ public:
                          bool cancellable) override;
     // The same choice of serial or parallel; the blocks read columns of stride 1 in place. A caller
     // that holds the interpreter lock (a Python thread) releases it for the whole evaluation once
-    // its work repays that, and the points then run on worker copies, whose cells no other thread
+    // its work repays that, by the time of a point that the first evaluation measures on one
+    // thread as on several, and the points then run on worker copies, whose cells no other thread
     // sees; it holds an evaluation_gate_entry meanwhile.
     void evaluate_columns(std::size_t points, const coordinate_columns& coordinates, value_type* out,
                           bool cancellable) override;
@@ -148,16 +150,19 @@ private:
     void ensure_variables();
     void rebuild_variables(const std::vector<variable_t>& exclude);
     value_type evaluate_point(std::size_t& position, const double* values);
-    void evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable);
+    // `before`: the points of the same evaluation that this thread evaluated ahead of these, which
+    // the cancel polls count on from.
+    void evaluate_serial(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable,
+                         std::size_t before = 0);
     // The same on `own` (this functor or a worker copy), timed into this one's estimate of the time of a point.
     void evaluate_timed(abc_functor_h& own, std::size_t points, const coordinate_columns& coordinates, value_type* out,
-                        bool cancellable);
+                        bool cancellable, std::size_t before = 0);
     bool release_pays(std::size_t points) const;
     // The whole evaluation with the interpreter lock released, on worker copies.
     void evaluate_released(std::size_t points, const coordinate_columns& coordinates, value_type* out, bool cancellable,
                            std::size_t thread_count);
     std::size_t sample_point_cost(abc_functor_h& own, std::size_t points, const coordinate_columns& coordinates,
-                                  value_type* out, bool cancellable);
+                                  value_type* out);
     std::size_t evaluate_rest(abc_functor_h& own, std::size_t sampled, std::size_t points,
                               const coordinate_columns& coordinates, value_type* out, bool cancellable,
                               std::size_t thread_count);

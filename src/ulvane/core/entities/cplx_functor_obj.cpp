@@ -292,7 +292,10 @@ PyGetSetDef properties[] = {
     {"notes", get_notes, nullptr, "The functor's \"Notes\" setting.", nullptr},
     {"variables", get_variables, nullptr, "The variables' names, in the order of the coordinates of a call.", nullptr},
     {"formula", get_formula, nullptr, "The functor's formula text.", nullptr},
-    {"threads", get_threads, set_threads, "The \"Number of Threads\" setting; 0 means all cores.", nullptr},
+    {"threads", get_threads, set_threads,
+     "The \"Number of Threads\" setting; 0 means one thread per core that the process may run on (its CPU "
+     "affinity mask), at most 128.",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 // A functor is written for a pickle or a deep copy in its turn: an evaluation under way on another
