@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ulvane/core/entities/array_storage.h"
+#include "ulvane/core/functor/usable_cores.h"
 #include "ulvane/core/serialization/crc32_copy.h"
 
 namespace ulvane::python {
@@ -12,6 +13,10 @@ namespace ulvane::python {
 namespace {
 
 namespace sz = core::serialization;
+
+// The threads of a pass over `bytes` bytes: more for a long one, never more than the cores the
+// process may run on.
+unsigned threads_for(std::size_t bytes) { return sz::pass_threads(bytes, core::functor::usable_cores()); }
 
 // Calls own(run) for each run of the record's own bytes and block(b) for each block, in order.
 template <class Record, class Own, class Block>
@@ -51,10 +56,10 @@ record_pieces_t written_record_t::pieces() const {
 std::uint32_t written_record_t::snapshot_blocks() {
     std::uint32_t crc = 0;
     for_each_piece(
-        *this, [&](std::span<const char> own) { crc = sz::crc32_of(own, crc); },
+        *this, [&](std::span<const char> own) { crc = sz::crc32_of(own, crc, threads_for(own.size())); },
         [&](record_block_t& block) {
             std::shared_ptr<char> copy = block_storage(block.bytes.size());
-            crc = sz::copy_with_crc32(block.bytes, copy.get(), crc);
+            crc = sz::copy_with_crc32(block.bytes, copy.get(), crc, threads_for(block.bytes.size()));
             block.bytes = {copy.get(), block.bytes.size()};
             block.owner = std::move(copy);
         });
@@ -64,7 +69,7 @@ std::uint32_t written_record_t::snapshot_blocks() {
 std::uint32_t copy_pieces(const record_pieces_t& pieces, char* out) {
     std::uint32_t crc = 0;
     for (const auto& piece : pieces) {
-        crc = sz::copy_with_crc32(piece, out, crc);
+        crc = sz::copy_with_crc32(piece, out, crc, threads_for(piece.size()));
         out += piece.size();
     }
     return crc;
@@ -127,7 +132,7 @@ std::streamsize record_reader_t::xsgetn(char* out, std::streamsize count) {
     std::streamsize done = 0;
     while (done < count && !traits_type::eq_int_type(underflow(), traits_type::eof())) {
         const auto run = std::min<std::streamsize>(count - done, egptr() - gptr());
-        sz::copy_bytes({gptr(), static_cast<std::size_t>(run)}, out + done);
+        sz::copy_bytes({gptr(), static_cast<std::size_t>(run)}, out + done, threads_for(static_cast<std::size_t>(run)));
         // Not gbump, whose int may not hold a piece's length.
         setg(eback(), gptr() + run, egptr());
         done += run;
@@ -159,7 +164,7 @@ record_reader_t::pos_type record_reader_t::seekpos(pos_type position, std::ios_b
 
 std::uint32_t crc32_of(const record_pieces_t& pieces) {
     std::uint32_t crc = 0;
-    for (const auto& piece : pieces) crc = sz::crc32_of(piece, crc);
+    for (const auto& piece : pieces) crc = sz::crc32_of(piece, crc, threads_for(piece.size()));
     return crc;
 }
 

@@ -52,7 +52,7 @@ TEST(Crc32Copy, EverySplitGivesTheCrcOfTheWholeRunAndAnExactCopy) {
     constexpr std::size_t chunk = std::size_t(256) << 10;
     const std::string source = patterned(3 * chunk + 5);
     const std::vector<std::size_t> lengths{0, 1, 7, chunk - 1, chunk, chunk + 1, 3 * chunk + 5};
-    const std::vector<unsigned> threads{se::automatic_threads, 1, 2, 3, 7, 16};
+    const std::vector<unsigned> threads{1, 2, 3, 7, 16};
     for (const std::size_t n : lengths) {
         const std::span<const char> run(source.data(), n);
         const std::uint32_t start = 0x2A6B1C0Du;
@@ -72,11 +72,11 @@ TEST(Crc32Copy, EverySplitGivesTheCrcOfTheWholeRunAndAnExactCopy) {
 
 TEST(Crc32Copy, ShortPassesStayOnTheCallingThread) {
     const std::size_t share = se::pass_share_bytes;
-    for (const std::size_t bytes : {std::size_t(0), share, 2 * share - 1}) EXPECT_EQ(se::pass_threads(bytes), 1u);
-    const unsigned most = se::pass_threads(1000 * share);
-    EXPECT_GE(most, 1u);
-    EXPECT_LE(most, se::max_pass_threads);
-    EXPECT_LE(se::pass_threads(3 * share), 3u);
+    for (const std::size_t bytes : {std::size_t(0), share, 2 * share - 1}) EXPECT_EQ(se::pass_threads(bytes, 16), 1u);
+    EXPECT_EQ(se::pass_threads(1000 * share, 16), se::max_pass_threads);
+    EXPECT_EQ(se::pass_threads(1000 * share, 2), 2u);
+    EXPECT_EQ(se::pass_threads(1000 * share, 0), 1u);
+    EXPECT_EQ(se::pass_threads(3 * share, 16), 3u);
 }
 
 }  // namespace

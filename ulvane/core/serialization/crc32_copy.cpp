@@ -1,7 +1,6 @@
 #include "ulvane/core/serialization/crc32_copy.h"
 
 #include <libdeflate.h>
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,12 +16,6 @@ namespace {
 // A copy goes in chunks that stay in the core's cache until their CRC is taken.
 constexpr std::size_t chunk_bytes = std::size_t(256) << 10;
 
-unsigned usable_cores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
 std::uint32_t crc32_run(std::uint32_t crc, const char* bytes, std::size_t count) {
     return count == 0 ? crc : static_cast<std::uint32_t>(libdeflate_crc32(crc, bytes, count));
 }
@@ -32,7 +25,6 @@ std::uint32_t crc32_run(std::uint32_t crc, const char* bytes, std::size_t count)
 // no thread can be started), and gives their CRC-32s combined in order.
 template <class Pass>
 std::uint32_t spread(std::size_t bytes, std::uint32_t crc, unsigned threads, Pass pass) {
-    if (threads == automatic_threads) threads = pass_threads(bytes);
     threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(bytes, 1)));
     if (threads == 1) return pass(0, bytes, crc);
     const std::size_t share = (bytes + threads - 1) / threads;
@@ -79,10 +71,10 @@ std::uint32_t copy_spread(std::span<const char> from, char* to, std::uint32_t cr
 
 }  // namespace
 
-unsigned pass_threads(std::size_t bytes) {
+unsigned pass_threads(std::size_t bytes, std::size_t cores) {
     const std::size_t wanted = bytes / pass_share_bytes;
     if (wanted <= 1) return 1;
-    return static_cast<unsigned>(std::min<std::size_t>({wanted, max_pass_threads, usable_cores()}));
+    return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({wanted, max_pass_threads, cores})));
 }
 
 std::uint32_t crc32_of(std::span<const char> bytes, std::uint32_t crc, unsigned threads) {
