@@ -8,7 +8,9 @@
 #include <variant>
 
 #include "ulvane/core/entities/member_handler_impl.h"
+#include "ulvane/core/entities/replacement_walk.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/wiring.h"
 #include "ulvane/core/functor/block_operands.h"
 #include "ulvane/core/functor/vector_math.h"
 #include "ulvane/scattering/ff/analytic_ff_h.h"
@@ -115,7 +117,7 @@ std::complex<double> potentialh_h<F>::evaluate() {
     const std::complex<double> rho = m_material.getp()->get_sld(m_source);
     const double a_re = (rho.real() * f.real() - rho.imag() * f.imag()) * sixteen_pi;
     const double a_im = (rho.imag() * f.real() + rho.real() * f.imag()) * sixteen_pi;
-    const std::complex<double> s = phase_sum(m_positions, m_qx.value(), m_qy.value(), m_qz.value());
+    const std::complex<double> s = phase_sum(m_positions.positions(), m_qx.value(), m_qy.value(), m_qz.value());
     return {s.real() * a_re - s.imag() * a_im, s.imag() * a_re + s.real() * a_im};
 }
 
@@ -200,15 +202,16 @@ void potentialh_h<F>::evaluate_closed_form(const closed_form_graph& graph, const
     const std::complex<double> sld = m_material.getp()->get_sld(m_source);
     particle.sld_re = sld.real();
     particle.sld_im = sld.imag();
-    m_position_values.resize(3 * m_positions.size());
-    for (std::size_t j = 0; j < m_positions.size(); ++j) {
+    const std::vector<vertex_t>& positions = m_positions.positions();
+    m_position_values.resize(3 * positions.size());
+    for (std::size_t j = 0; j < positions.size(); ++j) {
         double* r = m_position_values.data() + 3 * j;
-        r[2] = core::operand_value(m_positions[j].z);
-        r[1] = core::operand_value(m_positions[j].y);
-        r[0] = core::operand_value(m_positions[j].x);
+        r[2] = core::operand_value(positions[j].z);
+        r[1] = core::operand_value(positions[j].y);
+        r[0] = core::operand_value(positions[j].x);
     }
     particle.positions = m_position_values.data();
-    particle.position_count = m_positions.size();
+    particle.position_count = positions.size();
     placed_particle_values(particle, n, out);
 }
 
@@ -257,7 +260,7 @@ void potentialh_h<F>::evaluate_graph(const core::functor::evaluation_block& bloc
     }
     cplx* sums = m_phase_sums.get();
     std::fill_n(sums, n, cplx());
-    for (const vertex_t& r : m_positions) {
+    for (const vertex_t& r : m_positions.positions()) {
         const double z = core::operand_value(r.z);
         const double y = core::operand_value(r.y);
         const double x = core::operand_value(r.x);
@@ -312,6 +315,16 @@ void potentialh_h<F>::on_state_changed() {
     m_material_variables.forget();
     // Its parts may be other nodes now.
     m_closed_form.reset();
+}
+
+template <class F>
+void potentialh_h<F>::visit_parameters(std::function<void(core::parameter_t&)> visitor, bool all) {
+    if (core::entities::running_replacement(visitor, all) && m_positions.get_shared().use_count() > 1) {
+        this->disconnect_from(m_positions.get_hash_int());
+        m_positions = position_list_t(core::deep_copy, m_positions);
+        core::entities::subscribe_to_member(*this, m_positions);
+    }
+    base_type::visit_parameters(std::move(visitor), all);
 }
 
 template <class F>

@@ -16,9 +16,9 @@
 #include "ulvane/core/functor/member_variables.h"
 #include "ulvane/core/functor/shared_members.h"
 #include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/potential/position_block.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -49,9 +49,10 @@ public:
     potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape, material_t material,
                  source_t source, std::vector<vertex_t> positions);
     // Deep copies of the shape, the form factor (not rebuilt from the copied shape) and the
-    // material; the source and the position parameters shared. A copy takes a source of its own
+    // material; the source and the block of positions shared. A copy takes a source of its own
     // once a replacing visit would give one of the source's variables another cell (a worker's
-    // copy, an integrand's), so that the replacement never reaches the source of the original.
+    // copy, an integrand's), so that the replacement never reaches the source of the original; and
+    // a block of its own before a parameter replacement reaches the positions of one of them.
     potentialh_h(const potentialh_h& other);
     potentialh_h& operator=(const potentialh_h&) = delete;
     ~potentialh_h() override;
@@ -70,6 +71,14 @@ public:
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
     // As the functor base; the material may now read other variables.
     void on_state_changed() override;
+    // As the base; a replacing visit first gives a node whose block its copies share one of its own.
+    void visit_parameters(std::function<void(core::parameter_t&)> visitor, bool all) override;
+    // None kept: the node's own parameter visit goes through its members, and a list of every
+    // coordinate would cost each worker copy as much as the positions.
+    void update_parameter_cache() override {}
+
+    // The block of positions, which the copies share.
+    const position_list_t& positions() const { return m_positions; }
 
 private:
     struct closed_form_graph;
@@ -95,7 +104,7 @@ private:
     F m_form_factor;
     material_t m_material;
     source_t m_source;
-    std::vector<vertex_t> m_positions;
+    position_list_t m_positions;
     core::functor::shared_members<potentialh_h> m_shared;
     core::functor::member_variables m_material_variables;
     core::functor::block_buffer<std::complex<double>> m_form_factor_values;
@@ -120,7 +129,7 @@ public:
     using members = core::member_list<core::member<&self::m_qx>, core::member<&self::m_qy>, core::member<&self::m_qz>,
                                       core::member<&self::m_shape>, core::member<&self::m_material>,
                                       core::member<&self::m_form_factor>, core::shared_member<&self::m_source>,
-                                      core::member_copied_by<&self::m_positions, &share_vertices>>;
+                                      core::shared_member<&self::m_positions>>;
 };
 
 // The sum over the positions of exp(−i q·r) at the parameters' current values.

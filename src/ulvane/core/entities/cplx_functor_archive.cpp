@@ -53,8 +53,8 @@ potential_parts_t parts_of(const potential_type& potential) {
             parts.material = value;
         else if constexpr (std::is_same_v<value_type, scattering::source_t>)
             parts.source = value;
-        else if constexpr (std::is_same_v<value_type, std::vector<scattering::vertex_t>>)
-            parts.positions = value;
+        else if constexpr (std::is_same_v<value_type, scattering::potential::position_list_t>)
+            parts.positions = value.positions();
     });
     return parts;
 }
