@@ -24,8 +24,7 @@ namespace ulvane::core {
 class setting_t;
 
 // The child visit: the base's, then the listed entity members'. The settings visit: the base's,
-// then the listed settings. The members heard: the child visit's, a relay in place of the children
-// it stands for.
+// then the listed settings.
 template <class Self, class Base>
 class member_visits_h : public Base {
 public:
@@ -39,11 +38,6 @@ public:
     void visit_settings(std::function<void(setting_t&)> visitor, int depth) override {
         Base::visit_settings(visitor, depth);
         visit_member_settings(static_cast<Self&>(*this), visitor, depth);
-    }
-    // The base's children (its own dependencies are its children), then the listed members'.
-    void iterate_dependencies(std::function<void(entity_interface_type*)> visitor, int depth) override {
-        Base::iterate_children(visitor, depth);
-        visit_member_dependencies(static_cast<Self&>(*this), visitor, depth);
     }
 };
 

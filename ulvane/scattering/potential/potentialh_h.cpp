@@ -27,13 +27,13 @@ std::complex<double> unit(double angle) { return {std::cos(angle), std::sin(angl
 
 }  // namespace
 
-std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx, double qy, double qz) {
+std::complex<double> phase_sum(const double* r, std::size_t count, double qx, double qy, double qz) {
     double re = 0.0;
     double im = 0.0;
-    for (const vertex_t& r : positions) {
-        const double z = core::operand_value(r.z);
-        const double y = core::operand_value(r.y);
-        const double x = core::operand_value(r.x);
+    for (std::size_t j = 0; j < count; ++j, r += 3) {
+        const double x = r[0];
+        const double y = r[1];
+        const double z = r[2];
         const std::complex<double> phase = (unit(-qx * x) * unit(-qy * y)) * unit(-qz * z);
         re += phase.real();
         im += phase.imag();
@@ -43,7 +43,7 @@ std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx
 
 template <class F>
 potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape,
-                              material_t material, source_t source, std::vector<vertex_t> positions)
+                              material_t material, source_t source, position_list_t positions)
     : m_qx(std::move(qx)),
       m_qy(std::move(qy)),
       m_qz(std::move(qz)),
@@ -107,6 +107,11 @@ void potentialh_h<F>::require_variable(const core::variable_t& variable) const {
 }
 
 template <class F>
+const double* potentialh_h<F>::position_values() {
+    return m_positions.empty() ? nullptr : m_positions.getp()->values(m_position_values);
+}
+
+template <class F>
 potentialh_h<F>* potentialh_h<F>::clone() const {
     return new potentialh_h(*this);
 }
@@ -117,7 +122,8 @@ std::complex<double> potentialh_h<F>::evaluate() {
     const std::complex<double> rho = m_material.getp()->get_sld(m_source);
     const double a_re = (rho.real() * f.real() - rho.imag() * f.imag()) * sixteen_pi;
     const double a_im = (rho.imag() * f.real() + rho.real() * f.imag()) * sixteen_pi;
-    const std::complex<double> s = phase_sum(m_positions.positions(), m_qx.value(), m_qy.value(), m_qz.value());
+    const std::complex<double> s =
+        phase_sum(position_values(), m_positions.size(), m_qx.value(), m_qy.value(), m_qz.value());
     return {s.real() * a_re - s.imag() * a_im, s.imag() * a_re + s.real() * a_im};
 }
 
@@ -202,16 +208,8 @@ void potentialh_h<F>::evaluate_closed_form(const closed_form_graph& graph, const
     const std::complex<double> sld = m_material.getp()->get_sld(m_source);
     particle.sld_re = sld.real();
     particle.sld_im = sld.imag();
-    const std::vector<vertex_t>& positions = m_positions.positions();
-    m_position_values.resize(3 * positions.size());
-    for (std::size_t j = 0; j < positions.size(); ++j) {
-        double* r = m_position_values.data() + 3 * j;
-        r[2] = core::operand_value(positions[j].z);
-        r[1] = core::operand_value(positions[j].y);
-        r[0] = core::operand_value(positions[j].x);
-    }
-    particle.positions = m_position_values.data();
-    particle.position_count = positions.size();
+    particle.positions = position_values();
+    particle.position_count = m_positions.size();
     placed_particle_values(particle, n, out);
 }
 
@@ -260,11 +258,9 @@ void potentialh_h<F>::evaluate_graph(const core::functor::evaluation_block& bloc
     }
     cplx* sums = m_phase_sums.get();
     std::fill_n(sums, n, cplx());
-    for (const vertex_t& r : m_positions.positions()) {
-        const double z = core::operand_value(r.z);
-        const double y = core::operand_value(r.y);
-        const double x = core::operand_value(r.x);
-        const std::array<double, 3> coordinate{x, y, z};
+    const double* r = position_values();
+    for (std::size_t j = 0; j < m_positions.size(); ++j, r += 3) {
+        const std::array<double, 3> coordinate{r[0], r[1], r[2]};
         for (std::size_t axis = 0; axis < 3; ++axis) {
             for (std::size_t k = 0; k < n; ++k) s[axis][k] = -q[axis][k] * coordinate[axis];
             if (coordinate[axis] != 0.0) {
@@ -318,6 +314,13 @@ void potentialh_h<F>::on_state_changed() {
 }
 
 template <class F>
+void potentialh_h<F>::iterate_dependencies(std::function<void(entity_interface_type*)> visitor, int depth) {
+    // The base part's children (it has none of its own to relay), then the members'.
+    core::functor::linear_visits_h<core::functor::abc_functor_h<F>>::iterate_children(visitor, depth);
+    core::visit_member_dependencies(*this, visitor, depth);
+}
+
+template <class F>
 void potentialh_h<F>::visit_parameters(std::function<void(core::parameter_t&)> visitor, bool all) {
     if (core::entities::running_replacement(visitor, all) && m_positions.get_shared().use_count() > 1) {
         this->disconnect_from(m_positions.get_hash_int());
@@ -333,7 +336,9 @@ void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> vis
         m_shared.own_replaced(*this, visitor);
         m_material_variables.forget();
     }
-    base_type::visit_variables(visitor, all);
+    this->visit_listed_variables(visitor);
+    // Each member's own visit, the positions' through their block, which visits no number.
+    this->iterate_dependencies([&](entity_interface_type* member) { member->visit_variables(visitor, all); }, 0);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})
         if (all || q->visible()) visitor(*q);
 }
