@@ -99,8 +99,13 @@ public:
     // This handle, unless it is empty.
     void visit_dependencies(const std::function<void(entity_interface_type*)>& visitor, int depth);
 
+    // A block of its own, as the deep copy.
+    position_list_t* clone() const override { return new position_list_t(core::deep_copy, *this); }
+
     // None for an empty handle.
     std::size_t size() const { return empty() ? 0 : getp()->size(); }
+    // Whether another handle shares the block and its coordinate parameters exist.
+    bool shares_parameters() const { return !empty() && get_shared().use_count() > 1 && getp()->has_parameters(); }
 
 private:
     explicit position_list_t(std::unique_ptr<position_block_h> block);

@@ -322,7 +322,8 @@ void potentialh_h<F>::iterate_dependencies(std::function<void(entity_interface_t
 
 template <class F>
 void potentialh_h<F>::visit_parameters(std::function<void(core::parameter_t&)> visitor, bool all) {
-    if (core::entities::running_replacement(visitor, all) && m_positions.get_shared().use_count() > 1) {
+    // A block of values holds no parameter that the replacement could name.
+    if (core::entities::running_replacement(visitor, all) && m_positions.shares_parameters()) {
         this->disconnect_from(m_positions.get_hash_int());
         m_positions = position_list_t(core::deep_copy, m_positions);
         core::entities::subscribe_to_member(*this, m_positions);
