@@ -135,92 +135,91 @@ std::uint64_t block_of(const p::cplx_functor_t& f) { return node_of(f).positions
 // How the positions are given, and the handle of the first x that a write goes through.
 struct given_t {
     const char* name;
+    bool values;
     std::function<p::position_list_t()> positions;
 };
 
 const given_t given[] = {
-    {"plain numbers",
+    {"plain numbers", true,
      [] {
          return p::position_list_t::of_values({d, 0, 0, -d, 0, 0});
      }},
-    {"free parameters",
+    {"free parameters", false,
      [] {
          return std::vector<vertex_t>{{free_parameter(d), free_parameter(0), free_parameter(0)},
                                       {free_parameter(-d), free_parameter(0), free_parameter(0)}};
      }},
 };
 
-// A deep copy and the worker copies share the block; a block of values makes no parameter for
-// the copying, the wiring or the evaluations, and the parameters a visit makes are every copy's.
-TEST(position_block, copies_share_the_block_and_its_parameters) {
+using scenario_t = std::function<std::string(fixture_t& t, p::cplx_functor_t& f, const given_t& row)>;
+
+// The scenario on a box at (d, 0, 0) and (-d, 0, 0), for each way of giving the positions, each in
+// a child process; it answers "" when all held.
+void expect_in_child_for_each_given(const scenario_t& scenario) {
     for (const given_t& row : given) {
-        const std::string message = in_child([&]() -> std::string {
+        const std::string message = in_child([&] {
             fixture_t t;
             auto f = t.box(row.positions());
-            const bool values = std::string(row.name) == "plain numbers";
-            p::cplx_functor_t copy(ulvane::core::deep_copy, f);
-            bytes_of(f, 4);
-            const auto workers = node_of(f).worker_copies();
-            if (workers.size() < 4) return "no worker copies";
-            for (const p::cplx_functor_t* holder :
-                 std::vector<const p::cplx_functor_t*>{&copy, &workers[0], &workers[3]})
-                if (block_of(*holder) != block_of(f)) return "a copy holds a block of its own";
-            if (node_of(f).positions().getp()->has_parameters() != !values) return "parameters made unasked";
-            const std::vector<parameter_t> mine = visited_coordinates(f);
-            const std::vector<parameter_t> theirs = visited_coordinates(workers[2]);
-            for (std::size_t i = 0; i < mine.size(); ++i)
-                if (mine[i].get_hash_int() != theirs[i].get_hash_int()) return "a copy's parameter is another";
-            return "";
+            return scenario(t, f, row);
         });
         EXPECT_EQ(message, "") << row.name;
     }
+}
+
+// A deep copy and the worker copies share the block; a block of values makes no parameter for
+// the copying, the wiring or the evaluations, and the parameters a visit makes are every copy's.
+TEST(position_block, copies_share_the_block_and_its_parameters) {
+    expect_in_child_for_each_given([](fixture_t&, p::cplx_functor_t& f, const given_t& row) -> std::string {
+        p::cplx_functor_t copy(ulvane::core::deep_copy, f);
+        bytes_of(f, 4);
+        const auto workers = node_of(f).worker_copies();
+        if (workers.size() < 4) return "no worker copies";
+        for (const p::cplx_functor_t* holder : std::vector<const p::cplx_functor_t*>{&copy, &workers[0], &workers[3]})
+            if (block_of(*holder) != block_of(f)) return "a copy holds a block of its own";
+        if (node_of(f).positions().getp()->has_parameters() != !row.values) return "parameters made unasked";
+        const std::vector<parameter_t> mine = visited_coordinates(f);
+        const std::vector<parameter_t> theirs = visited_coordinates(workers[2]);
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            if (mine[i].get_hash_int() != theirs[i].get_hash_int()) return "a copy's parameter is another";
+        return "";
+    });
 }
 
 // A write to a coordinate reached through a visit: the next parallel evaluation, on the worker copies
 // made before it, and a deep copy's are those of a fresh potential at the new position, bit for bit,
 // and the closed form, before and after.
 TEST(position_block, copies_follow_a_write_to_a_position) {
-    for (const given_t& row : given) {
-        const std::string message = in_child([&]() -> std::string {
-            fixture_t t;
-            auto f = t.box(row.positions());
-            p::cplx_functor_t copy(ulvane::core::deep_copy, f);
-            if (bytes_of(f, 4) != bytes_of(t.fresh(d, -d), 1)) return "not the fresh potential's values";
-            if (std::string error = against_closed_form(f, d, -d); !error.empty()) return error;
-            visited_coordinates(f)[0].getp()->set_value(3.0, true, false);
-            const std::string moved = bytes_of(t.fresh(3.0, -d), 1);
-            if (bytes_of(f, 4) != moved) return "the worker copies missed the write";
-            if (bytes_of(copy, 4) != moved) return "the deep copy missed the write";
-            return against_closed_form(f, 3.0, -d);
-        });
-        EXPECT_EQ(message, "") << row.name;
-    }
+    expect_in_child_for_each_given([](fixture_t& t, p::cplx_functor_t& f, const given_t&) -> std::string {
+        p::cplx_functor_t copy(ulvane::core::deep_copy, f);
+        if (bytes_of(f, 4) != bytes_of(t.fresh(d, -d), 1)) return "not the fresh potential's values";
+        if (std::string error = against_closed_form(f, d, -d); !error.empty()) return error;
+        visited_coordinates(f)[0].getp()->set_value(3.0, true, false);
+        const std::string moved = bytes_of(t.fresh(3.0, -d), 1);
+        if (bytes_of(f, 4) != moved) return "the worker copies missed the write";
+        if (bytes_of(copy, 4) != moved) return "the deep copy missed the write";
+        return against_closed_form(f, 3.0, -d);
+    });
 }
 
 // Each write reaches the potential, a deep copy and every worker copy once.
 TEST(position_block, a_position_write_reaches_the_potential_and_its_copies_once) {
-    for (const given_t& row : given) {
-        const std::string message = in_child([&]() -> std::string {
-            fixture_t t;
-            auto f = t.box(row.positions());
-            bytes_of(f, 3);
-            std::vector<p::cplx_functor_t> heard = node_of(f).worker_copies();
-            heard.push_back(f);
-            heard.emplace_back(ulvane::core::deep_copy, f);
-            std::vector<int> counts(heard.size(), 0);
-            std::vector<ulvane::core::scoped_connection_t> connections;
-            for (std::size_t i = 0; i < heard.size(); ++i)
-                connections.push_back(heard[i].bind(ulvane::core::value_changed_event, [&counts, i] { ++counts[i]; }));
-            for (parameter_t coordinate : visited_coordinates(f)) {
-                std::fill(counts.begin(), counts.end(), 0);
-                coordinate.getp()->set_value(coordinate.getp()->get_value() + 0.5, true, false);
-                for (std::size_t i = 0; i < counts.size(); ++i)
-                    if (counts[i] != 1) return "holder " + std::to_string(i) + " heard " + std::to_string(counts[i]);
-            }
-            return "";
-        });
-        EXPECT_EQ(message, "") << row.name;
-    }
+    expect_in_child_for_each_given([](fixture_t&, p::cplx_functor_t& f, const given_t&) -> std::string {
+        bytes_of(f, 3);
+        std::vector<p::cplx_functor_t> heard = node_of(f).worker_copies();
+        heard.push_back(f);
+        heard.emplace_back(ulvane::core::deep_copy, f);
+        std::vector<int> counts(heard.size(), 0);
+        std::vector<ulvane::core::scoped_connection_t> connections;
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            connections.push_back(heard[i].bind(ulvane::core::value_changed_event, [&counts, i] { ++counts[i]; }));
+        for (parameter_t coordinate : visited_coordinates(f)) {
+            std::fill(counts.begin(), counts.end(), 0);
+            coordinate.getp()->set_value(coordinate.getp()->get_value() + 0.5, true, false);
+            for (std::size_t i = 0; i < counts.size(); ++i)
+                if (counts[i] != 1) return "holder " + std::to_string(i) + " heard " + std::to_string(counts[i]);
+        }
+        return "";
+    });
 }
 
 // A replaced coordinate is replaced for the potential it is replaced on alone, which then holds a
