@@ -54,8 +54,9 @@ public:
     // Calls `visit_entities(visitor, depth)` on each member handle, in member order.
     virtual void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth);
     // The members whose events 100 and 101 this entity hears, which its handle subscribes it to
-    // and rewires after a replacement: its children. A node that hears a long list of members
-    // through one relay entity (which is no child) presents the relay in their place.
+    // and rewires after a replacement, and through which a functor collects its variables: its
+    // children. A node that hears a long list of members through one relay entity (which is no
+    // child, and answers for their variables) presents the relay in their place.
     virtual void iterate_dependencies(std::function<void(entity_interface_type*)> visitor, int depth) {
         iterate_children(std::move(visitor), depth);
     }

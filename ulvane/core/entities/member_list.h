@@ -186,10 +186,6 @@ auto* visited(H& self) {
         return &handle;
 }
 
-}  // namespace member_detail
-
-namespace member_detail {
-
 template <class M, class H, class V>
 void visit_member(H& self, V& visitor, int depth) {
     using T = typename M::value_type;
