@@ -45,8 +45,9 @@ public:
     bool check_constraints();
     // The sum of the constraints' violations: the optimizers' penalty.
     double sum_constraint_violations();
-    // Fills the parameter list from the members (once per identity) unless it is valid.
-    void update_parameter_cache();
+    // Fills the parameter list from the members (once per identity) unless it is valid. A node
+    // whose own visit never reads the list (linear_visits_h) may keep none.
+    virtual void update_parameter_cache();
 
     setting_t& name_setting() { return m_name; }
     setting_t& notes_setting() { return m_notes; }

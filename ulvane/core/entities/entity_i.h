@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ulvane/core/entities/entity_interface_t.h"
@@ -52,6 +53,13 @@ public:
     virtual void visit_settings(std::function<void(S&)> visitor, int depth);
     // Calls `visit_entities(visitor, depth)` on each member handle, in member order.
     virtual void iterate_children(std::function<void(entity_interface_type*)> visitor, int depth);
+    // The members whose events 100 and 101 this entity hears, which its handle subscribes it to
+    // and rewires after a replacement, and through which a functor collects its variables: its
+    // children. A node that hears a long list of members through one relay entity (which is no
+    // child, and answers for their variables) presents the relay in their place.
+    virtual void iterate_dependencies(std::function<void(entity_interface_type*)> visitor, int depth) {
+        iterate_children(std::move(visitor), depth);
+    }
     virtual void save(serialization::output_archive_t& ar, std::uint32_t version) const = 0;
     virtual void load(serialization::input_archive_t& ar, std::uint32_t version) = 0;
     // Attaches a Python object (one reference held), replacing the previous one; null detaches.

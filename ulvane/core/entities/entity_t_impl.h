@@ -49,16 +49,18 @@ void entity_t<I>::bind_dependencies() {
         std::weak_ptr<entities::event_dispatcher_i> owner;
         const event_dispatcher_interface_t* self;
     };
-    const binder_state state{this->m_impl, this};
-    // This handle is visited first and skipped; depth 1 then yields the direct members.
-    entity_t::visit_entities(
+    const std::shared_ptr<I> impl = this->m_impl;
+    if (!impl) return;
+    const binder_state state{impl, this};
+    // Depth 0: the direct members.
+    impl->iterate_dependencies(
         [&state](entity_interface_type* entity) {
             const auto& [owner, self] = state;
             const auto* peer = dynamic_cast<const event_dispatcher_interface_t*>(entity);
             if (!peer) entities::throw_dependency_dispatcher_is_null();
             if (peer != self) entities::subscribe_to_member(owner, *peer);
         },
-        1);
+        0);
 }
 
 template <class I>
@@ -124,12 +126,12 @@ void entity_t<I>::replace_parameter(const parameter_type& old_parameter, paramet
     // For a parameter handle that held the old parameter this is already the new one.
     const std::shared_ptr<I> impl = this->m_impl;
     if (!impl) return;
-    impl->iterate_children([&](entity_interface_type* entity) { entity->replace_parameter(old_copy, new_parameter); },
-                           1);
+    impl->iterate_dependencies(
+        [&](entity_interface_type* entity) { entity->replace_parameter(old_copy, new_parameter); }, 1);
     if (old_identity == new_identity) return;
     impl->disconnect_from(old_identity);
     const std::weak_ptr<entities::event_dispatcher_i> owner = impl;
-    impl->iterate_children(
+    impl->iterate_dependencies(
         [&](entity_interface_type* entity) {
             const auto* peer = dynamic_cast<const event_dispatcher_interface_t*>(entity);
             if (peer && peer->get_hash_int() == new_identity) entities::subscribe_to_member(owner, *peer);

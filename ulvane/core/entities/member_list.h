@@ -186,18 +186,34 @@ auto* visited(H& self) {
         return &handle;
 }
 
+template <class M, class H, class V>
+void visit_member(H& self, V& visitor, int depth) {
+    using T = typename M::value_type;
+    if constexpr (M::visit != visit_rule::none && is_handle_list<T>) {
+        visit_handles(self.*M::pointer, visitor, depth);
+    } else if constexpr (M::visit != visit_rule::none && entity_handle<T>) {
+        if (auto* handle = visited<M>(self)) handle->visit_entities(visitor, depth);
+    }
+}
+
 }  // namespace member_detail
 
 template <class H, class V>
 void visit_member_entities(H& self, V&& visitor, int depth) {
+    H::members::for_each([&](auto m) { member_detail::visit_member<decltype(m)>(self, visitor, depth); });
+}
+
+// The members that the owner hears (iterate_dependencies): the child visit, but a member that
+// relays the events of the children it stands for (one with `visit_dependencies`) presents itself.
+template <class H, class V>
+void visit_member_dependencies(H& self, V&& visitor, int depth) {
     H::members::for_each([&](auto m) {
         using M = decltype(m);
-        using T = typename M::value_type;
-        if constexpr (M::visit != visit_rule::none && member_detail::is_handle_list<T>) {
-            visit_handles(self.*M::pointer, visitor, depth);
-        } else if constexpr (M::visit != visit_rule::none && member_detail::entity_handle<T>) {
-            if (auto* handle = member_detail::visited<M>(self)) handle->visit_entities(visitor, depth);
-        }
+        auto& member = self.*M::pointer;
+        if constexpr (M::visit != visit_rule::none && requires { member.visit_dependencies(visitor, depth); })
+            member.visit_dependencies(visitor, depth);
+        else
+            member_detail::visit_member<M>(self, visitor, depth);
     });
 }
 

@@ -194,7 +194,8 @@ void abc_functor_h<F>::collect_variables(const std::vector<variable_t>& exclude)
     const auto listed = [](const std::vector<variable_t>& list, const variable_t& variable) {
         return std::any_of(list.begin(), list.end(), [&](const variable_t& v) { return v.same_as(variable); });
     };
-    this->iterate_children(
+    // The members heard: a relay that stands for a list of children answers for all of them.
+    this->iterate_dependencies(
         [&](entity_interface_type* child) {
             for (const variable_t& variable : child->get_variables())
                 if (variable.cell() && variable.visible() && !listed(exclude, variable) &&

@@ -61,7 +61,7 @@ bool shared_members<H>::own_replaced(H& self, const member_variables::visitor_ty
         using M = decltype(m);
         using T = typename M::value_type;
         const std::uint64_t bit = std::uint64_t{1} << index++;
-        // A list of handles that hold no variables (a potential's positions) no visit replaces.
+        // A list of handles that hold no variables (a polyhedron's vertices) no visit replaces.
         static_assert(M::copy != copy_rule::share || !list_reads_variables<T>,
                       "a shared list of handles is not owned member by member");
         if constexpr (M::copy == copy_rule::share && member_detail::entity_handle<T>) {

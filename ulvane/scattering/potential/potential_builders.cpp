@@ -23,7 +23,7 @@ vertex_t origin() {
 }  // namespace
 
 cplx_functor_t make_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape,
-                              material_t material, source_t source, std::vector<vertex_t> positions, std::string name,
+                              material_t material, source_t source, position_list_t positions, std::string name,
                               std::string notes) {
     cplx_functor_t functor(std::make_unique<potentialh_h<cplx_functor_t>>(std::move(qx), std::move(qy), std::move(qz),
                                                                           std::move(shape), std::move(material),
@@ -35,7 +35,7 @@ cplx_functor_t make_potential(core::variable_t qx, core::variable_t qy, core::va
 
 cplx_functor_t make_shape_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
                                     geometry_t geometry, core::parameter_t swx, core::parameter_t swy,
-                                    core::parameter_t swz, std::vector<vertex_t> positions, std::string name,
+                                    core::parameter_t swz, position_list_t positions, std::string name,
                                     std::string notes) {
     shape_t shape = make_shape3d_shape(std::move(geometry), std::move(swx), std::move(swy), std::move(swz), origin(),
                                        "Shape3D", "");
@@ -46,7 +46,7 @@ cplx_functor_t make_shape_potential(core::variable_t qx, core::variable_t qy, co
 cplx_functor_t make_box_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
                                   source_t source, core::parameter_t wx, core::parameter_t wy, core::parameter_t wz,
                                   core::parameter_t swx, core::parameter_t swy, core::parameter_t swz,
-                                  std::vector<vertex_t> positions, std::string name, std::string notes) {
+                                  position_list_t positions, std::string name, std::string notes) {
     shape_t shape = make_box_shape(std::move(wx), std::move(wy), std::move(wz), std::move(swx), std::move(swy),
                                    std::move(swz), shape_color, origin(), "Box", "");
     return make_potential(std::move(qx), std::move(qy), std::move(qz), std::move(shape), std::move(material),
@@ -55,7 +55,7 @@ cplx_functor_t make_box_potential(core::variable_t qx, core::variable_t qy, core
 
 cplx_functor_t make_sphere_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz, material_t material,
                                      source_t source, core::parameter_t radius, core::parameter_t sw,
-                                     std::vector<vertex_t> positions, std::string name, std::string notes) {
+                                     position_list_t positions, std::string name, std::string notes) {
     shape_t shape = make_sphere_shape(std::move(radius), std::move(sw), shape_color, origin(), "Sphere", "");
     return make_potential(std::move(qx), std::move(qy), std::move(qz), std::move(shape), std::move(material),
                           std::move(source), std::move(positions), std::move(name), std::move(notes));
@@ -64,7 +64,7 @@ cplx_functor_t make_sphere_potential(core::variable_t qx, core::variable_t qy, c
 cplx_functor_t make_cylinder_potential(core::variable_t qx, core::variable_t qy, core::variable_t qz,
                                        material_t material, source_t source, core::parameter_t radius,
                                        core::parameter_t height, core::parameter_t swp, core::parameter_t swz,
-                                       std::vector<vertex_t> positions, std::string name, std::string notes) {
+                                       position_list_t positions, std::string name, std::string notes) {
     shape_t shape = make_cylinder_shape(std::move(radius), std::move(height), std::move(swp), std::move(swz),
                                         shape_color, origin(), "Cylinder", "");
     return make_potential(std::move(qx), std::move(qy), std::move(qz), std::move(shape), std::move(material),
@@ -75,7 +75,7 @@ cplx_functor_t make_pyramid_potential(core::variable_t qx, core::variable_t qy, 
                                       material_t material, source_t source, core::parameter_t wx_bot,
                                       core::parameter_t wx_top, core::parameter_t wy_bot, core::parameter_t wy_top,
                                       vertex_t center_bot, vertex_t center_top, core::parameter_t swx,
-                                      core::parameter_t swy, core::parameter_t swz, std::vector<vertex_t> positions,
+                                      core::parameter_t swy, core::parameter_t swz, position_list_t positions,
                                       std::string name, std::string notes) {
     shape_t shape = make_pyramid_shape(std::move(wx_bot), std::move(wx_top), std::move(wy_bot), std::move(wy_top),
                                        std::move(center_bot), std::move(center_top), std::move(swx), std::move(swy),

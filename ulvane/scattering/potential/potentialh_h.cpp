@@ -8,7 +8,9 @@
 #include <variant>
 
 #include "ulvane/core/entities/member_handler_impl.h"
+#include "ulvane/core/entities/replacement_walk.h"
 #include "ulvane/core/entities/ulvane_exc.h"
+#include "ulvane/core/entities/wiring.h"
 #include "ulvane/core/functor/block_operands.h"
 #include "ulvane/core/functor/vector_math.h"
 #include "ulvane/scattering/ff/analytic_ff_h.h"
@@ -25,13 +27,13 @@ std::complex<double> unit(double angle) { return {std::cos(angle), std::sin(angl
 
 }  // namespace
 
-std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx, double qy, double qz) {
+std::complex<double> phase_sum(const double* r, std::size_t count, double qx, double qy, double qz) {
     double re = 0.0;
     double im = 0.0;
-    for (const vertex_t& r : positions) {
-        const double z = core::operand_value(r.z);
-        const double y = core::operand_value(r.y);
-        const double x = core::operand_value(r.x);
+    for (std::size_t j = 0; j < count; ++j, r += 3) {
+        const double x = r[0];
+        const double y = r[1];
+        const double z = r[2];
         const std::complex<double> phase = (unit(-qx * x) * unit(-qy * y)) * unit(-qz * z);
         re += phase.real();
         im += phase.imag();
@@ -41,7 +43,7 @@ std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx
 
 template <class F>
 potentialh_h<F>::potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape,
-                              material_t material, source_t source, std::vector<vertex_t> positions)
+                              material_t material, source_t source, position_list_t positions)
     : m_qx(std::move(qx)),
       m_qy(std::move(qy)),
       m_qz(std::move(qz)),
@@ -105,6 +107,11 @@ void potentialh_h<F>::require_variable(const core::variable_t& variable) const {
 }
 
 template <class F>
+const double* potentialh_h<F>::position_values() {
+    return m_positions.empty() ? nullptr : m_positions.getp()->values(m_position_values);
+}
+
+template <class F>
 potentialh_h<F>* potentialh_h<F>::clone() const {
     return new potentialh_h(*this);
 }
@@ -115,7 +122,8 @@ std::complex<double> potentialh_h<F>::evaluate() {
     const std::complex<double> rho = m_material.getp()->get_sld(m_source);
     const double a_re = (rho.real() * f.real() - rho.imag() * f.imag()) * sixteen_pi;
     const double a_im = (rho.imag() * f.real() + rho.real() * f.imag()) * sixteen_pi;
-    const std::complex<double> s = phase_sum(m_positions, m_qx.value(), m_qy.value(), m_qz.value());
+    const std::complex<double> s =
+        phase_sum(position_values(), m_positions.size(), m_qx.value(), m_qy.value(), m_qz.value());
     return {s.real() * a_re - s.imag() * a_im, s.imag() * a_re + s.real() * a_im};
 }
 
@@ -200,14 +208,7 @@ void potentialh_h<F>::evaluate_closed_form(const closed_form_graph& graph, const
     const std::complex<double> sld = m_material.getp()->get_sld(m_source);
     particle.sld_re = sld.real();
     particle.sld_im = sld.imag();
-    m_position_values.resize(3 * m_positions.size());
-    for (std::size_t j = 0; j < m_positions.size(); ++j) {
-        double* r = m_position_values.data() + 3 * j;
-        r[2] = core::operand_value(m_positions[j].z);
-        r[1] = core::operand_value(m_positions[j].y);
-        r[0] = core::operand_value(m_positions[j].x);
-    }
-    particle.positions = m_position_values.data();
+    particle.positions = position_values();
     particle.position_count = m_positions.size();
     placed_particle_values(particle, n, out);
 }
@@ -257,11 +258,9 @@ void potentialh_h<F>::evaluate_graph(const core::functor::evaluation_block& bloc
     }
     cplx* sums = m_phase_sums.get();
     std::fill_n(sums, n, cplx());
-    for (const vertex_t& r : m_positions) {
-        const double z = core::operand_value(r.z);
-        const double y = core::operand_value(r.y);
-        const double x = core::operand_value(r.x);
-        const std::array<double, 3> coordinate{x, y, z};
+    const double* r = position_values();
+    for (std::size_t j = 0; j < m_positions.size(); ++j, r += 3) {
+        const std::array<double, 3> coordinate{r[0], r[1], r[2]};
         for (std::size_t axis = 0; axis < 3; ++axis) {
             for (std::size_t k = 0; k < n; ++k) s[axis][k] = -q[axis][k] * coordinate[axis];
             if (coordinate[axis] != 0.0) {
@@ -315,12 +314,32 @@ void potentialh_h<F>::on_state_changed() {
 }
 
 template <class F>
+void potentialh_h<F>::iterate_dependencies(std::function<void(entity_interface_type*)> visitor, int depth) {
+    // The base part's children (it has none of its own to relay), then the members'.
+    core::functor::linear_visits_h<core::functor::abc_functor_h<F>>::iterate_children(visitor, depth);
+    core::visit_member_dependencies(*this, visitor, depth);
+}
+
+template <class F>
+void potentialh_h<F>::visit_parameters(std::function<void(core::parameter_t&)> visitor, bool all) {
+    // A block of values holds no parameter that the replacement could name.
+    if (core::entities::running_replacement(visitor, all) && m_positions.shares_parameters()) {
+        this->disconnect_from(m_positions.get_hash_int());
+        m_positions = position_list_t(core::deep_copy, m_positions);
+        core::entities::subscribe_to_member(*this, m_positions);
+    }
+    base_type::visit_parameters(std::move(visitor), all);
+}
+
+template <class F>
 void potentialh_h<F>::visit_variables(std::function<void(core::variable_t&)> visitor, bool all) {
     if (all && material_variables().replaced_by(visitor)) {
         m_shared.own_replaced(*this, visitor);
         m_material_variables.forget();
     }
-    base_type::visit_variables(visitor, all);
+    this->visit_listed_variables(visitor);
+    // Each member's own visit, the positions' through their block, which visits no number.
+    this->iterate_dependencies([&](entity_interface_type* member) { member->visit_variables(visitor, all); }, 0);
     for (core::variable_t* q : {&m_qx, &m_qy, &m_qz})
         if (all || q->visible()) visitor(*q);
 }

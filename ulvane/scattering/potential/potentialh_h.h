@@ -16,9 +16,9 @@
 #include "ulvane/core/functor/member_variables.h"
 #include "ulvane/core/functor/shared_members.h"
 #include "ulvane/core/serialization/archive_fwd.h"
-#include "ulvane/scattering/geometry/vertex_members.h"
 #include "ulvane/scattering/geometry/vertex_t.h"
 #include "ulvane/scattering/material/material_t.h"
+#include "ulvane/scattering/potential/position_block.h"
 #include "ulvane/scattering/shape/shape_t.h"
 #include "ulvane/scattering/source/source_t.h"
 
@@ -47,11 +47,12 @@ public:
     // ulvane_exc "form factor has no variable with name <name>" for the first of qx, qy, qz that
     // the shape's form factor lacks (matched by value cell), or for qx when it is empty.
     potentialh_h(core::variable_t qx, core::variable_t qy, core::variable_t qz, shape_t shape, material_t material,
-                 source_t source, std::vector<vertex_t> positions);
+                 source_t source, position_list_t positions);
     // Deep copies of the shape, the form factor (not rebuilt from the copied shape) and the
-    // material; the source and the position parameters shared. A copy takes a source of its own
+    // material; the source and the block of positions shared. A copy takes a source of its own
     // once a replacing visit would give one of the source's variables another cell (a worker's
-    // copy, an integrand's), so that the replacement never reaches the source of the original.
+    // copy, an integrand's), so that the replacement never reaches the source of the original; and
+    // a block of its own before a parameter replacement reaches the positions of one of them.
     potentialh_h(const potentialh_h& other);
     potentialh_h& operator=(const potentialh_h&) = delete;
     ~potentialh_h() override;
@@ -70,6 +71,17 @@ public:
     void visit_variables(std::function<void(core::variable_t&)> visitor, bool all) override;
     // As the functor base; the material may now read other variables.
     void on_state_changed() override;
+    // The children, the block of positions standing for its coordinates: the node hears them
+    // through the block.
+    void iterate_dependencies(std::function<void(entity_interface_type*)> visitor, int depth) override;
+    // As the base; a replacing visit first gives a node whose block its copies share one of its own.
+    void visit_parameters(std::function<void(core::parameter_t&)> visitor, bool all) override;
+    // None kept: the node's own parameter visit goes through its members, and a list of every
+    // coordinate would cost each worker copy as much as the positions.
+    void update_parameter_cache() override {}
+
+    // The block of positions, which the copies share.
+    const position_list_t& positions() const { return m_positions; }
 
 private:
     struct closed_form_graph;
@@ -79,6 +91,8 @@ private:
                            std::complex<double>* out) override;
     void evaluate_graph(const core::functor::evaluation_block& block, std::complex<double>* out);
     void require_variable(const core::variable_t& variable) const;
+    // The positions' current values, x, y, z of each (positions().size() of them).
+    const double* position_values();
     core::functor::member_variables& material_variables();
     // The form factor's closed-form solid and phase, found again when the form factor's node is
     // another; nullptr where it is some other graph or they read other wave-vector cells than qx,
@@ -95,7 +109,7 @@ private:
     F m_form_factor;
     material_t m_material;
     source_t m_source;
-    std::vector<vertex_t> m_positions;
+    position_list_t m_positions;
     core::functor::shared_members<potentialh_h> m_shared;
     core::functor::member_variables m_material_variables;
     core::functor::block_buffer<std::complex<double>> m_form_factor_values;
@@ -105,7 +119,8 @@ private:
     std::array<core::functor::block_buffer<double>, 3> m_sines;
     std::array<core::functor::block_buffer<double>, 3> m_cosines;
     // The closed-form pass's: what it found, the values of unlisted wave-vector variables, the
-    // columns and values of a solid computed apart, and the positions' coordinates of a block.
+    // columns and values of a solid computed apart; the positions' values where their parameters
+    // are read.
     std::unique_ptr<closed_form_graph> m_closed_form;
     std::array<double, 3> m_q_values{};
     std::array<core::functor::block_buffer<double>, 3> m_q_columns;
@@ -120,11 +135,11 @@ public:
     using members = core::member_list<core::member<&self::m_qx>, core::member<&self::m_qy>, core::member<&self::m_qz>,
                                       core::member<&self::m_shape>, core::member<&self::m_material>,
                                       core::member<&self::m_form_factor>, core::shared_member<&self::m_source>,
-                                      core::member_copied_by<&self::m_positions, &share_vertices>>;
+                                      core::shared_member<&self::m_positions>>;
 };
 
-// The sum over the positions of exp(−i q·r) at the parameters' current values.
-std::complex<double> phase_sum(const std::vector<vertex_t>& positions, double qx, double qy, double qz);
+// The sum over `count` positions r (x, y, z of each in turn) of exp(−i q·r).
+std::complex<double> phase_sum(const double* r, std::size_t count, double qx, double qy, double qz);
 
 }  // namespace ulvane::scattering::potential
 

@@ -40,6 +40,8 @@ struct potential_parts_t {
     scattering::material_t material;
     scattering::source_t source;
     std::vector<scattering::vertex_t> positions;
+    // What the positions are written as: x, y, z of each in turn.
+    std::vector<core::parameter_t> coordinates;
 };
 
 potential_parts_t parts_of(const potential_type& potential) {
@@ -53,8 +55,8 @@ potential_parts_t parts_of(const potential_type& potential) {
             parts.material = value;
         else if constexpr (std::is_same_v<value_type, scattering::source_t>)
             parts.source = value;
-        else if constexpr (std::is_same_v<value_type, std::vector<scattering::vertex_t>>)
-            parts.positions = value;
+        else if constexpr (std::is_same_v<value_type, scattering::potential::position_list_t>)
+            if (!value.empty()) parts.coordinates = value.getp()->coordinates_to_write();
     });
     return parts;
 }
@@ -70,11 +72,7 @@ void save_potential(sz::output_archive_t& ar, const functor_type& functor, const
     sz::save_record(ar, parts.shape);
     sz::save_record(ar, parts.material);
     sz::save_record(ar, parts.source);
-    std::vector<core::parameter_t> coordinates;
-    coordinates.reserve(3 * parts.positions.size());
-    for (const auto& position : parts.positions)
-        coordinates.insert(coordinates.end(), {position.x, position.y, position.z});
-    sz::save_parameter_block(ar, coordinates);
+    sz::save_parameter_block(ar, parts.coordinates);
     sz::save_string(ar, functor.get_name());
     sz::save_string(ar, functor.get_notes());
     sz::save_value(ar, static_cast<std::int32_t>(functor.getp()->get_num_threads()));

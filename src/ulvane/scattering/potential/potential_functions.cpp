@@ -44,7 +44,7 @@ struct converted_t {
     source_t source;
     std::vector<core::parameter_t> parameters;
     std::vector<vertex_t> centres;
-    std::vector<vertex_t> positions;
+    scattering::potential::position_list_t positions;
     std::string name;
     std::string notes;
 };
@@ -65,6 +65,34 @@ bool is_coordinate(PyObject* value) {
 
 bool is_list_or_tuple(PyObject* value) { return PyList_Check(value) || PyTuple_Check(value); }
 
+bool is_number(PyObject* value) { return PyLong_Check(value) || PyFloat_Check(value); }
+
+// Whether every coordinate of the triples is an int or a float; false, with the error set, when
+// a coordinate cannot be read.
+bool all_numbers(PyObject* points, bool& numbers) {
+    numbers = true;
+    for (Py_ssize_t i = 0; numbers && i < PyTuple_GET_SIZE(points); ++i)
+        for (Py_ssize_t c = 0; numbers && c < 3; ++c) {
+            owned_t value(PySequence_GetItem(PyTuple_GET_ITEM(points, i), c));
+            if (!value) return false;
+            numbers = is_number(value.object);
+        }
+    return true;
+}
+
+// The coordinates of triples of plain numbers, x, y, z of each in turn, as the float each stands for.
+bool values_of(PyObject* points, std::vector<double>& out) {
+    out.reserve(3 * static_cast<std::size_t>(PyTuple_GET_SIZE(points)));
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(points); ++i)
+        for (Py_ssize_t c = 0; c < 3; ++c) {
+            owned_t value(PySequence_GetItem(PyTuple_GET_ITEM(points, i), c));
+            const double number = value ? PyFloat_AsDouble(value.object) : -1.0;
+            if (!value || (number == -1.0 && PyErr_Occurred())) return false;
+            out.push_back(number);
+        }
+    return true;
+}
+
 // The coordinate c of the triple `point` (a list or tuple of three), as a converted parameter.
 bool coordinate_of(PyObject* point, Py_ssize_t c, core::parameter_t& out) {
     owned_t value(PySequence_GetItem(point, c));
@@ -72,7 +100,24 @@ bool coordinate_of(PyObject* point, Py_ssize_t c, core::parameter_t& out) {
     return converted && copy_handle(converted.object, out);
 }
 
-bool positions_of(PyObject* pos, std::vector<vertex_t>& out) {
+// The positions of the triples, each coordinate converted to a parameter.
+bool vertices_of(PyObject* points, std::vector<vertex_t>& out) {
+    const Py_ssize_t count = PyTuple_GET_SIZE(points);
+    out.reserve(static_cast<std::size_t>(count));
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* point = PyTuple_GET_ITEM(points, i);
+        vertex_t position;
+        if (!coordinate_of(point, 0, position.x) || !coordinate_of(point, 1, position.y) ||
+            !coordinate_of(point, 2, position.z))
+            return false;
+        out.push_back(std::move(position));
+    }
+    return true;
+}
+
+// Plain numbers make a block of values, whose parameters are made when something asks for them;
+// any other coordinate makes every coordinate a parameter at once.
+bool positions_of(PyObject* pos, scattering::potential::position_list_t& out) {
     owned_t replaced;
     if (pos == Py_None) {
         replaced.object = Py_BuildValue("[(ddd)]", 0.0, 0.0, 0.0);
@@ -107,21 +152,23 @@ bool positions_of(PyObject* pos, std::vector<vertex_t>& out) {
             return false;
         }
     }
-    out.reserve(static_cast<std::size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        PyObject* point = PyTuple_GET_ITEM(points.object, i);
-        vertex_t position;
-        if (!coordinate_of(point, 0, position.x) || !coordinate_of(point, 1, position.y) ||
-            !coordinate_of(point, 2, position.z))
-            return false;
-        out.push_back(std::move(position));
+    bool numbers = false;
+    if (!all_numbers(points.object, numbers)) return false;
+    if (numbers) {
+        std::vector<double> values;
+        if (!values_of(points.object, values)) return false;
+        out = scattering::potential::position_list_t::of_values(std::move(values));
+        return true;
     }
+    std::vector<vertex_t> vertices;
+    if (!vertices_of(points.object, vertices)) return false;
+    out = scattering::potential::position_list_t(std::move(vertices));
     return true;
 }
 
-// _pos_to_vertices: the positions of `pos`, or an empty vector with the Python error set.
-std::vector<vertex_t> pos_to_vertices(PyObject* pos) {
-    std::vector<vertex_t> positions;
+// _pos_to_vertices: the positions of `pos`, or an empty list with the Python error set.
+scattering::potential::position_list_t pos_to_vertices(PyObject* pos) {
+    scattering::potential::position_list_t positions;
     const bool done = guarded([&] { return positions_of(pos, positions); }, false);
     if (done) return positions;
     add_traceback((std::string(module_name) + "._pos_to_vertices").c_str());
