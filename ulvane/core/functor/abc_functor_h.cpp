@@ -371,8 +371,9 @@ void abc_functor_h<F>::set_cell_values(const std::vector<double>& values) {
 // Evaluated on `own` (the functor, or its first worker copy) when the time of a point is not known:
 // the first half of the sample warms the nodes' buffers and caches, the second is timed, however
 // few the points, so that the cold start of a first call of a few cheap points is not taken for
-// their cost. Answers the points sampled. The sample, shorter than the span between two cancel polls, reads no flag:
-// the rest makes the polls that one serial run over all the points would make.
+// their cost. Answers the points sampled. The sample, shorter than the span between two cancel
+// polls, reads no flag: the rest makes the polls that one serial run over all the points would
+// make.
 template <class F>
 std::size_t abc_functor_h<F>::sample_point_cost(abc_functor_h& own, std::size_t points,
                                                 const coordinate_columns& coordinates, value_type* out) {

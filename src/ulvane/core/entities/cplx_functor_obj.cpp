@@ -144,7 +144,7 @@ struct signal_check_t {
 bool evaluate_watching_signals(functor_type::implementation_type* functor, std::size_t n,
                                const core::functor::coordinate_columns& columns, cplx* out) {
     const core::functor::interpreter_lock_hooks_t* hooks = core::functor::installed_interpreter_lock_hooks();
-    if (!hooks || !hooks->runs_signal_handlers()) {
+    if (!hooks || !hooks->runs_signal_handlers || !hooks->runs_signal_handlers()) {
         functor->evaluate_columns(n, columns, out, true);
         return true;
     }

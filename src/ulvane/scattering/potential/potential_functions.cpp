@@ -67,27 +67,22 @@ bool is_list_or_tuple(PyObject* value) { return PyList_Check(value) || PyTuple_C
 
 bool is_number(PyObject* value) { return PyLong_Check(value) || PyFloat_Check(value); }
 
-// Whether every coordinate of the triples is an int or a float; false, with the error set, when
-// a coordinate cannot be read.
-bool all_numbers(PyObject* points, bool& numbers) {
+// The coordinates of the triples, x, y, z of each in turn, as the float each stands for, while
+// they are ints or floats: `numbers` false at the first that is neither. False, with the error
+// set, when a coordinate cannot be read.
+bool number_values(PyObject* points, std::vector<double>& out, bool& numbers) {
     numbers = true;
-    for (Py_ssize_t i = 0; numbers && i < PyTuple_GET_SIZE(points); ++i)
-        for (Py_ssize_t c = 0; numbers && c < 3; ++c) {
-            owned_t value(PySequence_GetItem(PyTuple_GET_ITEM(points, i), c));
-            if (!value) return false;
-            numbers = is_number(value.object);
-        }
-    return true;
-}
-
-// The coordinates of triples of plain numbers, x, y, z of each in turn, as the float each stands for.
-bool values_of(PyObject* points, std::vector<double>& out) {
     out.reserve(3 * static_cast<std::size_t>(PyTuple_GET_SIZE(points)));
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(points); ++i)
         for (Py_ssize_t c = 0; c < 3; ++c) {
             owned_t value(PySequence_GetItem(PyTuple_GET_ITEM(points, i), c));
-            const double number = value ? PyFloat_AsDouble(value.object) : -1.0;
-            if (!value || (number == -1.0 && PyErr_Occurred())) return false;
+            if (!value) return false;
+            if (!is_number(value.object)) {
+                numbers = false;
+                return true;
+            }
+            const double number = PyFloat_AsDouble(value.object);
+            if (number == -1.0 && PyErr_Occurred()) return false;
             out.push_back(number);
         }
     return true;
@@ -153,10 +148,9 @@ bool positions_of(PyObject* pos, scattering::potential::position_list_t& out) {
         }
     }
     bool numbers = false;
-    if (!all_numbers(points.object, numbers)) return false;
+    std::vector<double> values;
+    if (!number_values(points.object, values, numbers)) return false;
     if (numbers) {
-        std::vector<double> values;
-        if (!values_of(points.object, values)) return false;
         out = scattering::potential::position_list_t::of_values(std::move(values));
         return true;
     }
